@@ -1,0 +1,28 @@
+// What the core asks of whoever runs it: the main window, the command line or a
+// test. Core code reports progress and problems only through this interface.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace s9 {
+
+class Frontend {
+ public:
+  virtual ~Frontend() = default;
+
+  // Appends one line to the log (the main window's log pane, stdout for the CLI).
+  virtual void LogLine(std::string_view text) = 0;
+  // A message that needs the user's attention (a message box in the window,
+  // stderr for the CLI).
+  virtual void ShowMessage(std::string_view text) = 0;
+  // A yes/no question; true for yes. Front-ends without a user answer no.
+  virtual bool AskYesNo(std::string_view caption, std::string_view text) = 0;
+
+  // The bytes in upper-case hexadecimal, each followed by one blank, sixteen
+  // to a line.
+  void LogHexDump(const uint8_t* bytes, std::size_t count);
+};
+
+}  // namespace s9

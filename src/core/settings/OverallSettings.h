@@ -1,0 +1,89 @@
+// The sampler's machine-wide settings: current program, MIDI channels, the MIDI
+// reception simulator, pitch wheel range, communication mode and RS-232 baud
+// rate, and their 89-byte exclusive message (function 1 asks, function 8 sends).
+//
+// The message holds bytes whose meaning is unknown. The editor therefore keeps
+// the last message received and writes the edited fields into that copy, so
+// the rest goes back to the sampler unchanged; ToArray leaves them alone.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "core/codec/S9utils.h"
+#include "core/link/Protocol.h"
+
+namespace s9 {
+
+using OverallSettingsMessage = std::span<uint8_t, kOverallSettingsLength>;
+using ConstOverallSettingsMessage = std::span<const uint8_t, kOverallSettingsLength>;
+
+struct OverallSettings {
+  NameArea programName{};
+  uint8_t exclusiveChannel = 0;  // 0..15, shown as 1..16
+  uint8_t simChannel = 0;        // 1..16, stored as shown
+  uint8_t simKey = 0;            // 0..127
+  uint8_t simVelocity = 0;       // 1..127
+  uint8_t baseChannel = 0;       // 0..15, shown as 1..16
+  bool omni = false;
+  bool loudnessOnController7 = false;
+  bool rs232Mode = false;
+  uint8_t pitchWheelRange = 0;  // semitones, 0..12
+  uint32_t baudRate = 0;        // bits per second
+
+  bool operator==(const OverallSettings&) const = default;
+};
+
+// Defaults for when the sampler cannot be asked; the baud rate is the one the
+// computer's port is set to.
+void LoadDefaults(OverallSettings& rec, uint32_t portBaud);
+
+// Each returns 0, or -100 if an unexpected exception ends it.
+int FromArray(ConstOverallSettingsMessage msg, OverallSettings& rec);
+// Writes the header (function 8), the interpreted fields, the checksum and EEX;
+// every other byte of `msg` stays as it was.
+int ToArray(const OverallSettings& rec, OverallSettingsMessage msg);
+
+// The editor's fields as the user typed them.
+struct OverallSettingsFields {
+  std::string programName;  // 8-bit characters
+  std::string midiExTxChannel;
+  std::string rxSimChannel;
+  std::string rxSimKey;
+  std::string rxSimVelocity;
+  std::string baseMidiChannel;
+  bool omni = false;
+  bool loudnessOnController7 = false;
+  bool rs232Mode = false;
+  std::string pitchWheelRange;
+  std::string baudRate;
+};
+
+enum class OverallSettingsField {
+  kProgramName,
+  kMidiExTxChannel,
+  kRxSimChannel,
+  kRxSimKey,
+  kRxSimVelocity,
+  kBaseMidiChannel,
+  kPitchWheelRange,
+  kBaudRate,
+};
+
+struct FieldError {
+  OverallSettingsField field;  // the control to give the focus to
+  std::string message;         // the text of the message box
+};
+
+// Checks the fields in the editor's order and stops at the first bad one. On
+// success fills `rec` and returns nothing; on failure leaves `rec` unchanged.
+// Texts that are not whole numbers fail every range.
+std::optional<FieldError> CheckOverallSettingsFields(const OverallSettingsFields& fields,
+                                                     OverallSettings& rec);
+
+// The record as the editor shows it (the inverse of the checks above).
+OverallSettingsFields OverallSettingsToFields(const OverallSettings& rec);
+
+}  // namespace s9

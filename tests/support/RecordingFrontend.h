@@ -1,0 +1,27 @@
+// A front-end that records what the core reports, for exact assertions on the
+// log lines and message-box texts.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/link/Frontend.h"
+
+namespace s9::test {
+
+class RecordingFrontend : public Frontend {
+ public:
+  void LogLine(std::string_view text) override { lines.emplace_back(text); }
+  void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
+  bool AskYesNo(std::string_view caption, std::string_view text) override {
+    questions.emplace_back(std::string(caption) + "|" + std::string(text));
+    return answer;
+  }
+
+  std::vector<std::string> lines;
+  std::vector<std::string> messages;
+  std::vector<std::string> questions;
+  bool answer = false;
+};
+
+}  // namespace s9::test
