@@ -46,6 +46,15 @@ constexpr std::size_t kHandshakeLength = 4;
 constexpr std::size_t kSampleHeaderLength = 129;
 constexpr std::size_t kOverallSettingsLength = 89;
 
+// Writes F0 47 00 <function> 40, the start of every Akai exclusive message.
+inline void PutExclusiveHeader(uint8_t function, uint8_t* msg) {
+  msg[0] = BEX;
+  msg[1] = kAkaiId;
+  msg[2] = kExclusiveChannel;
+  msg[3] = function;
+  msg[4] = kModelS900;
+}
+
 // Exclusive records carry a checksum over everything from this offset up to the
 // byte before the checksum, which stands just before EEX.
 constexpr std::size_t kChecksumStart = 7;

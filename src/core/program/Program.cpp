@@ -123,11 +123,7 @@ int KeygroupLoadDefaults(Keygroup& kg) {
 
 int HeaderToArray(const ProgramHeader& header, int programNumber, ProgramHeaderBuffer out) {
   std::fill(out.begin(), out.end(), uint8_t{0});
-  out[0] = BEX;
-  out[1] = kAkaiId;
-  out[2] = kExclusiveChannel;
-  out[3] = kFuncProgram;
-  out[4] = kModelS900;
+  PutExclusiveHeader(kFuncProgram, out.data());
   out[kProgramNumberOffset] = static_cast<uint8_t>(programNumber);
   out[6] = 0x00;
   VisitHeader(header, FieldEncoder{out.data()});

@@ -12,7 +12,6 @@ namespace {
 
 // Offsets of the fields in the 129-byte header message.
 namespace msgoff {
-constexpr std::size_t kFunction = 3;
 constexpr std::size_t kSampleNumber = 5;
 constexpr std::size_t kName = 7;
 constexpr std::size_t kUndefinedDD27 = 27;
@@ -104,11 +103,7 @@ void SampParmsFromArray(ConstSampleHeaderMessage msg, SampParms& rec) {
 void SampParmsToArray(SampParms& rec, int sampleNumber, SampleHeaderMessage msg) {
   uint8_t* m = msg.data();
   std::fill(msg.begin(), msg.end(), uint8_t{0});
-  m[0] = BEX;
-  m[1] = kAkaiId;
-  m[2] = kExclusiveChannel;
-  m[msgoff::kFunction] = kFuncSampleHeader;
-  m[4] = kModelS900;
+  PutExclusiveHeader(kFuncSampleHeader, m);
   m[msgoff::kSampleNumber] = sampleNumber & 0x7F;
   m[msgoff::kSampleNumber + 1] = (sampleNumber >> 7) & 0x7F;
 

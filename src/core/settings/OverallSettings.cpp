@@ -9,7 +9,6 @@ namespace s9 {
 namespace {
 
 namespace off {
-constexpr std::size_t kFunction = 3;
 constexpr std::size_t kName = 7;
 constexpr std::size_t kExclusiveChannel = 39;
 constexpr std::size_t kSimChannel = 47;
@@ -68,11 +67,7 @@ int FromArray(ConstOverallSettingsMessage msg, OverallSettings& rec) {
 
 int ToArray(const OverallSettings& rec, OverallSettingsMessage msg) {
   uint8_t* m = msg.data();
-  m[0] = BEX;
-  m[1] = kAkaiId;
-  m[2] = kExclusiveChannel;
-  m[off::kFunction] = kFuncOverallSettings;
-  m[4] = kModelS900;
+  PutExclusiveHeader(kFuncOverallSettings, m);
   m[5] = 0;
   m[6] = 0;
   EncodeName(NameText(rec.programName), m + off::kName);
