@@ -20,6 +20,10 @@ class Frontend {
   // A yes/no question; true for yes. Front-ends without a user answer no.
   virtual bool AskYesNo(std::string_view caption, std::string_view text) = 0;
 
+  // The port was configured for a new rate: the main window shows it in its
+  // baud box (without taking that for a choice of the user's).
+  virtual void BaudChanged(int /*baud*/) {}
+
   // The bytes in upper-case hexadecimal, each followed by one blank, sixteen
   // to a line.
   void LogHexDump(const uint8_t* bytes, std::size_t count);

@@ -1,0 +1,152 @@
+// The catalog: the sampler's list of its samples and programs, each with the
+// index under which the sampler addresses it.
+//
+// Reply layout: F0 47 <channel> 0B 40 <2 bytes> then 12-byte entries, each a
+// kind byte ('S' sample, 'P' program), the index, and a plain blank-padded
+// ten-character name (not in byte pairs), then at least two bytes up to F7.
+#include <exception>
+#include <string>
+
+#include "core/link/Frontend.h"
+#include "core/link/Machine.h"
+
+namespace s9 {
+
+namespace {
+
+constexpr std::size_t kCatalogHeaderLength = 7;
+constexpr std::size_t kCatalogEntryLength = 12;
+constexpr std::size_t kCatalogMinimumLength = 9;
+constexpr uint8_t kKindSample = 'S';
+constexpr uint8_t kKindProgram = 'P';
+
+std::string TrimTrailingBlanks(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') {
+    text.remove_suffix(1);
+  }
+  return std::string(text);
+}
+
+std::vector<NamedIndex> NameList(const std::array<CatalogEntry, kCatalogRows>& table, int count) {
+  std::vector<NamedIndex> list;
+  list.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    list.push_back({std::string(NameText(table[i].name)), table[i].index});
+  }
+  return list;
+}
+
+}  // namespace
+
+int Machine::GetCatalog(bool print, bool leadDelay) {
+  if (!SendRequest(0, kFuncRequestCatalog, leadDelay)) {
+    return -2;
+  }
+  if (receive(0) < 0) {
+    return -3;
+  }
+  return ParseCatalog(print) ? 0 : -4;
+}
+
+bool Machine::ParseCatalog(bool print) {
+  if (TempArrayLength < kCatalogMinimumLength || TempArray[3] != kFuncCatalog) {
+    return false;
+  }
+  // Bytes that do not fill a whole entry are ignored.
+  const std::size_t entries = (TempArrayLength - kCatalogMinimumLength) / kCatalogEntryLength;
+  SampleCount = 0;
+  ProgramCount = 0;
+  if (entries == 0) {
+    frontend_.LogLine("no Samples or programs in S950!");
+    return true;
+  }
+  for (std::size_t e = 0; e < entries; ++e) {
+    const uint8_t* entry = &TempArray[kCatalogHeaderLength + kCatalogEntryLength * e];
+    const std::string_view name(reinterpret_cast<const char*>(entry + 2), kNameLength);
+    CatalogEntry* row = nullptr;
+    if (entry[0] == kKindSample && SampleCount < kCatalogRows) {
+      row = &SampleTable[SampleCount++];
+    } else if (entry[0] == kKindProgram && ProgramCount < kCatalogRows) {
+      row = &ProgramTable[ProgramCount++];
+    }
+    if (row) {
+      CopyName(name, row->name);
+      row->index = entry[1];
+    }
+  }
+  if (print) {
+    const auto printRows = [this](const char* title, const auto& table, int count) {
+      frontend_.LogLine(title);
+      for (int i = 0; i < count; ++i) {
+        frontend_.LogLine(std::to_string(table[i].index) + ":\"" +
+                          std::string(NameText(table[i].name)) + "\"");
+      }
+    };
+    printRows("Programs:", ProgramTable, ProgramCount);
+    printRows("Samples:", SampleTable, SampleCount);
+  }
+  return true;
+}
+
+int Machine::FindSampleInCatalog(std::string_view name) {
+  try {
+    if (GetCatalog(false, true) != 0) {
+      return -1;
+    }
+    if (SampleCount == 0) {
+      return -2;
+    }
+    NameArea key;
+    CopyName(name, key);
+    for (int i = 0; i < SampleCount; ++i) {
+      if (NameText(SampleTable[i].name) == NameText(key)) {
+        return SampleTable[i].index;
+      }
+    }
+    return -3;
+  } catch (const std::exception&) {
+    return -1;
+  }
+}
+
+int Machine::GetSampleIndex(std::string_view name) {
+  const int r = FindSampleInCatalog(name);
+  const std::string shown = TrimTrailingBlanks(name);
+  if (r == -1) {
+    frontend_.LogLine("catalog search error for: \"" + shown + "\"");
+    frontend_.LogLine("check RS232 connection and/or baud-rate: " + std::to_string(Baud));
+    return -1;
+  }
+  if (r >= 0) {
+    frontend_.LogLine("found sample \"" + shown + "\" at index " + std::to_string(r));
+    return r;
+  }
+  // No such sample: a new one will be numbered after the last.
+  return r == -3 ? SampleCount : 0;
+}
+
+std::vector<NamedIndex> Machine::GetSampleNameList() const {
+  return NameList(SampleTable, SampleCount);
+}
+
+std::vector<NamedIndex> Machine::GetProgramNameList() const {
+  return NameList(ProgramTable, ProgramCount);
+}
+
+void Machine::LogCatalogError(int code) {
+  switch (code) {
+    case -2:
+      frontend_.LogLine("transmit timeout requesting catalog!");
+      break;
+    case -3:
+      frontend_.LogLine("timeout receiving catalog!");
+      break;
+    case -4:
+      frontend_.LogLine("incorrect catalog received!");
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace s9

@@ -1,0 +1,238 @@
+#include "core/link/Machine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "core/link/Frontend.h"
+
+namespace s9 {
+
+namespace {
+
+// The transmit queue may hold this many bytes when a receive starts: the tail
+// of a request may still be on its way while the sampler starts to answer.
+constexpr int kMostQueuedBeforeReceive = 3;
+
+std::string HexByte(uint8_t b) {
+  char text[3];
+  std::snprintf(text, sizeof text, "%02X", b);
+  return text;
+}
+
+}  // namespace
+
+Machine::Machine(SerialPort& port, Frontend& frontend) : port_(port), frontend_(frontend) {}
+
+int Machine::TimeoutSeconds() const {
+  return Baud >= kFastLinkBaud ? kFastLinkTimeoutSeconds : kSlowLinkTimeoutSeconds;
+}
+
+bool Machine::IsBusy() {
+  if (BusyCounter < 0 || BusyCounter > 1) {
+    frontend_.LogLine("repairing busy-counter - please report this to the s9link developers (" +
+                      std::to_string(BusyCounter) + ")");
+    BusyCounter = BusyCounter < 0 ? 0 : 1;
+  }
+  if (BusyCounter == 1) {
+    frontend_.ShowMessage("Communications busy. Try Again...");
+    return true;
+  }
+  return false;
+}
+
+PortSettings Machine::PortSettingsFor(int baud, bool forceHardwareFlowControl) {
+  PortSettings settings;
+  settings.baud = baud;
+  // Fast rates need the sampler to be able to hold the computer back; with
+  // RTS/CTS the RTS line belongs to the flow control and is left off.
+  settings.hardwareFlowControl = baud >= kHardwareFlowControlBaud || forceHardwareFlowControl;
+  settings.rts = !settings.hardwareFlowControl;
+  return settings;
+}
+
+int Machine::ConfigurePort(int baud) {
+  if (baud <= 0) {
+    return -1;
+  }
+  try {
+    port_.Close();
+    if (!port_.Configure(PortSettingsFor(baud, ForceHWFlowControl))) {
+      return -1;
+    }
+  } catch (const PortError&) {
+    return -1;
+  }
+  Baud = baud;
+  frontend_.BaudChanged(baud);
+  return 0;
+}
+
+bool Machine::SendRequest(uint8_t index, uint8_t functionCode, bool leadDelay) {
+  uint8_t request[kRequestLength];
+  PutExclusiveHeader(functionCode, request);
+  request[5] = index;
+  request[6] = 0x00;
+  request[7] = EEX;
+  return TransmitBlock(static_cast<int>(kRequestLength), request, leadDelay);
+}
+
+bool Machine::SendDumpRequest(int index, bool leadDelay) {
+  const uint8_t request[kDumpRequestLength] = {BEX,
+                                               kNonRealTime,
+                                               0x00,
+                                               static_cast<uint8_t>(index & 0xFF),
+                                               static_cast<uint8_t>((index >> 8) & 0xFF),
+                                               EEX};
+  return TransmitBlock(static_cast<int>(kDumpRequestLength), request, leadDelay);
+}
+
+bool Machine::SendHandshake(uint8_t code) {
+  const uint8_t handshake[kHandshakeLength] = {BEX, kNonRealTime, code, EEX};
+  return TransmitBlock(static_cast<int>(kHandshakeLength), handshake, false);
+}
+
+bool Machine::TransmitBlock(int length, const uint8_t* bytes, bool leadDelay) {
+  if (leadDelay) {
+    DelayMs(kLeadDelayMs);
+  }
+  // Opening may ask the user for the port; a refusal passes up to the command.
+  port_.Open();
+  const int seconds = TimeoutSeconds();
+  if (WaitTxCom(seconds, 0) != 0) {
+    frontend_.LogLine("unable to verify empty transmit buffer...");
+    return false;
+  }
+  // Whatever the sampler sent that nobody read belongs to an earlier exchange.
+  if (port_.InQueueUsed() > 0) {
+    port_.FlushIn();
+  }
+  const std::size_t total = length > 0 ? static_cast<std::size_t>(length) : 0;
+  if (total <= port_.OutQueueFree()) {
+    port_.Put(bytes, total);
+    port_.Pump();
+    return true;
+  }
+  // A block larger than the queue goes in as room appears; the limit is on
+  // silence, so a slow line that keeps taking bytes never times out.
+  TimeoutClock clock(port_);
+  clock.Start();
+  std::size_t sent = 0;
+  while (sent < total) {
+    const std::size_t room = port_.OutQueueFree();
+    if (room == 0) {
+      if (clock.Expired(seconds)) {
+        frontend_.LogLine("rs232 transmit timeout!");
+        return false;
+      }
+      port_.WaitForActivity(clock.Remaining(seconds));
+      continue;
+    }
+    const std::size_t n = std::min(room, total - sent);
+    port_.Put(bytes + sent, n);
+    port_.Pump();
+    sent += n;
+    clock.Reset();
+  }
+  return true;
+}
+
+int Machine::WaitTxCom(int seconds, int mostQueued) {
+  const std::size_t most = mostQueued > 0 ? static_cast<std::size_t>(mostQueued) : 0;
+  try {
+    std::size_t used = port_.OutQueueUsed();
+    if (used <= most) {
+      return 0;
+    }
+    TimeoutClock clock(port_);
+    clock.Start();
+    for (;;) {
+      port_.WaitForActivity(clock.Remaining(seconds));
+      const std::size_t now = port_.OutQueueUsed();
+      if (now <= most) {
+        return 0;
+      }
+      // Bytes leaving the queue are progress: a long block at a slow rate
+      // takes as long as it takes, only a stuck line times out.
+      if (now < used) {
+        used = now;
+        clock.Reset();
+      }
+      if (clock.Expired(seconds)) {
+        frontend_.LogLine("rs232 transmit timeout (previous bytes in Tx buffer!)");
+        return -1;
+      }
+    }
+  } catch (const PortError&) {
+    frontend_.LogLine("unexpected error in WaitTxCom()!");
+    return 0;
+  }
+}
+
+int Machine::receive(int count) {
+  TempArrayLength = 0;
+  UserAbort = false;
+  const int seconds = TimeoutSeconds();
+  port_.Open();
+  if (WaitTxCom(seconds, kMostQueuedBeforeReceive) != 0) {
+    frontend_.LogLine("unable to verify empty transmit buffer (receive())...");
+    return -1;
+  }
+  const std::size_t wanted = count > 0 ? static_cast<std::size_t>(count) : 0;
+  TimeoutClock clock(port_);
+  clock.Start();
+  for (;;) {
+    if (UserAbort) {
+      frontend_.LogLine("receive aborted by user!");
+      return -1;
+    }
+    if (port_.InQueueUsed() == 0) {
+      if (clock.Expired(seconds)) {
+        return -2;
+      }
+      port_.WaitForActivity(clock.Remaining(seconds));
+      continue;
+    }
+    if (TempArrayLength == TempArrayCapacity) {
+      // The byte stays in the receive queue.
+      frontend_.LogLine("receive buffer overrun!");
+      return -1;
+    }
+    clock.Reset();
+    uint8_t byte = 0;
+    if (!port_.TakeByte(byte)) {
+      continue;
+    }
+    if (TempArrayLength == 0) {
+      if (wanted == 0 && byte != BEX) {
+        frontend_.LogLine("expected BEX but got: 0x" + HexByte(byte));
+        frontend_.LogLine(
+            "machine seems to be sending to us as a master... cycle its power and try again!");
+        return -1;
+      }
+      // The first byte never ends a message, whatever its value: a counted
+      // block may start with anything.
+      TempArray[0] = byte;
+      TempArrayLength = 1;
+    } else {
+      TempArray[TempArrayLength++] = byte;
+      if (byte == EEX) {
+        return 0;
+      }
+    }
+    if (wanted > 0 && TempArrayLength >= wanted) {
+      return 0;
+    }
+  }
+}
+
+void Machine::DelayMs(int ms) {
+  port_.Delay(ms);
+}
+
+void Machine::RequestAbort() {
+  UserAbort = true;
+  port_.Interrupt();
+}
+
+}  // namespace s9

@@ -1,0 +1,185 @@
+// One connected sampler: the link state, the link operations, the busy guard,
+// the user's options and the catalog. The main window (or the CLI) owns one
+// Machine; every editor window gets a reference to it.
+//
+// Everything runs on one thread. Long operations are sequential code that waits
+// through the port; while it waits the front-end keeps running, and the busy
+// guard keeps a second command from talking to the sampler meanwhile.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/codec/S9utils.h"
+#include "core/link/Protocol.h"
+#include "core/link/SerialPort.h"
+
+namespace s9 {
+
+class Frontend;
+
+// Baud rate at start and whenever a rate cannot be read.
+constexpr int kDefaultBaud = 38400;
+// From this rate up, hardware flow control is always on.
+constexpr int kHardwareFlowControlBaud = 50000;
+// Waits allow this much silence on the line: 3 s from 19200 baud up, else 5 s.
+constexpr int kFastLinkBaud = 19200;
+constexpr int kFastLinkTimeoutSeconds = 3;
+constexpr int kSlowLinkTimeoutSeconds = 5;
+// The sampler needs a moment between messages.
+constexpr int kLeadDelayMs = 25;
+// The catalog tables hold at most this many samples and programs each.
+constexpr int kCatalogRows = 100;
+
+// One row of a catalog table.
+struct CatalogEntry {
+  NameArea name{};
+  int index = 0;
+};
+
+// A name with its catalog index, as the list pane and the editors show them.
+struct NamedIndex {
+  std::string name;
+  int index = 0;
+
+  bool operator==(const NamedIndex&) const = default;
+};
+
+class Machine {
+ public:
+  // The receive buffer holds the largest message: a program of 32 keygroups.
+  static constexpr std::size_t TempArrayCapacity = 4565;
+
+  Machine(SerialPort& port, Frontend& frontend);
+
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  SerialPort& port() { return port_; }
+  Frontend& frontend() { return frontend_; }
+
+  // --- Link state -------------------------------------------------------------
+  std::array<uint8_t, TempArrayCapacity> TempArray{};
+  uint32_t TempArrayLength = 0;
+  bool UserAbort = false;
+  int Baud = kDefaultBaud;  // the rate last given to ConfigurePort
+  int DumpHeaderLength = static_cast<int>(kDumpHeaderLength);
+  int DataPacketLength = static_cast<int>(kDataPacketLength);
+  int HandshakeLength = static_cast<int>(kHandshakeLength);
+
+  // Seconds of silence a wait allows, derived from Baud at each wait.
+  int TimeoutSeconds() const;
+
+  // --- Options (stored between runs by the front-end) ----------------------
+  bool UseRightChan = true;         // right channel of stereo WAV files
+  bool AutoRename = true;           // rename a sample on the sampler after sending it
+  bool ForceHWFlowControl = false;  // hardware flow control below 50000 baud too
+  bool SendAs12Bits = false;        // send 12-bit words, not 14
+
+  // --- Busy guard ------------------------------------------------------------
+  // Number of running commands that talk to the sampler: 0 or 1.
+  int BusyCounter = 0;
+  // True when a command is running: shows "Communications busy. Try Again..."
+  // and the caller must not start. Repairs a counter outside 0..1 first.
+  bool IsBusy();
+
+  // --- Buffers shared by the sample transfers ---------------------------------
+  std::array<uint8_t, kSampleHeaderLength> SampleHeaderBuffer{};
+  std::array<uint8_t, kDumpHeaderLength> DumpHeaderBuffer{};
+  // Files waiting to be sent (dropped on the window or chosen in a dialog).
+  std::vector<std::filesystem::path> FileList;
+
+  // --- Link operations --------------------------------------------------------
+  // Closes the port and sets it up for the rate. Returns 0, or -1 when the port
+  // refused (nothing logged, Baud unchanged).
+  int ConfigurePort(int baud);
+  // The port settings ConfigurePort chooses for a rate and the flow-control option.
+  static PortSettings PortSettingsFor(int baud, bool forceHardwareFlowControl);
+  // The 8-byte request F0 47 00 <function> 40 <index> 00 F7.
+  bool SendRequest(uint8_t index, uint8_t functionCode, bool leadDelay);
+  // The 6-byte dump request F0 7E 00 <index low> <index high> F7.
+  bool SendDumpRequest(int index, bool leadDelay);
+  // The 4-byte handshake F0 7E <code> F7; never waits the lead delay.
+  bool SendHandshake(uint8_t code);
+  // Queues the bytes after the transmit queue has drained, dropping whatever
+  // the sampler sent that nobody read. True when all bytes were queued.
+  bool TransmitBlock(int length, const uint8_t* bytes, bool leadDelay);
+  // Receives one message into TempArray: count 0 for an exclusive message from
+  // BEX to EEX, or a positive count for a fixed-length block (which also ends
+  // at an EEX after its first byte). 0 received; -1 failed, already logged;
+  // -2 the line stayed silent for TimeoutSeconds, nothing logged.
+  int receive(int count);
+  // Waits until at most mostQueued bytes remain in the transmit queue. 0, or
+  // -1 when the queue made no progress for `seconds`.
+  int WaitTxCom(int seconds, int mostQueued);
+  void DelayMs(int ms);
+  uint8_t* GetTempArray() { return TempArray.data(); }
+  int GetPortBaud() const { return port_.Baud(); }
+  // The user asks to stop (Escape): sets UserAbort and wakes a waiting receive.
+  void RequestAbort();
+
+  // --- Catalog ------------------------------------------------------------------
+  std::array<CatalogEntry, kCatalogRows> SampleTable{};
+  std::array<CatalogEntry, kCatalogRows> ProgramTable{};
+  int SampleCount = 0;
+  int ProgramCount = 0;
+
+  // 0; -2 the request was not sent; -3 no reply; -4 the reply is not a catalog.
+  int GetCatalog(bool print, bool leadDelay);
+  // Parses TempArray into the tables; false (tables unchanged) when it holds no catalog.
+  bool ParseCatalog(bool print);
+  // The index of the sample of that name (exact, case-sensitive); -1 no
+  // catalog could be had; -2 no samples; -3 no sample of that name.
+  int FindSampleInCatalog(std::string_view name);
+  // The index of the sample of that name, or the number of samples when there
+  // is none (the index a new sample will get); -1 when no catalog could be had.
+  int GetSampleIndex(std::string_view name);
+  std::vector<NamedIndex> GetSampleNameList() const;
+  std::vector<NamedIndex> GetProgramNameList() const;
+  // The log line for a failed GetCatalog of a menu command; nothing for 0.
+  void LogCatalogError(int code);
+
+  // --- Sample header ----------------------------------------------------------
+  // Requests the header of a sample into TempArray and checks its length and
+  // checksum. 0; -2 not sent; -3 nothing usable received; -4 wrong length;
+  // -5 bad checksum; -6 an exception.
+  int LoadSampParmsToTempArray(int index);
+
+ private:
+  // Measures silence on the line on the port's clock.
+  class TimeoutClock {
+   public:
+    explicit TimeoutClock(SerialPort& port) : port_(port) {}
+    void Start() { last_ = port_.NowMs(); }
+    void Reset() { last_ = port_.NowMs(); }
+    bool Expired(int seconds) const { return Remaining(seconds) <= 0; }
+    int64_t Remaining(int seconds) const { return last_ + seconds * 1000LL - port_.NowMs(); }
+
+   private:
+    SerialPort& port_;
+    int64_t last_ = 0;
+  };
+
+  SerialPort& port_;
+  Frontend& frontend_;
+};
+
+// Raises the busy counter for the life of a command, and lowers it on every
+// way out, also when an exception passes.
+class BusyScope {
+ public:
+  explicit BusyScope(Machine& machine) : machine_(machine) { ++machine_.BusyCounter; }
+  ~BusyScope() { --machine_.BusyCounter; }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  Machine& machine_;
+};
+
+}  // namespace s9

@@ -1,0 +1,34 @@
+// Asking the sampler for one sample's 129-byte header.
+#include <exception>
+
+#include "core/link/Frontend.h"
+#include "core/link/Machine.h"
+#include "core/sample/SampParms.h"
+
+namespace s9 {
+
+int Machine::LoadSampParmsToTempArray(int index) {
+  try {
+    if (!SendRequest(static_cast<uint8_t>(index), kFuncRequestSampleHeader, true)) {
+      return -2;
+    }
+    if (receive(0) != 0) {
+      return -3;
+    }
+    if (TempArrayLength != kSampleHeaderLength) {
+      return -4;
+    }
+    // Neither the function code nor the sample number of the reply is checked.
+    if (XorChecksum(TempArray.data(), kChecksumStart, kSampleHeaderLength - 2) !=
+        TempArray[kSampleHeaderLength - 2]) {
+      return -5;
+    }
+    return 0;
+  } catch (const std::exception& e) {
+    // Say what went wrong with the port before the caller reports the code.
+    frontend_.LogLine(e.what());
+    return -6;
+  }
+}
+
+}  // namespace s9

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+
+#include "core/link/Machine.h"
+#include "core/sample/SampParms.h"
+#include "support/Bytes.h"
+#include "support/RecordingFrontend.h"
+#include "support/ScriptedPort.h"
+
+namespace s9 {
+namespace {
+
+using test::Hex;
+using test::RecordingFrontend;
+using test::ScriptedPort;
+
+const std::vector<uint8_t> kCatalogRequest = Hex("F0 47 00 03 40 00 00 F7");
+
+struct Entry {
+  char kind;
+  int index;
+  std::string name;  // up to ten bytes, blank-padded on the wire
+};
+
+std::vector<uint8_t> CatalogReply(const std::vector<Entry>& entries, std::size_t extra = 0) {
+  std::vector<uint8_t> reply = Hex("F0 47 00 0B 40 00 00");
+  for (const auto& e : entries) {
+    reply.push_back(static_cast<uint8_t>(e.kind));
+    reply.push_back(static_cast<uint8_t>(e.index));
+    std::string name = e.name;
+    name.resize(10, ' ');
+    reply.insert(reply.end(), name.begin(), name.end());
+  }
+  reply.insert(reply.end(), extra, 0x00);
+  reply.push_back(0x00);  // the byte before EEX is not examined
+  reply.push_back(EEX);
+  return reply;
+}
+
+class Catalog : public ::testing::Test {
+ protected:
+  Catalog() { machine.ConfigurePort(38400); }
+
+  int Get(const std::vector<uint8_t>& reply, bool print = true) {
+    port.Script(kCatalogRequest, reply);
+    return machine.GetCatalog(print, false);
+  }
+
+  ScriptedPort port;
+  RecordingFrontend fe;
+  Machine machine{port, fe};
+};
+
+TEST_F(Catalog, PrintsProgramsFirst) {
+  ASSERT_EQ(Get(CatalogReply({{'S', 5, "KICK"}, {'P', 0, "PROG 1"}})), 0);
+  EXPECT_EQ(fe.lines,
+            (std::vector<std::string>{"Programs:", "0:\"PROG 1\"", "Samples:", "5:\"KICK\""}));
+  EXPECT_EQ(machine.GetSampleNameList(), (std::vector<NamedIndex>{{"KICK", 5}}));
+  EXPECT_EQ(machine.GetProgramNameList(), (std::vector<NamedIndex>{{"PROG 1", 0}}));
+  EXPECT_TRUE(port.ScriptDone());
+}
+
+TEST_F(Catalog, EmptyReplyEmptiesBothTables) {
+  ASSERT_EQ(Get(CatalogReply({{'S', 1, "A"}, {'P', 2, "B"}}), false), 0);
+  ASSERT_EQ(Get(Hex("F0 47 00 0B 40 00 00 00 F7"), false), 0);
+  EXPECT_EQ(fe.lines, std::vector<std::string>{"no Samples or programs in S950!"});
+  EXPECT_EQ(machine.SampleCount, 0);
+  EXPECT_EQ(machine.ProgramCount, 0);
+}
+
+TEST_F(Catalog, PartialEntriesAndOtherKindsAreIgnored) {
+  ASSERT_EQ(Get(CatalogReply({{'S', 0, "A"}, {'X', 1, "ODD"}, {'P', 2, "B"}}, 5), false), 0);
+  EXPECT_EQ(machine.SampleCount, 1);
+  EXPECT_EQ(machine.ProgramCount, 1);
+  EXPECT_TRUE(fe.lines.empty());
+}
+
+TEST_F(Catalog, TablesKeepTheFirstHundredOfEachKind) {
+  std::vector<Entry> entries;
+  for (int i = 0; i < 120; ++i) {
+    entries.push_back({'S', i, "S" + std::to_string(i)});
+  }
+  entries.push_back({'P', 7, "LAST"});
+  ASSERT_EQ(Get(CatalogReply(entries), false), 0);
+  EXPECT_EQ(machine.SampleCount, 100);
+  EXPECT_EQ(NameText(machine.SampleTable[99].name), "S99");
+  EXPECT_EQ(machine.ProgramCount, 1);
+}
+
+TEST_F(Catalog, NamesStopAtNulAndLoseTrailingBlanks) {
+  ASSERT_EQ(Get(CatalogReply(
+                    {{'S', 0, "ABC"}, {'S', 1, std::string("AB\0XYZ", 6)}, {'S', 2, " LEAD  PAD"}}),
+                false),
+            0);
+  EXPECT_EQ(machine.GetSampleNameList(),
+            (std::vector<NamedIndex>{{"ABC", 0}, {"AB", 1}, {" LEAD  PAD", 2}}));
+}
+
+TEST_F(Catalog, RefusedRepliesLeaveTheTablesAlone) {
+  ASSERT_EQ(Get(CatalogReply({{'S', 3, "KEEP"}}), false), 0);
+  struct Case {
+    std::vector<uint8_t> reply;
+    int code;
+  } cases[] = {
+      {Hex("F0 47 00 0A 40 00 00 00 F7"), -4},  // not function 11
+      {Hex("F0 47 00 0B 40 00 F7"), -4},        // shorter than 9 bytes
+      {{}, -3},                                 // no reply
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Get(c.reply, false), c.code);
+    EXPECT_EQ(machine.GetSampleNameList(), (std::vector<NamedIndex>{{"KEEP", 3}}));
+  }
+}
+
+TEST_F(Catalog, MenuLinesForFailures) {
+  const std::pair<int, const char*> cases[] = {
+      {-2, "transmit timeout requesting catalog!"},
+      {-3, "timeout receiving catalog!"},
+      {-4, "incorrect catalog received!"},
+  };
+  for (const auto& [code, line] : cases) {
+    fe.lines.clear();
+    machine.LogCatalogError(code);
+    EXPECT_EQ(fe.lines, std::vector<std::string>{line});
+  }
+  fe.lines.clear();
+  machine.LogCatalogError(0);
+  EXPECT_TRUE(fe.lines.empty());
+}
+
+TEST_F(Catalog, FindSampleIsExactAndCaseSensitive) {
+  const auto reply = CatalogReply({{'S', 4, "PIANO"}, {'S', 9, "PIANO 2"}});
+  struct Case {
+    std::string name;
+    int result;
+  } cases[] = {{"PIANO  ", 4}, {"PIANO 2", 9}, {"piano", -3}, {"PIAN", -3}, {"PIANO 23", -3}};
+  for (const auto& c : cases) {
+    port.Script(kCatalogRequest, reply);
+    EXPECT_EQ(machine.FindSampleInCatalog(c.name), c.result) << '"' << c.name << '"';
+  }
+  EXPECT_EQ(port.now, 25 * 5) << "each search waits the lead delay";
+}
+
+TEST_F(Catalog, GetSampleIndexGivesTheNextNumberForANewName) {
+  const auto three = CatalogReply({{'S', 0, "A"}, {'S', 1, "B"}, {'S', 2, "C"}});
+  port.Script(kCatalogRequest, three);
+  EXPECT_EQ(machine.GetSampleIndex("NEW"), 3);
+  EXPECT_TRUE(fe.lines.empty());
+
+  port.Script(kCatalogRequest, Hex("F0 47 00 0B 40 00 00 00 F7"));
+  EXPECT_EQ(machine.GetSampleIndex("NEW"), 0);
+  EXPECT_EQ(fe.lines, std::vector<std::string>{"no Samples or programs in S950!"})
+      << "an empty sampler says so even when nothing is printed";
+  fe.lines.clear();
+  port.Script(kCatalogRequest, CatalogReply({{'P', 0, "P"}}));
+  EXPECT_EQ(machine.GetSampleIndex("NEW"), 0) << "programs only";
+  EXPECT_TRUE(fe.lines.empty());
+
+  port.Script(kCatalogRequest, three);
+  EXPECT_EQ(machine.GetSampleIndex("B   "), 1);
+  EXPECT_EQ(fe.lines, std::vector<std::string>{"found sample \"B\" at index 1"});
+
+  fe.lines.clear();
+  port.Script(kCatalogRequest);  // no answer
+  EXPECT_EQ(machine.GetSampleIndex("B "), -1);
+  EXPECT_EQ(fe.lines, (std::vector<std::string>{"catalog search error for: \"B\"",
+                                                "check RS232 connection and/or baud-rate: 38400"}));
+}
+
+// --- The sample header request -------------------------------------------------
+
+std::vector<uint8_t> HeaderReply() {
+  SampParms rec;
+  CopyName("KICK", rec.name);
+  rec.length = 1000;
+  std::array<uint8_t, kSampleHeaderLength> msg{};
+  SampParmsToArray(rec, 2, msg);
+  return {msg.begin(), msg.end()};
+}
+
+TEST_F(Catalog, LoadSampParmsChecksLengthAndChecksum) {
+  const auto good = HeaderReply();
+  auto shorter = good;
+  shorter.erase(shorter.begin() + 100);
+  auto longer = good;
+  longer.insert(longer.begin() + 100, 0x00);
+  auto changed = good;
+  changed[40] ^= 0x01;
+  auto badChecksum = good;  // a length error is reported before the checksum
+  badChecksum.erase(badChecksum.begin() + 100);
+  badChecksum[100] ^= 0x01;
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> reply;
+    int code;
+  } cases[] = {
+      {"good", good, 0},        {"128 bytes", shorter, -4},         {"130 bytes", longer, -4},
+      {"changed", changed, -5}, {"short+changed", badChecksum, -4}, {"silence", {}, -3},
+  };
+  for (const auto& c : cases) {
+    port.Script(Hex("F0 47 00 04 40 02 00 F7"), c.reply);
+    EXPECT_EQ(machine.LoadSampParmsToTempArray(2), c.code) << c.what;
+  }
+  EXPECT_TRUE(port.ScriptDone());
+}
+
+TEST_F(Catalog, LoadSampParmsReportsAPortFailureAsAnException) {
+  port.failOpen = true;
+  EXPECT_EQ(machine.LoadSampParmsToTempArray(0), -6);
+  EXPECT_EQ(fe.lines, std::vector<std::string>{"no port selected"});
+}
+
+}  // namespace
+}  // namespace s9
