@@ -24,6 +24,11 @@ class Frontend {
   // baud box (without taking that for a choice of the user's).
   virtual void BaudChanged(int /*baud*/) {}
 
+  // A transfer moved `done` of `total` packets (the main window's progress bar,
+  // with the time left); TransferEnded takes the indication away again.
+  virtual void TransferProgress(std::size_t /*done*/, std::size_t /*total*/) {}
+  virtual void TransferEnded() {}
+
   // The bytes in upper-case hexadecimal, each followed by one blank, sixteen
   // to a line.
   void LogHexDump(const uint8_t* bytes, std::size_t count);

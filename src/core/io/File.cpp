@@ -1,0 +1,84 @@
+#include "core/io/File.h"
+
+#include <cerrno>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+#endif
+
+namespace s9 {
+
+bool OutputFile::CreateNew(const std::filesystem::path& path) {
+  Close();
+  failed_ = false;
+  // "x": fail when the file exists, so nothing the user had is overwritten.
+#if defined(_WIN32)
+  file_ = _wfopen(path.c_str(), L"wbx");
+#else
+  file_ = std::fopen(path.c_str(), "wbx");
+#endif
+  return file_ != nullptr;
+}
+
+bool OutputFile::Write(const uint8_t* bytes, std::size_t n) {
+  if (!file_) {
+    return false;
+  }
+  if (n > 0 && std::fwrite(bytes, 1, n, file_) != n) {
+    failed_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool OutputFile::Seek(long offset) {
+  return file_ && std::fseek(file_, offset, SEEK_SET) == 0;
+}
+
+bool OutputFile::Close() {
+  if (!file_) {
+    return !failed_;
+  }
+  const bool flushed = std::fflush(file_) == 0;
+  const bool closed = std::fclose(file_) == 0;
+  file_ = nullptr;
+  return flushed && closed && !failed_;
+}
+
+bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to,
+                     std::error_code& error) {
+  error.clear();
+#if defined(_WIN32)
+  // Without MOVEFILE_REPLACE_EXISTING the move fails when the target exists.
+  if (!MoveFileExW(from.c_str(), to.c_str(), 0)) {
+    error = std::error_code(static_cast<int>(GetLastError()), std::system_category());
+    return false;
+  }
+  return true;
+#else
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS) {
+    error = std::error_code(errno, std::generic_category());
+    return false;
+  }
+#endif
+  // A hard link fails when the target exists; then the old name goes.
+  if (link(from.c_str(), to.c_str()) != 0) {
+    error = std::error_code(errno, std::generic_category());
+    return false;
+  }
+  if (unlink(from.c_str()) != 0) {
+    error = std::error_code(errno, std::generic_category());
+  }
+  return true;
+#endif
+}
+
+}  // namespace s9

@@ -1,0 +1,40 @@
+// Small file helpers for the transfers: a write-only file that is closed on
+// every way out, and the final move of a finished temporary file, which never
+// replaces a file that is already there.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace s9 {
+
+class OutputFile {
+ public:
+  OutputFile() = default;
+  ~OutputFile() { Close(); }
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Creates a new file; false when it exists already or cannot be created.
+  bool CreateNew(const std::filesystem::path& path);
+  bool IsOpen() const { return file_ != nullptr; }
+  // True when all n bytes were written.
+  bool Write(const uint8_t* bytes, std::size_t n);
+  bool Seek(long offset);
+  // True when everything reached the file.
+  bool Close();
+
+ private:
+  std::FILE* file_ = nullptr;
+  bool failed_ = false;
+};
+
+// Moves `from` to `to` unless something already exists at `to`, in one step,
+// so that a file that appears at `to` meanwhile is never replaced.
+bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to,
+                     std::error_code& error);
+
+}  // namespace s9

@@ -1,0 +1,282 @@
+#include "core/sample/SampleDump.h"
+
+#include <algorithm>
+#include <exception>
+#include <string>
+#include <system_error>
+
+#include "core/io/File.h"
+#include "core/link/Frontend.h"
+#include "core/link/Machine.h"
+#include "core/sample/AkiFile.h"
+#include "core/sample/WavExport.h"
+
+namespace s9 {
+
+namespace {
+
+// Progress reaches the log once per this many packets: more often for short
+// samples, less for long ones.
+constexpr uint32_t kProgressWordLimit = 19200;
+constexpr int kProgressEveryShort = 8;
+constexpr int kProgressEveryLong = 32;
+
+bool IsAkiPath(const std::filesystem::path& path) {
+  std::string ext = path.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ext == ".aki";
+}
+
+}  // namespace
+
+WordLayout LayoutForBits(int bitsPerWord) {
+  WordLayout layout;
+  layout.bits = bitsPerWord;
+  layout.rawBytes = (bitsPerWord + 6) / 7;
+  layout.fileBytes = (bitsPerWord + 7) / 8;
+  layout.wordsPerPacket = layout.Fits() ? static_cast<int>(kPacketDataBytes) / layout.rawBytes : 0;
+  return layout;
+}
+
+uint64_t UnpackWord(const uint8_t* raw, const WordLayout& layout) {
+  // Seven bits to a byte, most significant first and left-aligned: the last
+  // byte holds the lowest bits in its upper part.
+  uint64_t word = 0;
+  for (int j = 1; j <= layout.rawBytes; ++j) {
+    const int shift = layout.bits - 7 * j;
+    const uint64_t byte = raw[j - 1];
+    word |= shift >= 0 ? byte << shift : byte >> -shift;
+  }
+  return word;
+}
+
+void FileWord(uint64_t word, const WordLayout& layout, bool wav, uint8_t* out) {
+  const int b = layout.bits;
+  // Offset binary: 2^(b-1) stands for silence.
+  uint64_t value = word;
+  if (!wav || b > 8) {
+    value = word - (uint64_t{1} << (b - 1));
+  }
+  if (wav) {
+    value <<= (8 - b % 8) % 8;  // WAV left-aligns words in their bytes
+  }
+  for (int i = 0; i < layout.fileBytes; ++i) {
+    out[i] = static_cast<uint8_t>(value >> (8 * i));
+  }
+}
+
+int RequestDumpHeader(Machine& machine, int index) {
+  if (!machine.SendDumpRequest(index, true)) {
+    return -1;
+  }
+  const int r = machine.receive(machine.DumpHeaderLength);
+  if (r == -2) {
+    machine.frontend().LogLine("timeout receiving sample header!");
+    return -1;
+  }
+  if (r != 0) {
+    return -1;
+  }
+  std::copy_n(machine.TempArray.begin(), kDumpHeaderLength, machine.DumpHeaderBuffer.begin());
+  return 0;
+}
+
+int get_comm_samp_data(Machine& machine, uint8_t* out, const WordLayout& layout, bool wav,
+                       int block) {
+  Frontend& fe = machine.frontend();
+  try {
+    const int r = machine.receive(machine.DataPacketLength);
+    if (r == -2) {
+      fe.LogLine("receive timeout at block " + std::to_string(block + 1) + "... expected " +
+                 std::to_string(machine.DataPacketLength) + " bytes, got " +
+                 std::to_string(machine.TempArrayLength));
+      return -1;
+    }
+    if (r != 0) {
+      return -1;
+    }
+    const uint8_t* data = &machine.TempArray[1];  // after the block number
+    uint8_t checksum = 0;
+    for (int i = 0; i < layout.wordsPerPacket; ++i) {
+      const uint8_t* raw = data + i * layout.rawBytes;
+      for (int j = 0; j < layout.rawBytes; ++j) {
+        checksum ^= raw[j];
+      }
+      FileWord(UnpackWord(raw, layout), layout, wav, out + i * layout.fileBytes);
+    }
+    if (checksum != data[kPacketDataBytes]) {
+      fe.LogLine("bad checksum! (block=" + std::to_string(block + 1) + ")");
+      return -1;
+    }
+    return 0;
+  } catch (const std::exception& e) {
+    fe.LogLine("exception thrown in get_comm_samp_data()!");
+    fe.LogLine(e.what());
+    return -1;
+  }
+}
+
+int get_samp_data(Machine& machine, const SampParms& rec, OutputFile& file, bool wav) {
+  Frontend& fe = machine.frontend();
+  try {
+    const WordLayout layout = LayoutForBits(rec.bitsPerWord);
+    if (!layout.Fits()) {
+      fe.LogLine("can't fit expected samples into 120 byte packets: " +
+                 std::to_string(layout.rawBytes));
+      return -1;
+    }
+    const std::size_t w = static_cast<std::size_t>(layout.wordsPerPacket);
+    const std::size_t t = static_cast<std::size_t>(layout.fileBytes);
+    const uint64_t expected = rec.length;
+    std::vector<uint8_t> packet(w * t);
+    fe.LogLine("bits per sample-word: " + std::to_string(layout.bits));
+    fe.LogLine("raw bytes per word from sampler: " + std::to_string(layout.rawBytes));
+    fe.LogLine("target bytes per word: " + std::to_string(layout.fileBytes));
+    fe.LogLine("words per sampler packet: " + std::to_string(layout.wordsPerPacket));
+
+    const std::size_t totalPackets = static_cast<std::size_t>((expected + w - 1) / w);
+    const int progressEvery =
+        expected <= kProgressWordLimit ? kProgressEveryShort : kProgressEveryLong;
+    std::string progress;
+    int block = 0;
+    uint64_t received = 0;
+    uint64_t written = 0;
+    for (;;) {
+      // The first ACK acknowledges the dump header, each later one the packet
+      // before it; one ACK follows the last packet.
+      if (!machine.SendHandshake(ACK)) {
+        break;
+      }
+      if (received >= expected) {
+        break;
+      }
+      if (get_comm_samp_data(machine, packet.data(), layout, wav, block) != 0) {
+        return -1;
+      }
+      if (block % progressEvery == 0) {
+        progress += '.';
+        fe.LogLine(progress);
+      }
+      fe.TransferProgress(static_cast<std::size_t>(block) + 1, totalPackets);
+      received += w;
+      // The last packet is padded; its surplus words are not part of the sample.
+      const uint64_t surplus = received > expected ? received - expected : 0;
+      const std::size_t bytes = static_cast<std::size_t>((w - surplus) * t);
+      if (!file.Write(packet.data(), bytes)) {
+        fe.LogLine("error writing sample data to file! (block=" + std::to_string(block) + ")");
+        return -1;
+      }
+      written += bytes;
+      ++block;
+    }
+    if (received < expected) {
+      if (received == 0) {
+        fe.LogLine("no sample data received!");
+        return -1;
+      }
+      fe.LogLine("sample dump ended early: expected " + std::to_string(expected) +
+                 " words, received " + std::to_string(received));
+    }
+    if (wav && written % 2 != 0) {
+      const uint8_t pad = 0;
+      if (!file.Write(&pad, 1)) {
+        fe.LogLine("error writing padding-byte to file!");
+        return -1;
+      }
+      ++written;
+    }
+    return static_cast<int>(written);
+  } catch (const std::exception& e) {
+    fe.LogLine("exception thrown in get_samp_data()!");
+    fe.LogLine(e.what());
+    return -1;
+  }
+}
+
+int GetSample(Machine& machine, const std::filesystem::path& path, int index) {
+  Frontend& fe = machine.frontend();
+  if (path.empty()) {
+    fe.LogLine("sPath is empty in GetSample()!");
+    return -1;
+  }
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec)) {
+    fe.ShowMessage("File already exists, delete or move it first!\n(\"" + path.string() + "\")");
+    return -1;
+  }
+  std::filesystem::path tmp = path;
+  tmp += ".tmp";
+  if (std::filesystem::exists(tmp, ec) && !std::filesystem::remove(tmp, ec)) {
+    fe.LogLine("unable to delete temp-file: \"" + tmp.string() + "\"");
+  }
+  OutputFile file;
+  if (!file.CreateNew(tmp)) {
+    fe.LogLine("Unable to create temp file: \"" + tmp.string() + "\"!");
+    return -1;
+  }
+
+  int status = -1;
+  int result = -1;
+  try {
+    status = machine.LoadSampParmsToTempArray(index);
+    if (status < 0) {
+      ReportSampParmsError(status, fe);
+    } else {
+      std::copy_n(machine.TempArray.begin(), kSampleHeaderLength,
+                  machine.SampleHeaderBuffer.begin());
+      if (machine.SendRequest(0, kFuncSampleTransferStart, true)) {
+        machine.DelayMs(kLeadDelayMs);
+        if (RequestDumpHeader(machine, index) == 0) {
+          SampParms rec;
+          DumpHeaderToSampParms(machine.DumpHeaderBuffer, rec);
+          SampParmsFromArray(machine.SampleHeaderBuffer, rec);
+          PrintSampParms(rec, false, fe);
+          status = IsAkiPath(path) ? GetAsAkiFile(machine, file, index, rec)
+                                   : GetAsWavFile(machine, file, index, rec);
+          result = status;
+        }
+      }
+    }
+  } catch (const std::exception& e) {
+    fe.LogLine("exception thrown in GetSample()!");
+    fe.LogLine(e.what());
+    result = -1;
+  }
+  fe.TransferEnded();
+
+  // Clean-up, on every way out: the sampler is told the dump is over whatever
+  // happened, and the temporary file is either moved into place or deleted.
+  if (!file.Close()) {
+    result = -1;
+  }
+  try {
+    if (status < 0) {
+      machine.SendHandshake(ASD);
+      fe.LogLine("aborted sample-dump: " + std::to_string(status));
+    }
+    machine.SendRequest(0, kFuncSampleTransferEnd, true);
+  } catch (const std::exception& e) {
+    fe.LogLine(e.what());
+  }
+  if (std::filesystem::exists(tmp, ec)) {
+    if (result < 0) {
+      if (std::filesystem::remove(tmp, ec)) {
+        fe.LogLine("deleted temporary file...");
+      } else {
+        fe.LogLine("unable to delete temporary file: \"" + tmp.string() + "\"");
+      }
+    } else if (RenameNoReplace(tmp, path, ec)) {
+      fe.LogLine("temporary file renamed to: \"" + path.string() + "\"");
+    } else {
+      // Something appeared at the path meanwhile; it stays, and so does the
+      // received sample under the temporary name.
+      fe.LogLine("unable to rename temporary file: \"" + tmp.string() + "\"");
+      fe.LogLine("to: \"" + path.string() + "\"");
+      result = -1;
+    }
+  }
+  return result;
+}
+
+}  // namespace s9

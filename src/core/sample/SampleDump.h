@@ -1,0 +1,58 @@
+// Receiving a sample dump from the sampler into a .aki or WAV file.
+//
+// The computer asks for the sample's header, sends function 5 and the dump
+// request, and receives a 19-byte dump header and then one 122-byte packet per
+// ACK: the first ACK acknowledges the header, each later one the packet before
+// it. Packets carry the words as offset-binary values cut into 7-bit bytes,
+// most significant first; the computer unpacks each packet and writes it at
+// once, so a sample is never held in memory whole.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "core/sample/SampParms.h"
+
+namespace s9 {
+
+class Machine;
+class OutputFile;
+
+// Word packing for a bit width b: r raw bytes per word on the wire, w words
+// per packet, t bytes per word in a file.
+struct WordLayout {
+  int bits = 0;
+  int rawBytes = 0;        // r = ceil(b / 7)
+  int wordsPerPacket = 0;  // w = 120 / r
+  int fileBytes = 0;       // t = ceil(b / 8)
+
+  // False when r does not divide the 120 data bytes of a packet (or b is 0).
+  bool Fits() const { return rawBytes > 0 && kPacketDataBytes % rawBytes == 0; }
+};
+WordLayout LayoutForBits(int bitsPerWord);
+
+// The offset-binary word of r raw bytes, as the sampler packs it.
+uint64_t UnpackWord(const uint8_t* raw, const WordLayout& layout);
+// The word as a file stores it, in t bytes, least significant first: signed and
+// right-aligned in a .aki file; in a WAV file signed (unsigned up to 8 bits) and
+// left-aligned in its bytes.
+void FileWord(uint64_t word, const WordLayout& layout, bool wav, uint8_t* out);
+
+// The whole receive of the sample with this catalog index into `path`, which
+// must not exist: ".aki" (in any case) writes a .aki file, anything else WAV.
+// Returns the size of the file written, or -1.
+int GetSample(Machine& machine, const std::filesystem::path& path, int index);
+
+// Sends the dump request and receives the dump header into DumpHeaderBuffer.
+int RequestDumpHeader(Machine& machine, int index);
+
+// Receives every packet and writes the file words; returns the bytes written
+// (with a WAV pad byte), or -1.
+int get_samp_data(Machine& machine, const SampParms& rec, OutputFile& file, bool wav);
+
+// Receives one packet and unpacks its w words into `out` (w * t bytes).
+int get_comm_samp_data(Machine& machine, uint8_t* out, const WordLayout& layout, bool wav,
+                       int block);
+
+}  // namespace s9

@@ -1,0 +1,192 @@
+#include "core/sample/WavExport.h"
+
+#include <exception>
+#include <string>
+
+#include "core/codec/LittleEndian.h"
+#include "core/io/File.h"
+#include "core/link/Frontend.h"
+#include "core/link/Machine.h"
+#include "core/sample/AkiFile.h"
+#include "core/sample/SampleDump.h"
+
+namespace s9 {
+
+namespace {
+
+constexpr uint16_t kFormatPcm = 1;
+constexpr uint32_t kFmtChunkSize = 16;
+constexpr uint32_t kCueChunkSize = 52;
+constexpr uint32_t kCuePoints = 2;
+constexpr uint32_t kWavLoopForward = 0;
+constexpr uint32_t kWavLoopAlternating = 1;
+// The sampler chunk's fixed part after its 8-byte chunk header.
+constexpr uint32_t kSamplerFixedSize = 36;
+
+class Writer {
+ public:
+  explicit Writer(std::size_t size) { bytes_.reserve(size); }
+  Writer& Id(const char (&id)[5]) {
+    bytes_.insert(bytes_.end(), id, id + 4);
+    return *this;
+  }
+  Writer& U16(uint16_t v) {
+    uint8_t b[2];
+    PutLE16(v, b);
+    bytes_.insert(bytes_.end(), b, b + 2);
+    return *this;
+  }
+  Writer& U32(uint32_t v) {
+    uint8_t b[4];
+    PutLE32(v, b);
+    bytes_.insert(bytes_.end(), b, b + 4);
+    return *this;
+  }
+  Writer& U8(uint8_t v) {
+    bytes_.push_back(v);
+    return *this;
+  }
+  Writer& Zeros(std::size_t n) {
+    bytes_.insert(bytes_.end(), n, 0);
+    return *this;
+  }
+  std::vector<uint8_t> Take() { return std::move(bytes_); }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+uint32_t CuePoint(const char (&id)[5]) {
+  return static_cast<uint32_t>(id[0]) | static_cast<uint32_t>(id[1]) << 8 |
+         static_cast<uint32_t>(id[2]) << 16 | static_cast<uint32_t>(id[3]) << 24;
+}
+
+}  // namespace
+
+WavParts BuildWavParts(const SampParms& rec) {
+  WavParts parts;
+  const uint16_t blockAlign = static_cast<uint16_t>((rec.bitsPerWord + 7) / 8);
+  parts.dataSize = rec.length * blockAlign;
+  const bool hasLoop = rec.loopingMode != kLoopOneShot && rec.loopLength >= kMinimumWavLoopLength;
+  const uint32_t loops = hasLoop ? 1 : 0;
+
+  parts.header = Writer(kWavHeaderLength)
+                     .Id("RIFF")
+                     .U32(0)  // filled in once the whole file is written
+                     .Id("WAVE")
+                     .Id("fmt ")
+                     .U32(kFmtChunkSize)
+                     .U16(kFormatPcm)
+                     .U16(1)  // mono
+                     .U32(rec.frequency)
+                     .U32(static_cast<uint32_t>(blockAlign) * rec.frequency)
+                     .U16(blockAlign)
+                     .U16(rec.bitsPerWord)
+                     .Id("data")
+                     .U32(parts.dataSize)
+                     .Take();
+
+  const auto cue = [](Writer& w, const char(&id)[5], uint32_t offset) {
+    w.U32(CuePoint(id)).U32(0).Id("data").U32(0).U32(0).U32(offset);
+  };
+  Writer cueWriter(kCueChunkLength);
+  cueWriter.Id("cue ").U32(kCueChunkSize).U32(kCuePoints);
+  cue(cueWriter, "strt", rec.start);
+  cue(cueWriter, "end ", rec.end);
+  parts.cue = cueWriter.Take();
+
+  // The sampler data size counts the loop records as well as the S900/S950
+  // block after them; readers recognise the block by exactly this value.
+  const uint32_t samplerData = static_cast<uint32_t>(kS9BlockLength + kSampleLoopLength * loops);
+  parts.samplerHead =
+      Writer(kSamplerChunkHeadLength)
+          .Id("smpl")
+          .U32(kSamplerFixedSize + static_cast<uint32_t>(kSampleLoopLength) * loops +
+               static_cast<uint32_t>(kS9BlockLength))
+          .U32(0)  // manufacturer
+          .U32(0)  // product
+          .U32(rec.period)
+          .U32(rec.pitch / 16u)                               // unity note
+          .U32(static_cast<uint32_t>(rec.pitch % 16u) << 28)  // sixteenths
+          .U32(0)                                             // SMPTE format
+          .U32(0)                                             // SMPTE offset
+          .U32(loops)
+          .U32(samplerData)
+          .Take();
+  if (hasLoop) {
+    parts.loop =
+        Writer(kSampleLoopLength)
+            .U32(0)  // cue point identifier
+            .U32(rec.loopingMode == kLoopAlternating ? kWavLoopAlternating : kWavLoopForward)
+            .U32(rec.end > rec.loopLength ? rec.end - rec.loopLength : 0)
+            .U32(rec.end)
+            .U32(0)  // fraction
+            .U32(0)  // play count: endless
+            .Take();
+  }
+  parts.s9Block = Writer(kS9BlockLength)
+                      .U32(AkiMagic)
+                      .U8(rec.flags)
+                      .U8(static_cast<uint8_t>(static_cast<int8_t>(rec.loudnessOffset)))
+                      .Zeros(18)
+                      .Take();
+  parts.fileSize = static_cast<uint32_t>(kWavHeaderLength) + (parts.dataSize + 1) / 2 * 2 +
+                   static_cast<uint32_t>(kCueChunkLength + kSamplerChunkHeadLength +
+                                         parts.loop.size() + kS9BlockLength);
+  return parts;
+}
+
+int GetAsWavFile(Machine& machine, OutputFile& file, int /*index*/, const SampParms& rec) {
+  Frontend& fe = machine.frontend();
+  try {
+    const WavParts parts = BuildWavParts(rec);
+    const auto write = [&file](const std::vector<uint8_t>& bytes) {
+      return file.Write(bytes.data(), bytes.size());
+    };
+    if (!write(parts.header)) {
+      fe.LogLine("error writing wave-header structure!");
+      return -1;
+    }
+    const int count = get_samp_data(machine, rec, file, true);
+    if (count < 0) {
+      return -1;
+    }
+    // A dump that ended early cannot make a valid file: the sizes would lie.
+    const uint32_t expected = (parts.dataSize + 1) / 2 * 2;
+    if (static_cast<uint32_t>(count) != expected) {
+      fe.LogLine("expected " + std::to_string(expected) + " data bytes, got " +
+                 std::to_string(count));
+      return -1;
+    }
+    if (!write(parts.cue)) {
+      fe.LogLine("error writing cue-points structure!");
+      return -1;
+    }
+    if (!write(parts.samplerHead)) {
+      fe.LogLine("error writing sample-info structure!");
+      return -1;
+    }
+    if (!parts.loop.empty() && !write(parts.loop)) {
+      fe.LogLine("error writing sample-loop structure!");
+      return -1;
+    }
+    if (!write(parts.s9Block)) {
+      fe.LogLine("error writing sample-data structure!");
+      return -1;
+    }
+    uint8_t riffSize[4];
+    PutLE32(parts.fileSize - 8, riffSize);
+    if (!file.Seek(4) || !file.Write(riffSize, 4)) {
+      fe.LogLine("error writing file-size!");
+      return -1;
+    }
+    fe.LogLine("WAVE file-size (in bytes): " + std::to_string(parts.fileSize));
+    return static_cast<int>(parts.fileSize);
+  } catch (const std::exception& e) {
+    fe.LogLine("exception thrown in GetAsWavFile()!");
+    fe.LogLine(e.what());
+    return -1;
+  }
+}
+
+}  // namespace s9

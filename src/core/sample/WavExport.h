@@ -1,0 +1,41 @@
+// A received sample as a mono PCM WAV file at the sampler's word width, with
+// the start and end points as cue points, the loop and pitch in a sampler
+// chunk, and at the end of that chunk a 24-byte S900/S950 block with the
+// crossfade and reverse flags and the loudness offset.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/sample/SampParms.h"
+
+namespace s9 {
+
+class Machine;
+class OutputFile;
+
+constexpr std::size_t kWavHeaderLength = 44;
+constexpr std::size_t kCueChunkLength = 60;
+constexpr std::size_t kSamplerChunkHeadLength = 44;
+constexpr std::size_t kSampleLoopLength = 24;
+constexpr std::size_t kS9BlockLength = 24;
+// Loops shorter than this are not worth a loop record.
+constexpr uint32_t kMinimumWavLoopLength = 5;
+
+// The parts of the file other than the sample data, built from the record.
+struct WavParts {
+  std::vector<uint8_t> header;       // RIFF, fmt and data headers; RIFF size 0
+  std::vector<uint8_t> cue;          // two cue points: start and end
+  std::vector<uint8_t> samplerHead;  // smpl chunk up to its loop records
+  std::vector<uint8_t> loop;         // one loop record, or empty
+  std::vector<uint8_t> s9Block;      // the S900/S950 block
+  uint32_t dataSize = 0;             // length * t, without the pad byte
+  uint32_t fileSize = 0;
+};
+WavParts BuildWavParts(const SampParms& rec);
+
+// Writes a complete WAV file for the dump under way. Returns the file size, or -1.
+int GetAsWavFile(Machine& machine, OutputFile& file, int index, const SampParms& rec);
+
+}  // namespace s9

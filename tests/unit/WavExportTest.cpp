@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include "core/codec/LittleEndian.h"
+#include "core/sample/SampleDump.h"
+#include "core/sample/WavExport.h"
+#include "support/Bytes.h"
+
+namespace s9 {
+namespace {
+
+using test::Hex;
+using test::Slice;
+
+SampParms Looping1000() {
+  SampParms rec;
+  rec.bitsPerWord = 12;
+  rec.length = 1000;
+  rec.frequency = 22050;
+  rec.period = 45351;
+  rec.start = 0;
+  rec.end = 999;
+  rec.loopLength = 500;
+  rec.loopingMode = kLoopLooping;
+  rec.pitch = 965;
+  rec.loudnessOffset = -5;
+  rec.flags = kFlagReverse;
+  return rec;
+}
+
+TEST(WavExport, LoopingSampleLayout) {
+  const WavParts p = BuildWavParts(Looping1000());
+  ASSERT_EQ(p.header.size(), 44u);
+  EXPECT_EQ(Slice(p.header.data(), 4), Hex("52 49 46 46"));
+  EXPECT_EQ(GetLE32(&p.header[4]), 0u) << "filled in at the end";
+  EXPECT_EQ(GetLE16(&p.header[20]), 1) << "PCM";
+  EXPECT_EQ(GetLE16(&p.header[22]), 1) << "mono";
+  EXPECT_EQ(GetLE32(&p.header[24]), 22050u);
+  EXPECT_EQ(GetLE32(&p.header[28]), 44100u);
+  EXPECT_EQ(GetLE16(&p.header[32]), 2);
+  EXPECT_EQ(GetLE16(&p.header[34]), 12);
+  EXPECT_EQ(GetLE32(&p.header[40]), 2000u);
+  EXPECT_EQ(p.dataSize, 2000u);
+
+  ASSERT_EQ(p.cue.size(), 60u);
+  EXPECT_EQ(Slice(&p.cue[12], 4), Hex("73 74 72 74")) << "strt";
+  EXPECT_EQ(GetLE32(&p.cue[32]), 0u);
+  EXPECT_EQ(Slice(&p.cue[36], 4), Hex("65 6E 64 20")) << "end ";
+  EXPECT_EQ(GetLE32(&p.cue[56]), 999u);
+
+  ASSERT_EQ(p.samplerHead.size(), 44u);
+  EXPECT_EQ(GetLE32(&p.samplerHead[4]), 84u) << "chunk size";
+  EXPECT_EQ(GetLE32(&p.samplerHead[16]), 45351u) << "period";
+  EXPECT_EQ(GetLE32(&p.samplerHead[20]), 60u) << "unity note of pitch 965";
+  EXPECT_EQ(GetLE32(&p.samplerHead[24]), 5u << 28) << "fraction of pitch 965";
+  EXPECT_EQ(GetLE32(&p.samplerHead[36]), 1u) << "loops";
+  EXPECT_EQ(GetLE32(&p.samplerHead[40]), 48u) << "sampler data size";
+
+  ASSERT_EQ(p.loop.size(), 24u);
+  EXPECT_EQ(GetLE32(&p.loop[4]), 0u) << "forward";
+  EXPECT_EQ(GetLE32(&p.loop[8]), 499u);
+  EXPECT_EQ(GetLE32(&p.loop[12]), 999u);
+
+  EXPECT_EQ(p.s9Block,
+            Hex("5C 2A 0C 1B 02 FB 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"));
+  EXPECT_EQ(p.fileSize, 2196u);
+}
+
+TEST(WavExport, LoopRecordCases) {
+  struct Case {
+    char mode;
+    uint32_t end, loopLength;
+    bool hasLoop;
+    uint32_t type, loopStart;
+    uint32_t fileSize;
+  } cases[] = {
+      {'O', 999, 500, false, 0, 0, 2172}, {'L', 999, 4, false, 0, 0, 2172},
+      {'L', 999, 5, true, 0, 994, 2196},  {'A', 999, 500, true, 1, 499, 2196},
+      {'L', 999, 2000, true, 0, 0, 2196}, {'L', 999, 999, true, 0, 0, 2196},
+  };
+  for (const auto& c : cases) {
+    SampParms rec = Looping1000();
+    rec.loopingMode = c.mode;
+    rec.end = c.end;
+    rec.loopLength = c.loopLength;
+    const WavParts p = BuildWavParts(rec);
+    EXPECT_EQ(!p.loop.empty(), c.hasLoop) << c.mode << " " << c.loopLength;
+    EXPECT_EQ(p.fileSize, c.fileSize) << c.mode << " " << c.loopLength;
+    EXPECT_EQ(GetLE32(&p.samplerHead[4]), c.hasLoop ? 84u : 60u);
+    EXPECT_EQ(GetLE32(&p.samplerHead[40]), c.hasLoop ? 48u : 24u);
+    if (c.hasLoop) {
+      EXPECT_EQ(GetLE32(&p.loop[4]), c.type);
+      EXPECT_EQ(GetLE32(&p.loop[8]), c.loopStart);
+    }
+  }
+}
+
+TEST(WavExport, LoudnessIsASignedByte) {
+  for (const auto& [loudness, byte] : {std::pair{-5, 0xFB}, {50, 0x32}, {-50, 0xCE}, {0, 0x00}}) {
+    SampParms rec = Looping1000();
+    rec.loudnessOffset = loudness;
+    EXPECT_EQ(BuildWavParts(rec).s9Block[5], byte) << loudness;
+  }
+}
+
+TEST(WavExport, OddDataIsPaddedInTheFileSize) {
+  SampParms rec = Looping1000();
+  rec.bitsPerWord = 8;
+  rec.length = 1001;
+  rec.loopingMode = kLoopOneShot;
+  const WavParts p = BuildWavParts(rec);
+  EXPECT_EQ(p.dataSize, 1001u) << "the data size stays odd";
+  EXPECT_EQ(GetLE16(&p.header[32]), 1);
+  EXPECT_EQ(p.fileSize, 44u + 1002u + 60u + 44u + 24u);
+}
+
+TEST(WordPacking, Layouts) {
+  struct Case {
+    int bits, r, w, t;
+    bool fits;
+  } cases[] = {{12, 2, 60, 2, true}, {14, 2, 60, 2, true}, {16, 3, 40, 2, true},
+               {8, 2, 60, 1, true},  {7, 1, 120, 1, true}, {24, 4, 30, 3, true},
+               {43, 7, 0, 6, false}, {0, 0, 0, 0, false}};
+  for (const auto& c : cases) {
+    const WordLayout l = LayoutForBits(c.bits);
+    EXPECT_EQ(l.rawBytes, c.r) << c.bits;
+    EXPECT_EQ(l.wordsPerPacket, c.w) << c.bits;
+    EXPECT_EQ(l.fileBytes, c.t) << c.bits;
+    EXPECT_EQ(l.Fits(), c.fits) << c.bits;
+  }
+}
+
+TEST(WordPacking, FileWords) {
+  struct Case {
+    int bits;
+    const char* raw;
+    const char* aki;
+    const char* wav;
+  } cases[] = {
+      {12, "7F 7C", "FF 07", "F0 7F"},     // full scale: 2047, 32752
+      {12, "40 00", "00 00", "00 00"},     // 0x800 is silence
+      {12, "00 00", "00 F8", "00 80"},     // -2048
+      {14, "7F 7F", "FF 1F", "FC 7F"},     // first << 7 | second, shifted by 2 in WAV
+      {16, "7F 7F 60", "FF 7F", "FF 7F"},  // three raw bytes, no shift
+      {8, "7F 40", "7F", "FF"},            // WAV keeps 8-bit words unsigned
+  };
+  for (const auto& c : cases) {
+    const WordLayout l = LayoutForBits(c.bits);
+    const auto raw = Hex(c.raw);
+    const uint64_t word = UnpackWord(raw.data(), l);
+    std::vector<uint8_t> aki(static_cast<std::size_t>(l.fileBytes));
+    std::vector<uint8_t> wav(static_cast<std::size_t>(l.fileBytes));
+    FileWord(word, l, false, aki.data());
+    FileWord(word, l, true, wav.data());
+    EXPECT_EQ(aki, Hex(c.aki)) << c.bits << " " << c.raw;
+    EXPECT_EQ(wav, Hex(c.wav)) << c.bits << " " << c.raw;
+  }
+}
+
+}  // namespace
+}  // namespace s9
