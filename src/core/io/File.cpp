@@ -12,15 +12,20 @@
 
 namespace s9 {
 
+std::FILE* OpenFile(const std::filesystem::path& path, const char* mode) {
+#if defined(_WIN32)
+  const std::wstring wmode(mode, mode + std::char_traits<char>::length(mode));
+  return _wfopen(path.c_str(), wmode.c_str());
+#else
+  return std::fopen(path.c_str(), mode);
+#endif
+}
+
 bool OutputFile::CreateNew(const std::filesystem::path& path) {
   Close();
   failed_ = false;
   // "x": fail when the file exists, so nothing the user had is overwritten.
-#if defined(_WIN32)
-  file_ = _wfopen(path.c_str(), L"wbx");
-#else
-  file_ = std::fopen(path.c_str(), "wbx");
-#endif
+  file_ = OpenFile(path, "wbx");
   return file_ != nullptr;
 }
 

@@ -11,6 +11,9 @@
 
 namespace s9 {
 
+// std::fopen for a path, with the path's native characters on every system.
+std::FILE* OpenFile(const std::filesystem::path& path, const char* mode);
+
 class OutputFile {
  public:
   OutputFile() = default;

@@ -1,0 +1,79 @@
+#include "core/io/ByteSource.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "core/codec/LittleEndian.h"
+#include "core/io/File.h"
+
+namespace s9 {
+
+bool ByteSource::ReadU32(uint64_t offset, uint32_t& value) {
+  uint8_t bytes[4];
+  if (!ReadAt(offset, bytes, sizeof bytes)) {
+    return false;
+  }
+  value = GetLE32(bytes);
+  return true;
+}
+
+bool MemorySource::ReadAt(uint64_t offset, uint8_t* out, std::size_t n) {
+  if (offset > bytes_.size() || n > bytes_.size() - offset) {
+    return false;
+  }
+  std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), n, out);
+  return true;
+}
+
+bool RandomAccessFile::Open(const std::filesystem::path& path, Mode mode) {
+  Close();
+  failed_ = false;
+  const char* flags = mode == Mode::kRead ? "rb" : mode == Mode::kReadWrite ? "r+b" : "w+b";
+  file_ = OpenFile(path, flags);
+  return file_ != nullptr;
+}
+
+bool RandomAccessFile::Close() {
+  if (!file_) {
+    return !failed_;
+  }
+  const bool ok = std::fflush(file_) == 0 && !failed_;
+  const bool closed = std::fclose(file_) == 0;
+  file_ = nullptr;
+  return ok && closed;
+}
+
+bool RandomAccessFile::SeekTo(uint64_t offset) {
+  if (!file_ || offset > static_cast<uint64_t>(std::numeric_limits<long>::max())) {
+    return false;
+  }
+  return std::fseek(file_, static_cast<long>(offset), SEEK_SET) == 0;
+}
+
+uint64_t RandomAccessFile::Size() {
+  if (!file_ || std::fseek(file_, 0, SEEK_END) != 0) {
+    return 0;
+  }
+  const long size = std::ftell(file_);
+  return size < 0 ? 0 : static_cast<uint64_t>(size);
+}
+
+bool RandomAccessFile::ReadAt(uint64_t offset, uint8_t* out, std::size_t n) {
+  return SeekTo(offset) && std::fread(out, 1, n, file_) == n;
+}
+
+bool RandomAccessFile::WriteAt(uint64_t offset, const uint8_t* bytes, std::size_t n) {
+  if (!SeekTo(offset) || std::fwrite(bytes, 1, n, file_) != n) {
+    failed_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool RandomAccessFile::WriteU32At(uint64_t offset, uint32_t value) {
+  uint8_t bytes[4];
+  PutLE32(value, bytes);
+  return WriteAt(offset, bytes, sizeof bytes);
+}
+
+}  // namespace s9

@@ -1,0 +1,283 @@
+#include "core/program/PrgFile.h"
+
+#include <algorithm>
+#include <exception>
+#include <system_error>
+
+#include "core/codec/LittleEndian.h"
+#include "core/codec/S9utils.h"
+
+namespace s9 {
+
+namespace {
+
+constexpr std::size_t kCopyChunk = 64 * 1024;
+
+// The program name of an entry: ten byte pairs at message offset 7, cut at a
+// NUL, without trailing blanks or control characters.
+std::string EntryName(const uint8_t* message) {
+  std::string name;
+  for (std::size_t i = 0; i < kNameLength; ++i) {
+    const char c = static_cast<char>(DecodeByte(message + kProgramNameOffset + 2 * i));
+    if (c == '\0') {
+      break;
+    }
+    name += c;
+  }
+  while (!name.empty() && static_cast<unsigned char>(name.back()) <= ' ') {
+    name.pop_back();
+  }
+  return name;
+}
+
+bool CopyRange(ByteSource& from, uint64_t begin, uint64_t end, RandomAccessFile& to,
+               uint64_t toOffset, int readError, int writeError, int& error) {
+  std::vector<uint8_t> chunk(kCopyChunk);
+  for (uint64_t pos = begin; pos < end;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(kCopyChunk, end - pos));
+    if (!from.ReadAt(pos, chunk.data(), n)) {
+      error = readError;
+      return false;
+    }
+    if (!to.WriteAt(toOffset + (pos - begin), chunk.data(), n)) {
+      error = writeError;
+      return false;
+    }
+    pos += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool PrgWriter::WriteMagic() {
+  return WriteLength(kPrgMagic);
+}
+
+bool PrgWriter::WriteCount(uint32_t count) {
+  return WriteLength(count);
+}
+
+bool PrgWriter::WriteLength(uint32_t length) {
+  if (!file_.WriteU32At(position_, length)) {
+    return false;
+  }
+  position_ += 4;
+  return true;
+}
+
+bool PrgWriter::WriteMessage(std::span<const uint8_t> message) {
+  if (!file_.WriteAt(position_, message.data(), message.size())) {
+    return false;
+  }
+  position_ += message.size();
+  return true;
+}
+
+bool PrgWriter::WriteTrailer() {
+  return WriteLength(static_cast<uint32_t>(position_ + 4));
+}
+
+int64_t WritePrgFile(RandomAccessFile& file, const std::vector<std::vector<uint8_t>>& programs) {
+  PrgWriter writer(file);
+  if (!writer.WriteMagic() || !writer.WriteCount(static_cast<uint32_t>(programs.size()))) {
+    return -1;
+  }
+  for (const auto& message : programs) {
+    if (!writer.WriteLength(static_cast<uint32_t>(message.size())) ||
+        !writer.WriteMessage(message)) {
+      return -1;
+    }
+  }
+  if (!writer.WriteTrailer()) {
+    return -1;
+  }
+  return static_cast<int64_t>(file.Size());
+}
+
+int CreateEmptyPrgFile(RandomAccessFile& file) {
+  return WritePrgFile(file, {}) == static_cast<int64_t>(kEmptyPrgFileLength) ? 0 : -1;
+}
+
+int AppendProgToFile(RandomAccessFile& file, std::span<const uint8_t> message) {
+  if (message.size() < kMinProgramMessageLength) {
+    return -2;
+  }
+  const uint64_t size = file.Size();
+  if (size < kEmptyPrgFileLength) {
+    return -3;
+  }
+  const uint64_t trailerAt = size - kPrgTrailerLength;
+  const uint32_t length = static_cast<uint32_t>(message.size());
+  if (!file.WriteU32At(trailerAt, length)) {
+    return -3;
+  }
+  if (!file.WriteAt(trailerAt + 4, message.data(), message.size())) {
+    return -4;
+  }
+  if (!file.WriteU32At(trailerAt + 4 + length, static_cast<uint32_t>(size + length + 4))) {
+    return -5;
+  }
+  uint32_t count = 0;
+  if (!file.ReadU32(4, count)) {
+    return -6;
+  }
+  if (!file.WriteU32At(4, count + 1)) {
+    return -7;
+  }
+  return static_cast<int>(length);
+}
+
+int ReadNamesInPrgFile(ByteSource* file, std::vector<PrgEntryName>& names) {
+  if (!file) {
+    return -2;
+  }
+  try {
+    const uint64_t size = file->Size();
+    uint32_t trailer = 0;
+    if (size < kPrgTrailerLength || !file->ReadU32(size - kPrgTrailerLength, trailer)) {
+      return -3;
+    }
+    if (trailer != size) {
+      return -4;
+    }
+    uint32_t magic = 0;
+    if (!file->ReadU32(0, magic)) {
+      return -5;
+    }
+    if (magic != kPrgMagic) {
+      return -6;
+    }
+    uint32_t count = 0;
+    if (!file->ReadU32(4, count)) {
+      return -7;
+    }
+    if (count > kMaxPrgEntries) {
+      return -8;
+    }
+    std::vector<uint8_t> message(kMaxProgramMessageLength);
+    uint64_t pos = kPrgHeaderLength;
+    for (uint32_t i = 0; i < count; ++i) {
+      uint32_t length = 0;
+      if (!file->ReadU32(pos, length)) {
+        return -9;
+      }
+      if (length > kMaxProgramMessageLength) {
+        return -10;
+      }
+      if (length < kProgramNameOffset + kNameWireBytes) {
+        return -15;
+      }
+      if (!file->ReadAt(pos + 4, message.data(), length)) {
+        return -12;
+      }
+      if (message[0] != BEX) {
+        return -13;
+      }
+      if (message[length - 1] != EEX) {
+        return -14;
+      }
+      names.push_back({EntryName(message.data()), pos});
+      pos += 4 + static_cast<uint64_t>(length);
+    }
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return -11;
+  } catch (const std::exception&) {
+    return -100;
+  }
+}
+
+int ReadProgFromFile(ByteSource* file, uint64_t offset,
+                     std::span<uint8_t, kMaxProgramMessageLength> out) {
+  if (!file) {
+    return -2;
+  }
+  uint32_t length = 0;
+  if (!file->ReadU32(offset, length)) {
+    return -3;
+  }
+  if (length > kMaxProgramMessageLength) {
+    return -4;
+  }
+  if (!file->ReadAt(offset + 4, out.data(), length)) {
+    return -5;
+  }
+  return static_cast<int>(length);
+}
+
+int64_t DeleteProgFromFile(const std::filesystem::path& path, RandomAccessFile& file,
+                           uint64_t offset) {
+  try {
+    uint32_t magic = 0;
+    uint32_t count = 0;
+    if (!file.ReadU32(0, magic) || magic != kPrgMagic) {
+      return -2;
+    }
+    if (!file.ReadU32(4, count) || count == 0) {
+      return -3;
+    }
+    // The offset must be one of the entries: walk them to find it.
+    const uint64_t size = file.Size();
+    uint64_t pos = kPrgHeaderLength;
+    uint32_t length = 0;
+    for (uint32_t i = 0;; ++i) {
+      if (i == count || !file.ReadU32(pos, length)) {
+        return -7;
+      }
+      if (pos == offset) {
+        break;
+      }
+      pos += 4 + static_cast<uint64_t>(length);
+    }
+    const uint64_t after = offset + 4 + static_cast<uint64_t>(length);
+    if (size < kPrgTrailerLength || after > size - kPrgTrailerLength) {
+      return -8;
+    }
+
+    std::filesystem::path tmpPath = path;
+    tmpPath += ".tmp";
+    std::error_code ec;
+    std::filesystem::remove(tmpPath, ec);
+    RandomAccessFile tmp;
+    if (!tmp.Open(tmpPath, RandomAccessFile::Mode::kCreateEmpty)) {
+      return -4;
+    }
+    const auto fail = [&](int code) {
+      tmp.Close();
+      std::filesystem::remove(tmpPath, ec);
+      return code;
+    };
+    int error = 0;
+    if (!CopyRange(file, 0, offset, tmp, 0, -5, -6, error) ||
+        !CopyRange(file, after, size, tmp, offset, -9, -10, error)) {
+      return fail(error);
+    }
+    const uint64_t newSize = size - (after - offset);
+    if (!tmp.WriteU32At(newSize - kPrgTrailerLength, static_cast<uint32_t>(newSize))) {
+      return fail(-11);
+    }
+    if (!tmp.WriteU32At(4, count - 1)) {
+      return fail(-12);
+    }
+    if (!tmp.Close()) {
+      return fail(-11);
+    }
+    // One atomic rename puts the new contents in place; until it succeeds the
+    // old file is untouched.
+    file.Close();
+    std::filesystem::rename(tmpPath, path, ec);
+    const bool replaced = !ec;
+    if (!file.Open(path, RandomAccessFile::Mode::kReadWrite)) {
+      return -13;
+    }
+    if (!replaced) {
+      return -14;
+    }
+    return static_cast<int64_t>(newSize);
+  } catch (const std::exception&) {
+    return -100;
+  }
+}
+
+}  // namespace s9

@@ -1,0 +1,252 @@
+#include "core/program/ProgramTransfer.h"
+
+#include <exception>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "core/io/ByteSource.h"
+#include "core/io/File.h"
+#include "core/link/Frontend.h"
+#include "core/link/Machine.h"
+#include "core/program/PrgFile.h"
+
+namespace s9 {
+
+namespace {
+
+// The sampler takes a moment to store a program before the next one arrives;
+// it sends no acknowledgement, so this pause is the only pacing.
+constexpr int kProgramPauseMs = 125;
+
+void Dot(std::string& progress, Frontend& fe) {
+  progress += '.';
+  fe.LogLine(progress);
+}
+
+}  // namespace
+
+int GetProgram(Machine& machine, int number) {
+  Frontend& fe = machine.frontend();
+  try {
+    if (!machine.SendRequest(static_cast<uint8_t>(number), kFuncRequestProgram, true)) {
+      fe.LogLine("transmit timeout!");
+      return -1;
+    }
+    const int r = machine.receive(0);
+    if (r == -2) {
+      fe.LogLine("receive timeout!");
+    }
+    if (r != 0) {
+      return -1;
+    }
+    const std::size_t length = machine.TempArrayLength;
+    uint8_t* msg = machine.TempArray.data();
+    if (length < kMinProgramMessageLength) {
+      fe.LogLine("insufficient bytes received: " + std::to_string(length));
+      return -1;
+    }
+    if (msg[3] != kFuncProgram || msg[4] != kModelS900) {
+      fe.LogLine("invalid programs header! (1)");
+      return -1;
+    }
+    // The stored program carries the number it was asked for; byte 5 lies
+    // outside the checksum.
+    msg[kProgramNumberOffset] = static_cast<uint8_t>(number);
+    if (msg[length - 1] != EEX) {
+      fe.LogLine("expected EEX, got: " + std::to_string(msg[length - 1]));
+      return -1;
+    }
+    if (XorChecksum(msg, kChecksumStart, length - 2) != msg[length - 2]) {
+      fe.LogLine("bad checksum for program " + std::to_string(number) + "!");
+      return -1;
+    }
+    const int keygroups = ProgramKeygroupCount(std::span(msg, length));
+    fe.LogLine("program " + std::to_string(number) + " has " + std::to_string(keygroups) +
+               (keygroups == 1 ? " keygroup..." : " keygroups..."));
+    return static_cast<int>(length);
+  } catch (const std::exception& e) {
+    fe.LogLine(e.what());
+    return -100;
+  }
+}
+
+int GetPrograms(Machine& machine, const std::filesystem::path& path) {
+  Frontend& fe = machine.frontend();
+  std::filesystem::path tmpPath = path;
+  tmpPath += ".tmp";
+  std::error_code ec;
+  RandomAccessFile file;
+  const auto fail = [&](int code) {
+    file.Close();
+    std::filesystem::remove(tmpPath, ec);
+    return code;
+  };
+  try {
+    std::filesystem::remove(tmpPath, ec);
+    if (!file.Open(tmpPath, RandomAccessFile::Mode::kCreateEmpty)) {
+      return -2;
+    }
+    machine.ProgramCount = 0;
+    const int catalog = machine.GetCatalog(false, false);
+    if (catalog != 0) {
+      if (catalog >= -4 && catalog <= -2) {
+        machine.LogCatalogError(catalog);
+      } else {
+        fe.LogLine("catalog error!");
+      }
+      return fail(-1);
+    }
+    const int count = machine.ProgramCount;
+    if (count == 0) {
+      return fail(-5);
+    }
+    fe.LogLine("reading " + std::to_string(count) + " programs from S950/S900...");
+    PrgWriter writer(file);
+    if (!writer.WriteMagic()) {
+      return fail(-6);
+    }
+    if (!writer.WriteCount(static_cast<uint32_t>(count))) {
+      return fail(-7);
+    }
+    std::string progress;
+    for (int i = 0; i < count; ++i) {
+      const int length = GetProgram(machine, machine.ProgramTable[i].index);
+      if (length == -1) {
+        return fail(-1);
+      }
+      if (length < static_cast<int>(kMinProgramMessageLength)) {
+        return fail(-8);
+      }
+      if (!writer.WriteLength(static_cast<uint32_t>(length))) {
+        return fail(-9);
+      }
+      if (!writer.WriteMessage(
+              std::span(machine.TempArray.data(), static_cast<std::size_t>(length)))) {
+        return fail(-10);
+      }
+      Dot(progress, fe);
+      fe.TransferProgress(static_cast<std::size_t>(i) + 1, static_cast<std::size_t>(count));
+    }
+    if (!writer.WriteTrailer() || !file.Close()) {
+      return fail(-11);
+    }
+    // Only a complete file replaces what was at the path.
+    std::filesystem::rename(tmpPath, path, ec);
+    if (ec) {
+      fe.LogLine("unable to rename temporary file: \"" + tmpPath.string() + "\"");
+      fe.LogLine("to: \"" + path.string() + "\"");
+      return fail(-11);
+    }
+    return count;
+  } catch (const std::exception& e) {
+    fe.LogLine(e.what());
+    return fail(-100);
+  }
+}
+
+int ReadPrgForSending(ByteSource& file, Frontend& fe,
+                      const std::function<bool(int index, std::span<const uint8_t>)>& send) {
+  const char* const kCorrupt = "file is corrupt or not the right kind...";
+  const uint64_t size = file.Size();
+  uint32_t value = 0;
+  if (size < kPrgTrailerLength || !file.ReadU32(size - kPrgTrailerLength, value)) {
+    fe.LogLine(kCorrupt);
+    return -1;
+  }
+  if (value != size) {
+    fe.LogLine("file is either corrupt or not a valid .prg file!");
+    return -1;
+  }
+  if (!file.ReadU32(0, value)) {
+    fe.LogLine(kCorrupt);
+    return -1;
+  }
+  if (value != kPrgMagic) {
+    fe.LogLine("file is not a .prg programs file for the S950/S900!");
+    return -1;
+  }
+  uint32_t count = 0;
+  if (!file.ReadU32(4, count)) {
+    fe.LogLine(kCorrupt);
+    return -1;
+  }
+  if (count == 0) {
+    fe.LogLine("no programs in file!");
+    return -1;
+  }
+  fe.LogLine("sending " + std::to_string(count) + " programs to S950/S900...");
+  std::vector<uint8_t> buffer(kMaxProgramMessageLength);
+  uint64_t pos = kPrgHeaderLength;
+  for (uint32_t i = 0; i < count; ++i) {
+    const std::string index = std::to_string(i);
+    uint32_t length = 0;
+    if (!file.ReadU32(pos, length)) {
+      fe.LogLine(kCorrupt);
+      return -1;
+    }
+    if (length > kMaxProgramMessageLength) {
+      fe.LogLine("error, progSize > bufSize at index: " + index);
+      return -1;
+    }
+    // A program message is never shorter than one keygroup's; a shorter entry
+    // (zero included) means the file is damaged from here on.
+    if (length < kMinProgramMessageLength || !file.ReadAt(pos + 4, buffer.data(), length)) {
+      fe.LogLine("file is corrupt... (index=" + index + ")");
+      return -1;
+    }
+    if (buffer[0] != BEX) {
+      fe.LogLine("buffer does not contain BEX! (index=" + index + ")");
+      return -1;
+    }
+    if (buffer[length - 1] != EEX) {
+      fe.LogLine("buffer does not contain EEX! (index=" + index + ")");
+      return -1;
+    }
+    buffer[kProgramNumberOffset] = static_cast<uint8_t>(i);
+    if (!send(static_cast<int>(i), std::span(buffer.data(), length))) {
+      return -1;
+    }
+    pos += 4 + static_cast<uint64_t>(length);
+  }
+  return static_cast<int>(count);
+}
+
+void SendPrgFile(Machine& machine, const std::filesystem::path& path) {
+  Frontend& fe = machine.frontend();
+  if (machine.IsBusy()) {
+    return;
+  }
+  RandomAccessFile file;
+  if (!file.Open(path, RandomAccessFile::Mode::kRead)) {
+    fe.LogLine("can't open file to read: \"" + path.string() + "\"");
+    return;
+  }
+  BusyScope busy(machine);
+  int sent = -1;
+  try {
+    machine.port().FlushOut();
+    std::string progress;
+    sent = ReadPrgForSending(file, fe, [&](int, std::span<const uint8_t> message) {
+      machine.DelayMs(kProgramPauseMs);
+      if (!machine.TransmitBlock(static_cast<int>(message.size()), message.data(), false)) {
+        fe.LogLine("transmit error!");
+        return false;
+      }
+      Dot(progress, fe);
+      return true;
+    });
+  } catch (const std::exception& e) {
+    fe.LogLine("exception thrown while sending programs!");
+    fe.LogLine(e.what());
+    sent = -1;
+  }
+  file.Close();
+  if (sent < 0) {
+    fe.LogLine("unable to write programs...");
+  } else {
+    fe.LogLine(std::to_string(sent) + " programs successfully sent!");
+  }
+}
+
+}  // namespace s9

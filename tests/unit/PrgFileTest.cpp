@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include "core/codec/LittleEndian.h"
+#include "core/program/PrgFile.h"
+#include "support/Bytes.h"
+#include "support/TempDir.h"
+
+namespace s9 {
+namespace {
+
+using test::Hex;
+using test::ReadFileBytes;
+using test::TempDir;
+using test::WriteFileBytes;
+
+// A valid program message with `keygroups` keygroups, named `name`.
+std::vector<uint8_t> Program(const std::string& name, std::size_t keygroups = 1, int number = 0) {
+  ProgramHeader h;
+  HeaderLoadDefaults(h, static_cast<int>(keygroups));
+  CopyName(name, h.name);
+  Keygroup kg;
+  KeygroupLoadDefaults(kg);
+  std::vector<uint8_t> msg(kMaxProgramMessageLength);
+  msg.resize(static_cast<std::size_t>(
+      BuildProgramMessage(h, std::vector<Keygroup>(keygroups, kg), number, msg)));
+  return msg;
+}
+
+// The bytes of a .prg file holding these entries, with the right trailer.
+std::vector<uint8_t> PrgBytes(const std::vector<std::vector<uint8_t>>& entries,
+                              uint32_t count = UINT32_MAX) {
+  std::vector<uint8_t> out(8);
+  PutLE32(kPrgMagic, out.data());
+  PutLE32(count == UINT32_MAX ? static_cast<uint32_t>(entries.size()) : count, &out[4]);
+  for (const auto& e : entries) {
+    uint8_t len[4];
+    PutLE32(static_cast<uint32_t>(e.size()), len);
+    out.insert(out.end(), len, len + 4);
+    out.insert(out.end(), e.begin(), e.end());
+  }
+  uint8_t trailer[4];
+  PutLE32(static_cast<uint32_t>(out.size() + 4), trailer);
+  out.insert(out.end(), trailer, trailer + 4);
+  return out;
+}
+
+int ReadNames(const std::vector<uint8_t>& bytes, std::vector<PrgEntryName>& names) {
+  MemorySource source(bytes);
+  return ReadNamesInPrgFile(&source, names);
+}
+
+TEST(PrgFile, EmptyFileAndAppend) {
+  TempDir dir;
+  RandomAccessFile file;
+  ASSERT_TRUE(file.Open(dir / "a.prg", RandomAccessFile::Mode::kCreateEmpty));
+  ASSERT_EQ(CreateEmptyPrgFile(file), 0);
+  file.Close();
+  EXPECT_EQ(ReadFileBytes(dir / "a.prg"), Hex("D2 C3 20 26 00 00 00 00 0C 00 00 00"));
+
+  ASSERT_TRUE(file.Open(dir / "a.prg", RandomAccessFile::Mode::kReadWrite));
+  const auto prog = Program("PIANO");
+  ASSERT_EQ(prog.size(), 225u);
+  EXPECT_EQ(AppendProgToFile(file, prog), 225);
+  file.Close();
+  const auto bytes = ReadFileBytes(dir / "a.prg");
+  EXPECT_EQ(bytes, PrgBytes({prog}));
+  EXPECT_EQ(bytes.size(), 241u);
+  EXPECT_EQ(GetLE32(&bytes[4]), 1u);
+  EXPECT_EQ(GetLE32(&bytes[8]), 225u);
+  EXPECT_EQ(GetLE32(&bytes[237]), 241u);
+}
+
+TEST(PrgFile, WriteReplacesALongerFileCompletely) {
+  TempDir dir;
+  WriteFileBytes(dir / "a.prg", PrgBytes({Program("A"), Program("B"), Program("C")}));
+  RandomAccessFile file;
+  ASSERT_TRUE(file.Open(dir / "a.prg", RandomAccessFile::Mode::kCreateEmpty));
+  EXPECT_EQ(WritePrgFile(file, {Program("NEW", 2)}), 12 + 4 + 365);
+  file.Close();
+  EXPECT_EQ(ReadFileBytes(dir / "a.prg"), PrgBytes({Program("NEW", 2)}));
+}
+
+TEST(PrgFile, ReadNamesListsEntriesWithOffsets) {
+  std::vector<PrgEntryName> names;
+  const auto bytes = PrgBytes({Program("PIANO  "), Program("BASS", 32), Program("")});
+  ASSERT_EQ(ReadNames(bytes, names), 0);
+  EXPECT_EQ(names, (std::vector<PrgEntryName>{
+                       {"PIANO", 8}, {"BASS", 8 + 4 + 225}, {"", 8 + 4 + 225 + 4 + 4565}}));
+
+  std::array<uint8_t, kMaxProgramMessageLength> message{};
+  MemorySource source(bytes);
+  EXPECT_EQ(ReadProgFromFile(&source, names[1].offset, message), 4565);
+  EXPECT_EQ(std::vector<uint8_t>(message.begin(), message.end()), Program("BASS", 32));
+  EXPECT_EQ(ReadProgFromFile(&source, bytes.size() - 2, message), -3);
+  EXPECT_EQ(ReadProgFromFile(nullptr, 8, message), -2);
+}
+
+TEST(PrgFile, ReadNamesRefusesDamagedFiles) {
+  const auto one = PrgBytes({Program("A")});
+  auto appended = one;
+  appended.push_back(0);
+  auto wrongMagic = one;
+  wrongMagic[0] = 0xD3;
+  auto noBex = PrgBytes({Program("A")});
+  noBex[12] = 0x00;
+  auto noEex = PrgBytes({Program("A")});
+  noEex[12 + 224] = 0x00;
+  auto tooLong = Program("A", 32);
+  tooLong.insert(tooLong.begin() + 100, 0x00);
+  std::vector<std::vector<uint8_t>> hundredOne(101, Program("X"));
+  auto runsPast = PrgBytes({Program("A")});
+  PutLE32(300, &runsPast[8]);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    int code;
+  } cases[] = {
+      {"one byte appended", appended, -4},
+      {"trailer one short", std::vector<uint8_t>(one.begin(), one.end() - 1), -4},
+      {"too short for a trailer", Hex("0C 00"), -3},
+      {"wrong magic", wrongMagic, -6},
+      {"101 entries", PrgBytes(hundredOne), -8},
+      {"count says more than there is", PrgBytes({Program("A")}, 2), -12},
+      {"entry of 4566 bytes", PrgBytes({tooLong}), -10},
+      {"entry too short for a name", PrgBytes({Hex("F0 00 F7")}), -15},
+      {"entry runs past the end", runsPast, -12},
+      {"no BEX", noBex, -13},
+      {"no EEX", noEex, -14},
+  };
+  for (const auto& c : cases) {
+    std::vector<PrgEntryName> names;
+    EXPECT_EQ(ReadNames(c.bytes, names), c.code) << c.what;
+  }
+}
+
+TEST(PrgFile, ReadNamesAcceptsTheLimits) {
+  std::vector<PrgEntryName> names;
+  EXPECT_EQ(ReadNames(PrgBytes({}), names), 0);
+  EXPECT_TRUE(names.empty());
+  EXPECT_EQ(ReadNames(PrgBytes(std::vector<std::vector<uint8_t>>(100, Program("X"))), names), 0);
+  EXPECT_EQ(names.size(), 100u);
+  names.clear();
+  EXPECT_EQ(ReadNames(PrgBytes({Program("BIG", 32)}), names), 0);
+}
+
+class PrgDelete : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFileBytes(path, PrgBytes({a, b, c}));
+    ASSERT_TRUE(file.Open(path, RandomAccessFile::Mode::kReadWrite));
+    ASSERT_EQ(ReadNamesInPrgFile(&file, names), 0);
+  }
+
+  TempDir dir;
+  std::filesystem::path path = dir / "progs.prg";
+  std::vector<uint8_t> a = Program("A"), b = Program("B", 2), c = Program("C", 3);
+  RandomAccessFile file;
+  std::vector<PrgEntryName> names;
+};
+
+TEST_F(PrgDelete, MiddleEntryKeepsTheOthersByteForByte) {
+  const int64_t size = DeleteProgFromFile(path, file, names[1].offset);
+  EXPECT_EQ(size, static_cast<int64_t>(PrgBytes({a, c}).size()));
+  EXPECT_TRUE(file.IsOpen()) << "the handle is open on the new contents";
+  file.Close();
+  EXPECT_EQ(ReadFileBytes(path), PrgBytes({a, c}));
+  EXPECT_FALSE(std::filesystem::exists(dir / "progs.prg.tmp"));
+}
+
+TEST_F(PrgDelete, AllEntriesOneByOneLeaveTheEmptyFile) {
+  for (int i = 0; i < 3; ++i) {
+    std::vector<PrgEntryName> now;
+    ASSERT_EQ(ReadNamesInPrgFile(&file, now), 0);
+    ASSERT_GT(DeleteProgFromFile(path, file, now.back().offset), 0);
+  }
+  file.Close();
+  EXPECT_EQ(ReadFileBytes(path), Hex("D2 C3 20 26 00 00 00 00 0C 00 00 00"));
+}
+
+TEST_F(PrgDelete, FailuresLeaveTheFileWhole) {
+  const auto before = ReadFileBytes(path);
+  EXPECT_EQ(DeleteProgFromFile(path, file, names[1].offset + 1), -7) << "not an entry";
+  // The temporary file cannot be created where a folder stands.
+  std::filesystem::create_directory(dir / "progs.prg.tmp");
+  std::filesystem::create_directory(dir / "progs.prg.tmp" / "x");
+  EXPECT_EQ(DeleteProgFromFile(path, file, names[1].offset), -4);
+  file.Close();
+  EXPECT_EQ(ReadFileBytes(path), before);
+}
+
+}  // namespace
+}  // namespace s9
