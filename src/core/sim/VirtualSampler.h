@@ -1,0 +1,220 @@
+// A virtual Akai S950: the sampler's side of every message the link uses,
+// as a byte-stream state machine. Bytes from the computer go in through
+// Receive(); replies collect in an output queue that a port drains. It holds
+// samples (every header field and the words), programs (their messages) and
+// the overall settings, and can be told to commit faults (Fault.h).
+//
+// What it answers:
+//   function 1  request settings   -> the 89-byte settings message (function 8)
+//   function 2  request program P  -> the program message of P (function 9);
+//                                     silence when there is no program P
+//   function 3  request catalog    -> the catalog (function 11)
+//   function 4  request header N   -> the 129-byte sample header (function 10);
+//                                     silence when there is no sample N
+//   functions 5, 6                 -> accepted, no reply
+//   function 8  settings           -> stored, no reply
+//   function 9  program            -> stored under the number in byte 5, no reply
+//   function 10 sample header      -> written into sample N, no reply
+//   dump request                   -> dump header, then one packet per ACK
+//   dump header from the computer  -> ACK, then ACK (or NAK) per packet; a
+//                                     lone EEX stores the sample
+//
+// A request the machine cannot serve (a program or sample it does not hold) is
+// left unanswered: it has nothing to send, and a short or empty message would
+// pass for a reply. The computer then reports a timeout, which is also what it
+// sees when the sampler is not there at all. Input that makes no sense is dropped
+// without a reply; nothing the computer sends can make the state grow without
+// bound.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "core/link/Protocol.h"
+#include "core/program/Program.h"
+#include "core/sample/SampParms.h"
+#include "core/settings/OverallSettings.h"
+#include "core/sim/Fault.h"
+
+namespace s9 {
+
+enum class MessageDirection { kFromComputer, kToComputer };
+
+class VirtualSampler {
+ public:
+  // Sample and program numbers run from 0 to 99 (the computer lists a received
+  // sample by its number written as "%02d").
+  static constexpr int kMaxSamples = 100;
+  static constexpr int kMaxPrograms = 100;
+  // Replies that the computer does not read pile up here at most; beyond it
+  // the sampler drops them, as a sampler whose transmitter is blocked would.
+  static constexpr std::size_t kOutputCapacity = 64 * 1024;
+  // The longest message the sampler collects: a program of 32 keygroups.
+  static constexpr std::size_t kMaxMessageLength = kMaxProgramMessageLength;
+  // The S900/S950 samples with 12 bits; dumps of 1 to 16 bits are accepted.
+  static constexpr uint16_t kNativeBits = 12;
+  static constexpr uint16_t kMaxBits = 16;
+  // Pitch of a sample received in a dump before the computer names it: key 60.
+  static constexpr uint16_t kDefaultPitch = 60 * 16;
+  static constexpr uint32_t kInitialBaud = 38400;
+
+  struct Sample {
+    SampParms parms;
+    // Signed, right-aligned words: -2^(b-1) .. 2^(b-1) - 1 for b bits per word.
+    std::vector<int16_t> words;
+  };
+
+  // Every message that crosses the line, whole: a request, a reply, a data
+  // packet, a handshake, the lone EEX, or a run of bytes the sampler dropped.
+  using Observer = std::function<void(MessageDirection, std::span<const uint8_t>)>;
+
+  // An empty machine: no samples, no programs, default settings at 38400 baud.
+  VirtualSampler();
+  // A machine holding three 12-bit samples (one-shot, looping, alternating)
+  // and two programs that play them.
+  static VirtualSampler WithDemoContent();
+
+  // --- The line -------------------------------------------------------------
+  void Receive(const uint8_t* bytes, std::size_t n);
+  void Receive(std::span<const uint8_t> bytes) { Receive(bytes.data(), bytes.size()); }
+  std::size_t OutputSize() const { return output_.size(); }
+  // Moves up to `max` reply bytes into `out`; returns how many.
+  std::size_t ReadOutput(uint8_t* out, std::size_t max);
+  // All reply bytes waiting.
+  std::vector<uint8_t> TakeOutput();
+
+  // --- Samples --------------------------------------------------------------
+  // Stores a sample under the lowest free number and returns that number, or
+  // -1 when all numbers are taken. `length` becomes the number of words; a
+  // `bitsPerWord` of 0 becomes 12 and a `period` of 0 is derived from
+  // `frequency`. Every other field is kept as given.
+  int AddSample(SampParms parms, std::vector<int16_t> words);
+  // The same under a given number, replacing what was there. False when the
+  // number is out of range.
+  bool SetSample(int number, SampParms parms, std::vector<int16_t> words);
+  const Sample* FindSample(int number) const;
+  const std::map<int, Sample>& Samples() const { return samples_; }
+
+  // --- Programs -------------------------------------------------------------
+  // Stores a program under its number, replacing what was there. False when
+  // the number is out of range or the keygroups are not 1 to 32.
+  bool SetProgram(int number, const ProgramHeader& header, const std::vector<Keygroup>& keygroups);
+  // Stores a program message under the number in its byte 5, as a function 9
+  // message from the computer does. False (nothing stored) when the message
+  // fails the program checks, its length does not match its keygroup count,
+  // or the number is out of range.
+  bool StoreProgramMessage(std::span<const uint8_t> msg);
+  const std::vector<uint8_t>* FindProgramMessage(int number) const;
+  const std::map<int, std::vector<uint8_t>>& ProgramMessages() const { return programs_; }
+
+  // --- Overall settings -----------------------------------------------------
+  OverallSettings Settings() const;
+  // Writes the fields into the held message; the bytes the record does not
+  // cover stay as they were.
+  void SetSettings(const OverallSettings& settings);
+  // The whole settings message as the sampler sends it, and a way to restore
+  // one (a saved state); the bytes are taken as they are.
+  const std::array<uint8_t, kOverallSettingsLength>& SettingsMessage() const { return settings_; }
+  void SetSettingsMessage(std::span<const uint8_t, kOverallSettingsLength> msg);
+
+  // --- Faults and observation ---------------------------------------------
+  void AddFault(const Fault& fault);
+  void ClearFaults();
+  void SetObserver(Observer observer) { observer_ = std::move(observer); }
+
+  // A sample dump is running in either direction.
+  bool DumpInProgress() const { return dumpIn_.has_value() || dumpOut_.has_value(); }
+
+ private:
+  struct ArmedFault {
+    Fault fault;
+    int left;  // firings left; unused when fault.times is 0
+  };
+
+  // A sample coming in from the computer.
+  struct DumpIn {
+    int number = 0;
+    uint16_t bits = kNativeBits;
+    uint32_t period = 0;
+    uint32_t length = 0;  // words the dump header announced
+    uint32_t loopStart = 0;
+    uint32_t loopEnd = 0;
+    uint8_t loopType = 0;
+    int packets = 0;  // packets accepted so far
+    std::vector<int16_t> words;
+  };
+
+  // A sample going out to the computer.
+  struct DumpOut {
+    int number = 0;
+    int sent = -1;  // the last packet sent; -1 while the dump header awaits its ACK
+    int packetCount = 0;
+  };
+
+  // Parser.
+  void TakeByte(uint8_t b);
+  void StartMessage();
+  void FinishMessage();
+  void FlushDropped();
+  void Drop(uint8_t b);
+  bool FixedLengthReached() const;
+
+  // Dispatch of whole units from the computer.
+  bool Heard(std::span<const uint8_t> unit);  // observer, silence; true to act on it
+  void HandleMessage(const std::vector<uint8_t>& msg);
+  void HandleExclusive(const std::vector<uint8_t>& msg);
+  void HandleHandshake(uint8_t code);
+  void HandleDumpRequest(int number);
+  void HandleDumpHeader(const std::vector<uint8_t>& msg);
+  void HandlePacket(const std::vector<uint8_t>& packet);
+  void HandleDumpEnd();
+  void HandleSampleHeader(const std::vector<uint8_t>& msg);
+  void HandleSettings(const std::vector<uint8_t>& msg);
+  void AbandonDumps();
+
+  // Replies.
+  void ReplyCatalog();
+  void ReplySettings();
+  void ReplyProgram(int number);
+  void ReplySampleHeader(int number);
+  void SendDumpHeader();
+  void SendPacket(int k);
+  void SendHandshake(uint8_t code);
+  // Sends a reply to `request` (a function code or kFaultDumpRequest), spoiling
+  // its first byte when a kWrongFirstByte fault fires.
+  void Reply(int request, std::vector<uint8_t> bytes);
+  void Send(std::span<const uint8_t> bytes);
+
+  bool Fire(FaultKind kind, int target);
+  int NextFreeSampleNumber() const;
+
+  std::map<int, Sample> samples_;
+  std::map<int, std::vector<uint8_t>> programs_;
+  std::array<uint8_t, kOverallSettingsLength> settings_{};
+
+  // Parser state: the message being collected (from its BEX), the data packet
+  // being collected while a dump comes in, and bytes that belong to nothing.
+  std::vector<uint8_t> msg_;
+  bool inMessage_ = false;
+  bool skipping_ = false;  // an over-long message: drop bytes up to its EEX
+  std::vector<uint8_t> packet_;
+  std::vector<uint8_t> dropped_;
+
+  std::optional<DumpIn> dumpIn_;
+  std::optional<DumpOut> dumpOut_;
+
+  std::deque<uint8_t> output_;
+  std::vector<ArmedFault> faults_;
+  long messagesHeard_ = 0;
+  Observer observer_;
+};
+
+}  // namespace s9

@@ -1,0 +1,187 @@
+#include "simtool/State.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+#include "core/codec/LittleEndian.h"
+#include "core/io/ByteSource.h"
+#include "core/program/PrgFile.h"
+#include "core/sample/AkiFile.h"
+
+namespace s9sim {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kProgramsFile[] = "programs.prg";
+const char kSettingsFile[] = "settings.syx";
+
+std::vector<uint8_t> ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+bool WriteAtomically(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  fs::path tmp = path;
+  tmp += ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) {
+      return false;
+    }
+  }
+  std::error_code ec;
+  fs::rename(tmp, path, ec);
+  return !ec;
+}
+
+std::string SampleFileName(int number) {
+  char name[32];
+  std::snprintf(name, sizeof name, "sample-%02d.aki", number);
+  return name;
+}
+
+bool LoadAki(const std::vector<uint8_t>& file, s9::SampParms& parms, std::vector<int16_t>& words) {
+  if (file.size() < s9::kAkiHeaderLength || s9::GetLE32(file.data()) != s9::AkiMagic) {
+    return false;
+  }
+  s9::SampParmsFromBytes(std::span(file).subspan<4, s9::kSampParmsSize>(), parms);
+  if (parms.bitsPerWord < 1 || parms.bitsPerWord > s9::VirtualSampler::kMaxBits) {
+    return false;
+  }
+  const std::size_t t = (parms.bitsPerWord + 7u) / 8u;
+  for (std::size_t at = s9::kAkiHeaderLength; at + t <= file.size(); at += t) {
+    words.push_back(t == 1 ? static_cast<int8_t>(file[at])
+                           : static_cast<int16_t>(s9::GetLE16(&file[at])));
+  }
+  return true;
+}
+
+std::vector<uint8_t> AkiBytes(const s9::VirtualSampler::Sample& sample) {
+  std::vector<uint8_t> out(s9::kAkiHeaderLength);
+  s9::PutLE32(s9::AkiMagic, out.data());
+  s9::SampParms parms = sample.parms;
+  parms.length = static_cast<uint32_t>(sample.words.size());
+  s9::SampParmsToBytes(parms, std::span(out).subspan<4, s9::kSampParmsSize>());
+  const std::size_t t = (parms.bitsPerWord + 7u) / 8u;
+  for (const int16_t w : sample.words) {
+    out.push_back(static_cast<uint8_t>(w));
+    if (t == 2) {
+      out.push_back(static_cast<uint8_t>(static_cast<uint16_t>(w) >> 8));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void LoadState(const fs::path& dir, s9::VirtualSampler& sampler,
+               std::vector<std::string>& warnings) {
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) {
+    return;
+  }
+  const std::regex numbered("sample-([0-9]{1,2})\\.aki");
+  std::vector<fs::path> akis;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    if (entry.is_regular_file() && entry.path().extension() == ".aki") {
+      akis.push_back(entry.path());
+    }
+  }
+  std::sort(akis.begin(), akis.end());
+  for (const auto& path : akis) {
+    s9::SampParms parms;
+    std::vector<int16_t> words;
+    if (!LoadAki(ReadAll(path), parms, words)) {
+      warnings.push_back("not a sample this sampler can hold: " + path.string());
+      continue;
+    }
+    std::smatch m;
+    const std::string name = path.filename().string();
+    if (std::regex_match(name, m, numbered)) {
+      sampler.SetSample(std::stoi(m[1]), parms, std::move(words));
+    } else if (sampler.AddSample(parms, std::move(words)) < 0) {
+      warnings.push_back("no free sample number for " + path.string());
+    }
+  }
+
+  const fs::path programs = dir / kProgramsFile;
+  if (fs::exists(programs, ec)) {
+    const auto bytes = ReadAll(programs);
+    s9::MemorySource source(bytes);
+    std::vector<s9::PrgEntryName> names;
+    const int r = s9::ReadNamesInPrgFile(&source, names);
+    if (r != 0) {
+      warnings.push_back("not a valid programs file (code " + std::to_string(r) +
+                         "): " + programs.string());
+    }
+    std::array<uint8_t, s9::kMaxProgramMessageLength> message{};
+    for (const auto& entry : names) {
+      const int length = s9::ReadProgFromFile(&source, entry.offset, message);
+      if (length < 0 || !sampler.StoreProgramMessage(
+                            std::span(message.data(), static_cast<std::size_t>(length)))) {
+        warnings.push_back("program \"" + entry.name + "\" could not be stored");
+      }
+    }
+  }
+
+  const fs::path settings = dir / kSettingsFile;
+  if (fs::exists(settings, ec)) {
+    const auto bytes = ReadAll(settings);
+    if (bytes.size() != s9::kOverallSettingsLength) {
+      warnings.push_back("settings file is not 89 bytes: " + settings.string());
+    } else {
+      sampler.SetSettingsMessage(
+          std::span<const uint8_t, s9::kOverallSettingsLength>(bytes.data(), bytes.size()));
+    }
+  }
+}
+
+bool SaveState(const fs::path& dir, const s9::VirtualSampler& sampler, std::string& error) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (!fs::is_directory(dir, ec)) {
+    error = "cannot create the folder " + dir.string();
+    return false;
+  }
+  // Samples that are gone from the sampler go from the folder too.
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("sample-", 0) == 0 && entry.path().extension() == ".aki") {
+      fs::remove(entry.path(), ec);
+    }
+  }
+  for (const auto& [number, sample] : sampler.Samples()) {
+    if (!WriteAtomically(dir / SampleFileName(number), AkiBytes(sample))) {
+      error = "cannot write " + (dir / SampleFileName(number)).string();
+      return false;
+    }
+  }
+  std::vector<std::vector<uint8_t>> programs;
+  for (const auto& [number, message] : sampler.ProgramMessages()) {
+    programs.push_back(message);
+  }
+  const fs::path prgPath = dir / kProgramsFile;
+  fs::path prgTmp = prgPath;
+  prgTmp += ".tmp";
+  s9::RandomAccessFile prg;
+  if (!prg.Open(prgTmp, s9::RandomAccessFile::Mode::kCreateEmpty) ||
+      s9::WritePrgFile(prg, programs) < 0 || !prg.Close() ||
+      (fs::rename(prgTmp, prgPath, ec), ec)) {
+    error = "cannot write " + prgPath.string();
+    return false;
+  }
+  const auto& settings = sampler.SettingsMessage();
+  if (!WriteAtomically(dir / kSettingsFile, {settings.begin(), settings.end()})) {
+    error = "cannot write " + (dir / kSettingsFile).string();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace s9sim

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/codec/LittleEndian.h"
+#include "core/program/PrgFile.h"
+#include "core/program/ProgramTransfer.h"
+#include "support/Bytes.h"
+#include "support/ScriptedPort.h"
+#include "support/SimMachine.h"
+#include "support/TempDir.h"
+
+namespace s9 {
+namespace {
+
+using test::Hex;
+using test::ReadFileBytes;
+using test::SimMachine;
+using test::TempDir;
+using test::WriteFileBytes;
+
+void AddProgram(VirtualSampler& sampler, int number, const std::string& name,
+                std::size_t keygroups) {
+  ProgramHeader h;
+  HeaderLoadDefaults(h, static_cast<int>(keygroups));
+  CopyName(name, h.name);
+  Keygroup kg;
+  KeygroupLoadDefaults(kg);
+  ASSERT_TRUE(sampler.SetProgram(number, h, std::vector<Keygroup>(keygroups, kg)));
+}
+
+bool Logged(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+class ProgramTransfer : public ::testing::Test {
+ protected:
+  ProgramTransfer() : sim(VirtualSampler()) {}
+  TempDir dir;
+  SimMachine sim;
+  std::filesystem::path path = dir / "akai_progs.prg";
+};
+
+TEST_F(ProgramTransfer, ReceivesEveryProgramIntoOneFile) {
+  AddProgram(sim.sampler, 3, "PIANO", 1);
+  AddProgram(sim.sampler, 7, "DRUMS", 2);
+  AddProgram(sim.sampler, 9, "BASS", 32);
+  WriteFileBytes(path, std::vector<uint8_t>(20000, 0xEE));  // a longer file was there
+  ASSERT_EQ(GetPrograms(sim.machine, path), 3);
+  EXPECT_EQ(sim.fe.lines,
+            (std::vector<std::string>{
+                "reading 3 programs from S950/S900...", "program 3 has 1 keygroup...", ".",
+                "program 7 has 2 keygroups...", "..", "program 9 has 32 keygroups...", "..."}));
+  RandomAccessFile file;
+  ASSERT_TRUE(file.Open(path, RandomAccessFile::Mode::kRead));
+  EXPECT_EQ(file.Size(), 12u + 3 * 4 + 225 + 365 + 4565) << "the old file is replaced completely";
+  std::vector<PrgEntryName> names;
+  ASSERT_EQ(ReadNamesInPrgFile(&file, names), 0);
+  ASSERT_EQ(names.size(), 3u);
+  EXPECT_EQ(names[2].name, "BASS");
+  std::array<uint8_t, kMaxProgramMessageLength> message{};
+  ASSERT_EQ(ReadProgFromFile(&file, names[1].offset, message), 365);
+  EXPECT_EQ(message[5], 7) << "entries keep the sampler's numbers";
+  EXPECT_FALSE(std::filesystem::exists(dir / "akai_progs.prg.tmp"));
+}
+
+TEST_F(ProgramTransfer, NoProgramsLeavesNoFileAndKeepsTheOldOne) {
+  EXPECT_EQ(GetPrograms(sim.machine, path), -5);
+  EXPECT_FALSE(std::filesystem::exists(path));
+
+  WriteFileBytes(path, {1, 2, 3});
+  EXPECT_EQ(GetPrograms(sim.machine, path), -5);
+  EXPECT_EQ(ReadFileBytes(path), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_FALSE(std::filesystem::exists(dir / "akai_progs.prg.tmp"));
+}
+
+TEST_F(ProgramTransfer, ShortReplyFailsWithOneLine) {
+  AddProgram(sim.sampler, 0, "A", 1);
+  AddProgram(sim.sampler, 1, "B", 1);
+  sim.sampler.AddFault(*ParseFault("short-program-reply"));
+  EXPECT_EQ(GetPrograms(sim.machine, path), -1);
+  EXPECT_EQ(sim.fe.lines, (std::vector<std::string>{"reading 2 programs from S950/S900...",
+                                                    "insufficient bytes received: 224"}));
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(ProgramTransfer, GetProgramChecksTheReply) {
+  AddProgram(sim.sampler, 4, "A", 1);
+  sim.sampler.AddFault(*ParseFault("no-reply:2"));
+  EXPECT_EQ(GetProgram(sim.machine, 4), -1);
+  EXPECT_EQ(sim.fe.lines, std::vector<std::string>{"receive timeout!"});
+  sim.fe.lines.clear();
+  EXPECT_EQ(GetProgram(sim.machine, 4), 225);
+  EXPECT_EQ(sim.fe.lines, std::vector<std::string>{"program 4 has 1 keygroup..."});
+}
+
+TEST(ProgramTransferScripted, ReplyIsStoredUnderTheRequestedNumber) {
+  test::ScriptedPort port;
+  test::RecordingFrontend fe;
+  Machine machine(port, fe);
+  machine.ConfigurePort(38400);
+  ProgramHeader h;
+  HeaderLoadDefaults(h, 1);
+  Keygroup kg;
+  KeygroupLoadDefaults(kg);
+  std::vector<uint8_t> reply(kMaxProgramMessageLength);
+  reply.resize(static_cast<std::size_t>(BuildProgramMessage(h, {kg}, 3, reply)));
+  port.Script(Hex("F0 47 00 02 40 07 00 F7"), reply);
+  ASSERT_EQ(GetProgram(machine, 7), 225);
+  EXPECT_EQ(machine.TempArray[5], 7);
+  EXPECT_EQ(CheckProgramMessage(std::span(machine.TempArray.data(), 225)),
+            ProgramMessageCheck::kOk);
+
+  const struct {
+    std::function<void(std::vector<uint8_t>&)> damage;
+    const char* line;
+  } cases[] = {
+      {[](auto& m) { m[3] = 8; }, "invalid programs header! (1)"},
+      {[](auto& m) { m[100] ^= 1; }, "bad checksum for program 7!"},
+  };
+  for (const auto& c : cases) {
+    auto bad = reply;
+    c.damage(bad);
+    fe.lines.clear();
+    port.Script(Hex("F0 47 00 02 40 07 00 F7"), bad);
+    EXPECT_EQ(GetProgram(machine, 7), -1);
+    EXPECT_EQ(fe.lines, std::vector<std::string>{c.line});
+  }
+}
+
+class SendPrg : public ProgramTransfer {
+ protected:
+  // A file received from a sampler holding programs 3, 7 and 9.
+  void SetUp() override {
+    SimMachine source{VirtualSampler()};
+    AddProgram(source.sampler, 3, "ONE", 1);
+    AddProgram(source.sampler, 7, "TWO", 2);
+    AddProgram(source.sampler, 9, "THREE", 3);
+    ASSERT_EQ(GetPrograms(source.machine, path), 3);
+  }
+};
+
+TEST_F(SendPrg, ProgramsAreRenumberedInFileOrder) {
+  SendPrgFile(sim.machine, path);
+  EXPECT_EQ(sim.fe.lines, (std::vector<std::string>{"sending 3 programs to S950/S900...", ".", "..",
+                                                    "...", "3 programs successfully sent!"}));
+  const auto& held = sim.sampler.ProgramMessages();
+  ASSERT_EQ(held.size(), 3u);
+  EXPECT_EQ(held.begin()->first, 0);
+  EXPECT_EQ(held.rbegin()->first, 2);
+  EXPECT_EQ(held.at(2).size(), ProgramMessageLength(3));
+  EXPECT_EQ(sim.machine.BusyCounter, 0);
+}
+
+TEST_F(SendPrg, DamagedFilesAreRefused) {
+  auto bytes = ReadFileBytes(path);
+  bytes.push_back(0);
+  WriteFileBytes(path, bytes);
+  SendPrgFile(sim.machine, path);
+  EXPECT_EQ(sim.fe.lines,
+            (std::vector<std::string>{"file is either corrupt or not a valid .prg file!",
+                                      "unable to write programs..."}));
+  EXPECT_TRUE(sim.sampler.ProgramMessages().empty());
+}
+
+TEST_F(SendPrg, OversizedSecondEntryStopsAfterTheFirst) {
+  auto bytes = ReadFileBytes(path);
+  PutLE32(4566, &bytes[8 + 4 + 225]);
+  WriteFileBytes(path, bytes);
+  SendPrgFile(sim.machine, path);
+  EXPECT_TRUE(Logged(sim.fe.lines, "error, progSize > bufSize at index: 1"));
+  EXPECT_EQ(sim.fe.lines.back(), "unable to write programs...");
+  EXPECT_EQ(sim.sampler.ProgramMessages().size(), 1u) << "the first program was sent";
+}
+
+TEST_F(SendPrg, MissingFileAndBusyLink) {
+  SendPrgFile(sim.machine, dir / "none.prg");
+  EXPECT_EQ(sim.fe.lines, std::vector<std::string>{"can't open file to read: \"" +
+                                                   (dir / "none.prg").string() + "\""});
+  sim.fe.lines.clear();
+  sim.machine.BusyCounter = 1;
+  SendPrgFile(sim.machine, path);
+  EXPECT_TRUE(sim.fe.lines.empty());
+  EXPECT_EQ(sim.fe.messages, std::vector<std::string>{"Communications busy. Try Again..."});
+}
+
+}  // namespace
+}  // namespace s9

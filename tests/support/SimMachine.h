@@ -1,0 +1,86 @@
+// A Machine wired to the in-process virtual S950 on virtual time, with hooks
+// that let a test act in the middle of a transfer: at a wait of the link (a
+// user pressing Escape) or at each packet's progress report.
+#pragma once
+
+#include <functional>
+
+#include "core/link/Machine.h"
+#include "core/sim/SimulatedPort.h"
+#include "core/sim/VirtualSampler.h"
+#include "support/RecordingFrontend.h"
+
+namespace s9::test {
+
+// Forwards to a SimulatedPort and calls onWait at every wait.
+class HookedPort : public SerialPort {
+ public:
+  explicit HookedPort(SimulatedPort& inner) : inner_(inner) {}
+  std::function<void()> onWait;
+
+  bool Configure(const PortSettings& s) override { return inner_.Configure(s); }
+  void Open() override { inner_.Open(); }
+  void Close() override { inner_.Close(); }
+  bool IsOpen() const override { return inner_.IsOpen(); }
+  int Baud() const override { return inner_.Baud(); }
+  std::size_t OutQueueUsed() override { return inner_.OutQueueUsed(); }
+  std::size_t OutQueueFree() override { return inner_.OutQueueFree(); }
+  std::size_t InQueueUsed() override { return inner_.InQueueUsed(); }
+  void FlushIn() override { inner_.FlushIn(); }
+  void FlushOut() override { inner_.FlushOut(); }
+  void Put(const uint8_t* b, std::size_t n) override { inner_.Put(b, n); }
+  bool TakeByte(uint8_t& b) override { return inner_.TakeByte(b); }
+  void Pump() override { inner_.Pump(); }
+  int64_t NowMs() override { return inner_.NowMs(); }
+  void WaitForActivity(int64_t limitMs) override {
+    if (onWait) {
+      onWait();
+    }
+    inner_.WaitForActivity(limitMs);
+  }
+  void Delay(int64_t ms) override { inner_.Delay(ms); }
+  void Interrupt() override { inner_.Interrupt(); }
+
+ private:
+  SimulatedPort& inner_;
+};
+
+// Records like RecordingFrontend and calls onProgress for each packet.
+class ProgressFrontend : public RecordingFrontend {
+ public:
+  std::function<void(std::size_t done, std::size_t total)> onProgress;
+  int transfersEnded = 0;
+  void TransferProgress(std::size_t done, std::size_t total) override {
+    if (onProgress) {
+      onProgress(done, total);
+    }
+  }
+  void TransferEnded() override { ++transfersEnded; }
+};
+
+struct SimMachine {
+  explicit SimMachine(VirtualSampler s = VirtualSampler::WithDemoContent(),
+                      SimulatedPort::Options options = {})
+      : sampler(std::move(s)), sim(sampler, options) {
+    machine.ConfigurePort(38400);
+  }
+
+  // How often the computer sent these bytes.
+  int CountSent(const std::vector<uint8_t>& bytes) const {
+    const auto& sent = sim.SentBytes();
+    int count = 0;
+    for (auto it = sent.begin();
+         (it = std::search(it, sent.end(), bytes.begin(), bytes.end())) != sent.end(); ++it) {
+      ++count;
+    }
+    return count;
+  }
+
+  VirtualSampler sampler;
+  SimulatedPort sim;
+  HookedPort port{sim};
+  ProgressFrontend fe;
+  Machine machine{port, fe};
+};
+
+}  // namespace s9::test
