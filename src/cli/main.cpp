@@ -1,16 +1,36 @@
 // s9link-cli: the desktop application's commands for scripts and terminals.
 //
-// Exit status: 0 success, 1 the command failed, 2 bad usage.
+//   s9link-cli [--port DEVICE | --virtual] [--baud N] [--rtscts] COMMAND [ARGS]
+//
+// Log lines go to stdout and message texts to stderr, as CliFrontend writes
+// them. Exit status: 0 success, 1 the command failed, 2 bad usage.
 #include <QCoreApplication>
 #include <QStringList>
+#include <charconv>
 #include <cstdio>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "cli/CliFrontend.h"
+#include "cli/Commands.h"
+#include "core/link/Machine.h"
+#include "core/sim/SimulatedPort.h"
+#include "core/sim/VirtualSampler.h"
+#include "qt/QtSerialPort.h"
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitUsage = 2;
+using s9::cli::Command;
+using s9::cli::kExitFailed;
+using s9::cli::kExitOk;
+using s9::cli::kExitUsage;
+
+// The rates an S900/S950 can be set to lie in this range.
+constexpr int kLowestBaud = 300;
+constexpr int kHighestBaud = 115200;
 
 const char kUsage[] =
     "usage: s9link-cli [--port DEVICE | --virtual] [--baud N] [--rtscts] COMMAND [ARGS]\n"
@@ -18,26 +38,186 @@ const char kUsage[] =
     "Talks to an Akai S900/S950 sampler over RS-232.\n"
     "\n"
     "options:\n"
-    "  --port DEVICE  the serial device the sampler is connected to\n"
-    "  --virtual      use the built-in virtual S950 instead of a serial port\n"
-    "  --baud N       the baud rate set on the sampler (default 38400)\n"
+    "  --port DEVICE  the serial device the sampler is connected to, e.g. /dev/ttyUSB0\n"
+    "  --virtual      use the built-in virtual S950, which holds demo samples and\n"
+    "                 programs, instead of a serial port\n"
+    "  --baud N       the baud rate set on the sampler, 300 to 115200 (default 38400)\n"
     "  --rtscts       use hardware flow control below 50000 baud too\n"
-    "  --help         show this text\n";
+    "  --help         show this text\n"
+    "\n"
+    "commands:\n";
+
+const char kUsageEnd[] =
+    "\n"
+    "'s9link-cli help COMMAND' or 's9link-cli COMMAND --help' shows a command's usage.\n"
+    "Exit status: 0 done, 1 the command failed, 2 bad usage.\n";
+
+void PrintUsage(std::FILE* to) {
+  std::fputs(kUsage, to);
+  for (const Command& command : s9::cli::Commands()) {
+    std::string left(command.name);
+    if (!command.arguments.empty()) {
+      left += ' ';
+      left += command.arguments;
+    }
+    std::fprintf(to, "  %-14s %.*s\n", left.c_str(), static_cast<int>(command.help.size()),
+                 command.help.data());
+  }
+  std::fprintf(to, "  %-14s %s\n", "help COMMAND", "Show a command's usage.");
+  std::fputs(kUsageEnd, to);
+}
+
+void PrintCommandHelp(const Command& command) {
+  std::printf("%s\n\n%.*s\n", s9::cli::UsageLine(command).c_str(),
+              static_cast<int>(command.help.size()), command.help.data());
+}
+
+int UsageError(const std::string& problem) {
+  std::fprintf(stderr, "s9link-cli: %s (try --help)\n", problem.c_str());
+  return kExitUsage;
+}
+
+struct Options {
+  std::optional<std::string> port;
+  bool virtualSampler = false;
+  int baud = s9::kDefaultBaud;
+  bool rtscts = false;
+};
+
+std::optional<int> ParseBaud(const std::string& text) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end || value < kLowestBaud || value > kHighestBaud) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// Runs the command against a Machine on the chosen port. Port failures and
+// unexpected errors end the command here, named by its step.
+int RunCommand(const Command& command, const Options& options,
+               const std::vector<std::string>& args) {
+  CliFrontend frontend;
+  std::unique_ptr<s9::VirtualSampler> sampler;
+  std::unique_ptr<s9::SerialPort> port;
+  if (options.virtualSampler) {
+    sampler = std::make_unique<s9::VirtualSampler>(s9::VirtualSampler::WithDemoContent());
+    port = std::make_unique<s9::SimulatedPort>(*sampler);
+  } else {
+    const QString device = QString::fromStdString(*options.port);
+    port = std::make_unique<s9::QtSerialPort>([device] { return std::optional<QString>(device); });
+  }
+  s9::Machine machine(*port, frontend);
+  machine.ForceHWFlowControl = options.rtscts;
+  if (machine.ConfigurePort(options.baud) != 0) {
+    std::fprintf(stderr, "s9link-cli: the port cannot be set to %d baud\n", options.baud);
+    return kExitFailed;
+  }
+
+  const std::string name(command.name);
+  const std::string step(command.step);
+  try {
+    return command.run(machine, args);
+  } catch (const s9::PortError& e) {
+    std::fprintf(stderr, "s9link-cli: %s: %s\n", name.c_str(), e.what());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "s9link-cli: %s: exception thrown in %s: %s\n", name.c_str(), step.c_str(),
+                 e.what());
+  } catch (...) {
+    std::fprintf(stderr, "s9link-cli: %s: exception thrown in %s!\n", name.c_str(), step.c_str());
+  }
+  return kExitFailed;
+}
+
+int Main(const std::vector<std::string>& argv) {
+  Options options;
+  std::size_t i = 0;
+  // Options come before the command; the words after it are the command's.
+  for (; i < argv.size() && argv[i].starts_with("-"); ++i) {
+    const std::string& arg = argv[i];
+    // --port and --baud take their value as the next word or after '='.
+    const auto value = [&](std::string_view option) -> std::optional<std::string> {
+      if (arg.starts_with(std::string(option) + "=")) {
+        return arg.substr(option.size() + 1);
+      }
+      if (arg == option && i + 1 < argv.size()) {
+        return argv[++i];
+      }
+      return std::nullopt;
+    };
+    if (arg == "--help" || arg == "-h") {
+      PrintUsage(stdout);
+      return kExitOk;
+    }
+    if (arg == "--virtual") {
+      options.virtualSampler = true;
+    } else if (arg == "--rtscts") {
+      options.rtscts = true;
+    } else if (arg == "--port" || arg.starts_with("--port=")) {
+      options.port = value("--port");
+      if (!options.port || options.port->empty()) {
+        return UsageError("--port needs a device, e.g. --port /dev/ttyUSB0");
+      }
+    } else if (arg == "--baud" || arg.starts_with("--baud=")) {
+      const std::optional<std::string> text = value("--baud");
+      const std::optional<int> baud = text ? ParseBaud(*text) : std::nullopt;
+      if (!baud) {
+        return UsageError("--baud needs a rate from 300 to 115200, e.g. --baud 38400");
+      }
+      options.baud = *baud;
+    } else {
+      return UsageError("unknown option \"" + arg + "\"");
+    }
+  }
+  if (i == argv.size()) {
+    std::fputs("s9link-cli: no command given\n", stderr);
+    PrintUsage(stderr);
+    return kExitUsage;
+  }
+
+  const std::string& name = argv[i];
+  const std::vector<std::string> args(argv.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                      argv.end());
+  if (name == "help") {
+    if (args.empty()) {
+      PrintUsage(stdout);
+      return kExitOk;
+    }
+    const Command* command = s9::cli::FindCommand(args.front());
+    if (command == nullptr || args.size() > 1) {
+      return UsageError("no command \"" + args.front() + "\"");
+    }
+    PrintCommandHelp(*command);
+    return kExitOk;
+  }
+  const Command* command = s9::cli::FindCommand(name);
+  if (command == nullptr) {
+    return UsageError("unknown command \"" + name + "\"");
+  }
+  for (const std::string& arg : args) {
+    if (arg == "--help" || arg == "-h") {
+      PrintCommandHelp(*command);
+      return kExitOk;
+    }
+  }
+  if (options.virtualSampler && options.port) {
+    return UsageError("give either --port or --virtual, not both");
+  }
+  if (!options.virtualSampler && !options.port) {
+    return UsageError("no sampler: give --port DEVICE or --virtual");
+  }
+  return RunCommand(*command, options, args);
+}
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // The serial port's waits run Qt event loops.
   QCoreApplication app(argc, argv);
-  const QStringList args = QCoreApplication::arguments().mid(1);
-  if (args.isEmpty()) {
-    std::fputs(kUsage, stderr);
-    return kExitUsage;
+  std::vector<std::string> args;
+  for (const QString& arg : QCoreApplication::arguments().mid(1)) {
+    args.push_back(arg.toStdString());
   }
-  if (args.first() == "--help" || args.first() == "-h") {
-    std::fputs(kUsage, stdout);
-    return kExitOk;
-  }
-  std::fprintf(stderr, "s9link-cli: unknown command or option \"%s\" (try --help)\n",
-               args.first().toLocal8Bit().constData());
-  return kExitUsage;
+  return Main(args);
 }

@@ -1,0 +1,43 @@
+// The commands of s9link-cli. Each runs against the connected Machine with the
+// words that follow its name, reports through the Machine's front-end (log
+// lines on stdout, messages on stderr) and returns the exit status.
+//
+// A new command is one row in the table of Commands.cpp.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace s9 {
+class Machine;
+}
+
+namespace s9::cli {
+
+// Exit statuses.
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+struct Command {
+  std::string_view name;
+  // What follows the name on the command line, e.g. "INDEX FILE"; empty for none.
+  std::string_view arguments;
+  // One line for the command list and the command's help.
+  std::string_view help;
+  // The operation an unexpected error is reported under, e.g. "GetCatalog()".
+  std::string_view step;
+  int (*run)(Machine& machine, std::span<const std::string> args);
+};
+
+std::span<const Command> Commands();
+// The command of that name, or nullptr.
+const Command* FindCommand(std::string_view name);
+
+// The usage line of a command: "usage: s9link-cli [OPTIONS] NAME ARGUMENTS".
+std::string UsageLine(const Command& command);
+// Reports bad usage of a command on stderr and returns kExitUsage.
+int UsageError(const Command& command, std::string_view problem);
+
+}  // namespace s9::cli

@@ -1,0 +1,287 @@
+#include "qt/QtSerialPort.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+#include <algorithm>
+#include <climits>
+#include <stdexcept>
+
+#include "qt/PortErrorText.h"
+
+#ifdef Q_OS_UNIX
+#include <grp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace s9 {
+
+namespace {
+
+// The toolkit takes a bare name such as ttyUSB0 for a device under /dev.
+QString SystemLocation(const QString& device) {
+  return device.startsWith('/') ? device : QStringLiteral("/dev/") + device;
+}
+
+// Gathers what the user needs to know about a device that would not open.
+std::string OpenFailureText(const QString& device, QSerialPort::SerialPortError error,
+                            const QString& errorString) {
+  const QString location = SystemLocation(device);
+  bool exists = QFile::exists(location);
+  bool readWritable = exists;
+  std::string group;
+#ifdef Q_OS_UNIX
+  const QByteArray path = QFile::encodeName(location);
+  struct stat info {};
+  exists = ::stat(path.constData(), &info) == 0;
+  // access() checks the real user, who is the one to join the group.
+  readWritable = exists && ::access(path.constData(), R_OK | W_OK) == 0;
+  if (exists) {
+    if (const struct group* owner = ::getgrgid(info.st_gid)) {
+      group = owner->gr_name;
+    }
+  }
+#endif
+  return DescribeOpenFailure(ClassifyOpenFailure(error, exists, readWritable), device.toStdString(),
+                             group, errorString.toStdString());
+}
+
+// Restores the running wait's event loop when a nested wait ends.
+class WaiterScope {
+ public:
+  WaiterScope(QEventLoop*& slot, QEventLoop* loop) : slot_(slot), outer_(slot) { slot_ = loop; }
+  ~WaiterScope() { slot_ = outer_; }
+  WaiterScope(const WaiterScope&) = delete;
+  WaiterScope& operator=(const WaiterScope&) = delete;
+
+ private:
+  QEventLoop*& slot_;
+  QEventLoop* outer_;
+};
+
+}  // namespace
+
+QtSerialPort::QtSerialPort(DeviceChooser chooser) : chooser_(std::move(chooser)) {
+  clock_.start();
+  QObject::connect(&serial_, &QSerialPort::readyRead, &serial_, [this] { WakeWaiter(); });
+  QObject::connect(&serial_, &QSerialPort::bytesWritten, &serial_, [this] { WakeWaiter(); });
+  QObject::connect(&serial_, &QSerialPort::errorOccurred, &serial_,
+                   [this](QSerialPort::SerialPortError error) { OnError(error); });
+}
+
+QtSerialPort::~QtSerialPort() {
+  Close();
+}
+
+bool QtSerialPort::Configure(const PortSettings& settings) {
+  if (settings.baud <= 0) {
+    return false;
+  }
+  Close();
+  settings_ = settings;
+  device_.reset();
+  return true;
+}
+
+void QtSerialPort::Open() {
+  if (failure_) {
+    const std::string text = std::move(*failure_);
+    failure_.reset();
+    if (serial_.isOpen()) {
+      serial_.close();
+    }
+    throw PortError(text);
+  }
+  if (serial_.isOpen()) {
+    return;
+  }
+  if (!device_) {
+    device_ = chooser_ ? chooser_() : std::nullopt;
+    if (!device_) {
+      throw PortError(DescribeNoPortChosen());
+    }
+  }
+  serial_.setPortName(*device_);
+  serial_.setBaudRate(settings_.baud);
+  serial_.setDataBits(QSerialPort::Data8);
+  serial_.setParity(QSerialPort::NoParity);
+  serial_.setStopBits(QSerialPort::OneStop);
+  serial_.setFlowControl(settings_.hardwareFlowControl ? QSerialPort::HardwareControl
+                                                       : QSerialPort::NoFlowControl);
+  serial_.setReadBufferSize(static_cast<qint64>(kPortQueueSize));
+  if (!serial_.open(QIODevice::ReadWrite)) {
+    const std::string text = OpenFailureText(*device_, serial_.error(), serial_.errorString());
+    // A wrong choice is not kept: the next use asks again.
+    device_.reset();
+    throw PortError(text);
+  }
+  // With RTS/CTS flow control the driver raises and drops RTS itself (it drops
+  // it when its receive buffer fills), so the line is set by hand only without
+  // it. A pseudo-terminal has no modem lines and refuses; that is harmless.
+  if (!settings_.hardwareFlowControl) {
+    serial_.setRequestToSend(settings_.rts);
+    serial_.clearError();
+  }
+}
+
+void QtSerialPort::Close() {
+  failure_.reset();
+  if (serial_.isOpen()) {
+    serial_.close();
+  }
+}
+
+bool QtSerialPort::IsOpen() const {
+  return serial_.isOpen();
+}
+
+int QtSerialPort::Baud() const {
+  return settings_.baud;
+}
+
+std::size_t QtSerialPort::OutQueueUsed() {
+  Open();
+  return static_cast<std::size_t>(serial_.bytesToWrite());
+}
+
+std::size_t QtSerialPort::OutQueueFree() {
+  const std::size_t used = OutQueueUsed();
+  return used >= kPortQueueSize ? 0 : kPortQueueSize - used;
+}
+
+std::size_t QtSerialPort::InQueueUsed() {
+  Open();
+  PullArrived();
+  return static_cast<std::size_t>(serial_.bytesAvailable());
+}
+
+void QtSerialPort::FlushIn() {
+  Open();
+  serial_.clear(QSerialPort::Input);
+}
+
+void QtSerialPort::FlushOut() {
+  Open();
+  serial_.clear(QSerialPort::Output);
+}
+
+void QtSerialPort::Put(const uint8_t* bytes, std::size_t n) {
+  if (n > OutQueueFree()) {
+    throw std::length_error("QtSerialPort::Put: more bytes than the transmit queue has room for");
+  }
+  const auto size = static_cast<qint64>(n);
+  if (serial_.write(reinterpret_cast<const char*>(bytes), size) != size) {
+    throw PortError(DescribeLostPort(DeviceName().toStdString()));
+  }
+}
+
+bool QtSerialPort::TakeByte(uint8_t& byte) {
+  Open();
+  if (serial_.bytesAvailable() == 0) {
+    PullArrived();
+  }
+  char c = 0;
+  if (!serial_.getChar(&c)) {
+    return false;
+  }
+  byte = static_cast<uint8_t>(c);
+  return true;
+}
+
+void QtSerialPort::Pump() {
+  Open();
+#ifdef Q_OS_UNIX
+  // The toolkit hands queued bytes to the driver from its event loop; flush()
+  // does it now. Only while the driver has room: a write that would block is
+  // reported as a resource error, the same as a vanished device.
+  if (serial_.bytesToWrite() > 0) {
+    pollfd writable{static_cast<int>(serial_.handle()), POLLOUT, 0};
+    if (::poll(&writable, 1, 0) == 1 && (writable.revents & POLLOUT) != 0) {
+      serial_.flush();
+    }
+  }
+#endif
+  PullArrived();
+}
+
+void QtSerialPort::PullArrived() {
+#ifdef Q_OS_UNIX
+  // Bytes that the driver holds but the event loop has not read yet. Reading
+  // only when there are some keeps waitForReadyRead from blocking or reporting
+  // a timeout.
+  int waiting = 0;
+  if (serial_.bytesAvailable() < serial_.readBufferSize() &&
+      ::ioctl(static_cast<int>(serial_.handle()), FIONREAD, &waiting) == 0 && waiting > 0) {
+    serial_.waitForReadyRead(0);
+  }
+#endif
+}
+
+int64_t QtSerialPort::NowMs() {
+  return clock_.elapsed();
+}
+
+void QtSerialPort::WaitForActivity(int64_t limitMs) {
+  Open();
+  Sleep(limitMs, true);
+}
+
+void QtSerialPort::Delay(int64_t ms) {
+  Sleep(ms, false);
+}
+
+void QtSerialPort::Interrupt() {
+  WakeWaiter();
+}
+
+void QtSerialPort::Sleep(int64_t ms, bool wakeOnActivity) {
+  if (ms <= 0) {
+    return;
+  }
+  QEventLoop loop;
+  QTimer limit;
+  limit.setSingleShot(true);
+  // The lead delays are 25 ms: a coarse timer may end them early.
+  limit.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+  limit.start(static_cast<int>(std::min<int64_t>(ms, INT_MAX)));
+  // A delay nested in a wait leaves the wait's loop as the one that activity
+  // ends; it ends once the delay has returned.
+  WaiterScope scope(waiter_, wakeOnActivity ? &loop : waiter_);
+  loop.exec();
+}
+
+void QtSerialPort::WakeWaiter() {
+  if (waiter_ != nullptr) {
+    waiter_->quit();
+  }
+}
+
+void QtSerialPort::OnError(QSerialPort::SerialPortError error) {
+  // A USB adapter pulled out makes reads fail with EIO (a resource error) or
+  // read end-of-file from the hung-up line (a read error). Errors of other
+  // kinds come from operations a pseudo-terminal refuses, such as setting RTS,
+  // and leave the device working.
+  if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError &&
+      error != QSerialPort::WriteError) {
+    return;
+  }
+  if (!serial_.isOpen() || failure_) {
+    return;
+  }
+  failure_ = DescribeLostPort(DeviceName().toStdString());
+  WakeWaiter();
+  // A hung-up line stays readable, so the toolkit's read notifier would fire
+  // without end. Close the device once the notifier's handler has returned;
+  // the next operation throws the failure.
+  QTimer::singleShot(0, &serial_, [this] {
+    if (failure_ && serial_.isOpen()) {
+      serial_.close();
+    }
+  });
+}
+
+}  // namespace s9

@@ -1,0 +1,87 @@
+// The link's serial port over QSerialPort: a real device (usually a USB-serial
+// adapter) or a pseudo-terminal.
+//
+// Configure only records the settings and closes the device. The device is
+// chosen at the first use after each Configure, through the chooser given to
+// the constructor (the GUI's port dialog, the CLI's --port), and opened then.
+//
+// Waits run a local event loop that sleeps until the device has something to
+// report, a timer fires or Interrupt() is called, so they cost no CPU and window
+// events keep running while they wait. Everything runs on the thread that
+// created the port, which must have a QCoreApplication.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QSerialPort>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/link/SerialPort.h"
+
+class QEventLoop;
+
+namespace s9 {
+
+// Asks which serial device to open; nothing when the user cancelled.
+using DeviceChooser = std::function<std::optional<QString>()>;
+
+class QtSerialPort final : public SerialPort {
+ public:
+  explicit QtSerialPort(DeviceChooser chooser);
+  ~QtSerialPort() override;
+
+  QtSerialPort(const QtSerialPort&) = delete;
+  QtSerialPort& operator=(const QtSerialPort&) = delete;
+
+  bool Configure(const PortSettings& settings) override;
+  // Also throws, once, the failure of a device that stopped working while it
+  // was open; the use after that opens the device again.
+  void Open() override;
+  void Close() override;
+  bool IsOpen() const override;
+  int Baud() const override;
+
+  std::size_t OutQueueUsed() override;
+  std::size_t OutQueueFree() override;
+  std::size_t InQueueUsed() override;
+  void FlushIn() override;
+  void FlushOut() override;
+  void Put(const uint8_t* bytes, std::size_t n) override;
+  bool TakeByte(uint8_t& byte) override;
+  void Pump() override;
+
+  int64_t NowMs() override;
+  void WaitForActivity(int64_t limitMs) override;
+  void Delay(int64_t ms) override;
+  void Interrupt() override;
+
+  // The settings last given to Configure.
+  const PortSettings& Settings() const { return settings_; }
+  // The device chosen since the last Configure; empty before the first use.
+  QString DeviceName() const { return device_.value_or(QString()); }
+
+ private:
+  // Runs a local event loop for ms; with wakeOnActivity the loop also ends
+  // when the device reports something or Interrupt() is called.
+  void Sleep(int64_t ms, bool wakeOnActivity);
+  void WakeWaiter();
+  void OnError(QSerialPort::SerialPortError error);
+  // Moves bytes the line has delivered into the receive queue now, so that
+  // InQueueUsed and TakeByte see them without waiting for the event loop.
+  void PullArrived();
+
+  DeviceChooser chooser_;
+  QSerialPort serial_;
+  PortSettings settings_;
+  std::optional<QString> device_;
+  // The text of a failure that happened while the device was open; the next
+  // operation throws it.
+  std::optional<std::string> failure_;
+  // The event loop of the running WaitForActivity, which activity ends.
+  QEventLoop* waiter_ = nullptr;
+  QElapsedTimer clock_;
+};
+
+}  // namespace s9

@@ -1,0 +1,191 @@
+// s9link-cli run as a process: its exit status, and exactly what it writes to
+// stdout and stderr.
+#include <QProcess>
+#include <QtTest>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "qt/Pty.h"
+
+namespace {
+
+struct Run {
+  int exitCode = -1;
+  QString out;
+  QString err;
+};
+
+// Starts the CLI; the caller plays the sampler, if any, and then calls Finish.
+void Start(QProcess& process, const QStringList& args) {
+  process.start(QStringLiteral(S9LINK_CLI_PATH), args);
+  QVERIFY2(process.waitForStarted(), qPrintable(process.errorString()));
+}
+
+Run Finish(QProcess& process) {
+  Run run;
+  if (!process.waitForFinished(30000)) {
+    process.kill();
+    process.waitForFinished();
+    return run;
+  }
+  run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+  run.err = QString::fromLocal8Bit(process.readAllStandardError());
+  return run;
+}
+
+Run Cli(const QStringList& args) {
+  QProcess process;
+  Start(process, args);
+  return Finish(process);
+}
+
+// A catalog reply: F0 47 00 0B 40, two bytes, 12-byte entries (kind, index,
+// blank-padded name), then a checksum byte and F7.
+std::vector<uint8_t> CatalogReply(
+    const std::vector<std::pair<char, std::pair<int, std::string>>>& rows) {
+  std::vector<uint8_t> reply{0xF0, 0x47, 0x00, 0x0B, 0x40, 0x00, 0x00};
+  for (const auto& [kind, entry] : rows) {
+    reply.push_back(static_cast<uint8_t>(kind));
+    reply.push_back(static_cast<uint8_t>(entry.first));
+    std::string name = entry.second;
+    name.resize(10, ' ');
+    reply.insert(reply.end(), name.begin(), name.end());
+  }
+  reply.push_back(0x00);
+  reply.push_back(0xF7);
+  return reply;
+}
+
+const QString kDemoCatalog =
+    "Programs:\n"
+    "0:\"DEMO KIT\"\n"
+    "1:\"PAD\"\n"
+    "Samples:\n"
+    "0:\"KICK\"\n"
+    "1:\"SAW LOOP\"\n"
+    "2:\"PAD ALT\"\n";
+
+}  // namespace
+
+class CliTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void help_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("says");
+    QTest::newRow("--help") << QStringList{"--help"}
+                            << QStringList{"usage: s9link-cli [--port DEVICE | --virtual]",
+                                           "--rtscts", "\n  catalog "};
+    const QStringList catalogHelp{
+        "usage: s9link-cli [--port DEVICE | --virtual] [--baud N] [--rtscts] catalog\n",
+        "List the samples and programs"};
+    QTest::newRow("help catalog") << QStringList{"help", "catalog"} << catalogHelp;
+    // Help needs no port and talks to no sampler.
+    QTest::newRow("catalog --help") << QStringList{"--virtual", "catalog", "--help"} << catalogHelp;
+    QTest::newRow("catalog --help, no port") << QStringList{"catalog", "-h"} << catalogHelp;
+  }
+  void help() {
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, says);
+    const Run run = Cli(args);
+    QCOMPARE(run.exitCode, 0);
+    for (const QString& part : says) {
+      QVERIFY2(run.out.contains(part), qPrintable(run.out));
+    }
+    QVERIFY(!run.out.contains("Programs:"));
+    QCOMPARE(run.err, QString());
+  }
+
+  void badUsage_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("nothing") << QStringList{} << "no command given";
+    QTest::newRow("unknown option")
+        << QStringList{"--bogus", "catalog"} << "unknown option \"--bogus\"";
+    QTest::newRow("unknown command")
+        << QStringList{"--virtual", "bogus"} << "unknown command \"bogus\"";
+    QTest::newRow("help for no command") << QStringList{"help", "bogus"} << "no command \"bogus\"";
+    QTest::newRow("no port") << QStringList{"catalog"} << "give --port DEVICE or --virtual";
+    QTest::newRow("--port without device") << QStringList{"--port"} << "--port needs a device";
+    QTest::newRow("both ports") << QStringList{"--port", "/dev/ttyUSB0", "--virtual", "catalog"}
+                                << "either --port or --virtual";
+    QTest::newRow("baud not a number") << QStringList{"--virtual", "--baud", "38400O", "catalog"}
+                                       << "--baud needs a rate from 300 to 115200";
+    QTest::newRow("baud zero") << QStringList{"--virtual", "--baud=0", "catalog"} << "--baud";
+    QTest::newRow("baud too high")
+        << QStringList{"--virtual", "--baud", "230400", "catalog"} << "--baud";
+    QTest::newRow("baud missing") << QStringList{"--virtual", "--baud"} << "--baud needs a rate";
+    QTest::newRow("argument to catalog")
+        << QStringList{"--virtual", "catalog", "extra"} << "catalog takes no arguments";
+  }
+  void badUsage() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, says);
+    const Run run = Cli(args);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains(says), qPrintable(run.err));
+    QCOMPARE(run.out, QString());
+  }
+
+  void virtualSamplerCatalogPrintsTheLogLines() {
+    const Run run = Cli({"--virtual", "catalog"});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, kDemoCatalog);
+    QCOMPARE(run.err, QString());
+  }
+
+  void missingDeviceFailsWithOneClearLine() {
+    const Run run = Cli({"--port", "/dev/s9link-test-no-such-device", "catalog"});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out, QString());
+    QVERIFY2(run.err.startsWith("s9link-cli: catalog: Serial port /dev/s9link-test-no-such-device "
+                                "does not exist."),
+             qPrintable(run.err));
+    QCOMPARE(run.err.count('\n'), 1);
+  }
+
+  // The CLI on a pseudo-terminal, with the test answering as the sampler.
+  void catalogOverASerialLine_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("38400") << QStringList{};
+    QTest::newRow("57600, RTS/CTS") << QStringList{"--baud", "57600"};
+    QTest::newRow("9600 --rtscts") << QStringList{"--baud=9600", "--rtscts"};
+  }
+  void catalogOverASerialLine() {
+    QFETCH(QStringList, options);
+    s9::test::Pty pty;
+    QProcess process;
+    Start(process, QStringList{"--port", pty.SlavePath()} + options + QStringList{"catalog"});
+
+    const std::vector<uint8_t> request{0xF0, 0x47, 0x00, 0x03, 0x40, 0x00, 0x00, 0xF7};
+    QCOMPARE(pty.Read(request.size()), request);
+    pty.Write(CatalogReply({{'S', {5, "KICK"}}, {'P', {0, "PROG 1"}}}));
+
+    const Run run = Finish(process);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QString("Programs:\n0:\"PROG 1\"\nSamples:\n5:\"KICK\"\n"));
+    QCOMPARE(run.err, QString());
+  }
+
+  void lineThatGoesDeadEndsTheCommandWithOneClearLine() {
+    s9::test::Pty pty;
+    QProcess process;
+    Start(process, {"--port", pty.SlavePath(), "catalog"});
+    QCOMPARE(pty.Read(8).size(), 8u);
+    pty.CloseMaster();
+
+    const Run run = Finish(process);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out, QString());
+    QVERIFY2(run.err.startsWith("s9link-cli: catalog: Serial port " + pty.SlavePath() +
+                                " stopped working"),
+             qPrintable(run.err));
+    QCOMPARE(run.err.count('\n'), 1);
+  }
+};
+
+QTEST_GUILESS_MAIN(CliTest)
+#include "CliTest.moc"

@@ -1,0 +1,382 @@
+// QtSerialPort over a real pseudo-terminal: the test plays the sampler on the
+// master side while the port under test opens the slave device.
+#include <grp.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "qt/PortErrorText.h"
+#include "qt/Pty.h"
+#include "qt/QtSerialPort.h"
+
+using s9::PortError;
+using s9::PortSettings;
+using s9::QtSerialPort;
+using s9::test::Pty;
+
+Q_DECLARE_METATYPE(PortSettings)
+Q_DECLARE_METATYPE(s9::OpenProblem)
+
+namespace {
+
+constexpr PortSettings kNoFlowControl{38400, false, true};
+constexpr PortSettings kHardwareFlowControl{57600, true, false};
+// Long enough that a wait reaching it means the wake-up was missed.
+constexpr int64_t kNeverMs = 10000;
+
+// Runs the operation and returns the text of the PortError it threw; empty
+// when it threw none.
+std::string PortErrorOf(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const PortError& e) {
+    return e.what();
+  }
+  return {};
+}
+
+// Waits through the port, as the link does, until the condition holds or the
+// line has been quiet for limitMs.
+bool WaitUntil(QtSerialPort& port, const std::function<bool()>& condition, int64_t limitMs = 5000) {
+  const int64_t end = port.NowMs() + limitMs;
+  while (!condition()) {
+    if (port.NowMs() >= end) {
+      return false;
+    }
+    port.WaitForActivity(end - port.NowMs());
+  }
+  return true;
+}
+
+// A port on the pty's slave device, configured and not yet opened.
+struct Fixture {
+  explicit Fixture(const PortSettings& settings = kNoFlowControl)
+      : port([this]() -> std::optional<QString> {
+          ++choices;
+          return pty.SlavePath();
+        }) {
+    port.Configure(settings);
+  }
+  Pty pty;
+  int choices = 0;
+  QtSerialPort port;
+};
+
+}  // namespace
+
+class QtSerialPortTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void asksForTheDeviceAtTheFirstUseAfterEachConfigure() {
+    Fixture f;
+    QVERIFY(!f.port.IsOpen());
+    QCOMPARE(f.choices, 0);
+
+    QCOMPARE(f.port.InQueueUsed(), 0u);
+    QVERIFY(f.port.IsOpen());
+    f.port.OutQueueUsed();
+    QCOMPARE(f.choices, 1);
+
+    QVERIFY(f.port.Configure(kHardwareFlowControl));
+    QVERIFY(!f.port.IsOpen());
+    QCOMPARE(f.port.Baud(), 57600);
+    f.port.Open();
+    QCOMPARE(f.choices, 2);
+  }
+
+  void opensTheDeviceEightNoneOne_data() {
+    QTest::addColumn<PortSettings>("settings");
+    QTest::addColumn<speed_t>("speed");
+    QTest::addColumn<bool>("rtscts");
+    QTest::newRow("38400, no flow control") << kNoFlowControl << speed_t{B38400} << false;
+    QTest::newRow("57600, RTS/CTS") << kHardwareFlowControl << speed_t{B57600} << true;
+  }
+  void opensTheDeviceEightNoneOne() {
+    QFETCH(PortSettings, settings);
+    QFETCH(speed_t, speed);
+    QFETCH(bool, rtscts);
+    Fixture f(settings);
+    f.port.Open();
+
+    // The line settings belong to the slave side; a second descriptor reads them.
+    const int slave = ::open(f.pty.SlavePath().toLocal8Bit().constData(), O_RDONLY | O_NOCTTY);
+    QVERIFY(slave >= 0);
+    termios line{};
+    QCOMPARE(::tcgetattr(slave, &line), 0);
+    ::close(slave);
+    QCOMPARE(::cfgetospeed(&line), speed);
+    QCOMPARE(::cfgetispeed(&line), speed);
+    QCOMPARE(line.c_cflag & CSIZE, tcflag_t{CS8});
+    QCOMPARE(line.c_cflag & (PARENB | CSTOPB), tcflag_t{0});
+    QCOMPARE((line.c_cflag & CRTSCTS) != 0, rtscts);
+    QCOMPARE(line.c_lflag & (ICANON | ECHO), tcflag_t{0});
+  }
+
+  void refusesARateOfZero() {
+    Fixture f;
+    QVERIFY(!f.port.Configure({0, false, true}));
+    QCOMPARE(f.port.Baud(), 38400);
+  }
+
+  void bytesTravelBothWays() {
+    Fixture f;
+    const std::vector<uint8_t> request{0xF0, 0x47, 0x00, 0x03, 0x40, 0x00, 0x00, 0xF7};
+    QCOMPARE(f.port.OutQueueFree(), s9::kPortQueueSize);
+    f.port.Put(request.data(), request.size());
+    f.port.Pump();
+    QVERIFY(WaitUntil(f.port, [&] { return f.port.OutQueueUsed() == 0; }));
+    QCOMPARE(f.pty.Read(request.size()), request);
+
+    // Every byte value, 0x00 and 0xFF included, passes unchanged.
+    std::vector<uint8_t> reply(256);
+    for (std::size_t i = 0; i < reply.size(); ++i) {
+      reply[i] = static_cast<uint8_t>(i);
+    }
+    f.pty.Write(reply);
+    std::vector<uint8_t> received;
+    QVERIFY(WaitUntil(f.port, [&] {
+      uint8_t byte = 0;
+      while (f.port.TakeByte(byte)) {
+        received.push_back(byte);
+      }
+      return received.size() >= reply.size();
+    }));
+    QCOMPARE(received, reply);
+    uint8_t extra = 0;
+    QVERIFY(!f.port.TakeByte(extra));
+  }
+
+  void aFullTransmitQueueTakesNoMore() {
+    Fixture f;
+    const std::vector<uint8_t> block(s9::kPortQueueSize, 0x55);
+    f.port.Put(block.data(), block.size());
+    QCOMPARE(f.port.OutQueueUsed(), s9::kPortQueueSize);
+    QCOMPARE(f.port.OutQueueFree(), 0u);
+    const uint8_t one = 0;
+    QVERIFY_THROWS_EXCEPTION(std::length_error, f.port.Put(&one, 1));
+    f.port.FlushOut();
+    QCOMPARE(f.port.OutQueueUsed(), 0u);
+  }
+
+  void waitEndsWhenAByteArrives() {
+    Fixture f;
+    f.port.Open();
+    QTimer::singleShot(20, [&] { f.pty.Write({0x41}); });
+    const int64_t start = f.port.NowMs();
+    f.port.WaitForActivity(kNeverMs);
+    QVERIFY(f.port.NowMs() - start < kNeverMs);
+    QCOMPARE(f.port.InQueueUsed(), 1u);
+  }
+
+  void waitEndsOnInterrupt() {
+    Fixture f;
+    f.port.Open();
+    QTimer::singleShot(20, [&] { f.port.Interrupt(); });
+    const int64_t start = f.port.NowMs();
+    f.port.WaitForActivity(kNeverMs);
+    QVERIFY(f.port.NowMs() - start < kNeverMs);
+    QCOMPARE(f.port.InQueueUsed(), 0u);
+  }
+
+  void waitEndsAtItsLimitOnASilentLine() {
+    Fixture f;
+    const int64_t start = f.port.NowMs();
+    f.port.WaitForActivity(50);
+    QVERIFY(f.port.NowMs() - start >= 50);
+    QCOMPARE(f.port.InQueueUsed(), 0u);
+  }
+
+  void delayRunsItsFullLengthWhateverArrives() {
+    Fixture f;
+    f.port.Open();
+    QTimer::singleShot(10, [&] { f.pty.Write({0x41}); });
+    QTimer::singleShot(20, [&] { f.port.Interrupt(); });
+    const int64_t start = f.port.NowMs();
+    f.port.Delay(100);
+    QVERIFY(f.port.NowMs() - start >= 100);
+    QCOMPARE(f.port.InQueueUsed(), 1u);
+  }
+
+  void countsAndFlushesBytesThatArrivedWhileNoWaitRan() {
+    Fixture f;
+    f.port.Open();
+    f.pty.Write({1, 2, 3, 4, 5});
+    // Poll a second descriptor of the slave until the bytes are in its input
+    // queue; no event loop runs meanwhile.
+    const int slave =
+        ::open(f.pty.SlavePath().toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    QVERIFY(slave >= 0);
+    pollfd readable{slave, POLLIN, 0};
+    QCOMPARE(::poll(&readable, 1, 5000), 1);
+    ::close(slave);
+
+    QCOMPARE(f.port.InQueueUsed(), 5u);
+    f.port.FlushIn();
+    QCOMPARE(f.port.InQueueUsed(), 0u);
+    uint8_t byte = 0;
+    QVERIFY(!f.port.TakeByte(byte));
+
+    // The line still works after the flush.
+    f.pty.Write({0x42});
+    QVERIFY(WaitUntil(f.port, [&] { return f.port.TakeByte(byte); }));
+    QCOMPARE(byte, uint8_t{0x42});
+  }
+
+  void missingDeviceSaysSoAndIsAskedForAgain() {
+    int choices = 0;
+    QtSerialPort port([&]() -> std::optional<QString> {
+      ++choices;
+      return QStringLiteral("/dev/s9link-test-no-such-device");
+    });
+    port.Configure(kNoFlowControl);
+    const std::string text = PortErrorOf([&] { port.Open(); });
+    QVERIFY2(text.find("/dev/s9link-test-no-such-device does not exist") != std::string::npos,
+             text.c_str());
+    QVERIFY2(text.find("adapter") != std::string::npos, text.c_str());
+    QVERIFY(!port.IsOpen());
+    PortErrorOf([&] { port.InQueueUsed(); });
+    QCOMPARE(choices, 2);
+  }
+
+  void cancelledChoiceThrows() {
+    QtSerialPort port([] { return std::optional<QString>(); });
+    port.Configure(kNoFlowControl);
+    QCOMPARE(PortErrorOf([&] { port.OutQueueUsed(); }), std::string("No serial port was chosen."));
+  }
+
+  void deviceHeldByAnotherProgramIsInUse() {
+    Fixture f;
+    f.port.Open();
+    QtSerialPort second([&] { return std::optional<QString>(f.pty.SlavePath()); });
+    second.Configure(kNoFlowControl);
+    const std::string text = PortErrorOf([&] { second.Open(); });
+    QVERIFY2(text.find("is in use by another program") != std::string::npos, text.c_str());
+  }
+
+  void permissionErrorNamesTheOwningGroup() {
+    if (::geteuid() != 0) {
+      QSKIP("needs root to open the device as another user");
+    }
+    Fixture f;
+    struct stat info {};
+    QCOMPARE(::stat(f.pty.SlavePath().toLocal8Bit().constData(), &info), 0);
+    if ((info.st_mode & (S_IROTH | S_IWOTH)) == (S_IROTH | S_IWOTH)) {
+      QSKIP("pseudo-terminals here are open to every user");
+    }
+    const std::string group = ::getgrgid(info.st_gid)->gr_name;
+    // Real and effective user "nobody"; the saved user id brings root back.
+    constexpr uid_t kNobody = 65534;
+    if (::setresuid(kNobody, kNobody, 0) != 0) {
+      QSKIP("cannot change the user here");
+    }
+    std::string text;
+    {
+      struct RootAgain {
+        ~RootAgain() { (void)::setresuid(0, 0, 0); }
+      } rootAgain;
+      text = PortErrorOf([&] { f.port.Open(); });
+    }
+    QCOMPARE(::geteuid(), uid_t{0});
+    QVERIFY2(text.find("No permission to open serial port " + f.pty.SlavePath().toStdString()) !=
+                 std::string::npos,
+             text.c_str());
+    QVERIFY2(text.find("\"" + group + "\"") != std::string::npos, text.c_str());
+    QVERIFY2(text.find("sudo adduser $USER " + group) != std::string::npos, text.c_str());
+  }
+
+  void vanishedDeviceEndsTheWaitAndFailsTheNextUse() {
+    Fixture f;
+    f.port.Open();
+    QTimer::singleShot(20, [&] { f.pty.CloseMaster(); });
+    const int64_t start = f.port.NowMs();
+    f.port.WaitForActivity(kNeverMs);
+    QVERIFY(f.port.NowMs() - start < kNeverMs);
+
+    const std::string lost = PortErrorOf([&] { f.port.InQueueUsed(); });
+    QVERIFY2(lost.find("stopped working") != std::string::npos, lost.c_str());
+    QVERIFY(!f.port.IsOpen());
+    // The device node went with the line: the next use says so.
+    const std::string reopen = PortErrorOf([&] { f.port.InQueueUsed(); });
+    QVERIFY2(reopen.find("does not exist") != std::string::npos, reopen.c_str());
+  }
+
+  void deviceThatVanishesBetweenCommandsIsClosed() {
+    // Between commands the window's event loop runs with the device open. A
+    // hung-up line stays readable, and a device left open would wake the loop
+    // without end, burning a core.
+    Fixture f;
+    f.port.Open();
+    f.pty.CloseMaster();
+    for (int i = 0; i < 100 && f.port.IsOpen(); ++i) {
+      f.port.Delay(50);
+    }
+    QVERIFY(!f.port.IsOpen());
+    const std::string lost = PortErrorOf([&] { f.port.OutQueueUsed(); });
+    QVERIFY2(lost.find("stopped working") != std::string::npos, lost.c_str());
+  }
+
+  // The classification and the texts, for facts that cannot all be provoked
+  // on this machine.
+  void openFailureTexts_data() {
+    QTest::addColumn<QSerialPort::SerialPortError>("error");
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<bool>("readWritable");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<s9::OpenProblem>("problem");
+    QTest::addColumn<QStringList>("says");
+
+    using s9::OpenProblem;
+    QTest::newRow("no such device")
+        << QSerialPort::DeviceNotFoundError << false << false << "" << OpenProblem::kMissing
+        << QStringList{"Serial port /dev/ttyUSB0 does not exist.", "cable",
+                       "USB-serial adapter are plugged in"};
+    QTest::newRow("node gone between open and stat")
+        << QSerialPort::PermissionError << false << false << "" << OpenProblem::kMissing
+        << QStringList{"does not exist"};
+    QTest::newRow("not in dialout")
+        << QSerialPort::PermissionError << true << false << "dialout" << OpenProblem::kNoPermission
+        << QStringList{"No permission to open serial port /dev/ttyUSB0.",
+                       "belongs to the group \"dialout\"", "sudo adduser $USER dialout",
+                       "log out and in again"};
+    QTest::newRow("not in uucp") << QSerialPort::PermissionError << true << false << "uucp"
+                                 << OpenProblem::kNoPermission
+                                 << QStringList{"group \"uucp\"", "sudo adduser $USER uucp"};
+    QTest::newRow("owning group unknown")
+        << QSerialPort::PermissionError << true << false << "" << OpenProblem::kNoPermission
+        << QStringList{"No permission to open serial port /dev/ttyUSB0.", "read and write access"};
+    QTest::newRow("locked or held exclusively")
+        << QSerialPort::PermissionError << true << true << "dialout" << OpenProblem::kInUse
+        << QStringList{"Serial port /dev/ttyUSB0 is in use by another program."};
+    QTest::newRow("anything else")
+        << QSerialPort::ResourceError << true << true << "dialout" << OpenProblem::kOther
+        << QStringList{"Cannot open serial port /dev/ttyUSB0 (Input/output error)."};
+  }
+  void openFailureTexts() {
+    QFETCH(QSerialPort::SerialPortError, error);
+    QFETCH(bool, exists);
+    QFETCH(bool, readWritable);
+    QFETCH(QString, group);
+    QFETCH(s9::OpenProblem, problem);
+    QFETCH(QStringList, says);
+
+    QCOMPARE(s9::ClassifyOpenFailure(error, exists, readWritable), problem);
+    const QString text = QString::fromStdString(s9::DescribeOpenFailure(
+        problem, "/dev/ttyUSB0", group.toStdString(), "Input/output error"));
+    for (const QString& part : says) {
+      QVERIFY2(text.contains(part), qPrintable(text));
+    }
+    if (problem != s9::OpenProblem::kNoPermission) {
+      QVERIFY2(!text.contains("adduser"), qPrintable(text));
+    }
+  }
+};
+
+QTEST_GUILESS_MAIN(QtSerialPortTest)
+#include "QtSerialPortTest.moc"
