@@ -1,24 +1,599 @@
+// The main window against the built-in virtual S950: menu, baud box, busy
+// guard, Escape, the log pane, drops, the catalog and receiving a sample.
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QUrl>
 #include <QtTest>
+#include <functional>
 
-#include "gui/MainForm.h"
+#include "GuiHarness.h"
+#include "core/sim/VirtualSampler.h"
+
+namespace {
+
+const char kTips[] = "For connection tips, click \"Menu\" and select \"About\"...";
+const char kBusy[] = "Communications busy. Try Again...";
+
+// The demo content of the virtual S950, as the catalog prints it.
+const QStringList kDemoCatalog = {"Programs:",  "0:\"DEMO KIT\"", "1:\"PAD\"",    "Samples:",
+                                  "0:\"KICK\"", "1:\"SAW LOOP\"", "2:\"PAD ALT\""};
+// KICK holds 4410 words: 74 packets of 60.
+constexpr int kKickPackets = 74;
+
+// A main window that lets a test look on: every line logged (also those a
+// command clears away later) and every step of a transfer.
+class WatchedForm : public TFormMain {
+ public:
+  using TFormMain::TFormMain;
+  QStringList logged;
+  std::function<void(std::size_t, std::size_t)> onProgress;
+
+  void LogLine(std::string_view text) override {
+    logged << QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    TFormMain::LogLine(text);
+  }
+
+  void TransferProgress(std::size_t done, std::size_t total) override {
+    TFormMain::TransferProgress(done, total);
+    if (onProgress) {
+      onProgress(done, total);
+    }
+  }
+};
+
+void Trigger(const TFormMain& form, const char* item) {
+  Child<QAction>(form, item)->trigger();
+}
+
+void ShowAndActivate(TFormMain& form) {
+  form.show();
+  QApplication::setActiveWindow(&form);
+  QVERIFY(QTest::qWaitForWindowActive(&form));
+}
+
+void ClickItem(QListWidget* list, int row) {
+  QListWidgetItem* item = list->item(row);
+  QVERIFY(item != nullptr);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+}
+
+void Drop(QWidget* target, const QStringList& paths) {
+  QList<QUrl> urls;
+  for (const QString& path : paths) {
+    urls << QUrl::fromLocalFile(path);
+  }
+  QMimeData mime;
+  mime.setUrls(urls);
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, {});
+  QApplication::sendEvent(target, &enter);
+  QVERIFY(enter.isAccepted());
+  QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, {});
+  QApplication::sendEvent(target, &drop);
+  QVERIFY(drop.isAccepted());
+}
+
+std::vector<std::filesystem::path> Paths(const QStringList& paths) {
+  std::vector<std::filesystem::path> result;
+  for (const QString& path : paths) {
+    result.emplace_back(QFile::encodeName(path).toStdString());
+  }
+  return result;
+}
+
+}  // namespace
 
 class MainFormTest : public QObject {
   Q_OBJECT
 
- private slots:
-  void captionAndEmptyReadOnlyLog() {
-    TFormMain form;
-    QCOMPARE(form.windowTitle(), QString("Akai S900/S950 (rs232) Version 2.4"));
-    QVERIFY(form.logPane()->isReadOnly());
-    QVERIFY(form.logPane()->toPlainText().isEmpty());
+ private:
+  std::unique_ptr<TempSettings> settings_;
+  DialogAnswers answers_;
+
+  // A window after its first start, with the log pane emptied.
+  std::unique_ptr<TFormMain> MakeForm(s9gui::VirtualLine line = s9gui::VirtualLine::kInstant) {
+    auto form = answers_.MakeForm(line);
+    Trigger(*form, "MenuClear");
+    return form;
   }
 
+ private slots:
+  void init() {
+    settings_ = std::make_unique<TempSettings>();
+    QVERIFY(settings_->IsValid());
+    TempSettings::Put("Version", "Version 2.4");
+    answers_ = DialogAnswers();
+  }
+
+  // --- Window and menu ---------------------------------------------------------
+
+  void captionAndReadOnlyLog() {
+    auto form = answers_.MakeForm();
+    QCOMPARE(form->windowTitle(), QString("Akai S900/S950 (rs232) Version 2.4"));
+    QVERIFY(form->logPane()->isReadOnly());
+    QCOMPARE(LogLines(*form), QStringList{kTips});
+  }
+
+  void menuItemsCaptionsAndShortcuts() {
+    auto form = answers_.MakeForm();
+    QStringList items;
+    for (const QAction* action : Child<QMenu>(*form, "S9001")->actions()) {
+      items << (action->isSeparator() ? QString("-")
+                                      : action->text() + " | " + action->shortcut().toString());
+    }
+    const QStringList expected = {
+        "&Get list of samples and programs | Ctrl+F2",
+        "-",
+        "&Send to machine (.wav .aki .prg files) | Ctrl+F3",
+        "-",
+        "&Receive sample from machine (.wav .aki file) | Ctrl+F4",
+        "Receive &programs from machine (.prg file) | Ctrl+F5",
+        "-",
+        "Send as 12-bits per sample, not 14 | Ctrl+F6",
+        "Use right channel for stereo WAVs | Ctrl+F7",
+        "Automatically rename sample on machine | Ctrl+F8",
+        "Use hardware flow-control below 50,000 baud | Ctrl+F9",
+        "-",
+        "Make/Edit Program | Ctrl+F10",
+        "Edit Sample Parameters | Ctrl+F11",
+        "Edit Overall Settings | Ctrl+F12",
+        "-",
+        "Change COM port | Ctrl+F1",
+        "&About | ",
+    };
+    QCOMPARE(items, expected);
+    QCOMPARE(Child<QAction>(*form, "MainMenuHelp")->shortcut(), QKeySequence(Qt::Key_F1));
+    QVERIFY(Child<QAction>(*form, "MenuClear")->shortcut().isEmpty());
+
+    // A key that two items claim would trigger neither.
+    QSet<QString> seen;
+    for (const QAction* action : form->findChildren<QAction*>()) {
+      const QString key = action->shortcut().toString();
+      if (!key.isEmpty()) {
+        QVERIFY2(!seen.contains(key), qPrintable(key));
+        seen.insert(key);
+      }
+    }
+  }
+
+  void shortcutKeysReachTheirCommands_data() {
+    QTest::addColumn<QKeySequence>("key");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("F1 Help") << QKeySequence(Qt::Key_F1)
+                             << "WAV File uploader for the Akai S900/S950 digital sampler.";
+    QTest::newRow("Ctrl+F10 Program editor")
+        << QKeySequence(Qt::CTRL | Qt::Key_F10) << "The program editor is not available yet.";
+    QTest::newRow("Ctrl+F11 Sample editor") << QKeySequence(Qt::CTRL | Qt::Key_F11)
+                                            << "The sample parameter editor is not available yet.";
+    QTest::newRow("Ctrl+F12 Settings editor")
+        << QKeySequence(Qt::CTRL | Qt::Key_F12)
+        << "The overall settings editor is not available yet.";
+  }
+
+  void shortcutKeysReachTheirCommands() {
+    QFETCH(QKeySequence, key);
+    QFETCH(QString, message);
+    auto form = MakeForm();
+    ShowAndActivate(*form);
+    QTest::keySequence(form->logPane(), key);
+    QCOMPARE(answers_.messages.size(), 1);
+    QVERIFY2(answers_.messages.front().startsWith(message), qPrintable(answers_.messages.front()));
+  }
+
+  void shortcutKeysForTheCatalogAndThePort() {
+    auto form = MakeForm();
+    ShowAndActivate(*form);
+    QTest::keySequence(form->logPane(), QKeySequence(Qt::CTRL | Qt::Key_F2));
+    QCOMPARE(LogLines(*form), kDemoCatalog);
+    QTest::keySequence(form->logPane(), QKeySequence(Qt::CTRL | Qt::Key_F1));
+    QCOMPARE(answers_.portQuestions, 2);
+    QTest::keySequence(form->logPane(), QKeySequence(Qt::CTRL | Qt::Key_F7));
+    QVERIFY(!form->machine().UseRightChan);
+  }
+
+  void shortcutKeysOpenTheFileDialogs() {
+    auto form = MakeForm();
+    ShowAndActivate(*form);
+    QTest::keySequence(form->logPane(), QKeySequence(Qt::CTRL | Qt::Key_F3));
+    QVERIFY(answers_.lastOpenSetup.has_value());
+    QCOMPARE(answers_.lastOpenSetup->title, QString("Send .wav .aki .prg file(s) to S900/S950"));
+    QCOMPARE(answers_.lastOpenSetup->filters.size(), 4);
+    QCOMPARE(answers_.lastOpenSetup->filterIndex, 3);
+    QTest::keySequence(form->logPane(), QKeySequence(Qt::CTRL | Qt::Key_F5));
+    QVERIFY(answers_.lastSaveSetup.has_value());
+    // The programs file is .prg in the title, the default extension and the filter.
+    QCOMPARE(answers_.lastSaveSetup->title, QString("Save all programs to .prg file..."));
+    QCOMPARE(answers_.lastSaveSetup->defaultSuffix, QString("prg"));
+    QCOMPARE(answers_.lastSaveSetup->filters.front(), QString("Programs (*.prg)"));
+    QCOMPARE(answers_.lastSaveSetup->proposedName, QString("akai_progs.prg"));
+    QVERIFY2(answers_.messages.isEmpty(), "cancelling either dialog does nothing");
+  }
+
+  void programsGoToAFileAndBack() {
+    QTemporaryDir dir;
+    const QString prg = dir.filePath("akai_progs.prg");
+    auto form = MakeForm();
+    answers_.savePath = prg;
+    Trigger(*form, "MenuGetPrograms");
+    QCOMPARE(LogLines(*form).back(), QString("2 programs successfully saved!"));
+    QVERIFY(QFileInfo(prg).size() > 12);
+
+    answers_.openPaths = {prg};
+    Trigger(*form, "MenuPutSample");
+    QCOMPARE(LogLines(*form).back(), QString("2 programs successfully sent!"));
+  }
+
+  void sendingASampleFileFromTheDialog() {
+    QTemporaryDir dir;
+    const QString aki = dir.filePath("SAW LOOP.aki");
+    auto form = MakeForm();
+    answers_.savePath = aki;
+    Trigger(*form, "MenuGetSample");
+    ClickItem(Child<QListWidget>(*form, "ListBox1"), 1);
+    QVERIFY(QFileInfo::exists(aki));
+    answers_.openPaths = {aki};
+    Trigger(*form, "MenuPutSample");
+    QCOMPARE(LogLines(*form).back(), QString("sample written ok! (index=1)"));
+  }
+
+  void editorLaunchersMeetTheBusyGuard() {
+    auto form = MakeForm();
+    form->machine().BusyCounter = 1;
+    Trigger(*form, "MenuMakeOrEditProgram");
+    QCOMPARE(answers_.messages, QStringList{kBusy});
+  }
+
+  void aboutReplacesTheLogAndLaterLinesFollowIt() {
+    auto form = MakeForm();
+    form->LogLine("a line of an earlier command");
+    Trigger(*form, "MenuAbout");
+    QCOMPARE(form->height(), 350);
+    form->LogLine("a later line");
+    const QStringList log = LogLines(*form);
+    QCOMPARE(log.front(),
+             QString("Connect a quality USB to RS232 cable from your computer to the DB-25 "
+                     "female connector on the Akai S950/S900 sampler."));
+    QVERIFY(log.contains("(\"5760\" will show 55555 and set 57600 baud)."));
+    QCOMPARE(log.mid(log.size() - 3), (QStringList{"", "Happy sampling!", "a later line"}));
+    QVERIFY(!log.contains("a line of an earlier command"));
+
+    Trigger(*form, "MenuClear");
+    QVERIFY(form->logPane()->toPlainText().isEmpty());
+  }
+
+  // --- Log pane -------------------------------------------------------------------
+
   void logLineAppendsLatin1Lines() {
-    TFormMain form;
-    form.LogLine("Programs:");
-    form.LogLine("0:\"CAF\xC9\"");
-    QCOMPARE(form.logPane()->toPlainText(), QString::fromUtf8("Programs:\n0:\"CAFÉ\""));
+    auto form = MakeForm();
+    form->LogLine("Programs:");
+    form->LogLine("0:\"CAF\xC9\"");
+    QCOMPARE(form->logPane()->toPlainText(), QString::fromUtf8("Programs:\n0:\"CAFÉ\""));
+  }
+
+  void logLineBreaksTextAtItsLineEnds() {
+    auto form = MakeForm();
+    form->LogLine("\r\n<--- first\r\nsecond");
+    form->LogLine("/tmp/\xC3\xA9t\xC3\xA9.wav");  // a UTF-8 path stays itself
+    QCOMPARE(LogLines(*form),
+             (QStringList{"", "<--- first", "second", QString::fromUtf8("/tmp/été.wav")}));
+  }
+
+  void logHexDumpWritesSixteenBytesALine() {
+    auto form = MakeForm();
+    uint8_t bytes[17];
+    for (int i = 0; i < 17; ++i) {
+      bytes[i] = static_cast<uint8_t>(i == 16 ? 0xF7 : 0xA0 + i);
+    }
+    form->LogHexDump(bytes, sizeof bytes);
+    QCOMPARE(LogLines(*form),
+             (QStringList{"A0 A1 A2 A3 A4 A5 A6 A7 A8 A9 AA AB AC AD AE AF ", "F7 "}));
+  }
+
+  // --- Busy guard -------------------------------------------------------------------
+
+  void busyCounterOutsideZeroAndOneIsRepaired_data() {
+    QTest::addColumn<int>("counter");
+    QTest::addColumn<int>("repairedTo");
+    QTest::addColumn<bool>("runs");
+    QTest::newRow("2") << 2 << 1 << false;
+    QTest::newRow("-1") << -1 << 0 << true;
+  }
+
+  void busyCounterOutsideZeroAndOneIsRepaired() {
+    QFETCH(int, counter);
+    QFETCH(int, repairedTo);
+    QFETCH(bool, runs);
+    WatchedForm form(answers_.Dialogs(), s9gui::VirtualLine::kInstant);
+    form.logged.clear();
+    form.machine().BusyCounter = counter;
+    Trigger(form, "MenuGetCatalog");
+    const QStringList& log = form.logged;
+    QVERIFY(!log.isEmpty());
+    QVERIFY2(log.front().startsWith("repairing busy-counter - "), qPrintable(log.front()));
+    QVERIFY(log.front().endsWith(QString(" (%1)").arg(counter)));
+    if (runs) {
+      QVERIFY(answers_.messages.isEmpty());
+      QCOMPARE(log.mid(1), kDemoCatalog);
+    } else {
+      QCOMPARE(answers_.messages, QStringList{kBusy});
+      QCOMPARE(log.size(), 1);
+      QCOMPARE(answers_.portQuestions, 0);
+    }
+    // The command's own count has gone again; the repaired value remains.
+    QCOMPARE(form.machine().BusyCounter, repairedTo);
+  }
+
+  // --- Baud box ---------------------------------------------------------------------
+
+  void baudBoxReconfiguresAtEveryChangeAndReadsLettersAs38400() {
+    auto form = MakeForm();
+    auto* box = Child<QComboBox>(*form, "ComboBoxBaudRate");
+    const s9::SimulatedPort& line = form->port().virtualPort();
+    // Typing over the whole text: an empty box would read as 38400 at once.
+    box->lineEdit()->selectAll();
+    const int before = line.ConfigureCount();
+    QTest::keyClicks(box->lineEdit(), "9600");
+    // 9, 96, 960 and 9600 baud in turn.
+    QCOMPARE(line.ConfigureCount() - before, 4);
+    QCOMPARE(form->machine().Baud, 9600);
+    QCOMPARE(form->port().Settings(), (s9::PortSettings{9600, false, true}));
+
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), "ab");
+    QCOMPARE(box->currentText(), QString("38400"));
+    QCOMPARE(form->machine().Baud, 38400);
+    QCOMPARE(form->port().Settings().baud, 38400);
+  }
+
+  void pickingARateConfiguresItAndGivesTheLogTheFocus() {
+    auto form = MakeForm();
+    ShowAndActivate(*form);
+    auto* box = Child<QComboBox>(*form, "ComboBoxBaudRate");
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Down);  // from 38400 to the next item
+    QCOMPARE(form->machine().Baud, 57600);
+    QCOMPARE(form->port().Settings(), (s9::PortSettings{57600, true, false}));
+    QVERIFY(form->logPane()->hasFocus());
+  }
+
+  void baudBoxMeetsTheBusyGuard() {
+    auto form = MakeForm();
+    auto* box = Child<QComboBox>(*form, "ComboBoxBaudRate");
+    form->machine().BusyCounter = 1;
+    box->lineEdit()->setText("1200");
+    QCOMPARE(answers_.messages, QStringList{kBusy});
+    QCOMPARE(form->machine().Baud, 38400);
+  }
+
+  void flowControlItemReconfiguresOnlyBelow50000_data() {
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<bool>("reconfigured");
+    QTest::newRow("9600") << 9600 << true;
+    QTest::newRow("49999") << 49999 << true;
+    QTest::newRow("50000") << 50000 << false;
+    QTest::newRow("115200") << 115200 << false;
+  }
+
+  void flowControlItemReconfiguresOnlyBelow50000() {
+    QFETCH(int, baud);
+    QFETCH(bool, reconfigured);
+    auto form = MakeForm();
+    QCOMPARE(form->machine().ConfigurePort(baud), 0);
+    const int before = form->port().virtualPort().ConfigureCount();
+    Trigger(*form, "MenuUseHWFlowControlBelow50000Baud");
+    QVERIFY(form->machine().ForceHWFlowControl);
+    QCOMPARE(form->port().virtualPort().ConfigureCount() - before, reconfigured ? 1 : 0);
+    // Either way the port now uses RTS/CTS with RTS left to the flow control.
+    QCOMPARE(form->port().Settings(), (s9::PortSettings{baud, true, false}));
+  }
+
+  // --- Escape -------------------------------------------------------------------------
+
+  void escapeSetsUserAbortWhicheverControlHasTheFocus_data() {
+    QTest::addColumn<QString>("control");
+    QTest::newRow("log pane") << "Memo1";
+    QTest::newRow("baud box") << "ComboBoxBaudRate";
+    QTest::newRow("list pane") << "ListBox1";
+  }
+
+  void escapeSetsUserAbortWhicheverControlHasTheFocus() {
+    QFETCH(QString, control);
+    auto form = MakeForm();
+    QWidget* target = Child<QWidget>(*form, control.toLatin1().constData());
+    if (auto* box = qobject_cast<QComboBox*>(target)) {
+      target = box->lineEdit();
+    }
+    QVERIFY(!form->machine().UserAbort);
+    QTest::keyClick(target, Qt::Key_Escape);
+    QVERIFY(form->machine().UserAbort);
+  }
+
+  // --- Drops ------------------------------------------------------------------------
+
+  void droppedFilesGoIntoTheFileListFoldersLeftOut() {
+    QTemporaryDir dir;
+    const QString a = dir.filePath("a.wav");
+    const QString b = dir.filePath("b.aki");
+    const QString later = dir.filePath("c.prg");
+    for (const QString& path : {a, b, later}) {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QDir(dir.path()).mkdir("folder"));
+    auto form = MakeForm();
+
+    Drop(form->logPane()->viewport(), {a, dir.filePath("folder"), dir.filePath("gone.wav"), b});
+    QCOMPARE(form->machine().FileList, Paths({a, b}));
+    // A batch is pending: a second drop is not queued behind it.
+    Drop(Child<QListWidget>(*form, "ListBox1")->viewport(), {later});
+    QCOMPARE(form->machine().FileList, Paths({a, b}));
+  }
+
+  void aDropOfOnlyAFolderAddsNothing() {
+    QTemporaryDir dir;
+    auto form = MakeForm();
+    Drop(form->logPane()->viewport(), {dir.path()});
+    QVERIFY(form->machine().FileList.empty());
+  }
+
+  // --- Catalog and the port chooser -----------------------------------------------
+
+  void catalogOfTheVirtualS950IsPrinted() {
+    auto form = MakeForm();
+    form->LogLine("an old line");
+    Trigger(*form, "MenuGetCatalog");
+    QCOMPARE(LogLines(*form), kDemoCatalog);
+    QCOMPARE(form->machine().BusyCounter, 0);
+    QCOMPARE(answers_.portQuestions, 1);
+    QCOMPARE(answers_.lastPreselected, std::nullopt);
+
+    // The choice holds until the port is configured again; then the next use
+    // asks again, with the last choice preselected.
+    Trigger(*form, "MenuGetCatalog");
+    QCOMPARE(answers_.portQuestions, 1);
+    Child<QComboBox>(*form, "ComboBoxBaudRate")->lineEdit()->setText("19200");
+    Trigger(*form, "MenuGetCatalog");
+    QCOMPARE(answers_.portQuestions, 2);
+    QCOMPARE(answers_.lastPreselected, s9gui::PortChoice::Virtual());
+    QCOMPARE(LogLines(*form), kDemoCatalog);
+  }
+
+  void aCancelledChoiceOfPortEndsTheCommand() {
+    auto form = MakeForm();
+    answers_.portAnswer.reset();
+    Trigger(*form, "MenuGetCatalog");
+    QCOMPARE(LogLines(*form), QStringList{"GetCatalog(): No serial port was chosen."});
+    QCOMPARE(form->machine().BusyCounter, 0);
+
+    Trigger(*form, "MenuGetSample");
+    QCOMPARE(answers_.messages, QStringList{"Can't get catalog!"});
+    QCOMPARE(form->machine().BusyCounter, 0);
+  }
+
+  void changeComPortAsksAtOnceOrStopsTheRunningCommand() {
+    auto form = MakeForm();
+    Trigger(*form, "MenuChangeComPort");
+    QCOMPARE(answers_.portQuestions, 1);
+    QVERIFY(form->port().IsOpen());
+
+    form->machine().BusyCounter = 1;
+    Trigger(*form, "MenuChangeComPort");
+    QCOMPARE(answers_.messages, (QStringList{kBusy, "Aborting... try \"Change COM Port\" again!"}));
+    QVERIFY(form->machine().UserAbort);
+    QCOMPARE(answers_.portQuestions, 1);
+  }
+
+  // --- Receiving a sample ---------------------------------------------------------
+
+  void receiveSampleFillsTheListPane() {
+    auto form = MakeForm();
+    Trigger(*form, "MenuGetSample");
+    const auto* list = Child<QListWidget>(*form, "ListBox1");
+    QCOMPARE(list->count(), 3);
+    QCOMPARE(list->item(1)->text(), QString("SAW LOOP"));
+    QCOMPARE(list->item(1)->data(Qt::UserRole).toInt(), 1);
+    QCOMPARE(LogLines(*form), (QStringList{"", "<--- ***Click a sample at the left to receive",
+                                           "and save it to a .AKI or .WAV file***"}));
+    QCOMPARE(form->machine().BusyCounter, 0);
+  }
+
+  void clickingANameReceivesTheSampleWithProgress() {
+    QTemporaryDir dir;
+    const QString target = dir.filePath("kick.wav");
+    answers_.savePath = target;
+    WatchedForm form(answers_.Dialogs(), s9gui::VirtualLine::kPacedVirtualTime);
+    auto* bar = Child<QProgressBar>(form, "ProgressBar");
+    QStringList shown;
+    form.onProgress = [&](std::size_t done, std::size_t) {
+      QVERIFY(!bar->isHidden());
+      if (done == 1 || done == 37) {
+        shown << bar->text();
+      }
+    };
+    ShowAndActivate(form);
+    Trigger(form, "MenuGetSample");
+    ClickItem(Child<QListWidget>(form, "ListBox1"), 0);
+
+    QVERIFY(answers_.lastSaveSetup.has_value());
+    const SaveDialogSetup& setup = *answers_.lastSaveSetup;
+    QCOMPARE(setup.title, QString("Save a sample as .wav or .aki file..."));
+    QCOMPARE(setup.defaultSuffix, QString("wav"));
+    QCOMPARE(setup.filters,
+             (QStringList{"Akai files (*.aki)", "WAV files (*.wav)", "All files (*.*)"}));
+    QCOMPARE(setup.filterIndex, 2);
+    QCOMPARE(setup.proposedName, QString("KICK (12-bit mono)"));
+
+    QCOMPARE(LogLines(form).back(), "sample saved as: \"" + target + "\"");
+    QVERIFY(QFileInfo(target).size() > 4410 * 2);
+    QVERIFY(!QFile::exists(target + ".tmp"));
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[0], QString("1 of %1 packets").arg(kKickPackets));
+    // 37 packets to go at about 33 ms each on a 38400-baud line.
+    QVERIFY2(QRegularExpression("^37 of 74 packets, 0:0[12] left$").match(shown[1]).hasMatch(),
+             qPrintable(shown[1]));
+    QVERIFY(bar->isHidden());
+    QCOMPARE(form.machine().BusyCounter, 0);
+  }
+
+  void escapeDuringTheDumpStopsIt() {
+    QTemporaryDir dir;
+    const QString target = dir.filePath("kick.aki");
+    answers_.savePath = target;
+    WatchedForm form(answers_.Dialogs(), s9gui::VirtualLine::kPacedVirtualTime);
+    ShowAndActivate(form);
+    Trigger(form, "MenuGetSample");
+    // The user presses Escape while the third packet is on its way.
+    int packets = 0;
+    form.port().virtualSampler().SetObserver(
+        [&](s9::MessageDirection direction, std::span<const uint8_t> bytes) {
+          if (direction == s9::MessageDirection::kToComputer &&
+              bytes.size() == s9::kDataPacketLength && ++packets == 3) {
+            QTest::keyClick(form.logPane(), Qt::Key_Escape);
+          }
+        });
+    ClickItem(Child<QListWidget>(form, "ListBox1"), 0);
+
+    const QStringList log = LogLines(form);
+    QVERIFY(log.contains("receive aborted by user!"));
+    QVERIFY(log.contains("aborted sample-dump: -1"));
+    QCOMPARE(log.back(), QString("not able to save sample! (code=-1)"));
+    QVERIFY(!QFile::exists(target));
+    QVERIFY(!QFile::exists(target + ".tmp"));
+    QVERIFY(Child<QProgressBar>(form, "ProgressBar")->isHidden());
+    QCOMPARE(form.machine().BusyCounter, 0);
+  }
+
+  void aCancelledSaveDialogReceivesNothing() {
+    auto form = MakeForm();
+    ShowAndActivate(*form);
+    Trigger(*form, "MenuGetSample");
+    const QStringList before = LogLines(*form);
+    form->port().virtualPort().ClearSentBytes();
+    ClickItem(Child<QListWidget>(*form, "ListBox1"), 2);
+    QCOMPARE(answers_.lastSaveSetup->proposedName, QString("PAD ALT (12-bit mono)"));
+    QCOMPARE(LogLines(*form), before);
+    QVERIFY(form->port().virtualPort().SentBytes().empty());
+    QCOMPARE(form->machine().BusyCounter, 0);
+  }
+
+  void aClickWhileBusyIsRefused() {
+    auto form = MakeForm();
+    ShowAndActivate(*form);
+    Trigger(*form, "MenuGetSample");
+    form->machine().BusyCounter = 1;
+    ClickItem(Child<QListWidget>(*form, "ListBox1"), 0);
+    QCOMPARE(answers_.messages, QStringList{kBusy});
+    QVERIFY(!answers_.lastSaveSetup.has_value());
+    QCOMPARE(form->machine().BusyCounter, 1);
   }
 };
 

@@ -24,6 +24,12 @@ class Frontend {
   // baud box (without taking that for a choice of the user's).
   virtual void BaudChanged(int /*baud*/) {}
 
+  // A command starts afresh: the main window empties its list and log panes.
+  virtual void ClearPanes() {}
+  // Lets pending window events run once (repaints, Escape, menu clicks that
+  // meet the busy guard) during long work that does not wait on the port.
+  virtual void ProcessEvents() {}
+
   // A transfer moved `done` of `total` packets (the main window's progress bar,
   // with the time left); TransferEnded takes the indication away again.
   virtual void TransferProgress(std::size_t /*done*/, std::size_t /*total*/) {}

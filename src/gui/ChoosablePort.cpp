@@ -1,0 +1,224 @@
+#include "gui/ChoosablePort.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+#include <climits>
+#include <utility>
+
+#include "qt/PortErrorText.h"
+
+namespace s9gui {
+
+namespace {
+
+s9::SimulatedPort::Options LineOptions(VirtualLine line) {
+  s9::SimulatedPort::Options options;
+  options.paced = line != VirtualLine::kInstant;
+  options.realTime = line == VirtualLine::kRealTime;
+  // A session may move megabytes; nobody reads the log of sent bytes here.
+  options.keepSentLog = line != VirtualLine::kRealTime;
+  return options;
+}
+
+// Restores the outer wait's event loop when a nested wait ends.
+class WaiterScope {
+ public:
+  WaiterScope(QEventLoop*& slot, QEventLoop* loop) : slot_(slot), outer_(slot) { slot_ = loop; }
+  ~WaiterScope() { slot_ = outer_; }
+  WaiterScope(const WaiterScope&) = delete;
+  WaiterScope& operator=(const WaiterScope&) = delete;
+
+ private:
+  QEventLoop*& slot_;
+  QEventLoop* outer_;
+};
+
+}  // namespace
+
+ChoosablePort::ChoosablePort(PortChooser chooser, VirtualLine line)
+    : chooser_(std::move(chooser)),
+      line_(line),
+      sampler_(s9::VirtualSampler::WithDemoContent()),
+      simulated_(sampler_, LineOptions(line)),
+      real_([this] { return std::optional<QString>(pendingDevice_); }) {
+  simulated_.Configure(settings_);
+  real_.Configure(settings_);
+}
+
+ChoosablePort::~ChoosablePort() = default;
+
+bool ChoosablePort::Configure(const s9::PortSettings& settings) {
+  const bool simulatedOk = simulated_.Configure(settings);
+  const bool realOk = real_.Configure(settings);
+  if (!simulatedOk || !realOk) {
+    return false;
+  }
+  settings_ = settings;
+  choice_.reset();
+  return true;
+}
+
+void ChoosablePort::Choose() {
+  if (choice_) {
+    return;
+  }
+  std::optional<PortChoice> chosen = chooser_ ? chooser_(previous_) : std::nullopt;
+  if (!chosen) {
+    throw s9::PortError(s9::DescribeNoPortChosen());
+  }
+  previous_ = chosen;
+  if (!chosen->virtualSampler) {
+    // The real port keeps the device it opened last until it is configured
+    // again; a new choice must reach it.
+    real_.Configure(settings_);
+    pendingDevice_ = chosen->device;
+  }
+  choice_ = std::move(chosen);
+}
+
+bool ChoosablePort::UsesVirtual() const {
+  const std::optional<PortChoice>& which = choice_ ? choice_ : previous_;
+  return which && which->virtualSampler;
+}
+
+s9::SerialPort& ChoosablePort::Active() {
+  Choose();
+  return Current();
+}
+
+s9::SerialPort& ChoosablePort::Current() {
+  if (UsesVirtual()) {
+    return simulated_;
+  }
+  return real_;
+}
+
+template <typename Op>
+auto ChoosablePort::Run(Op op) -> decltype(op(std::declval<s9::SerialPort&>())) {
+  s9::SerialPort& port = Active();
+  if (&port == &simulated_) {
+    return op(port);
+  }
+  try {
+    return op(port);
+  } catch (const s9::PortError&) {
+    // A device that would not open is not kept (the real port has already
+    // forgotten it): the next use asks the user again.
+    if (real_.DeviceName().isEmpty()) {
+      choice_.reset();
+    }
+    throw;
+  }
+}
+
+void ChoosablePort::Open() {
+  Run([](s9::SerialPort& p) { p.Open(); });
+}
+
+void ChoosablePort::Close() {
+  simulated_.Close();
+  real_.Close();
+}
+
+bool ChoosablePort::IsOpen() const {
+  if (!choice_) {
+    return false;
+  }
+  return choice_->virtualSampler ? simulated_.IsOpen() : real_.IsOpen();
+}
+
+std::size_t ChoosablePort::OutQueueUsed() {
+  return Run([](s9::SerialPort& p) { return p.OutQueueUsed(); });
+}
+
+std::size_t ChoosablePort::OutQueueFree() {
+  return Run([](s9::SerialPort& p) { return p.OutQueueFree(); });
+}
+
+std::size_t ChoosablePort::InQueueUsed() {
+  return Run([](s9::SerialPort& p) { return p.InQueueUsed(); });
+}
+
+void ChoosablePort::FlushIn() {
+  Run([](s9::SerialPort& p) { p.FlushIn(); });
+}
+
+void ChoosablePort::FlushOut() {
+  Run([](s9::SerialPort& p) { p.FlushOut(); });
+}
+
+void ChoosablePort::Put(const uint8_t* bytes, std::size_t n) {
+  Run([bytes, n](s9::SerialPort& p) { p.Put(bytes, n); });
+}
+
+bool ChoosablePort::TakeByte(uint8_t& byte) {
+  return Run([&byte](s9::SerialPort& p) { return p.TakeByte(byte); });
+}
+
+void ChoosablePort::Pump() {
+  Run([](s9::SerialPort& p) { p.Pump(); });
+}
+
+int64_t ChoosablePort::NowMs() {
+  return Current().NowMs();
+}
+
+void ChoosablePort::WaitForActivity(int64_t limitMs) {
+  s9::SerialPort& port = Active();
+  if (&port != &simulated_ || line_ != VirtualLine::kRealTime) {
+    Run([limitMs](s9::SerialPort& p) { p.WaitForActivity(limitMs); });
+    return;
+  }
+  // The simulated line on the wall clock would sleep the whole thread; sleep
+  // on the event loop instead, until the next byte is due on the line, so that
+  // the window keeps drawing and Escape gets through.
+  simulated_.Pump();
+  const int64_t now = simulated_.NowMs();
+  int64_t until = now + std::max<int64_t>(limitMs, 0);
+  const int64_t next = simulated_.NextEventMs();
+  if (next >= 0) {
+    // At least a millisecond, so a byte due within this one is not a busy loop.
+    until = std::min(until, std::max(next, now + 1));
+  }
+  SleepOnEventLoop(until - now, true);
+  simulated_.Pump();
+}
+
+void ChoosablePort::Delay(int64_t ms) {
+  if (UsesVirtual() && line_ != VirtualLine::kRealTime) {
+    simulated_.Delay(ms);
+  } else if (UsesVirtual()) {
+    SleepOnEventLoop(ms, false);
+    simulated_.Pump();
+  } else {
+    real_.Delay(ms);
+  }
+}
+
+void ChoosablePort::Interrupt() {
+  simulated_.Interrupt();
+  real_.Interrupt();
+  if (waiter_ != nullptr) {
+    waiter_->quit();
+  }
+}
+
+void ChoosablePort::SleepOnEventLoop(int64_t ms, bool wakeOnInterrupt) {
+  if (ms <= 0) {
+    return;
+  }
+  QEventLoop loop;
+  QTimer limit;
+  limit.setSingleShot(true);
+  // The lead delays are 25 ms and bytes are due within a millisecond or two: a
+  // coarse timer would stretch both.
+  limit.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+  limit.start(static_cast<int>(std::min<int64_t>(ms, INT_MAX)));
+  // A delay nested in a wait leaves the wait's loop as the one Interrupt ends.
+  WaiterScope scope(waiter_, wakeOnInterrupt ? &loop : waiter_);
+  loop.exec();
+}
+
+}  // namespace s9gui

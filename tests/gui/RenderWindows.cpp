@@ -1,0 +1,139 @@
+// Renders every window of the desktop application offscreen into PNG files, so
+// that their look can be reviewed without a display:
+//
+//   ctest -R gui.RenderWindows   (files in <build>/tests/gui/windows/)
+//
+// The main window is shown in the states a user meets: the first start, the
+// list of samples, a receive in progress, "About", the menu, and the dialogs.
+#include <QAction>
+#include <QDir>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QtTest>
+
+#include "GuiHarness.h"
+#include "gui/PortChooserDialog.h"
+
+namespace {
+
+QString OutputFolder() {
+  return QCoreApplication::applicationDirPath() + "/windows";
+}
+
+void Save(QWidget& widget, const QString& name) {
+  widget.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&widget));
+  const QString path = OutputFolder() + '/' + name + ".png";
+  QVERIFY2(widget.grab().save(path), qPrintable(path));
+  QVERIFY(QFileInfo(path).size() > 0);
+}
+
+// Grabs the main window in the middle of a transfer.
+class FormDuringTransfer : public TFormMain {
+ public:
+  using TFormMain::TFormMain;
+  std::size_t grabAt = 0;
+  QPixmap grabbed;
+
+  void TransferProgress(std::size_t done, std::size_t total) override {
+    TFormMain::TransferProgress(done, total);
+    if (done == grabAt) {
+      grabbed = grab();
+    }
+  }
+};
+
+}  // namespace
+
+class RenderWindows : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TempSettings> settings_;
+  DialogAnswers answers_;
+
+ private slots:
+  void initTestCase() { QVERIFY(QDir().mkpath(OutputFolder())); }
+
+  void init() {
+    settings_ = std::make_unique<TempSettings>();
+    QVERIFY(settings_->IsValid());
+    answers_ = DialogAnswers();
+  }
+
+  void mainWindowAtFirstStart() {
+    auto form = answers_.MakeForm();
+    Save(*form, "main-first-start");
+  }
+
+  void mainWindowWithTheSamplesListed() {
+    auto form = answers_.MakeForm();
+    Child<QAction>(*form, "MenuGetSample")->trigger();
+    Save(*form, "main-samples-listed");
+  }
+
+  void mainWindowWithTheCatalog() {
+    auto form = answers_.MakeForm();
+    Child<QAction>(*form, "MenuGetCatalog")->trigger();
+    Save(*form, "main-catalog");
+  }
+
+  void mainWindowReceiving() {
+    QTemporaryDir dir;
+    answers_.savePath = dir.filePath("kick.wav");
+    FormDuringTransfer form(answers_.Dialogs(), s9gui::VirtualLine::kPacedVirtualTime);
+    form.grabAt = 30;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    Child<QAction>(form, "MenuGetSample")->trigger();
+    auto* list = Child<QListWidget>(form, "ListBox1");
+    list->setCurrentRow(0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(0)).center());
+    QVERIFY(!form.grabbed.isNull());
+    QVERIFY(form.grabbed.save(OutputFolder() + "/main-receiving.png"));
+    Save(form, "main-received");
+  }
+
+  void mainWindowAbout() {
+    auto form = answers_.MakeForm();
+    Child<QAction>(*form, "MenuAbout")->trigger();
+    Save(*form, "main-about");
+  }
+
+  void mainMenu() {
+    auto form = answers_.MakeForm();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    auto* menu = Child<QMenu>(*form, "S9001");
+    menu->popup(form->mapToGlobal(QPoint(0, 0)));
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    QVERIFY(menu->grab().save(OutputFolder() + "/main-menu.png"));
+    menu->close();
+  }
+
+  void portChooser() {
+    s9gui::PortChooserDialog dialog(s9gui::PortChoice::Virtual());
+    Save(dialog, "port-chooser");
+  }
+
+  void messageBoxes() {
+    // The busy guard's box and the Help box, as the main window shows them.
+    auto form = answers_.MakeForm();
+    Child<QAction>(*form, "MainMenuHelp")->trigger();
+    form->machine().BusyCounter = 1;
+    Child<QAction>(*form, "MenuGetCatalog")->trigger();
+    QCOMPARE(answers_.messages.size(), 2);
+    const char* names[] = {"message-help", "message-busy"};
+    for (int i = 0; i < 2; ++i) {
+      QMessageBox box(QMessageBox::Information, QString::fromLatin1(kAppTitle),
+                      answers_.messages[i], QMessageBox::Ok, form.get());
+      Save(box, names[i]);
+    }
+  }
+};
+
+QTEST_MAIN(RenderWindows)
+#include "RenderWindows.moc"
