@@ -1,0 +1,46 @@
+#include "core/sample/FileBatch.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "core/link/Frontend.h"
+#include "core/link/Machine.h"
+#include "core/program/ProgramTransfer.h"
+#include "core/sample/SampleSend.h"
+
+namespace s9 {
+
+void SendFileList(Machine& machine) {
+  if (machine.FileList.empty()) {
+    return;
+  }
+  std::filesystem::path programs;
+  int programFiles = 0;
+  for (const auto& path : machine.FileList) {
+    std::string ext = path.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (ext == ".prg") {
+      // Programs go after the samples they play; of several, the last counts.
+      programs = path;
+      ++programFiles;
+      continue;
+    }
+    if (!PutSample(machine, path)) {
+      break;
+    }
+  }
+  machine.FileList.clear();
+  if (programFiles > 0) {
+    SendPrgFile(machine, programs);
+    if (programFiles > 1) {
+      machine.frontend().ShowMessage(
+          "Warning: You chose " + std::to_string(programFiles) +
+          " .prg files! Only one should be chosen...\nSent programs file \"" + programs.string() +
+          "\"\nEach .prg file contains multiple Akai programs.");
+    }
+  }
+}
+
+}  // namespace s9

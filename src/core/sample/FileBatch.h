@@ -1,0 +1,13 @@
+// A batch of files to send, chosen together or dropped as a group: every
+// sample file goes to the sampler in list order, then the one programs file.
+#pragma once
+
+namespace s9 {
+
+class Machine;
+
+// Sends the files of Machine::FileList and empties it. The first sample that
+// fails ends the batch; the last .prg file in the list goes after the samples.
+void SendFileList(Machine& machine);
+
+}  // namespace s9

@@ -1,0 +1,482 @@
+#include "core/sample/Import.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "core/codec/LittleEndian.h"
+#include "core/codec/S9utils.h"
+#include "core/io/File.h"
+#include "core/link/Frontend.h"
+#include "core/sample/WavExport.h"
+
+namespace s9 {
+
+namespace {
+
+// "RIFF", the RIFF length and "WAVE" come before the first chunk.
+constexpr uint64_t kRiffHeaderBytes = 12;
+constexpr uint64_t kChunkHeaderBytes = 8;
+// A WAV file shorter than this cannot hold its header and one byte of data.
+constexpr std::size_t kMinWavFileBytes = 45;
+// A .aki file must hold its head and at least one packet's worth of words.
+constexpr std::size_t kMinAkiFileBytes = kAkiHeaderLength + kPacketDataBytes;
+
+// The `fmt ` fields this reader uses lie in its first 16 bytes.
+constexpr uint64_t kFmtBodyBytes = 16;
+constexpr int16_t kWavFormatPcm = 1;
+constexpr int kMinBitsPerSample = 8;
+constexpr int kMaxBitsPerSample = 64;
+
+// The sampler's rate field has 16 bits; faster files are announced at this rate.
+constexpr uint32_t kMaxSampleRate = 49999;
+// MIDI key 60 in 1/16 semitones: the pitch of a file that states none.
+constexpr uint16_t kDefaultPitch = 960;
+constexpr uint32_t kNanosecondsPerSecond = 1'000'000'000;
+
+// `cue `: the number of points, then 24 bytes per point with the sample
+// offset 20 bytes into it.
+constexpr uint64_t kCuePointBytes = 24;
+constexpr uint64_t kCueSampleOffset = 20;
+constexpr uint64_t kMinCueBytes = 4 + kCuePointBytes;
+
+// `smpl`: fixed fields, then the loop records, then the sampler's own data,
+// where this system keeps its S900/S950 block.
+constexpr uint64_t kSmplUnityNote = 12;
+constexpr uint64_t kSmplPitchFraction = 16;
+constexpr uint64_t kSmplLoopCount = 28;
+constexpr uint64_t kSmplSamplerData = 32;
+constexpr uint64_t kSmplLoops = 36;
+constexpr uint64_t kLoopType = 4;
+constexpr uint64_t kLoopStart = 8;
+constexpr uint64_t kLoopEnd = 12;
+constexpr uint64_t kMinSmplBytes = kSmplLoops + kSampleLoopLength;
+constexpr uint32_t kWavLoopAlternating = 1;
+// The block's flags and loudness bytes, after its magic.
+constexpr uint64_t kS9BlockFlags = 4;
+constexpr uint64_t kS9BlockLoudness = 5;
+
+bool IdIs(const uint8_t* bytes, const char (&id)[5]) {
+  return std::memcmp(bytes, id, 4) == 0;
+}
+
+std::string LowerExtension(const std::filesystem::path& path) {
+  const std::string name = path.filename().string();
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos) {
+    return {};
+  }
+  std::string ext = name.substr(dot);
+  for (char& c : ext) {
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return ext;
+}
+
+// The code of the character at `pos` in UTF-8 text, moving `pos` past it. A
+// byte that does not begin a well-formed sequence is a character of its own.
+uint32_t NextCharacter(std::string_view text, std::size_t& pos) {
+  const auto byte = [&](std::size_t i) { return static_cast<uint8_t>(text[i]); };
+  const uint8_t lead = byte(pos);
+  int more = 0;
+  uint32_t code = lead;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    more = 1;
+    code = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    more = 2;
+    code = lead & 0x0Fu;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    more = 3;
+    code = lead & 0x07u;
+  }
+  if (more == 0 || pos + static_cast<std::size_t>(more) >= text.size()) {
+    ++pos;
+    return lead;
+  }
+  for (int i = 1; i <= more; ++i) {
+    if ((byte(pos + static_cast<std::size_t>(i)) & 0xC0) != 0x80) {
+      ++pos;
+      return lead;
+    }
+    code = code << 6 | (byte(pos + static_cast<std::size_t>(i)) & 0x3Fu);
+  }
+  pos += static_cast<std::size_t>(more) + 1;
+  return code;
+}
+
+// The start and end points from the cue points: the first point is the start,
+// the last of two or more the end. Values out of range are logged and ignored.
+void ReadCuePoints(std::span<const uint8_t> buffer, uint32_t frameCount, SampParms& parms,
+                   Frontend& fe) {
+  uint32_t length = 0;
+  uint64_t body = 0;
+  if (FindChunk(buffer, "cue ", length, body) != 0 || length < kMinCueBytes ||
+      body + length > buffer.size()) {
+    return;
+  }
+  const uint8_t* cue = buffer.data() + body;
+  // A count beyond what the chunk holds is cut to the points that are there.
+  const uint64_t count = std::min<uint64_t>(GetLE32(cue), (length - 4) / kCuePointBytes);
+  if (count == 0) {
+    return;
+  }
+  const auto sampleOffset = [cue](uint64_t point) {
+    return GetLE32(cue + 4 + kCuePointBytes * point + kCueSampleOffset);
+  };
+  if (count == 1) {
+    fe.LogLine("(found 1 cue-point)");
+  } else {
+    fe.LogLine("(found " + std::to_string(count) + " cue-points)");
+    const uint32_t end = sampleOffset(count - 1);
+    if (end < frameCount) {
+      fe.LogLine("cue-point 2 (end): " + std::to_string(end));
+      parms.end = end;
+    } else {
+      fe.LogLine("cue-point 2 (end) is out of range! " + std::to_string(end) +
+                 " must be less than sample-count " + std::to_string(frameCount));
+    }
+  }
+  const uint32_t start = sampleOffset(0);
+  if (start < frameCount && start < parms.end) {
+    fe.LogLine("cue-point 1 (start): " + std::to_string(start));
+    parms.start = start;
+  } else {
+    fe.LogLine("cue-point 1 (start) is out of range! " + std::to_string(start) +
+               " must be less than sample-count " + std::to_string(frameCount) +
+               " and less than end-point " + std::to_string(parms.end));
+  }
+}
+
+// Pitch, the first loop and the S900/S950 block from the sampler chunk.
+void ReadSamplerChunk(std::span<const uint8_t> buffer, uint32_t frameCount, SampParms& parms,
+                      Frontend& fe) {
+  uint32_t length = 0;
+  uint64_t body = 0;
+  if (FindChunk(buffer, "smpl", length, body) != 0 || length < kMinSmplBytes ||
+      body + length > buffer.size()) {
+    return;
+  }
+  const uint8_t* smpl = buffer.data() + body;
+  // The top four bits of the fraction are sixteenths of a semitone, the
+  // sampler's finest pitch step.
+  parms.pitch = static_cast<uint16_t>(GetLE32(smpl + kSmplUnityNote) * 16 +
+                                      (GetLE32(smpl + kSmplPitchFraction) >> 28));
+
+  const uint32_t loops = GetLE32(smpl + kSmplLoopCount);
+  const uint32_t samplerData = GetLE32(smpl + kSmplSamplerData);
+  // Files whose sampler data size does not count the loop records (0, as some
+  // software writes) have their loops ignored.
+  if (loops >= 1 && samplerData >= kSampleLoopLength) {
+    const uint8_t* loop = smpl + kSmplLoops;
+    const uint32_t last = frameCount - 1;
+    uint32_t start = std::min(GetLE32(loop + kLoopStart), last);
+    uint32_t end = std::min(GetLE32(loop + kLoopEnd), last);
+    if (loops == 1) {
+      fe.LogLine("(found 1 loop)");
+    } else {
+      fe.LogLine("(found " + std::to_string(loops) + " loops (we only use the first one))");
+    }
+    fe.LogLine("loop start: " + std::to_string(start) + ", loop end: " + std::to_string(end));
+    if (start > end) {
+      std::swap(start, end);
+    }
+    // The sampler's loop always ends at the end point and spans loopLength
+    // words back from it; the end point itself stays where the cue put it.
+    const uint32_t loopLength = end - start;
+    if (loopLength >= kMinimumWavLoopLength && frameCount >= kMinimumWavLoopLength &&
+        loopLength < frameCount) {
+      parms.loopLength = loopLength;
+      parms.loopingMode =
+          GetLE32(loop + kLoopType) == kWavLoopAlternating ? kLoopAlternating : kLoopLooping;
+    }
+  }
+
+  // This system's own block follows the loop records, and the sizes must tell
+  // exactly that story, so a chunk from other software is never taken for it.
+  const uint64_t blockOffset = kSmplLoops + kSampleLoopLength * uint64_t{loops};
+  if (samplerData == kSampleLoopLength * uint64_t{loops} + kS9BlockLength &&
+      length == uint64_t{samplerData} + kSmplLoops && GetLE32(smpl + blockOffset) == AkiMagic) {
+    fe.LogLine("detected custom S900/S950 data embedded in WAV!");
+    parms.flags = smpl[blockOffset + kS9BlockFlags];
+    parms.loudnessOffset = static_cast<int8_t>(smpl[blockOffset + kS9BlockLoudness]);
+  }
+}
+
+}  // namespace
+
+int TargetBits(bool sendAs12Bits) {
+  return sendAs12Bits ? kReducedTargetBits : kMaxTargetBits;
+}
+
+bool ReadSampleFile(const std::filesystem::path& path, std::vector<uint8_t>& buffer, Frontend& fe) {
+  buffer.clear();
+  std::error_code error;
+  if (path.empty() || !std::filesystem::exists(path, error) ||
+      std::filesystem::is_directory(path, error)) {
+    fe.LogLine("file does not exist!");
+    return false;
+  }
+  fe.LogLine("file path: \"" + path.string() + "\"");
+
+  struct Closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  const std::unique_ptr<std::FILE, Closer> file(OpenFile(path, "rb"));
+  if (!file) {
+    fe.LogLine("unable to open file, handle is 0!");
+    return false;
+  }
+  long end = -1;
+  if (std::fseek(file.get(), 0, SEEK_END) == 0) {
+    end = std::ftell(file.get());
+  }
+  if (end < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) {
+    fe.LogLine("unable to read file into buffer...");
+    return false;
+  }
+  const uint64_t length = static_cast<uint64_t>(end);
+  if (length == 0) {
+    fe.LogLine("unable to open file, length is 0!");
+    return false;
+  }
+  const std::string allocationFailed =
+      "unable to allocate " + std::to_string(length + 1) + " bytes of memory!";
+  if (length > kMaxSampleFileBytes) {
+    fe.LogLine(allocationFailed);
+    return false;
+  }
+  try {
+    buffer.resize(static_cast<std::size_t>(length) + 1);
+  } catch (const std::bad_alloc&) {
+    fe.LogLine(allocationFailed);
+    return false;
+  }
+  const std::size_t read =
+      std::fread(buffer.data(), 1, static_cast<std::size_t>(length), file.get());
+  if (std::ferror(file.get())) {
+    buffer.clear();
+    fe.LogLine("unable to read file into buffer...");
+    return false;
+  }
+  // A file that shrank meanwhile is taken as far as it was read.
+  buffer.resize(read);
+  return true;
+}
+
+bool CheckSampleFileExtension(const std::filesystem::path& path, Frontend& fe) {
+  const std::string ext = LowerExtension(path);
+  if (ext == ".aki" || ext == ".wav") {
+    return true;
+  }
+  fe.ShowMessage("File \"" + path.filename().string() + "\" must have a\n" + ".aki" +
+                 " or .wav file-extension!");
+  return false;
+}
+
+SampleKind SampleKindOfFile(const std::filesystem::path& path) {
+  return LowerExtension(path) == ".aki" ? SampleKind::kAki : SampleKind::kWav;
+}
+
+std::string SampleNameFromFileName(std::string_view fileName) {
+  // The WAV export proposes file names with this text after the sample's name;
+  // it is no part of the name. At the very start it is all there is, and stays.
+  constexpr std::string_view kExportMark = " (12-bit mono)";
+  std::string text(fileName);
+  const std::size_t mark = text.find(kExportMark);
+  if (mark != std::string::npos && mark > 0) {
+    text.erase(mark, kExportMark.size());
+  }
+  std::string name;
+  std::size_t pos = 0;
+  while (name.size() < kNameLength && pos < text.size()) {
+    const uint32_t code = NextCharacter(text, pos);
+    if (code == '.') {
+      break;
+    }
+    name.push_back(static_cast<char>(static_cast<uint8_t>(code)));
+  }
+  name.resize(kNameLength, ' ');
+  return name;
+}
+
+int FindChunk(std::span<const uint8_t> buffer, const char (&id)[5], uint32_t& length,
+              uint64_t& bodyOffset) {
+  // 64-bit offsets: a stated length of up to 0xFFFFFFFF moves the walk forward
+  // by at least 8 bytes and never wraps back into the file, so the walk ends at
+  // the end of the buffer whatever the lengths claim.
+  const uint64_t size = buffer.size();
+  uint64_t offset = kRiffHeaderBytes;
+  while (offset + kChunkHeaderBytes < size) {
+    const uint8_t* header = buffer.data() + offset;
+    const uint32_t chunkLength = GetLE32(header + 4);
+    if (IdIs(header, id)) {
+      length = chunkLength;
+      bodyOffset = offset + kChunkHeaderBytes;
+      return 0;
+    }
+    // Chunks of odd length are followed by a pad byte.
+    offset += kChunkHeaderBytes + chunkLength + (chunkLength & 1u);
+  }
+  return kChunkNotFound;
+}
+
+bool ImportWav(std::span<const uint8_t> buffer, std::string_view sampleName, int targetBits,
+               bool autoRename, SampParms& parms, SampleSource& source, Frontend& fe) {
+  const uint64_t size = buffer.size();
+  const uint8_t* file = buffer.data();
+  if (size < kMinWavFileBytes) {
+    fe.LogLine("bad file (1)");
+    return false;
+  }
+  if (!IdIs(file, "RIFF")) {
+    fe.LogLine("bad file (2) [no 'RIFF' preamble!]");
+    return false;
+  }
+  const uint64_t riffFileSize = uint64_t{GetLE32(file + 4)} + 8;
+  if (riffFileSize != size) {
+    fe.LogLine("bad file (3), (file_size = " + std::to_string(riffFileSize) +
+               ", iBytesRead = " + std::to_string(size) + ")!");
+    return false;
+  }
+  if (!IdIs(file + 8, "WAVE")) {
+    fe.LogLine("bad file (4) [no 'WAVE' preamble!]");
+    return false;
+  }
+  uint32_t fmtLength = 0;
+  uint64_t fmtOffset = 0;
+  if (FindChunk(buffer, "fmt ", fmtLength, fmtOffset) != 0) {
+    fe.LogLine("bad file (4) [no 'fmt ' sub-section!]");
+    return false;
+  }
+  // A `fmt ` chunk cut off by the end of the file holds only what is there.
+  if (fmtLength < kFmtBodyBytes || size - fmtOffset < kFmtBodyBytes) {
+    fe.LogLine("bad file (6) ['fmt ' sub-section is < 16 bytes!]");
+    return false;
+  }
+  uint32_t dataLength = 0;
+  uint64_t dataOffset = 0;
+  if (FindChunk(buffer, "data", dataLength, dataOffset) != 0) {
+    fe.LogLine("bad file (4) [no 'data' sub-section!]");
+    return false;
+  }
+  fe.LogLine("data-section length (in bytes): " + std::to_string(dataLength));
+
+  const uint8_t* fmt = file + fmtOffset;
+  const auto format = static_cast<int16_t>(GetLE16(fmt));
+  const auto channels = static_cast<int16_t>(GetLE16(fmt + 2));
+  const uint32_t sampleRate = GetLE32(fmt + 4);
+  const auto blockAlign = static_cast<int16_t>(GetLE16(fmt + 12));
+  const auto bitsPerSample = static_cast<int16_t>(GetLE16(fmt + 14));
+  // Only integer PCM; the extensible kind (0xFFFE) shows as -2.
+  if (format != kWavFormatPcm) {
+    fe.LogLine("cannot read this WAV file-type " + std::to_string(format) + "!");
+    return false;
+  }
+  fe.LogLine("number of channels: " + std::to_string(channels));
+  fe.LogLine("sample rate: " + std::to_string(sampleRate));
+  fe.LogLine("bytes per frame: " + std::to_string(blockAlign));
+  fe.LogLine("bits per sample: " + std::to_string(bitsPerSample));
+  if (bitsPerSample < kMinBitsPerSample || bitsPerSample > kMaxBitsPerSample) {
+    fe.LogLine("bits per sample out of range: " + std::to_string(bitsPerSample));
+    return false;
+  }
+  const int bytesPerSample = (bitsPerSample + 7) / 8;
+  // A negative frame size passes the product test with a negative channel
+  // count, but no frame can be stepped through backwards.
+  if (channels * bytesPerSample != blockAlign || blockAlign < 0) {
+    fe.LogLine("error: (NumChannels * BytesPerWord != BytesPerFrame)");
+    return false;
+  }
+  if (blockAlign == 0) {
+    throw ImportFault("the WAV file has frames of 0 bytes");
+  }
+  const auto frameBytes = static_cast<uint32_t>(blockAlign);
+  if (dataLength % frameBytes != 0) {
+    fe.LogLine("error: incomplete data-block!");
+    return false;
+  }
+  const uint32_t frameCount = dataLength / frameBytes;
+  fe.LogLine("bytes per sample: " + std::to_string(bytesPerSample));
+  fe.LogLine("number of frames: " + std::to_string(frameCount));
+  const uint64_t dataEnd = dataOffset + dataLength;
+  if (dataEnd > size || dataEnd > kMaxSampleFileBytes) {
+    fe.LogLine("error: [dataPtr+dataLength > fileBuf+iBytesRead!]");
+    return false;
+  }
+
+  parms = SampParms{};
+  // The record starts as zeros and takes the name without its blanks, so
+  // nothing of the padding stays behind the terminator.
+  NameArea padded{};
+  CopyName(sampleName, padded);
+  CopyName(NameText(padded), parms.name);
+  parms.start = 0;
+  parms.end = frameCount - 1;
+  parms.loopLength = autoRename ? frameCount - 1 : 0;
+  parms.frequency = static_cast<uint16_t>(std::min(sampleRate, kMaxSampleRate));
+  parms.pitch = kDefaultPitch;
+  parms.length = frameCount;
+  parms.period = parms.frequency == 0 ? 0 : kNanosecondsPerSecond / parms.frequency;
+  parms.bitsPerWord = static_cast<uint16_t>(std::min<int>(bitsPerSample, targetBits));
+  parms.loopingMode = kLoopOneShot;
+  ReadCuePoints(buffer, frameCount, parms, fe);
+  ReadSamplerChunk(buffer, frameCount, parms, fe);
+
+  source = SampleSource{};
+  source.kind = SampleKind::kWav;
+  source.dataOffset = static_cast<uint32_t>(dataOffset);
+  source.dataEnd = static_cast<uint32_t>(dataEnd);
+  source.frameCount = frameCount;
+  source.channels = channels;
+  source.bytesPerFrame = blockAlign;
+  source.bitsPerSample = bitsPerSample;
+  source.bytesPerSample = bytesPerSample;
+  return true;
+}
+
+bool ImportAki(std::span<const uint8_t> buffer, int targetBits, SampParms& parms,
+               SampleSource& source, Frontend& fe) {
+  if (buffer.size() < kMinAkiFileBytes || buffer.size() > kMaxSampleFileBytes) {
+    fe.LogLine("file is corrupt");
+    return false;
+  }
+  fe.LogLine("Read " + std::to_string(buffer.size()) + " bytes");
+  if (GetLE32(buffer.data()) != AkiMagic) {
+    fe.LogLine("File is not the right kind!");
+    return false;
+  }
+  parms = SampParms{};
+  SampParmsFromBytes(buffer.subspan<4, kSampParmsSize>(), parms);
+  TrimName(parms.name);
+  // Words of no bits cannot be stepped through, and wider than 64 bits they
+  // cannot be read; the receive never writes either.
+  const int storedBits = parms.bitsPerWord;
+  if (storedBits < 1 || storedBits > kMaxBitsPerSample) {
+    fe.LogLine("bits per sample out of range: " + std::to_string(storedBits));
+    return false;
+  }
+  if (storedBits > targetBits) {
+    fe.LogLine("reducing bits per word in " + std::string(".aki") + " file from " +
+               std::to_string(storedBits) + " to " + std::to_string(targetBits) + "!");
+    parms.bitsPerWord = static_cast<uint16_t>(targetBits);
+  }
+  // The words run to the end of the file: a dump that ended early leaves fewer
+  // than the record's length says, so the length is not compared.
+  source = SampleSource{};
+  source.kind = SampleKind::kAki;
+  source.dataOffset = static_cast<uint32_t>(kAkiHeaderLength);
+  source.dataEnd = static_cast<uint32_t>(buffer.size());
+  source.bitsPerSample = static_cast<int16_t>(storedBits);
+  source.bytesPerSample = (storedBits + 7) / 8;
+  return true;
+}
+
+}  // namespace s9

@@ -1,0 +1,262 @@
+#include "core/sample/SampleSend.h"
+
+#include <array>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "core/link/Frontend.h"
+#include "core/link/Machine.h"
+#include "core/sample/Conversion.h"
+#include "core/sample/Import.h"
+
+namespace s9 {
+
+namespace {
+
+constexpr std::size_t kWordsPerPacket = kPacketDataBytes / 2;  // every word takes two bytes
+constexpr uint32_t kProgressWordLimit = 19200;
+constexpr int kProgressEveryShort = 8;
+constexpr int kProgressEveryLong = 32;
+
+std::string TwoDigits(int number) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d", number);
+  return text;
+}
+
+bool IsAki(const std::filesystem::path& path) {
+  std::string ext = path.extension().string();
+  for (char& c : ext) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return ext == ".aki";
+}
+
+// The body of PutSample between the busy guard and the closing request.
+bool SendFile(Machine& machine, const std::filesystem::path& path) {
+  Frontend& fe = machine.frontend();
+  fe.ClearPanes();
+  std::vector<uint8_t> buffer;
+  if (!ReadSampleFile(path, buffer, fe) || !CheckSampleFileExtension(path, fe)) {
+    return false;
+  }
+  const std::string derivedName = SampleNameFromFileName(path.filename().string());
+  fe.LogLine("rs232 baud-rate: " + std::to_string(machine.Baud));
+  std::array<uint8_t, kDataPacketLength> packet{};
+  machine.UserAbort = false;
+
+  const int targetBits = TargetBits(machine.SendAs12Bits);
+  SampParms parms;
+  SampleSource source;
+  const bool aki = IsAki(path);
+  const bool imported =
+      aki ? ImportAki(buffer, targetBits, parms, source, fe)
+          : ImportWav(buffer, derivedName, targetBits, machine.AutoRename, parms, source, fe);
+  if (!imported) {
+    return false;
+  }
+  const int number = machine.GetSampleIndex(NameText(parms.name));
+  if (number < 0) {
+    return false;
+  }
+  SampParmsToDumpHeader(machine, number, parms);
+  PrintSampParms(parms, false, fe);
+
+  SampleConverter converter(buffer, source, parms, targetBits);
+  if (!aki) {
+    converter.ChooseChannel(machine.UseRightChan, fe);
+    // The scan lets the window run and stops at Escape, saying so.
+    if (!converter.Scan(fe, &machine.UserAbort)) {
+      return false;
+    }
+    converter.LogScale(fe);
+  }
+
+  if (!machine.SendRequest(0, kFuncSampleTransferStart, true)) {
+    return false;
+  }
+  machine.DelayMs(kLeadDelayMs);
+  if (!machine.TransmitBlock(machine.DumpHeaderLength, machine.DumpHeaderBuffer.data(), false)) {
+    return false;
+  }
+  if (WaitHandshake(machine, 0) < 0) {
+    return false;
+  }
+
+  const int bits = parms.bitsPerWord;
+  const std::size_t totalPackets =
+      (static_cast<std::size_t>(converter.WordCount()) + kWordsPerPacket - 1) / kWordsPerPacket;
+  const int progressEvery =
+      parms.length > kProgressWordLimit ? kProgressEveryLong : kProgressEveryShort;
+  std::string progress;
+  bool failed = false;
+  for (int k = 0; !converter.AtEnd(); ++k) {
+    packet[0] = static_cast<uint8_t>(k & 0x7F);
+    uint8_t checksum = 0;
+    for (std::size_t i = 0; i < kWordsPerPacket; ++i) {
+      PackWord(converter.NextWord(), bits, &packet[1 + 2 * i], checksum);
+    }
+    fe.ProcessEvents();
+    if (machine.UserAbort) {
+      fe.LogLine("user aborted transmit!");
+      return false;
+    }
+    packet[kDataPacketLength - 1] = checksum;
+    if (SendPacketWithRetry(machine, packet, k)) {
+      failed = true;
+      const uint64_t sent = static_cast<uint64_t>(k) * kWordsPerPacket;
+      fe.LogLine("sent " + std::to_string(sent) + " of " + std::to_string(parms.length) +
+                 " sample words!");
+      if (sent < parms.length) {
+        fe.LogLine("sample length was truncated!");
+      }
+      break;
+    }
+    if (k % progressEvery == 0) {
+      progress += '.';
+      fe.LogLine(progress);
+    }
+    fe.TransferProgress(static_cast<std::size_t>(k) + 1, totalPackets);
+  }
+  if (!aki) {
+    converter.LogStatistics(fe);
+  }
+  const uint8_t eex = EEX;
+  if (!machine.TransmitBlock(1, &eex, false)) {
+    return false;
+  }
+
+  if (machine.AutoRename && !failed) {
+    // The sampler lists a sample it has just received under its number.
+    const std::string numberText = TwoDigits(number);
+    int found = machine.FindSampleInCatalog(numberText);
+    if (found == -1) {
+      fe.LogLine("catalog search error for: \"" + numberText + "\"");
+      return false;
+    }
+    if (found == -2) {
+      found = 0;
+    } else if (found < 0) {
+      fe.LogLine("index string \"" + numberText + "\" not found!");
+      return false;
+    }
+    if (parms.length % 2 != 0) {
+      ++parms.length;
+    }
+    SampParmsToArray(parms, found, machine.SampleHeaderBuffer);
+    SendSampleHeader(machine, found);
+    fe.LogLine("sample written ok! (index=" + std::to_string(found) + ")");
+  } else if (!failed) {
+    fe.LogLine("sample written ok!");
+  }
+  return true;
+}
+
+}  // namespace
+
+void SampParmsToDumpHeader(Machine& machine, int number, const SampParms& parms) {
+  auto& h = machine.DumpHeaderBuffer;
+  h.fill(0);
+  h[0] = BEX;
+  h[1] = kNonRealTime;
+  h[2] = 0x01;
+  h[3] = number & 0x7F;
+  h[4] = (number >> 7) & 0x7F;
+  h[5] = parms.bitsPerWord & 0x7F;
+  Encode21(parms.period, &h[6]);
+  Encode21(parms.length, &h[9]);
+  Encode21(parms.loopLength > parms.end ? 0 : parms.end - parms.loopLength, &h[12]);
+  Encode21(parms.end, &h[15]);
+  h[18] = parms.loopingMode == kLoopAlternating ? 1 : 0;
+}
+
+int WaitHandshake(Machine& machine, int block) {
+  Frontend& fe = machine.frontend();
+  const std::string b = std::to_string(block);
+  const int r = machine.receive(0);
+  if (r == -2) {
+    fe.LogLine("timeout receiving acknowledge (ACK) at data-block " + b);
+    return -1;
+  }
+  if (r != 0) {
+    return -1;
+  }
+  if (machine.TempArrayLength != kHandshakeLength) {
+    fe.LogLine("bad acknowledge, wrong size! (block=" + b +
+               ", size=" + std::to_string(machine.TempArrayLength) + ")");
+    return -1;
+  }
+  const uint8_t code = machine.TempArray[2];
+  switch (code) {
+    case ACK:
+      return 0;
+    case NAK:
+      fe.LogLine("packet \"not-acknowledge\" (NAK) received! memory full? (block=" + b + ")");
+      return -1;
+    case ASD:
+      fe.LogLine("packet \"abort sample dump\" (ASD) received! memory full? (block=" + b + ")");
+      return -1;
+    case PSD:
+      fe.LogLine("packet \"pause sample dump\" (PSD) received! memory full? (block=" + b + ")");
+      return -1;
+    default:
+      fe.LogLine("bad acknowledge, unknown code! (block=" + b + ", code=" + std::to_string(code) +
+                 ")");
+      return -1;
+  }
+}
+
+bool SendPacketWithRetry(Machine& machine, std::span<const uint8_t, kDataPacketLength> packet,
+                         int block) {
+  for (int attempt = 1; attempt <= kPacketTransmissions; ++attempt) {
+    if (!machine.TransmitBlock(machine.DataPacketLength, packet.data(), false)) {
+      return true;
+    }
+    if (WaitHandshake(machine, block) == 0) {
+      return false;
+    }
+    // Whatever is still on its way belongs to the failed attempt.
+    machine.port().FlushOut();
+    machine.port().FlushIn();
+    if (attempt == 1) {
+      machine.frontend().LogLine("retrying " + std::to_string(kPacketTransmissions) + " times...");
+    }
+    machine.DelayMs(kLeadDelayMs);
+  }
+  return true;
+}
+
+void SendSampleHeader(Machine& machine, int number) {
+  auto& h = machine.SampleHeaderBuffer;
+  h[5] = number & 0x7F;
+  h[6] = (number >> 7) & 0x7F;
+  machine.TransmitBlock(static_cast<int>(h.size()), h.data(), true);
+}
+
+bool PutSample(Machine& machine, const std::filesystem::path& path) {
+  if (machine.IsBusy()) {
+    return false;
+  }
+  BusyScope busy(machine);
+  Frontend& fe = machine.frontend();
+  bool result = false;
+  try {
+    result = SendFile(machine, path);
+  } catch (const std::exception& e) {
+    fe.LogLine("unable to process file: \"" + path.string() + "\"");
+    fe.LogLine(e.what());
+    result = false;
+  }
+  fe.TransferEnded();
+  // The sampler sees 5 and 6 around every dump, and a lone 6 when none began.
+  try {
+    machine.SendRequest(0, kFuncSampleTransferEnd, true);
+  } catch (const std::exception& e) {
+    fe.LogLine(e.what());
+  }
+  return result;
+}
+
+}  // namespace s9

@@ -1,0 +1,41 @@
+// Sending a .wav or .aki file to the sampler as a sample: the file is
+// imported, the catalog gives the sample number, then function 5, the dump
+// header and one 122-byte packet per handshake go out, a lone EEX closes the
+// dump, and with renaming on, a fresh catalog finds the new sample (listed by
+// its number as "%02d") and a full sample header gives it its name and
+// parameters. Function 6 ends the exchange on every way out.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+#include "core/link/Protocol.h"
+#include "core/sample/SampParms.h"
+
+namespace s9 {
+
+class Machine;
+
+// A packet that is not acknowledged goes out this many times at most.
+constexpr int kPacketTransmissions = 3;
+
+// True when the transfer ran to its end, also when a packet was not
+// delivered; false when it stopped early (the batch stops then).
+bool PutSample(Machine& machine, const std::filesystem::path& path);
+
+// Fills DumpHeaderBuffer for a dump of the record as sample `number`.
+void SampParmsToDumpHeader(Machine& machine, int number, const SampParms& parms);
+
+// 0 for ACK; -1 for anything else, already logged.
+int WaitHandshake(Machine& machine, int block);
+
+// Sends one packet, up to three times while it is not acknowledged. True when
+// the packet was NOT delivered.
+bool SendPacketWithRetry(Machine& machine, std::span<const uint8_t, kDataPacketLength> packet,
+                         int block);
+
+// Puts the number into SampleHeaderBuffer and sends the 129 bytes.
+void SendSampleHeader(Machine& machine, int number);
+
+}  // namespace s9

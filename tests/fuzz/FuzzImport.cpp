@@ -1,0 +1,80 @@
+// The readers of files to send (WAV and .aki) and the conversion of every file
+// they accept, word by word and packet by packet as a send makes them.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+
+#include "core/link/Frontend.h"
+#include "core/sample/Conversion.h"
+#include "core/sample/Import.h"
+
+namespace {
+
+// Keeps nothing: the fuzzer runs a great many inputs.
+class QuietFrontend : public s9::Frontend {
+ public:
+  void LogLine(std::string_view) override {}
+  void ShowMessage(std::string_view) override {}
+  bool AskYesNo(std::string_view, std::string_view) override { return false; }
+};
+
+void Check(bool condition) {
+  if (!condition) {
+    std::abort();
+  }
+}
+
+void Send(std::span<const uint8_t> file, const s9::SampleSource& source, const s9::SampParms& parms,
+          int targetBits, bool useRightChan, s9::Frontend& fe) {
+  // What the import accepted lies within the file.
+  Check(source.dataOffset <= source.dataEnd && source.dataEnd <= file.size());
+  Check(parms.bitsPerWord >= 1 && parms.bitsPerWord <= targetBits);
+  if (source.kind == s9::SampleKind::kWav) {
+    Check(uint64_t{source.frameCount} * static_cast<uint64_t>(source.bytesPerFrame) ==
+          source.dataEnd - source.dataOffset);
+  }
+  s9::SampleConverter converter(file, source, parms, targetBits);
+  converter.ChooseChannel(useRightChan, fe);
+  Check(converter.Scan(fe));
+  converter.LogScale(fe);
+  uint8_t data[s9::kPacketDataBytes];
+  uint64_t words = 0;
+  while (!converter.AtEnd()) {
+    uint8_t checksum = 0;
+    for (std::size_t i = 0; i < s9::kWordsPerPacket; ++i) {
+      const uint32_t word = converter.NextWord();
+      Check(word <= converter.WordMask());
+      s9::PackWord(word, converter.Bits(), &data[2 * i], checksum);
+      ++words;
+    }
+  }
+  Check(words >= converter.WordCount() && words < converter.WordCount() + s9::kWordsPerPacket);
+  converter.LogStatistics(fe);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  const std::span<const uint8_t> file(data, size);
+  QuietFrontend fe;
+  // Both word widths; the other options follow the input's size so that
+  // every combination is reached.
+  const bool autoRename = size % 2 == 0;
+  const bool useRightChan = size % 3 != 0;
+  for (const int targetBits : {s9::kReducedTargetBits, s9::kMaxTargetBits}) {
+    s9::SampParms parms;
+    s9::SampleSource source;
+    try {
+      if (s9::ImportWav(file, "FUZZ", targetBits, autoRename, parms, source, fe)) {
+        Send(file, source, parms, targetBits, useRightChan, fe);
+      }
+    } catch (const s9::ImportFault&) {
+      // Frames of no bytes: the send reports the file as unprocessable.
+    }
+    if (s9::ImportAki(file, targetBits, parms, source, fe)) {
+      Send(file, source, parms, targetBits, useRightChan, fe);
+    }
+  }
+  return 0;
+}

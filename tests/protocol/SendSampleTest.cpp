@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/codec/LittleEndian.h"
+#include "core/program/ProgramTransfer.h"
+#include "core/sample/FileBatch.h"
+#include "core/sample/SampleDump.h"
+#include "core/sample/SampleSend.h"
+#include "support/Bytes.h"
+#include "support/SimMachine.h"
+#include "support/TempDir.h"
+#include "support/WavWriter.h"
+
+namespace s9 {
+namespace {
+
+using test::Hex;
+using test::MonoRamp;
+using test::ReadFileBytes;
+using test::SimMachine;
+using test::TempDir;
+using test::WavBytes;
+using test::WriteFileBytes;
+
+const std::vector<uint8_t> kFunction5 = Hex("F0 47 00 05 40 00 00 F7");
+const std::vector<uint8_t> kFunction6 = Hex("F0 47 00 06 40 00 00 F7");
+const std::vector<uint8_t> kCatalogRequest = Hex("F0 47 00 03 40 00 00 F7");
+
+bool Logged(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+int CountLines(const std::vector<std::string>& lines, const std::string& line) {
+  return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+}
+
+class SendSample : public ::testing::Test {
+ protected:
+  SendSample() : sim(VirtualSampler()) {}
+
+  std::filesystem::path File(const std::string& name, const std::vector<uint8_t>& bytes) {
+    const auto path = dir / name;
+    WriteFileBytes(path, bytes);
+    return path;
+  }
+
+  // The data packets the computer sent: every 122-byte block between the dump
+  // header and the lone EEX, found by replaying the sent bytes.
+  std::vector<std::vector<uint8_t>> SentPackets() {
+    const auto& sent = sim.sim.SentBytes();
+    std::vector<std::vector<uint8_t>> packets;
+    const std::vector<uint8_t> headerStart = Hex("F0 7E 01");
+    auto it = std::search(sent.begin(), sent.end(), headerStart.begin(), headerStart.end());
+    if (it == sent.end()) {
+      return packets;
+    }
+    it += kDumpHeaderLength;
+    while (sent.end() - it >= static_cast<long>(kDataPacketLength) && *it != EEX) {
+      packets.emplace_back(it, it + kDataPacketLength);
+      it += kDataPacketLength;
+    }
+    return packets;
+  }
+
+  std::vector<uint8_t> SentDumpHeader() {
+    const auto& sent = sim.sim.SentBytes();
+    const std::vector<uint8_t> headerStart = Hex("F0 7E 01");
+    auto it = std::search(sent.begin(), sent.end(), headerStart.begin(), headerStart.end());
+    if (it == sent.end()) {
+      return {};
+    }
+    return {it, it + kDumpHeaderLength};
+  }
+
+  TempDir dir;
+  SimMachine sim;
+};
+
+TEST_F(SendSample, ThousandFramesAtFourteenBits) {
+  const auto path = File("TONE.wav", MonoRamp(1000, 16, 32767));
+  ASSERT_TRUE(PutSample(sim.machine, path));
+
+  const auto header = SentDumpHeader();
+  ASSERT_EQ(header.size(), 19u);
+  EXPECT_EQ(header[5], 14) << "bits per word";
+  EXPECT_EQ(Decode21(&header[9]), 1000u) << "length";
+  EXPECT_EQ(Decode21(&header[6]), 1'000'000'000u / 44100) << "period";
+  const auto packets = SentPackets();
+  ASSERT_EQ(packets.size(), 17u);
+  for (std::size_t k = 0; k < packets.size(); ++k) {
+    EXPECT_EQ(packets[k][0], k) << "block number";
+    EXPECT_EQ(packets[k][121], XorChecksum(packets[k].data(), 1, 121)) << k;
+  }
+  // The 17th holds 40 words and 20 words of zero.
+  EXPECT_TRUE(std::all_of(packets[16].begin() + 1 + 80, packets[16].begin() + 121,
+                          [](uint8_t b) { return b == 0; }));
+  EXPECT_EQ(sim.CountSent(kFunction5), 1);
+  EXPECT_EQ(sim.CountSent(kFunction6), 1);
+  EXPECT_EQ(sim.CountSent(kCatalogRequest), 2) << "the number, then the renaming search";
+
+  const auto* held = sim.sampler.FindSample(0);
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(NameText(held->parms.name), "TONE") << "renamed by the sample header";
+  EXPECT_EQ(held->parms.length, 1000u);
+  EXPECT_EQ(held->words.size(), 1000u);
+  EXPECT_EQ(sim.fe.lines.back(), "sample written ok! (index=0)");
+  EXPECT_EQ(sim.machine.BusyCounter, 0);
+}
+
+TEST_F(SendSample, OddLengthIsEvenedInTheRenamingHeader) {
+  const auto path = File("ODD.wav", MonoRamp(1001, 16, 20000));
+  ASSERT_TRUE(PutSample(sim.machine, path));
+  EXPECT_EQ(Decode21(&SentDumpHeader()[9]), 1001u);
+  EXPECT_EQ(sim.sampler.FindSample(0)->parms.length, 1002u);
+}
+
+TEST_F(SendSample, NakOnTheDumpHeaderSendsNoPacket) {
+  sim.sampler.AddFault(*ParseFault("nak-dump-header"));
+  const auto path = File("NAKHDR.wav", MonoRamp(200, 16, 1000));
+  EXPECT_FALSE(PutSample(sim.machine, path));
+  EXPECT_TRUE(SentPackets().empty());
+  EXPECT_TRUE(
+      Logged(sim.fe.lines, "packet \"not-acknowledge\" (NAK) received! memory full? (block=0)"));
+  EXPECT_EQ(sim.CountSent(kFunction6), 1);
+}
+
+TEST_F(SendSample, PacketRefusedThreeTimesTruncatesTheSample) {
+  sim.sampler.AddFault(*ParseFault("nak-packet:5:3"));
+  const auto path = File("TRUNC.wav", MonoRamp(1000, 16, 1000));
+  EXPECT_TRUE(PutSample(sim.machine, path)) << "the batch goes on after an undelivered packet";
+  const auto& lines = sim.fe.lines;
+  EXPECT_EQ(CountLines(lines, "retrying 3 times..."), 1);
+  EXPECT_EQ(CountLines(lines, "packet \"not-acknowledge\" (NAK) received! memory full? (block=5)"),
+            3);
+  EXPECT_TRUE(Logged(lines, "sent 300 of 1000 sample words!"));
+  EXPECT_TRUE(Logged(lines, "sample length was truncated!"));
+  EXPECT_FALSE(Logged(lines, "sample written ok!"));
+  EXPECT_EQ(sim.CountSent(kCatalogRequest), 1) << "no renaming";
+  const auto& sent = sim.sim.SentBytes();
+  EXPECT_EQ(sent.end()[-9], EEX) << "the dump is closed before function 6";
+  EXPECT_EQ(sim.CountSent(kFunction6), 1);
+}
+
+TEST_F(SendSample, PacketRefusedOnceIsRepeated) {
+  sim.sampler.AddFault(*ParseFault("nak-packet:5:1"));
+  const auto path = File("ONCE.wav", MonoRamp(1000, 16, 1000));
+  EXPECT_TRUE(PutSample(sim.machine, path));
+  const auto& lines = sim.fe.lines;
+  EXPECT_EQ(CountLines(lines, "packet \"not-acknowledge\" (NAK) received! memory full? (block=5)"),
+            1);
+  EXPECT_EQ(CountLines(lines, "retrying 3 times..."), 1);
+  EXPECT_EQ(lines.back(), "sample written ok! (index=0)");
+  EXPECT_EQ(SentPackets().size(), 18u) << "17 packets, one of them twice";
+  EXPECT_EQ(sim.sampler.FindSample(0)->words.size(), 1000u);
+}
+
+TEST_F(SendSample, PacketNumbersWrapAtSevenBitsButLogInFull) {
+  sim.sampler.AddFault(*ParseFault("nak-packet:130:1"));
+  const auto path = File("LONG.wav", MonoRamp(60 * 140, 16, 1000));
+  EXPECT_TRUE(PutSample(sim.machine, path));
+  EXPECT_TRUE(
+      Logged(sim.fe.lines, "packet \"not-acknowledge\" (NAK) received! memory full? (block=130)"));
+  const auto packets = SentPackets();
+  ASSERT_GT(packets.size(), 131u);
+  EXPECT_EQ(packets[130][0], 2);
+}
+
+TEST_F(SendSample, ExistingNameReusesItsNumber) {
+  SimMachine demo;  // holds KICK, SAW LOOP and PAD ALT as samples 0, 1, 2
+  const auto path = File("SAW LOOP.wav", MonoRamp(300, 16, 1000));
+  ASSERT_TRUE(PutSample(demo.machine, path));
+  EXPECT_TRUE(Logged(demo.fe.lines, "found sample \"SAW LOOP\" at index 1"));
+  EXPECT_EQ(demo.sampler.FindSample(1)->words.size(), 300u) << "replaced";
+}
+
+TEST_F(SendSample, WithoutRenamingTheSampleKeepsItsNumberName) {
+  sim.machine.AutoRename = false;
+  const auto path = File("NONAME.wav", MonoRamp(100, 16, 1000));
+  ASSERT_TRUE(PutSample(sim.machine, path));
+  EXPECT_EQ(sim.fe.lines.back(), "sample written ok!");
+  EXPECT_EQ(sim.CountSent(kCatalogRequest), 1);
+  EXPECT_EQ(NameText(sim.sampler.FindSample(0)->parms.name), "00");
+}
+
+TEST_F(SendSample, RefusedFileSendsOnlyFunctionSix) {
+  const auto path = File("bad.wav", Hex("52 49 46 46 00 00 00 00"));
+  EXPECT_FALSE(PutSample(sim.machine, path));
+  EXPECT_EQ(sim.sim.SentBytes(), kFunction6);
+}
+
+TEST_F(SendSample, BusyLinkRefusesWithoutTouchingTheLine) {
+  sim.machine.BusyCounter = 1;
+  EXPECT_FALSE(PutSample(sim.machine, File("A.wav", MonoRamp(10, 16, 100))));
+  EXPECT_TRUE(sim.sim.SentBytes().empty());
+  sim.machine.BusyCounter = 0;
+}
+
+TEST_F(SendSample, ProgressLinesEveryEightOrThirtyTwoPackets) {
+  struct Case {
+    std::size_t frames;
+    std::size_t dotLines;
+  } cases[] = {{19200, 40}, {20000, 11}};
+  for (const auto& c : cases) {
+    SimMachine s{VirtualSampler()};
+    ASSERT_TRUE(PutSample(
+        s.machine, File("P" + std::to_string(c.frames) + ".wav", MonoRamp(c.frames, 16, 1000))));
+    std::size_t dots = 0;
+    for (const auto& line : s.fe.lines) {
+      if (!line.empty() && line.find_first_not_of('.') == std::string::npos) {
+        EXPECT_EQ(line.size(), ++dots);
+      }
+    }
+    EXPECT_EQ(dots, c.dotLines) << c.frames;
+  }
+}
+
+// --- Round trips: receive from the sampler, send back ----------------------------
+
+TEST(SendRoundTrip, AkiCarriesWordsAndEveryHeaderField) {
+  TempDir dir;
+  SimMachine source{VirtualSampler::WithDemoContent()};
+  const auto aki = dir / "SAW LOOP.aki";
+  ASSERT_GT(GetSample(source.machine, aki, 1), 0);
+  const auto& original = *source.sampler.FindSample(1);
+
+  SimMachine target{VirtualSampler()};
+  ASSERT_TRUE(PutSample(target.machine, aki));
+  const auto* back = target.sampler.FindSample(0);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->words, original.words);
+  SampParms expected = original.parms;
+  expected.length += expected.length % 2;  // the renaming header evens the length
+  SampParms got = back->parms;
+  EXPECT_EQ(NameText(got.name), NameText(expected.name));
+  got.name = expected.name;
+  EXPECT_EQ(got, expected);
+}
+
+TEST(SendRoundTrip, WavCarriesPointsModesAndFlags) {
+  for (int number : {0, 1, 2}) {
+    TempDir dir;
+    SimMachine source{VirtualSampler::WithDemoContent()};
+    const auto& original = *source.sampler.FindSample(number);
+    const auto wav = dir / (std::string(NameText(original.parms.name)) + ".wav");
+    ASSERT_GT(GetSample(source.machine, wav, number), 0);
+
+    SimMachine target{VirtualSampler()};
+    ASSERT_TRUE(PutSample(target.machine, wav));
+    const auto& got = target.sampler.FindSample(0)->parms;
+    const auto& want = original.parms;
+    EXPECT_EQ(NameText(got.name), NameText(want.name));
+    EXPECT_EQ(got.start, want.start);
+    EXPECT_EQ(got.end, want.end);
+    EXPECT_EQ(got.loopingMode, want.loopingMode);
+    EXPECT_EQ(got.pitch, want.pitch);
+    EXPECT_EQ(got.flags, want.flags);
+    EXPECT_EQ(got.loudnessOffset, want.loudnessOffset);
+    if (want.loopingMode != kLoopOneShot) {
+      EXPECT_EQ(got.loopLength, want.loopLength);
+    }
+    // Normalisation rescales a sample whose peak is not full scale; with a
+    // full-scale peak the words come back as they were.
+    const auto& words = source.sampler.FindSample(number)->words;
+    const bool fullScale =
+        std::any_of(words.begin(), words.end(), [](int16_t w) { return w == 2047; });
+    if (fullScale) {
+      EXPECT_EQ(target.sampler.FindSample(0)->words, words);
+    }
+  }
+}
+
+// --- Batches -----------------------------------------------------------------------
+
+class Batch : public SendSample {
+ protected:
+  // A programs file holding the demo machine's programs.
+  std::filesystem::path ProgramsFile(const std::string& name) {
+    SimMachine demo;
+    const auto path = dir / name;
+    EXPECT_GT(GetPrograms(demo.machine, path), 0);
+    return path;
+  }
+
+  // Where in the sent bytes the first dump header and the first program are.
+  long FirstDump() { return Find(Hex("F0 7E 01")); }
+  long FirstProgram() { return Find(Hex("F0 47 00 09 40")); }
+  long Find(const std::vector<uint8_t>& what) {
+    const auto& sent = sim.sim.SentBytes();
+    const auto it = std::search(sent.begin(), sent.end(), what.begin(), what.end());
+    return it == sent.end() ? -1 : it - sent.begin();
+  }
+};
+
+TEST_F(Batch, SamplesFirstThenTheLastProgramsFileWithAWarning) {
+  const auto x = ProgramsFile("x.prg");
+  const auto a = File("a.wav", MonoRamp(100, 16, 1000));
+  const auto y = ProgramsFile("y.prg");
+  sim.machine.FileList = {x, a, y};
+  SendFileList(sim.machine);
+  EXPECT_TRUE(sim.machine.FileList.empty());
+  EXPECT_EQ(sim.sampler.Samples().size(), 1u);
+  EXPECT_EQ(sim.sampler.ProgramMessages().size(), 2u);
+  ASSERT_GE(FirstDump(), 0);
+  EXPECT_GT(FirstProgram(), FirstDump()) << "the programs go after the samples";
+  EXPECT_EQ(
+      sim.fe.messages,
+      std::vector<std::string>{"Warning: You chose 2 .prg files! Only one should be "
+                               "chosen...\nSent programs file \"" +
+                               y.string() + "\"\nEach .prg file contains multiple Akai programs."});
+}
+
+TEST_F(Batch, AFileThatIsNoSampleStopsTheBatch) {
+  const auto a = File("a.wav", MonoRamp(100, 16, 1000));
+  const auto notes = File("notes.txt", {'h', 'i'});
+  const auto b = File("b.wav", MonoRamp(100, 16, 1000));
+  sim.machine.FileList = {a, notes, b};
+  SendFileList(sim.machine);
+  EXPECT_EQ(sim.sampler.Samples().size(), 1u) << "b.wav is not sent";
+  EXPECT_EQ(sim.fe.messages.size(), 1u) << "the extension message";
+  EXPECT_TRUE(sim.machine.FileList.empty());
+}
+
+}  // namespace
+}  // namespace s9

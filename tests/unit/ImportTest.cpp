@@ -1,0 +1,929 @@
+// Reading .wav and .aki files for sending: real files made by sox, files made by
+// our own WAV export, and small crafted files for every refusal and for chunk
+// sizes that would lead a careless walk astray.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "core/codec/LittleEndian.h"
+#include "core/sample/AkiFile.h"
+#include "core/sample/Import.h"
+#include "core/sample/WavExport.h"
+#include "support/RecordingFrontend.h"
+#include "support/TempDir.h"
+
+namespace s9 {
+namespace {
+
+using test::RecordingFrontend;
+using test::TempDir;
+using Lines = std::vector<std::string>;
+
+// --- sox ------------------------------------------------------------------------
+
+bool HaveSox() {
+  static const bool have = std::system("command -v sox >/dev/null 2>&1") == 0;
+  return have;
+}
+
+// The standard output of a command, or nullopt when it failed.
+std::optional<std::string> RunCommand(const std::string& command) {
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  if (!pipe) {
+    return std::nullopt;
+  }
+  std::string out;
+  std::array<char, 256> chunk;
+  std::size_t n;
+  while ((n = std::fread(chunk.data(), 1, chunk.size(), pipe.get())) > 0) {
+    out.append(chunk.data(), n);
+  }
+  if (pclose(pipe.release()) != 0) {
+    return std::nullopt;
+  }
+  return out;
+}
+
+// --- Crafted RIFF files -------------------------------------------------------
+
+void Append(std::vector<uint8_t>& out, std::string_view text) {
+  out.insert(out.end(), text.begin(), text.end());
+}
+void AppendU16(std::vector<uint8_t>& out, uint16_t v) {
+  out.push_back(static_cast<uint8_t>(v));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+}
+void AppendU32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) {
+    out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  }
+}
+
+struct Chunk {
+  std::string id;
+  std::vector<uint8_t> body;
+  std::optional<uint32_t> statedLength;  // a length that lies about the body
+};
+
+// "RIFF", the true RIFF length, "WAVE", then the chunks, each odd body padded.
+std::vector<uint8_t> Riff(const std::vector<Chunk>& chunks) {
+  std::vector<uint8_t> out;
+  Append(out, "RIFF");
+  AppendU32(out, 0);
+  Append(out, "WAVE");
+  for (const Chunk& c : chunks) {
+    Append(out, c.id);
+    AppendU32(out, c.statedLength.value_or(static_cast<uint32_t>(c.body.size())));
+    out.insert(out.end(), c.body.begin(), c.body.end());
+    if (c.body.size() % 2 != 0) {
+      out.push_back(0);
+    }
+  }
+  PutLE32(static_cast<uint32_t>(out.size() - 8), &out[4]);
+  return out;
+}
+
+Chunk Fmt(uint16_t format, uint16_t channels, uint32_t rate, uint16_t blockAlign, uint16_t bits) {
+  Chunk c{"fmt ", {}, {}};
+  AppendU16(c.body, format);
+  AppendU16(c.body, channels);
+  AppendU32(c.body, rate);
+  AppendU32(c.body, rate * blockAlign);
+  AppendU16(c.body, blockAlign);
+  AppendU16(c.body, bits);
+  return c;
+}
+
+Chunk Data(std::size_t bytes, std::optional<uint32_t> statedLength = {}) {
+  return Chunk{"data", std::vector<uint8_t>(bytes, 0), statedLength};
+}
+
+Chunk Junk(const char* id, std::size_t bytes, std::optional<uint32_t> statedLength = {}) {
+  return Chunk{id, std::vector<uint8_t>(bytes, 0), statedLength};
+}
+
+// 1000 frames of 16-bit mono followed by the given chunks.
+std::vector<uint8_t> Mono1000(const std::vector<Chunk>& after) {
+  std::vector<Chunk> chunks{Fmt(1, 1, 22050, 2, 16), Data(2000)};
+  chunks.insert(chunks.end(), after.begin(), after.end());
+  return Riff(chunks);
+}
+
+// The lines an import logged after it reported the number of frames.
+Lines LinesAfterFrames(const Lines& lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].starts_with("number of frames: ")) {
+      return Lines(lines.begin() + static_cast<std::ptrdiff_t>(i) + 1, lines.end());
+    }
+  }
+  return {};
+}
+
+// --- Real files made by sox ------------------------------------------------------
+
+uint32_t PeriodFor(int rate) {
+  switch (rate) {
+    case 22050:
+      return 45351;
+    case 44100:
+      return 22675;
+    case 48000:
+      return 20833;
+    default:
+      return 20000;  // 96000 Hz is announced as 49999 Hz
+  }
+}
+
+class ImportSoxWav : public ::testing::TestWithParam<std::tuple<int, int, int>> {};
+
+TEST_P(ImportSoxWav, ReadsIntegerPcm) {
+  if (!HaveSox()) {
+    GTEST_SKIP() << "sox is not installed (./install-deps installs it)";
+  }
+  const auto [bits, channels, rate] = GetParam();
+  TempDir dir;
+  const auto path = dir / "sine.wav";
+  ASSERT_TRUE(RunCommand("sox -n -r " + std::to_string(rate) + " -b " + std::to_string(bits) +
+                         " -c " + std::to_string(channels) + " -t wavpcm '" + path.string() +
+                         "' synth 0.01 sine 440"));
+  const auto soxFrames = RunCommand("soxi -s '" + path.string() + "'");
+  ASSERT_TRUE(soxFrames);
+  const auto frames = static_cast<uint32_t>(std::stoul(*soxFrames));
+  const int bytesPerSample = bits / 8;
+  const int frameBytes = bytesPerSample * channels;
+
+  RecordingFrontend fe;
+  std::vector<uint8_t> buffer;
+  ASSERT_TRUE(ReadSampleFile(path, buffer, fe));
+  EXPECT_EQ(fe.lines, Lines{"file path: \"" + path.string() + "\""});
+  fe.lines.clear();
+  SampParms parms;
+  SampleSource source;
+  ASSERT_TRUE(ImportWav(buffer, "SINE      ", 14, true, parms, source, fe));
+  EXPECT_EQ(fe.lines,
+            (Lines{"data-section length (in bytes): " + std::to_string(frames * frameBytes),
+                   "number of channels: " + std::to_string(channels),
+                   "sample rate: " + std::to_string(rate),
+                   "bytes per frame: " + std::to_string(frameBytes),
+                   "bits per sample: " + std::to_string(bits),
+                   "bytes per sample: " + std::to_string(bytesPerSample),
+                   "number of frames: " + std::to_string(frames)}));
+
+  EXPECT_EQ(source.kind, SampleKind::kWav);
+  EXPECT_EQ(source.frameCount, frames);
+  EXPECT_EQ(source.channels, channels);
+  EXPECT_EQ(source.bytesPerFrame, frameBytes);
+  EXPECT_EQ(source.bitsPerSample, bits);
+  EXPECT_EQ(source.bytesPerSample, bytesPerSample);
+  ASSERT_GE(source.dataOffset, 8u);
+  EXPECT_EQ(
+      std::string(buffer.begin() + source.dataOffset - 8, buffer.begin() + source.dataOffset - 4),
+      "data");
+  EXPECT_EQ(source.dataEnd - source.dataOffset, frames * frameBytes);
+  EXPECT_LE(source.dataEnd, buffer.size());
+
+  SampParms expected;
+  CopyName("SINE", expected.name);
+  expected.end = frames - 1;
+  expected.loopLength = frames - 1;
+  expected.frequency = static_cast<uint16_t>(rate > 49999 ? 49999 : rate);
+  expected.pitch = 960;
+  expected.length = frames;
+  expected.period = PeriodFor(rate);
+  expected.bitsPerWord = static_cast<uint16_t>(bits < 14 ? bits : 14);
+  expected.loopingMode = 'O';
+  EXPECT_EQ(parms, expected);
+
+  // At 12 bits and without renaming: the words are capped, no loop is set.
+  ASSERT_TRUE(ImportWav(buffer, "SINE      ", 12, false, parms, source, fe));
+  expected.bitsPerWord = static_cast<uint16_t>(bits < 12 ? bits : 12);
+  expected.loopLength = 0;
+  EXPECT_EQ(parms, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ImportSoxWav,
+                         ::testing::Combine(::testing::Values(8, 16, 24, 32),
+                                            ::testing::Values(1, 2),
+                                            ::testing::Values(22050, 44100, 48000, 96000)),
+                         [](const auto& info) {
+                           return std::to_string(std::get<0>(info.param)) + "bit_" +
+                                  std::to_string(std::get<1>(info.param)) + "ch_" +
+                                  std::to_string(std::get<2>(info.param)) + "Hz";
+                         });
+
+// --- Refusals -------------------------------------------------------------------
+
+struct Refusal {
+  const char* name;
+  std::vector<uint8_t> file;
+  std::string lastLine;
+};
+
+std::vector<uint8_t> Patched(std::vector<uint8_t> bytes, std::size_t at, std::string_view with) {
+  std::copy(with.begin(), with.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+  return bytes;
+}
+
+std::vector<uint8_t> WithRiffLength(std::vector<uint8_t> bytes, uint32_t length) {
+  PutLE32(length, &bytes[4]);
+  return bytes;
+}
+
+TEST(ImportWavRefusals, EveryCheckLogsItsLine) {
+  const auto good = Riff({Fmt(1, 1, 22050, 2, 16), Data(20)});
+  ASSERT_EQ(good.size(), 64u);
+  std::vector<uint8_t> extraByte = good;
+  extraByte.push_back(0);
+  Chunk shortFmt = Fmt(1, 1, 22050, 2, 16);
+  shortFmt.body.resize(14);
+  Chunk cutFmt = Fmt(1, 1, 22050, 2, 16);
+  cutFmt.body.resize(10);
+  cutFmt.statedLength = 16;
+
+  const Refusal cases[] = {
+      {"44 bytes", Riff({Fmt(1, 1, 22050, 2, 16), Data(0)}), "bad file (1)"},
+      {"not RIFF", Patched(good, 0, "RIFX"), "bad file (2) [no 'RIFF' preamble!]"},
+      {"RIFF length one short", WithRiffLength(good, 55),
+       "bad file (3), (file_size = 63, iBytesRead = 64)!"},
+      {"a byte after the RIFF chunk", extraByte,
+       "bad file (3), (file_size = 64, iBytesRead = 65)!"},
+      {"RIFF length 0xFFFFFFFF", WithRiffLength(good, 0xFFFFFFFF),
+       "bad file (3), (file_size = 4294967303, iBytesRead = 64)!"},
+      {"not WAVE", Patched(good, 8, "AVI "), "bad file (4) [no 'WAVE' preamble!]"},
+      {"no fmt", Riff({Junk("LIST", 16), Data(20)}), "bad file (4) [no 'fmt ' sub-section!]"},
+      {"fmt of 14 bytes", Riff({shortFmt, Data(20)}),
+       "bad file (6) ['fmt ' sub-section is < 16 bytes!]"},
+      {"fmt cut off by the end", Riff({Data(20), cutFmt}),
+       "bad file (6) ['fmt ' sub-section is < 16 bytes!]"},
+      {"no data", Riff({Fmt(1, 1, 22050, 2, 16), Junk("LIST", 20)}),
+       "bad file (4) [no 'data' sub-section!]"},
+      {"float", Riff({Fmt(3, 1, 22050, 4, 32), Data(20)}), "cannot read this WAV file-type 3!"},
+      {"extensible", Riff({Fmt(0xFFFE, 2, 44100, 6, 24), Data(24)}),
+       "cannot read this WAV file-type -2!"},
+      {"7 bits", Riff({Fmt(1, 1, 22050, 1, 7), Data(20)}), "bits per sample out of range: 7"},
+      {"65 bits", Riff({Fmt(1, 1, 22050, 9, 65), Data(18)}), "bits per sample out of range: 65"},
+      {"24-bit stereo claiming 4 bytes per frame", Riff({Fmt(1, 2, 44100, 4, 24), Data(24)}),
+       "error: (NumChannels * BytesPerWord != BytesPerFrame)"},
+      {"negative channels and frame size", Riff({Fmt(1, 0xFFFE, 44100, 0xFFFC, 16), Data(24)}),
+       "error: (NumChannels * BytesPerWord != BytesPerFrame)"},
+      {"half a frame at the end", Riff({Fmt(1, 1, 22050, 2, 16), Data(21)}),
+       "error: incomplete data-block!"},
+      {"data past the end", Riff({Fmt(1, 1, 22050, 2, 16), Data(20, 40)}),
+       "error: [dataPtr+dataLength > fileBuf+iBytesRead!]"},
+      {"data length that wraps 32 bits", Riff({Fmt(1, 1, 22050, 2, 16), Data(20, 0xFFFFFFFE)}),
+       "error: [dataPtr+dataLength > fileBuf+iBytesRead!]"},
+  };
+  for (const Refusal& c : cases) {
+    RecordingFrontend fe;
+    SampParms parms;
+    SampleSource source;
+    EXPECT_FALSE(ImportWav(c.file, "X", 14, true, parms, source, fe)) << c.name;
+    ASSERT_FALSE(fe.lines.empty()) << c.name;
+    EXPECT_EQ(fe.lines.back(), c.lastLine) << c.name;
+    EXPECT_TRUE(fe.messages.empty()) << c.name;
+  }
+}
+
+TEST(ImportWavRefusals, FramesOfNoBytesCannotBeProcessed) {
+  // Only a channel count of 0 lets a BlockAlign of 0 through the frame check;
+  // the caller reports the file as one it is unable to process.
+  const auto file = Riff({Fmt(1, 0, 22050, 0, 16), Data(20)});
+  RecordingFrontend fe;
+  SampParms parms;
+  SampleSource source;
+  EXPECT_THROW(ImportWav(file, "X", 14, true, parms, source, fe), ImportFault);
+}
+
+// --- The chunk walk -------------------------------------------------------------------
+
+TEST(ImportChunkWalk, StopsAtTheEndWhateverTheLengthsSay) {
+  // A header that ends exactly at the end of the bytes has no room for a body.
+  std::vector<uint8_t> bare;
+  Append(bare, "RIFF");
+  AppendU32(bare, 12);
+  Append(bare, "WAVEdata");
+  AppendU32(bare, 0);
+  std::vector<uint8_t> oneMore = bare;
+  oneMore.push_back(0);
+
+  // A chunk whose length, added in 32 bits, would lead the walk back to a
+  // planted "data" header inside an earlier chunk's body.
+  Chunk planted = Junk("JUNK", 100);
+  std::copy_n("data\x04\0\0\0", 8, planted.body.begin());
+  const auto wrapsBack = Riff({planted, Junk("PAD ", 8, 0xFFFFFF94u)});
+
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    int result;
+    uint32_t length;
+    uint64_t body;
+  } cases[] = {
+      {"header ending at the end", bare, kChunkNotFound, 0, 0},
+      {"header followed by a byte", oneMore, 0, 0, 20},
+      {"odd chunk stepped over with its pad byte", Riff({Junk("LIST", 7), Data(4)}), 0, 4, 36},
+      {"first of two wins", Riff({Data(4), Data(6)}), 0, 4, 20},
+      {"length 0xFFFFFFFF", Riff({Junk("JUNK", 4, 0xFFFFFFFFu), Data(4)}), kChunkNotFound, 0, 0},
+      {"length that would never advance in 32 bits", Riff({Junk("JUNK", 4, 0xFFFFFFF8u), Data(4)}),
+       kChunkNotFound, 0, 0},
+      {"lengths whose sum wraps 32 bits", wrapsBack, kChunkNotFound, 0, 0},
+      {"body claimed past the end", Riff({Data(4, 1000)}), 0, 1000, 20},
+      {"past a chunk claimed past the end", Riff({Junk("JUNK", 4, 1000), Data(4)}), kChunkNotFound,
+       0, 0},
+  };
+  for (const auto& c : cases) {
+    uint32_t length = 0;
+    uint64_t body = 0;
+    EXPECT_EQ(FindChunk(c.file, "data", length, body), c.result) << c.name;
+    if (c.result == 0) {
+      EXPECT_EQ(length, c.length) << c.name;
+      EXPECT_EQ(body, c.body) << c.name;
+    }
+  }
+}
+
+TEST(ImportChunkWalk, OddChunkBeforeDataIsSteppedOver) {
+  const auto file = Riff({Fmt(1, 1, 22050, 2, 16), Junk("LIST", 7), Data(8)});
+  RecordingFrontend fe;
+  SampParms parms;
+  SampleSource source;
+  ASSERT_TRUE(ImportWav(file, "X", 14, true, parms, source, fe));
+  EXPECT_EQ(source.dataOffset, 12u + 24u + 16u + 8u);
+  EXPECT_EQ(source.dataEnd, file.size());
+  EXPECT_EQ(source.frameCount, 4u);
+}
+
+// --- Cue points --------------------------------------------------------------------
+
+Chunk Cue(const std::vector<uint32_t>& offsets, std::optional<uint32_t> count = {},
+          std::optional<uint32_t> statedLength = {}) {
+  Chunk c{"cue ", {}, statedLength};
+  AppendU32(c.body, count.value_or(static_cast<uint32_t>(offsets.size())));
+  for (std::size_t i = 0; i < offsets.size(); ++i) {
+    AppendU32(c.body, static_cast<uint32_t>(i));  // identifier
+    AppendU32(c.body, 0);                         // position
+    Append(c.body, "data");
+    AppendU32(c.body, 0);  // chunk start
+    AppendU32(c.body, 0);  // block start
+    AppendU32(c.body, offsets[i]);
+  }
+  return c;
+}
+
+TEST(ImportCuePoints, FirstIsTheStartLastIsTheEnd) {
+  Chunk truncated = Cue({100, 500});
+  truncated.statedLength = 1000;  // runs past the end of the file
+  Chunk tooShort = Cue({100});
+  tooShort.body.resize(27);
+  tooShort.statedLength = 27;
+  struct Case {
+    const char* name;
+    Chunk cue;
+    uint32_t start, end;
+    Lines lines;
+  } cases[] = {
+      {"one point", Cue({100}), 100, 999, {"(found 1 cue-point)", "cue-point 1 (start): 100"}},
+      {"start and end",
+       Cue({10, 500}),
+       10,
+       500,
+       {"(found 2 cue-points)", "cue-point 2 (end): 500", "cue-point 1 (start): 10"}},
+      {"start after end",
+       Cue({100, 50}),
+       0,
+       50,
+       {"(found 2 cue-points)", "cue-point 2 (end): 50",
+        "cue-point 1 (start) is out of range! 100 must be less than sample-count 1000 and less "
+        "than end-point 50"}},
+      {"end at the sample count",
+       Cue({10, 1000}),
+       10,
+       999,
+       {"(found 2 cue-points)",
+        "cue-point 2 (end) is out of range! 1000 must be less than sample-count 1000",
+        "cue-point 1 (start): 10"}},
+      {"three points",
+       Cue({10, 500, 700}),
+       10,
+       700,
+       {"(found 3 cue-points)", "cue-point 2 (end): 700", "cue-point 1 (start): 10"}},
+      {"count beyond the points there",
+       Cue({10, 500}, 5),
+       10,
+       500,
+       {"(found 2 cue-points)", "cue-point 2 (end): 500", "cue-point 1 (start): 10"}},
+      {"count 0", Cue({10, 500}, 0), 0, 999, {}},
+      {"shorter than one point", tooShort, 0, 999, {}},
+      {"past the end of the file", truncated, 0, 999, {}},
+  };
+  for (const auto& c : cases) {
+    RecordingFrontend fe;
+    SampParms parms;
+    SampleSource source;
+    ASSERT_TRUE(ImportWav(Mono1000({c.cue}), "X", 14, true, parms, source, fe)) << c.name;
+    EXPECT_EQ(parms.start, c.start) << c.name;
+    EXPECT_EQ(parms.end, c.end) << c.name;
+    EXPECT_EQ(LinesAfterFrames(fe.lines), c.lines) << c.name;
+  }
+}
+
+// --- The sampler chunk ----------------------------------------------------------------
+
+struct Loop {
+  uint32_t type, start, end;
+};
+
+// A sampler chunk as this system writes it, unless told otherwise.
+class Smpl {
+ public:
+  Smpl& Unity(uint32_t note) {
+    unityNote_ = note;
+    return *this;
+  }
+  Smpl& Fraction(uint32_t fraction) {
+    fraction_ = fraction;
+    return *this;
+  }
+  Smpl& Loops(std::vector<Loop> loops) {
+    loops_ = std::move(loops);
+    return *this;
+  }
+  Smpl& LoopCount(uint32_t count) {
+    loopCount_ = count;
+    return *this;
+  }
+  Smpl& SamplerData(uint32_t size) {
+    samplerData_ = size;
+    return *this;
+  }
+  Smpl& Block(uint8_t flags, int8_t loudness, uint32_t magic = AkiMagic) {
+    block_ = {flags, loudness, magic};
+    return *this;
+  }
+
+  Chunk Build() const {
+    Chunk c{"smpl", {}, {}};
+    for (uint32_t v : {0u, 0u, 20000u, unityNote_, fraction_, 0u, 0u}) {
+      AppendU32(c.body, v);
+    }
+    AppendU32(c.body, loopCount_.value_or(static_cast<uint32_t>(loops_.size())));
+    AppendU32(c.body, samplerData_.value_or(static_cast<uint32_t>(24 * loops_.size() + 24)));
+    for (const Loop& l : loops_) {
+      for (uint32_t v : {0u, l.type, l.start, l.end, 0u, 0u}) {
+        AppendU32(c.body, v);
+      }
+    }
+    if (block_) {
+      const auto [flags, loudness, magic] = *block_;
+      AppendU32(c.body, magic);
+      c.body.push_back(flags);
+      c.body.push_back(static_cast<uint8_t>(loudness));
+      c.body.resize(c.body.size() + 18);
+    }
+    return c;
+  }
+
+ private:
+  uint32_t unityNote_ = 60;
+  uint32_t fraction_ = 0;
+  std::vector<Loop> loops_;
+  std::optional<uint32_t> loopCount_;    // else the number of loop records
+  std::optional<uint32_t> samplerData_;  // else loops and block, as this system counts it
+  std::optional<std::tuple<uint8_t, int8_t, uint32_t>> block_;
+};
+
+TEST(ImportSamplerChunk, PitchLoopAndBlock) {
+  Chunk blockAndMore = Smpl().Block(3, -5).Build();
+  blockAndMore.body.resize(blockAndMore.body.size() + 4);
+  // 24 * 0x0AAAAAAB + 24 is 32 in 32-bit arithmetic: sizes that only match
+  // when the count's product wraps, with the magic where a wrapped offset
+  // would look for it (in the loop start).
+  Chunk wrapped = Smpl().Loops({{0, AkiMagic, 20}}).LoopCount(0x0AAAAAABu).SamplerData(32).Build();
+  wrapped.body.resize(68);
+
+  struct Case {
+    const char* name;
+    Chunk smpl;
+    uint16_t pitch;
+    uint32_t loopLength;
+    char mode;
+    uint8_t flags;
+    int32_t loudness;
+    Lines lines;
+  } cases[] = {
+      // As other software writes it: the loop is not counted in the sampler
+      // data, so only the pitch is taken.
+      {"half a semitone up, loop not counted",
+       Smpl().Fraction(0x80000000u).Loops({{0, 100, 600}}).SamplerData(0).Build(),
+       968,
+       999,
+       'O',
+       0,
+       0,
+       {}},
+      // Without a loop record the chunk is too short to be read at all.
+      {"no loop record", Smpl().Unity(61).SamplerData(0).Build(), 960, 999, 'O', 0, 0, {}},
+      {"forward loop",
+       Smpl().Unity(61).Loops({{0, 100, 600}}).Build(),
+       976,
+       500,
+       'L',
+       0,
+       0,
+       {"(found 1 loop)", "loop start: 100, loop end: 600"}},
+      {"alternating loop",
+       Smpl().Loops({{1, 100, 600}}).Build(),
+       960,
+       500,
+       'A',
+       0,
+       0,
+       {"(found 1 loop)", "loop start: 100, loop end: 600"}},
+      {"start after end",
+       Smpl().Loops({{0, 900, 100}}).Build(),
+       960,
+       800,
+       'L',
+       0,
+       0,
+       {"(found 1 loop)", "loop start: 900, loop end: 100"}},
+      {"end beyond the sample",
+       Smpl().Loops({{0, 100, 5000}}).Build(),
+       960,
+       899,
+       'L',
+       0,
+       0,
+       {"(found 1 loop)", "loop start: 100, loop end: 999"}},
+      {"loop of 4",
+       Smpl().Loops({{0, 100, 104}}).Build(),
+       960,
+       999,
+       'O',
+       0,
+       0,
+       {"(found 1 loop)", "loop start: 100, loop end: 104"}},
+      {"loop of 5",
+       Smpl().Loops({{0, 100, 105}}).Build(),
+       960,
+       5,
+       'L',
+       0,
+       0,
+       {"(found 1 loop)", "loop start: 100, loop end: 105"}},
+      {"three loops",
+       Smpl().Loops({{0, 100, 600}, {0, 1, 2}, {0, 3, 4}}).Build(),
+       960,
+       500,
+       'L',
+       0,
+       0,
+       {"(found 3 loops (we only use the first one))", "loop start: 100, loop end: 600"}},
+      {"block without a loop",
+       Smpl().Block(3, -5).Build(),
+       960,
+       999,
+       'O',
+       3,
+       -5,
+       {"detected custom S900/S950 data embedded in WAV!"}},
+      {"block after a loop",
+       Smpl().Loops({{1, 200, 900}}).Block(1, 50).Build(),
+       960,
+       700,
+       'A',
+       1,
+       50,
+       {"(found 1 loop)", "loop start: 200, loop end: 900",
+        "detected custom S900/S950 data embedded in WAV!"}},
+      {"chunk longer than the block", blockAndMore, 960, 999, 'O', 0, 0, {}},
+      {"wrong magic", Smpl().Block(3, -5, AkiMagic + 1).Build(), 960, 999, 'O', 0, 0, {}},
+      {"loop count whose sizes wrap 32 bits",
+       wrapped,
+       960,
+       979,
+       'L',
+       0,
+       0,
+       {"(found 178956971 loops (we only use the first one))", "loop start: 999, loop end: 20"}},
+  };
+  for (const auto& c : cases) {
+    RecordingFrontend fe;
+    SampParms parms;
+    SampleSource source;
+    ASSERT_TRUE(ImportWav(Mono1000({c.smpl}), "X", 14, true, parms, source, fe)) << c.name;
+    EXPECT_EQ(parms.pitch, c.pitch) << c.name;
+    EXPECT_EQ(parms.loopLength, c.loopLength) << c.name;
+    EXPECT_EQ(parms.loopingMode, c.mode) << c.name;
+    EXPECT_EQ(parms.flags, c.flags) << c.name;
+    EXPECT_EQ(parms.loudnessOffset, c.loudness) << c.name;
+    EXPECT_EQ(parms.end, 999u) << c.name << ": the loop never moves the end point";
+    EXPECT_EQ(LinesAfterFrames(fe.lines), c.lines) << c.name;
+  }
+}
+
+// --- Files written by our own WAV export ----------------------------------------------
+
+std::vector<uint8_t> ExportedWav(const SampParms& rec) {
+  const WavParts parts = BuildWavParts(rec);
+  std::vector<uint8_t> file = parts.header;
+  for (uint32_t i = 0; i < parts.dataSize; ++i) {
+    file.push_back(static_cast<uint8_t>(i * 7));
+  }
+  if (parts.dataSize % 2 != 0) {
+    file.push_back(0);
+  }
+  for (const auto* part : {&parts.cue, &parts.samplerHead, &parts.loop, &parts.s9Block}) {
+    file.insert(file.end(), part->begin(), part->end());
+  }
+  PutLE32(static_cast<uint32_t>(file.size() - 8), &file[4]);
+  EXPECT_EQ(file.size(), parts.fileSize);
+  return file;
+}
+
+TEST(ImportExportedWav, ReadsBackWhatTheExportWrote) {
+  SampParms looping;
+  CopyName("LOOP", looping.name);
+  looping.bitsPerWord = 12;
+  looping.length = 1000;
+  looping.frequency = 22050;
+  looping.period = 45351;
+  looping.start = 10;
+  looping.end = 999;
+  looping.loopLength = 500;
+  looping.loopingMode = 'L';
+  looping.pitch = 965;
+  looping.loudnessOffset = -5;
+  looping.flags = kFlagReverse;
+
+  SampParms alternating = looping;
+  alternating.length = 700;
+  alternating.end = 650;
+  alternating.loopLength = 300;
+  alternating.loopingMode = 'A';
+  alternating.flags = kFlagVelocityCrossfade | kFlagReverse;
+  alternating.loudnessOffset = 50;
+
+  // One-shot samples have no loop record; the loop length comes back as the
+  // import's default. An odd number of 8-bit words puts a pad byte before the
+  // cue chunk.
+  SampParms oneShot = looping;
+  oneShot.bitsPerWord = 8;
+  oneShot.length = 1001;
+  oneShot.end = 1000;
+  oneShot.loopingMode = 'O';
+  oneShot.loudnessOffset = -50;
+  oneShot.flags = kFlagVelocityCrossfade;
+
+  for (const SampParms& rec : {looping, alternating, oneShot}) {
+    const auto file = ExportedWav(rec);
+    for (const int targetBits : {14, 12}) {
+      RecordingFrontend fe;
+      SampParms parms;
+      SampleSource source;
+      ASSERT_TRUE(ImportWav(file, "LOOP      ", targetBits, true, parms, source, fe))
+          << rec.loopingMode;
+      SampParms expected = rec;
+      if (rec.loopingMode == 'O') {
+        expected.loopLength = rec.length - 1;
+      }
+      EXPECT_EQ(parms, expected) << rec.loopingMode << " at " << targetBits;
+      EXPECT_EQ(source.bytesPerSample, rec.bitsPerWord > 8 ? 2 : 1);
+      EXPECT_EQ(source.bitsPerSample, rec.bitsPerWord);
+      EXPECT_EQ(fe.lines.back(), "detected custom S900/S950 data embedded in WAV!");
+    }
+  }
+}
+
+// --- .aki files -------------------------------------------------------------------
+
+std::vector<uint8_t> AkiFile(const SampParms& rec, std::size_t dataBytes) {
+  std::vector<uint8_t> file(kAkiHeaderLength + dataBytes, 0);
+  PutLE32(AkiMagic, file.data());
+  SampParmsToBytes(rec, std::span(file).subspan<4, kSampParmsSize>());
+  return file;
+}
+
+SampParms FullRecord(uint16_t bits) {
+  SampParms rec;
+  rec.start = 5;
+  rec.end = 59;
+  rec.loopLength = 20;
+  rec.frequency = 22050;
+  rec.reservedDW_87 = 0x1234;
+  rec.pitch = 965;
+  rec.undefinedDW_35 = 0x4321;
+  rec.length = 60;
+  rec.period = 45351;
+  rec.undefinedDD_95 = 0xDEADBEEF;
+  rec.bitsPerWord = bits;
+  CopyName("KICK", rec.name);
+  rec.undefinedDD_27 = 27;
+  rec.undefinedDD_103 = 103;
+  rec.undefinedDD_111 = 111;
+  rec.undefinedDD_119 = 0xFFFFFFFF;
+  rec.loudnessOffset = -7;
+  rec.reservedDB_61 = 61;
+  rec.flags = kFlagReverse;
+  rec.loopingMode = 'A';
+  return rec;
+}
+
+TEST(ImportAki, KeepsTheWholeRecord) {
+  const SampParms rec = FullRecord(12);
+  auto file = AkiFile(rec, 120);
+  // A name stored with its blanks and no terminator within ten characters.
+  std::copy_n("KICK      X", 11, file.begin() + 4 + 34);
+  RecordingFrontend fe;
+  SampParms parms;
+  SampleSource source;
+  ASSERT_TRUE(ImportAki(file, 14, parms, source, fe));
+  EXPECT_EQ(fe.lines, Lines{"Read 196 bytes"});
+  // The name ends at its last non-blank; the cut blanks stay behind the NUL.
+  SampParms expected = rec;
+  expected.name = {'K', 'I', 'C', 'K', '\0', ' ', ' ', ' ', ' ', ' ', '\0'};
+  EXPECT_EQ(parms, expected);
+  EXPECT_EQ(source.kind, SampleKind::kAki);
+  EXPECT_EQ(source.dataOffset, 76u);
+  EXPECT_EQ(source.dataEnd, 196u);
+  EXPECT_EQ(source.bitsPerSample, 12);
+  EXPECT_EQ(source.bytesPerSample, 2);
+}
+
+TEST(ImportAki, BitsPerWordAreCappedAtTheTarget) {
+  struct Case {
+    uint16_t stored;
+    int target;
+    uint16_t sent;
+    Lines lines;
+  } cases[] = {
+      {14, 12, 12, {"Read 196 bytes", "reducing bits per word in .aki file from 14 to 12!"}},
+      {14, 14, 14, {"Read 196 bytes"}},
+      {16, 14, 14, {"Read 196 bytes", "reducing bits per word in .aki file from 16 to 14!"}},
+      {12, 14, 12, {"Read 196 bytes"}},
+      {8, 12, 8, {"Read 196 bytes"}},
+  };
+  for (const auto& c : cases) {
+    RecordingFrontend fe;
+    SampParms parms;
+    SampleSource source;
+    ASSERT_TRUE(ImportAki(AkiFile(FullRecord(c.stored), 120), c.target, parms, source, fe));
+    EXPECT_EQ(fe.lines, c.lines) << c.stored << " at " << c.target;
+    EXPECT_EQ(parms.bitsPerWord, c.sent) << c.stored << " at " << c.target;
+    EXPECT_EQ(source.bitsPerSample, c.stored);
+    EXPECT_EQ(source.bytesPerSample, (c.stored + 7) / 8);
+  }
+}
+
+TEST(ImportAki, Refusals) {
+  auto wrongMagic = AkiFile(FullRecord(12), 120);
+  wrongMagic[3] = 0x1C;
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    Lines lines;
+  } cases[] = {
+      {"195 bytes", AkiFile(FullRecord(12), 119), {"file is corrupt"}},
+      {"wrong magic", wrongMagic, {"Read 196 bytes", "File is not the right kind!"}},
+      {"words of no bits",
+       AkiFile(FullRecord(0), 120),
+       {"Read 196 bytes", "bits per sample out of range: 0"}},
+      {"words of 65 bits",
+       AkiFile(FullRecord(65), 120),
+       {"Read 196 bytes", "bits per sample out of range: 65"}},
+  };
+  for (const auto& c : cases) {
+    RecordingFrontend fe;
+    SampParms parms;
+    SampleSource source;
+    EXPECT_FALSE(ImportAki(c.file, 14, parms, source, fe)) << c.name;
+    EXPECT_EQ(fe.lines, c.lines) << c.name;
+  }
+}
+
+// --- Reading the file, its extension and its name -----------------------------------------
+
+TEST(ImportReadFile, ReadsTheWholeFileOrSaysWhyNot) {
+  TempDir dir;
+  const std::vector<uint8_t> bytes{1, 2, 3, 0, 5};
+  test::WriteFileBytes(dir / "five.wav", bytes);
+  test::WriteFileBytes(dir / "empty.wav", {});
+  const auto quoted = [](const std::filesystem::path& p) {
+    return "file path: \"" + p.string() + "\"";
+  };
+  struct Case {
+    std::filesystem::path path;
+    bool ok;
+    Lines lines;
+  } cases[] = {
+      {dir / "five.wav", true, {quoted(dir / "five.wav")}},
+      {dir / "empty.wav", false, {quoted(dir / "empty.wav"), "unable to open file, length is 0!"}},
+      {dir / "missing.wav", false, {"file does not exist!"}},
+      {"", false, {"file does not exist!"}},
+      {dir.path(), false, {"file does not exist!"}},
+  };
+  for (const auto& c : cases) {
+    RecordingFrontend fe;
+    std::vector<uint8_t> buffer{9, 9};
+    EXPECT_EQ(ReadSampleFile(c.path, buffer, fe), c.ok) << c.path;
+    EXPECT_EQ(fe.lines, c.lines) << c.path;
+    EXPECT_EQ(buffer, c.ok ? bytes : std::vector<uint8_t>{}) << c.path;
+  }
+}
+
+TEST(ImportReadFile, FileThatCannotBeOpened) {
+  // A socket is a file that exists but cannot be opened for reading, whoever
+  // the user is.
+  TempDir dir;
+  const auto path = dir / "socket.wav";
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.string().size(), sizeof address.sun_path);
+  std::copy_n(path.string().c_str(), path.string().size() + 1, address.sun_path);
+  ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  RecordingFrontend fe;
+  std::vector<uint8_t> buffer;
+  EXPECT_FALSE(ReadSampleFile(path, buffer, fe));
+  close(fd);
+  EXPECT_EQ(fe.lines,
+            (Lines{"file path: \"" + path.string() + "\"", "unable to open file, handle is 0!"}));
+}
+
+TEST(ImportFileName, ExtensionInAnyCase) {
+  const struct {
+    const char* path;
+    bool ok;
+    SampleKind kind;
+  } cases[] = {
+      {"/x/bass.WAV", true, SampleKind::kWav},   {"bass.wav", true, SampleKind::kWav},
+      {"/x/kick.Aki", true, SampleKind::kAki},   {"bass.aif", false, SampleKind::kWav},
+      {"/x.wav/noext", false, SampleKind::kWav}, {"bass.wav.bak", false, SampleKind::kWav},
+      {"bass.", false, SampleKind::kWav},
+  };
+  for (const auto& c : cases) {
+    RecordingFrontend fe;
+    EXPECT_EQ(CheckSampleFileExtension(c.path, fe), c.ok) << c.path;
+    EXPECT_EQ(SampleKindOfFile(c.path), c.kind) << c.path;
+    EXPECT_TRUE(fe.lines.empty());
+    if (c.ok) {
+      EXPECT_TRUE(fe.messages.empty()) << c.path;
+    } else {
+      const std::string name = std::filesystem::path(c.path).filename().string();
+      EXPECT_EQ(fe.messages,
+                Lines{"File \"" + name + "\" must have a\n.aki or .wav file-extension!"})
+          << c.path;
+    }
+  }
+}
+
+std::string Padded(std::string name) {
+  name.resize(kNameLength, ' ');
+  return name;
+}
+
+TEST(ImportFileName, SampleNameFromFileName) {
+  const struct {
+    std::string file;
+    std::string name;
+  } cases[] = {
+      {"KICK 01 (12-bit mono).wav", "KICK 01   "},
+      {"my.first.sample.wav", "my        "},
+      {" (12-bit mono).wav", " (12-bit m"},
+      {"a (12-bit mono) (12-bit mono).wav", "a (12-bit "},
+      {"a (12-bit mono)b.wav", "ab        "},
+      {"a (12-BIT MONO).wav", "a (12-BIT "},
+      {"ABCDEFGHIJKLMN.wav", "ABCDEFGHIJ"},
+      {"noext", "noext     "},
+      {"", "          "},
+      {"Caf\xC3\xA9 1.wav", Padded("Caf\xE9 1")},  // é is one character, cut to 8 bits
+      {"\xE2\x98\x83.wav", Padded("\x03")},        // U+2603 keeps its low 8 bits
+      {"\xE9t\xE9.wav", Padded("\xE9t\xE9")},      // not UTF-8: byte by byte
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SampleNameFromFileName(c.file), c.name) << c.file;
+  }
+}
+
+TEST(ImportFileName, TheWavNameIsTrimmed) {
+  RecordingFrontend fe;
+  SampParms parms;
+  SampleSource source;
+  ASSERT_TRUE(ImportWav(Mono1000({}), SampleNameFromFileName("KICK 01 (12-bit mono).wav"), 14, true,
+                        parms, source, fe));
+  EXPECT_EQ(NameText(parms.name), "KICK 01");
+}
+
+}  // namespace
+}  // namespace s9
