@@ -60,10 +60,10 @@ void PrintUsage(std::FILE* to) {
       left += ' ';
       left += command.arguments;
     }
-    std::fprintf(to, "  %-14s %.*s\n", left.c_str(), static_cast<int>(command.help.size()),
+    std::fprintf(to, "  %s\n      %.*s\n", left.c_str(), static_cast<int>(command.help.size()),
                  command.help.data());
   }
-  std::fprintf(to, "  %-14s %s\n", "help COMMAND", "Show a command's usage.");
+  std::fprintf(to, "  %s\n      %s\n", "help COMMAND", "Show a command's usage.");
   std::fputs(kUsageEnd, to);
 }
 

@@ -78,7 +78,11 @@ class CliTest : public QObject {
     QTest::addColumn<QStringList>("says");
     QTest::newRow("--help") << QStringList{"--help"}
                             << QStringList{"usage: s9link-cli [--port DEVICE | --virtual]",
-                                           "--rtscts", "\n  catalog "};
+                                           "--rtscts",
+                                           "\n  catalog\n",
+                                           "\n  get-sample NAME FILE\n",
+                                           "\n  get-programs FILE\n",
+                                           "\n  put ["};
     const QStringList catalogHelp{
         "usage: s9link-cli [--port DEVICE | --virtual] [--baud N] [--rtscts] catalog\n",
         "List the samples and programs"};

@@ -212,15 +212,15 @@ int ReadPrgForSending(ByteSource& file, Frontend& fe,
   return static_cast<int>(count);
 }
 
-void SendPrgFile(Machine& machine, const std::filesystem::path& path) {
+bool SendPrgFile(Machine& machine, const std::filesystem::path& path) {
   Frontend& fe = machine.frontend();
   if (machine.IsBusy()) {
-    return;
+    return false;
   }
   RandomAccessFile file;
   if (!file.Open(path, RandomAccessFile::Mode::kRead)) {
     fe.LogLine("can't open file to read: \"" + path.string() + "\"");
-    return;
+    return false;
   }
   BusyScope busy(machine);
   int sent = -1;
@@ -244,9 +244,10 @@ void SendPrgFile(Machine& machine, const std::filesystem::path& path) {
   file.Close();
   if (sent < 0) {
     fe.LogLine("unable to write programs...");
-  } else {
-    fe.LogLine(std::to_string(sent) + " programs successfully sent!");
+    return false;
   }
+  fe.LogLine(std::to_string(sent) + " programs successfully sent!");
+  return true;
 }
 
 }  // namespace s9

@@ -31,7 +31,8 @@ int GetPrograms(Machine& machine, const std::filesystem::path& path);
 int ReadPrgForSending(ByteSource& file, Frontend& frontend,
                       const std::function<bool(int index, std::span<const uint8_t>)>& send);
 
-// Sends every program of a .prg file as programs 0..N-1. Logs every outcome.
-void SendPrgFile(Machine& machine, const std::filesystem::path& path);
+// Sends every program of a .prg file as programs 0..N-1. Logs every outcome;
+// true when every program went out.
+bool SendPrgFile(Machine& machine, const std::filesystem::path& path);
 
 }  // namespace s9

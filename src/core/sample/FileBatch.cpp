@@ -11,10 +11,11 @@
 
 namespace s9 {
 
-void SendFileList(Machine& machine) {
+bool SendFileList(Machine& machine) {
   if (machine.FileList.empty()) {
-    return;
+    return true;
   }
+  bool ok = true;
   std::filesystem::path programs;
   int programFiles = 0;
   for (const auto& path : machine.FileList) {
@@ -28,12 +29,13 @@ void SendFileList(Machine& machine) {
       continue;
     }
     if (!PutSample(machine, path)) {
+      ok = false;
       break;
     }
   }
   machine.FileList.clear();
   if (programFiles > 0) {
-    SendPrgFile(machine, programs);
+    ok = SendPrgFile(machine, programs) && ok;
     if (programFiles > 1) {
       machine.frontend().ShowMessage(
           "Warning: You chose " + std::to_string(programFiles) +
@@ -41,6 +43,7 @@ void SendFileList(Machine& machine) {
           "\"\nEach .prg file contains multiple Akai programs.");
     }
   }
+  return ok;
 }
 
 }  // namespace s9

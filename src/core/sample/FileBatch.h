@@ -8,6 +8,8 @@ class Machine;
 
 // Sends the files of Machine::FileList and empties it. The first sample that
 // fails ends the batch; the last .prg file in the list goes after the samples.
-void SendFileList(Machine& machine);
+// True when every file it took on went through (a sample with an undelivered
+// packet counts as done, as it does for the batch).
+bool SendFileList(Machine& machine);
 
 }  // namespace s9

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Samples received over a pseudo-terminal are the files the in-process path
+# writes, and independent readers accept the WAV files.
+source "$(dirname "$0")/lib.sh"
+
+start_sim receive
+for name in "KICK" "SAW LOOP" "PAD ALT"; do
+  for ext in aki wav; do
+    pty="$WORK/pty-$name.$ext"
+    mem="$WORK/mem-$name.$ext"
+    "$CLI" --port "$DEVICE" get-sample "$name" "$pty" >"$WORK/log.txt" ||
+      fail "get-sample $name .$ext over the pty: $(tail -n 3 "$WORK/log.txt")"
+    "$CLI" --virtual get-sample "$name" "$mem" >/dev/null || fail "get-sample $name in process"
+    cmp "$pty" "$mem" || fail "$name.$ext differs between the pty and the in-process path"
+    [ ! -e "$pty.tmp" ] || fail "temporary file left behind"
+  done
+  info=$(sndfile-info "$WORK/pty-$name.wav")
+  grep -q 'WAVE_FORMAT_PCM' <<<"$info" || fail "sndfile-info: not PCM: $info"
+  grep -q 'Bit Width     : 12' <<<"$info" || fail "sndfile-info: not 12-bit: $info"
+  grep -q 'Count : 2' <<<"$info" || fail "sndfile-info: no cue points: $info"
+  sox --i "$WORK/pty-$name.wav" >/dev/null || fail "sox refuses $name.wav"
+done
+grep -q 'Loop Count   : 1' <<<"$(sndfile-info "$WORK/pty-SAW LOOP.wav")" || fail "no loop"
+
+# An absent name and an existing target are refused.
+if "$CLI" --port "$DEVICE" get-sample "NOPE" "$WORK/nope.wav" 2>"$WORK/err.txt"; then
+  fail "an absent sample was received"
+fi
+grep -q 'There is no sample named "NOPE"' "$WORK/err.txt" || fail "no message for an absent name"
+if "$CLI" --port "$DEVICE" get-sample "KICK" "$WORK/pty-KICK.wav" 2>"$WORK/err.txt" >/dev/null; then
+  fail "an existing file was replaced"
+fi
+grep -q 'File already exists' "$WORK/err.txt" || fail "no message for an existing file"
+echo "get-sample: ok"

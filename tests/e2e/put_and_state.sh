@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Files sent over a pseudo-terminal land in the virtual sampler, which keeps
+# them in its state folder; programs go both ways; faults are survived.
+source "$(dirname "$0")/lib.sh"
+
+state="$WORK/state"
+sox -n -r 22050 -b 16 -c 2 "$WORK/BELL.wav" synth 0.2 sine 880 sine 440
+start_sim first --state "$state" --log "$WORK/line.log"
+"$CLI" --port "$DEVICE" catalog >"$WORK/empty.txt" || true
+grep -qx 'no Samples or programs in S950!' "$WORK/empty.txt" || fail "a new state folder is not empty"
+
+# Programs from the in-process demo machine, then a batch of a sample and them.
+"$CLI" --virtual get-programs "$WORK/demo.prg" >/dev/null || fail "get-programs in process"
+"$CLI" --port "$DEVICE" put --left "$WORK/BELL.wav" "$WORK/demo.prg" >"$WORK/put.txt" ||
+  fail "put failed: $(tail -n 5 "$WORK/put.txt")"
+grep -q 'sample written ok! (index=0)' "$WORK/put.txt" || fail "the sample was not renamed"
+grep -q '2 programs successfully sent!' "$WORK/put.txt" || fail "the programs were not sent"
+grep -q '^> F0 7E 01 ' "$WORK/line.log" || fail "the log has no dump header"
+stop_sim
+
+[ -f "$state/sample-00.aki" ] || fail "the sample was not kept"
+[ -f "$state/programs.prg" ] || fail "the programs were not kept"
+[ "$(stat -c %s "$state/settings.syx")" = 89 ] || fail "the settings were not kept"
+
+start_sim second --state "$state"
+"$CLI" --port "$DEVICE" catalog >"$WORK/kept.txt"
+grep -qx '0:"BELL"' "$WORK/kept.txt" || fail "the sample is gone after a restart"
+grep -qx '0:"DEMO KIT"' "$WORK/kept.txt" || fail "the programs are gone after a restart"
+"$CLI" --port "$DEVICE" get-programs "$WORK/back.prg" >/dev/null || fail "get-programs over the pty"
+cmp "$WORK/demo.prg" "$WORK/back.prg" || fail "programs came back changed"
+stop_sim
+
+# A packet refused three times is reported, and the batch still succeeds.
+start_sim faulty --fault nak-packet:2:3
+"$CLI" --port "$DEVICE" put --no-rename "$WORK/BELL.wav" >"$WORK/nak.txt" || fail "put with NAKs"
+grep -q 'retrying 3 times...' "$WORK/nak.txt" || fail "no retry line"
+grep -q 'sample length was truncated!' "$WORK/nak.txt" || fail "no truncation line"
+echo "put and state: ok"
