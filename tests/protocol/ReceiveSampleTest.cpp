@@ -251,6 +251,46 @@ TEST_F(ReceiveSample, HeaderRequestFailures) {
   ExpectCleanedUp(sim, path, -3);
 }
 
+TEST_F(ReceiveSample, HeaderRequestCodesAreReportedAndCleanedUp) {
+  SampParms p = Parms("HDR");
+  p.length = 10;
+  std::array<uint8_t, kSampleHeaderLength> header{};
+  SampParmsToArray(p, 0, header);
+  const std::vector<uint8_t> good(header.begin(), header.end());
+  auto shorter = good;
+  shorter.erase(shorter.begin() + 50);
+  auto changed = good;
+  changed[50] ^= 0x01;
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> reply;
+    int code;
+    const char* line;
+  } cases[] = {
+      {"128 bytes", shorter, -4, "received wrong bytecount for sample parameters!"},
+      {"changed byte", changed, -5, "bad checksum for sample parameters!"},
+  };
+  for (const auto& c : cases) {
+    // The script fails the test on any byte the computer sends beyond these:
+    // no function 5 and no dump request without a header.
+    test::ScriptedPort port;
+    test::RecordingFrontend fe;
+    Machine machine(port, fe);
+    machine.ConfigurePort(38400);
+    port.Script(Hex("F0 47 00 04 40 00 00 F7"), c.reply);
+    port.Script(kAsd);
+    port.Script(kFunction6);
+    const auto target = dir / "hdr.wav";
+    EXPECT_EQ(GetSample(machine, target, 0), -1) << c.what;
+    EXPECT_TRUE(port.ScriptDone()) << c.what;
+    EXPECT_EQ(fe.lines,
+              (std::vector<std::string>{c.line, "aborted sample-dump: " + std::to_string(c.code),
+                                        "deleted temporary file..."}))
+        << c.what;
+    EXPECT_FALSE(std::filesystem::exists(target));
+  }
+}
+
 TEST_F(ReceiveSample, DumpEndingEarlyKeepsAkiWordsAndRefusesWav) {
   for (const char* name : {"early.aki", "early.wav"}) {
     SimMachine s{VirtualSampler()};

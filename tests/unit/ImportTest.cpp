@@ -282,6 +282,8 @@ TEST(ImportWavRefusals, EveryCheckLogsItsLine) {
        "error: [dataPtr+dataLength > fileBuf+iBytesRead!]"},
       {"data length that wraps 32 bits", Riff({Fmt(1, 1, 22050, 2, 16), Data(20, 0xFFFFFFFE)}),
        "error: [dataPtr+dataLength > fileBuf+iBytesRead!]"},
+      {"no frames at all", Riff({Fmt(1, 1, 22050, 2, 16), Data(0), Junk("LIST", 4)}),
+       "error: no sample frames in the data chunk!"},
   };
   for (const Refusal& c : cases) {
     RecordingFrontend fe;

@@ -411,6 +411,12 @@ bool ImportWav(std::span<const uint8_t> buffer, std::string_view sampleName, int
     fe.LogLine("error: [dataPtr+dataLength > fileBuf+iBytesRead!]");
     return false;
   }
+  // Without a single frame there is nothing to send, and the end point
+  // (frames - 1) would wrap round to the largest number there is.
+  if (frameCount == 0) {
+    fe.LogLine("error: no sample frames in the data chunk!");
+    return false;
+  }
 
   parms = SampParms{};
   // The record starts as zeros and takes the name without its blanks, so
