@@ -1,9 +1,6 @@
 #include "gui/ChoosablePort.h"
 
-#include <QEventLoop>
-#include <QTimer>
 #include <algorithm>
-#include <climits>
 #include <utility>
 
 #include "qt/PortErrorText.h"
@@ -20,19 +17,6 @@ s9::SimulatedPort::Options LineOptions(VirtualLine line) {
   options.keepSentLog = line != VirtualLine::kRealTime;
   return options;
 }
-
-// Restores the outer wait's event loop when a nested wait ends.
-class WaiterScope {
- public:
-  WaiterScope(QEventLoop*& slot, QEventLoop* loop) : slot_(slot), outer_(slot) { slot_ = loop; }
-  ~WaiterScope() { slot_ = outer_; }
-  WaiterScope(const WaiterScope&) = delete;
-  WaiterScope& operator=(const WaiterScope&) = delete;
-
- private:
-  QEventLoop*& slot_;
-  QEventLoop* outer_;
-};
 
 }  // namespace
 
@@ -181,7 +165,7 @@ void ChoosablePort::WaitForActivity(int64_t limitMs) {
     // At least a millisecond, so a byte due within this one is not a busy loop.
     until = std::min(until, std::max(next, now + 1));
   }
-  SleepOnEventLoop(until - now, true);
+  sleeper_.Sleep(until - now, true);
   simulated_.Pump();
 }
 
@@ -189,7 +173,7 @@ void ChoosablePort::Delay(int64_t ms) {
   if (UsesVirtual() && line_ != VirtualLine::kRealTime) {
     simulated_.Delay(ms);
   } else if (UsesVirtual()) {
-    SleepOnEventLoop(ms, false);
+    sleeper_.Sleep(ms, false);
     simulated_.Pump();
   } else {
     real_.Delay(ms);
@@ -199,26 +183,7 @@ void ChoosablePort::Delay(int64_t ms) {
 void ChoosablePort::Interrupt() {
   simulated_.Interrupt();
   real_.Interrupt();
-  if (waiter_ != nullptr) {
-    waiter_->quit();
-  }
-}
-
-void ChoosablePort::SleepOnEventLoop(int64_t ms, bool wakeOnInterrupt) {
-  if (ms <= 0) {
-    return;
-  }
-  QEventLoop loop;
-  QTimer limit;
-  limit.setSingleShot(true);
-  // The lead delays are 25 ms and bytes are due within a millisecond or two: a
-  // coarse timer would stretch both.
-  limit.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-  limit.start(static_cast<int>(std::min<int64_t>(ms, INT_MAX)));
-  // A delay nested in a wait leaves the wait's loop as the one Interrupt ends.
-  WaiterScope scope(waiter_, wakeOnInterrupt ? &loop : waiter_);
-  loop.exec();
+  sleeper_.Wake();
 }
 
 }  // namespace s9gui

@@ -19,9 +19,8 @@
 #include "core/link/SerialPort.h"
 #include "core/sim/SimulatedPort.h"
 #include "core/sim/VirtualSampler.h"
+#include "qt/EventLoopSleeper.h"
 #include "qt/QtSerialPort.h"
-
-class QEventLoop;
 
 namespace s9gui {
 
@@ -98,8 +97,6 @@ class ChoosablePort final : public s9::SerialPort {
   // forgotten, so that the next use asks again.
   template <typename Op>
   auto Run(Op op) -> decltype(op(std::declval<s9::SerialPort&>()));
-  // Sleeps on the window's event loop; with wakeOnInterrupt, Interrupt() ends it.
-  void SleepOnEventLoop(int64_t ms, bool wakeOnInterrupt);
 
   PortChooser chooser_;
   VirtualLine line_;
@@ -112,8 +109,8 @@ class ChoosablePort final : public s9::SerialPort {
   // The device the real port opens; the real port asks for it when it opens.
   QString pendingDevice_;
   s9::QtSerialPort real_;
-  // The event loop of a running wait on the virtual line, which Interrupt ends.
-  QEventLoop* waiter_ = nullptr;
+  // Waits on the virtual line run on the window's event loop; Interrupt ends them.
+  s9::EventLoopSleeper sleeper_;
 };
 
 }  // namespace s9gui

@@ -1,10 +1,8 @@
 #include "qt/QtSerialPort.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QTimer>
 #include <algorithm>
-#include <climits>
 #include <stdexcept>
 
 #include "qt/PortErrorText.h"
@@ -49,25 +47,12 @@ std::string OpenFailureText(const QString& device, QSerialPort::SerialPortError 
                              group, errorString.toStdString());
 }
 
-// Restores the running wait's event loop when a nested wait ends.
-class WaiterScope {
- public:
-  WaiterScope(QEventLoop*& slot, QEventLoop* loop) : slot_(slot), outer_(slot) { slot_ = loop; }
-  ~WaiterScope() { slot_ = outer_; }
-  WaiterScope(const WaiterScope&) = delete;
-  WaiterScope& operator=(const WaiterScope&) = delete;
-
- private:
-  QEventLoop*& slot_;
-  QEventLoop* outer_;
-};
-
 }  // namespace
 
 QtSerialPort::QtSerialPort(DeviceChooser chooser) : chooser_(std::move(chooser)) {
   clock_.start();
-  QObject::connect(&serial_, &QSerialPort::readyRead, &serial_, [this] { WakeWaiter(); });
-  QObject::connect(&serial_, &QSerialPort::bytesWritten, &serial_, [this] { WakeWaiter(); });
+  QObject::connect(&serial_, &QSerialPort::readyRead, &serial_, [this] { sleeper_.Wake(); });
+  QObject::connect(&serial_, &QSerialPort::bytesWritten, &serial_, [this] { sleeper_.Wake(); });
   QObject::connect(&serial_, &QSerialPort::errorOccurred, &serial_,
                    [this](QSerialPort::SerialPortError error) { OnError(error); });
 }
@@ -226,38 +211,15 @@ int64_t QtSerialPort::NowMs() {
 
 void QtSerialPort::WaitForActivity(int64_t limitMs) {
   Open();
-  Sleep(limitMs, true);
+  sleeper_.Sleep(limitMs, true);
 }
 
 void QtSerialPort::Delay(int64_t ms) {
-  Sleep(ms, false);
+  sleeper_.Sleep(ms, false);
 }
 
 void QtSerialPort::Interrupt() {
-  WakeWaiter();
-}
-
-void QtSerialPort::Sleep(int64_t ms, bool wakeOnActivity) {
-  if (ms <= 0) {
-    return;
-  }
-  QEventLoop loop;
-  QTimer limit;
-  limit.setSingleShot(true);
-  // The lead delays are 25 ms: a coarse timer may end them early.
-  limit.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-  limit.start(static_cast<int>(std::min<int64_t>(ms, INT_MAX)));
-  // A delay nested in a wait leaves the wait's loop as the one that activity
-  // ends; it ends once the delay has returned.
-  WaiterScope scope(waiter_, wakeOnActivity ? &loop : waiter_);
-  loop.exec();
-}
-
-void QtSerialPort::WakeWaiter() {
-  if (waiter_ != nullptr) {
-    waiter_->quit();
-  }
+  sleeper_.Wake();
 }
 
 void QtSerialPort::OnError(QSerialPort::SerialPortError error) {
@@ -273,7 +235,7 @@ void QtSerialPort::OnError(QSerialPort::SerialPortError error) {
     return;
   }
   failure_ = DescribeLostPort(DeviceName().toStdString());
-  WakeWaiter();
+  sleeper_.Wake();
   // A hung-up line stays readable, so the toolkit's read notifier would fire
   // without end. Close the device once the notifier's handler has returned;
   // the next operation throws the failure.

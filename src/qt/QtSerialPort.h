@@ -19,8 +19,7 @@
 #include <string>
 
 #include "core/link/SerialPort.h"
-
-class QEventLoop;
+#include "qt/EventLoopSleeper.h"
 
 namespace s9 {
 
@@ -63,10 +62,6 @@ class QtSerialPort final : public SerialPort {
   QString DeviceName() const { return device_.value_or(QString()); }
 
  private:
-  // Runs a local event loop for ms; with wakeOnActivity the loop also ends
-  // when the device reports something or Interrupt() is called.
-  void Sleep(int64_t ms, bool wakeOnActivity);
-  void WakeWaiter();
   void OnError(QSerialPort::SerialPortError error);
   // Moves bytes the line has delivered into the receive queue now, so that
   // InQueueUsed and TakeByte see them without waiting for the event loop.
@@ -79,8 +74,8 @@ class QtSerialPort final : public SerialPort {
   // The text of a failure that happened while the device was open; the next
   // operation throws it.
   std::optional<std::string> failure_;
-  // The event loop of the running WaitForActivity, which activity ends.
-  QEventLoop* waiter_ = nullptr;
+  // Waits run on a local event loop; device activity and Interrupt() end them.
+  EventLoopSleeper sleeper_;
   QElapsedTimer clock_;
 };
 
