@@ -33,7 +33,7 @@ constexpr int kExitUsage = 2;
 constexpr int kBitsPerByte = 10;
 
 const char kUsage[] =
-    "usage: s9link-sim [--baud N] [--pace] [--fault SPEC]... [--state DIR] [--log FILE]\n"
+    "usage: s9link-sim [--baud N] [--pace] [--fault FAULT]... [--state DIR] [--log FILE]\n"
     "\n"
     "Serves a virtual Akai S950 on a pseudo-terminal. The first line printed is\n"
     "the device to give s9link or s9link-cli (--port DEVICE). Stop it with Ctrl+C.\n"
@@ -41,8 +41,12 @@ const char kUsage[] =
     "  --baud N      the sampler's baud rate (default 38400); with --pace, bytes\n"
     "                take as long as on a real line at this rate\n"
     "  --pace        send and take bytes at the pace of the baud rate\n"
-    "  --fault SPEC  make the sampler misbehave, e.g. nak-packet:5:3,\n"
-    "                bad-checksum:2, no-reply:3, silence-after:10 (repeatable)\n"
+    "  --fault FAULT make the sampler misbehave (repeatable); K counts packets\n"
+    "                from 0, F is a function code, N how often (default 1, 0 = always):\n"
+    "                  nak-packet:K[:N]  nak-dump-header[:N]  no-ack:K|header[:N]\n"
+    "                  no-reply:F|dump[:N]  bad-checksum:K[:N]\n"
+    "                  wrong-first-byte:F|dump[:N]  short-program-reply[:N]\n"
+    "                  silence-after:N (messages)\n"
     "  --state DIR   load samples, programs and settings from DIR and save them\n"
     "                there on exit (.aki files, programs.prg, settings.syx)\n"
     "  --log FILE    write every message in and out, in hex, to FILE\n";
