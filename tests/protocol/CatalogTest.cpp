@@ -209,7 +209,9 @@ TEST_F(Catalog, LoadSampParmsChecksLengthAndChecksum) {
 TEST_F(Catalog, LoadSampParmsReportsAPortFailureAsAnException) {
   port.failOpen = true;
   EXPECT_EQ(machine.LoadSampParmsToTempArray(0), -6);
-  EXPECT_EQ(fe.lines, std::vector<std::string>{"no port selected"});
+  EXPECT_TRUE(fe.lines.empty()) << "the caller reports the code, then the text";
+  EXPECT_EQ(machine.TakeExceptionText(), "no port selected");
+  EXPECT_EQ(machine.TakeExceptionText(), "");
 }
 
 }  // namespace

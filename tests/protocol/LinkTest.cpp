@@ -31,13 +31,11 @@ TEST_F(Link, FixedMessagesOnTheWire) {
 }
 
 TEST_F(Link, LeadDelayWaitsBeforeSending) {
-  int64_t sentAt = -1;
   port.Script(Hex("F0 47 00 03 40 00 00 F7"));
   ASSERT_TRUE(machine.SendRequest(0, kFuncRequestCatalog, true));
-  sentAt = port.now;
-  EXPECT_EQ(sentAt, kLeadDelayMs);
   ASSERT_TRUE(machine.SendHandshake(ACK));
-  EXPECT_EQ(port.now, kLeadDelayMs) << "handshakes never wait";
+  EXPECT_EQ(port.putTimes, (std::vector<int64_t>{kLeadDelayMs, kLeadDelayMs}))
+      << "the request waits before it is queued; handshakes never wait";
 }
 
 TEST_F(Link, FramedReceiveTakesOneMessage) {

@@ -47,7 +47,8 @@ class ScriptedPort : public SerialPort {
   bool failOpen = false;
 
   // --- what happened -------------------------------------------------------------
-  std::vector<uint8_t> sent;  // every byte the computer queued, in order
+  std::vector<uint8_t> sent;      // every byte the computer queued, in order
+  std::vector<int64_t> putTimes;  // the virtual time of each Put
   std::deque<uint8_t> incoming;
   PortSettings settings;
   int configureCount = 0;
@@ -80,6 +81,7 @@ class ScriptedPort : public SerialPort {
   void FlushOut() override { outQueue_ = 0; }
   void Put(const uint8_t* bytes, std::size_t n) override {
     EXPECT_LE(n, OutQueueFree()) << "Put beyond the queue's room";
+    putTimes.push_back(now);
     sent.insert(sent.end(), bytes, bytes + n);
     pending_.insert(pending_.end(), bytes, bytes + n);
     outQueue_ += n;

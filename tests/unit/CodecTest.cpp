@@ -91,6 +91,10 @@ TEST(Codec, DecodersReadTheWireBytes) {
   EXPECT_EQ(Decode32(Hex("7F 01 7F 01 7F 01 7F 01").data()), 0xFFFFFFFFu);
   EXPECT_EQ(Decode32(Hex("20 01 06 01 01 00 00 00").data()), 100000u);
   EXPECT_EQ(Decode21(Hex("20 0D 06").data()), 100000u);
+  // A pair is read back whole before the pairs are combined, so a second byte
+  // above 1 carries into the next byte of a wider field.
+  EXPECT_EQ(Decode16(Hex("00 02 00 00").data()), 0x0100);
+  EXPECT_EQ(Decode32(Hex("00 02 00 00 00 00 00 00").data()), 0x100u);
 }
 
 TEST(Codec, DecodersInvertEncoders) {

@@ -147,6 +147,153 @@ TEST(Program, RoundTripCarriesEveryFieldOf32Keygroups) {
   EXPECT_EQ(kgs2, kgs);
 }
 
+// --- Every field at its wire offset --------------------------------------------
+//
+// Each row sets one field of an all-zero record to a marker value and expects
+// the marker's wire bytes at the field's offset and nothing else changed. The
+// offsets are written out here from the message layout, independently of the
+// code's own field list, so two swapped fields cannot pass.
+
+void Mark(uint8_t& v) {
+  v = 0x55;
+}
+void Mark(int8_t& v) {
+  v = 0x55;
+}
+void Mark(uint16_t& v) {
+  v = 0x1234;
+}
+void Mark(int16_t& v) {
+  v = 0x1234;
+}
+void Mark(uint32_t& v) {
+  v = 0x12345678;
+}
+void Mark(NameArea& v) {
+  CopyName("ABCDEFGHIJ", v);
+}
+
+std::vector<uint8_t> MarkerWire(std::size_t width) {
+  switch (width) {
+    case 2:
+      return Hex("55 00");
+    case 4:
+      return Hex("34 00 12 00");
+    case 8:
+      return Hex("78 00 56 00 34 00 12 00");
+    default:
+      return Hex("41 00 42 00 43 00 44 00 45 00 46 00 47 00 48 00 49 00 4A 00");
+  }
+}
+
+template <class Record>
+struct FieldRow {
+  const char* name;
+  std::size_t offset;
+  std::size_t width;
+  void (*mark)(Record&);
+};
+
+#define S9_FIELD(Record, field, offset, width)               \
+  FieldRow<Record> {                                         \
+#field, offset, width, [](Record & r) { Mark(r.field); } \
+  }
+
+template <class Record, std::size_t N, class Encode>
+void ExpectOffsets(const FieldRow<Record> (&rows)[N], Encode encode) {
+  const std::vector<uint8_t> zero = encode(Record{});
+  for (const auto& row : rows) {
+    Record r{};
+    row.mark(r);
+    const std::vector<uint8_t> wire = encode(r);
+    std::vector<uint8_t> expected = zero;
+    const auto marker = MarkerWire(row.width);
+    std::copy(marker.begin(), marker.end(), expected.begin() + static_cast<long>(row.offset));
+    EXPECT_EQ(wire, expected) << row.name << " at " << row.offset;
+  }
+}
+
+TEST(Program, EveryHeaderFieldSitsAtItsOffset) {
+  using H = ProgramHeader;
+  const FieldRow<H> rows[] = {
+      S9_FIELD(H, name, 7, 20),
+      S9_FIELD(H, Undefined1, 27, 8),
+      S9_FIELD(H, Undefined2, 35, 4),
+      S9_FIELD(H, keyTilt, 39, 4),
+      S9_FIELD(H, Undefined3, 43, 4),
+      S9_FIELD(H, Undefined4, 47, 2),
+      S9_FIELD(H, positionalCrossfade, 49, 2),
+      S9_FIELD(H, Reserved1, 51, 2),
+      S9_FIELD(H, keygroupCount, 53, 2),
+      S9_FIELD(H, Undefined5, 55, 4),
+      S9_FIELD(H, midiProgramNumber, 59, 2),
+      S9_FIELD(H, midiProgramEnable, 61, 2),
+      S9_FIELD(H, Reserved2, 63, 4),
+      S9_FIELD(H, Reserved3, 67, 8),
+      S9_FIELD(H, Reserved4, 75, 8),
+  };
+  ExpectOffsets(rows, [](const H& h) {
+    std::vector<uint8_t> out(kProgramHeaderLength);
+    HeaderToArray(h, 0, std::span(out).first<kProgramHeaderLength>());
+    return out;
+  });
+}
+
+TEST(Program, EveryKeygroupFieldSitsAtItsOffset) {
+  using K = Keygroup;
+  const FieldRow<K> rows[] = {
+      S9_FIELD(K, upperKey, 0, 2),
+      S9_FIELD(K, lowerKey, 2, 2),
+      S9_FIELD(K, velocityThreshold, 4, 2),
+      S9_FIELD(K, attack, 6, 2),
+      S9_FIELD(K, decay, 8, 2),
+      S9_FIELD(K, sustain, 10, 2),
+      S9_FIELD(K, release, 12, 2),
+      S9_FIELD(K, filterVelocity, 14, 2),
+      S9_FIELD(K, filterKeyTracking, 16, 2),
+      S9_FIELD(K, attackVelocity, 18, 2),
+      S9_FIELD(K, velocityRelease, 20, 2),
+      S9_FIELD(K, loudnessVelocity, 22, 2),
+      S9_FIELD(K, pitchWarpVelocity, 24, 2),
+      S9_FIELD(K, pitchWarpOffset, 26, 2),
+      S9_FIELD(K, pitchWarpRecovery, 28, 2),
+      S9_FIELD(K, lfoBuildUp, 30, 2),
+      S9_FIELD(K, lfoRate, 32, 2),
+      S9_FIELD(K, lfoDepth, 34, 2),
+      S9_FIELD(K, flags, 36, 2),
+      S9_FIELD(K, voiceOutput, 38, 2),
+      S9_FIELD(K, midiOffset, 40, 2),
+      S9_FIELD(K, aftertouchDepth, 42, 2),
+      S9_FIELD(K, modWheelDepth, 44, 2),
+      S9_FIELD(K, envelopeToFilter, 46, 2),
+      S9_FIELD(K, softName, 48, 20),
+      S9_FIELD(K, filterAttack, 68, 2),
+      S9_FIELD(K, filterDecay, 70, 2),
+      S9_FIELD(K, filterSustain, 72, 2),
+      S9_FIELD(K, filterRelease, 74, 2),
+      S9_FIELD(K, crossfadePoint, 76, 2),
+      S9_FIELD(K, Undefined1, 78, 2),
+      S9_FIELD(K, Undefined2, 80, 4),
+      S9_FIELD(K, softPitch, 84, 4),
+      S9_FIELD(K, softFilter, 88, 2),
+      S9_FIELD(K, softLoudness, 90, 2),
+      S9_FIELD(K, loudName, 92, 20),
+      S9_FIELD(K, Undefined3, 112, 8),
+      S9_FIELD(K, Undefined4, 120, 8),
+      S9_FIELD(K, loudPitch, 128, 4),
+      S9_FIELD(K, loudFilter, 132, 2),
+      S9_FIELD(K, loudLoudness, 134, 2),
+      S9_FIELD(K, Undefined5, 136, 4),
+  };
+  ExpectOffsets(rows, [](const K& k) {
+    std::vector<uint8_t> out(kKeygroupLength);
+    KeygroupToArray(k, std::span(out).first<kKeygroupLength>());
+    return out;
+  });
+}
+
+#undef S9_FIELD
+
 TEST(Program, SignedAndSpecialFieldsOnTheWire) {
   ProgramHeader h;
   HeaderLoadDefaults(h, 1);

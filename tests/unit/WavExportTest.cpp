@@ -156,5 +156,22 @@ TEST(WordPacking, FileWords) {
   }
 }
 
+TEST(WordPacking, WidthsBeyondSixtyFourBitsAreHarmless) {
+  // No sampler sends them, but a garbled dump header can announce them; they
+  // must give meaningless words, not undefined behaviour.
+  for (int bits : {64, 65, 78, 140, 210}) {
+    const WordLayout l = LayoutForBits(bits);
+    ASSERT_TRUE(l.Fits()) << bits;
+    const std::vector<uint8_t> raw(static_cast<std::size_t>(l.rawBytes), 0x7F);
+    const uint64_t word = UnpackWord(raw.data(), l);
+    std::vector<uint8_t> file(static_cast<std::size_t>(l.fileBytes), 0xAA);
+    FileWord(word, l, true, file.data());
+    FileWord(word, l, false, file.data());
+    for (std::size_t i = 8; i < file.size(); ++i) {
+      EXPECT_EQ(file[i], 0) << bits << " byte " << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace s9

@@ -49,16 +49,23 @@ void DecodeBytes(const uint8_t* in, std::size_t n, uint8_t* out) {
   }
 }
 
+namespace {
+
+// The k-th pair read back whole, first byte OR second byte shifted by seven,
+// before the pairs are combined. For well-formed pairs this is the byte itself;
+// a second byte above 1 carries its extra bits into the next byte of the field.
+uint32_t Pair(const uint8_t* in, int k) {
+  return static_cast<uint32_t>(in[2 * k]) | (static_cast<uint32_t>(in[2 * k + 1]) << 7);
+}
+
+}  // namespace
+
 uint16_t Decode16(const uint8_t* in) {
-  return static_cast<uint16_t>((DecodeByte(in + 2) << 8) | DecodeByte(in));
+  return static_cast<uint16_t>((Pair(in, 1) << 8) | Pair(in, 0));
 }
 
 uint32_t Decode32(const uint8_t* in) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) {
-    v = (v << 8) | DecodeByte(in + 2 * i);
-  }
-  return v;
+  return (((Pair(in, 3) << 8 | Pair(in, 2)) << 8 | Pair(in, 1)) << 8) | Pair(in, 0);
 }
 
 uint32_t Decode21(const uint8_t* in) {

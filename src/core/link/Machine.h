@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/codec/S9utils.h"
@@ -147,8 +148,10 @@ class Machine {
   // --- Sample header ----------------------------------------------------------
   // Requests the header of a sample into TempArray and checks its length and
   // checksum. 0; -2 not sent; -3 nothing usable received; -4 wrong length;
-  // -5 bad checksum; -6 an exception.
+  // -5 bad checksum; -6 an exception, whose text TakeExceptionText gives.
   int LoadSampParmsToTempArray(int index);
+  // The text of the exception behind the last -6, once; empty when there is none.
+  std::string TakeExceptionText() { return std::exchange(exceptionText_, {}); }
 
  private:
   // Measures silence on the line on the port's clock.
@@ -167,6 +170,7 @@ class Machine {
 
   SerialPort& port_;
   Frontend& frontend_;
+  std::string exceptionText_;
 };
 
 // Raises the busy counter for the life of a command, and lowers it on every

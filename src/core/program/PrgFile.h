@@ -50,7 +50,8 @@ class PrgWriter {
   uint64_t position_ = 0;
 };
 
-// Writes a whole file (the file is emptied first). Returns its length, or -1.
+// Writes a whole file from offset 0 on a file opened with kCreateEmpty, so that
+// nothing of older contents follows the new trailer. Returns its length, or -1.
 int64_t WritePrgFile(RandomAccessFile& file, const std::vector<std::vector<uint8_t>>& programs);
 
 // On an empty file: the magic, a count of 0 and a trailer of 12. 0, or -1.

@@ -1,7 +1,6 @@
 // Asking the sampler for one sample's 129-byte header.
 #include <exception>
 
-#include "core/link/Frontend.h"
 #include "core/link/Machine.h"
 #include "core/sample/SampParms.h"
 
@@ -25,8 +24,8 @@ int Machine::LoadSampParmsToTempArray(int index) {
     }
     return 0;
   } catch (const std::exception& e) {
-    // Say what went wrong with the port before the caller reports the code.
-    frontend_.LogLine(e.what());
+    // Kept for the caller, who reports the code first and then what happened.
+    exceptionText_ = e.what();
     return -6;
   }
 }

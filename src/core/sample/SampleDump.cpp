@@ -41,12 +41,17 @@ WordLayout LayoutForBits(int bitsPerWord) {
 
 uint64_t UnpackWord(const uint8_t* raw, const WordLayout& layout) {
   // Seven bits to a byte, most significant first and left-aligned: the last
-  // byte holds the lowest bits in its upper part.
+  // byte holds the lowest bits in its upper part. Bits that would land beyond
+  // a 64-bit word (widths no sampler sends) are dropped.
   uint64_t word = 0;
   for (int j = 1; j <= layout.rawBytes; ++j) {
     const int shift = layout.bits - 7 * j;
     const uint64_t byte = raw[j - 1];
-    word |= shift >= 0 ? byte << shift : byte >> -shift;
+    if (shift >= 0) {
+      word |= shift < 64 ? byte << shift : 0;
+    } else {
+      word |= -shift < 64 ? byte >> -shift : 0;
+    }
   }
   return word;
 }
@@ -55,14 +60,14 @@ void FileWord(uint64_t word, const WordLayout& layout, bool wav, uint8_t* out) {
   const int b = layout.bits;
   // Offset binary: 2^(b-1) stands for silence.
   uint64_t value = word;
-  if (!wav || b > 8) {
+  if ((!wav || b > 8) && b <= 64) {
     value = word - (uint64_t{1} << (b - 1));
   }
   if (wav) {
     value <<= (8 - b % 8) % 8;  // WAV left-aligns words in their bytes
   }
   for (int i = 0; i < layout.fileBytes; ++i) {
-    out[i] = static_cast<uint8_t>(value >> (8 * i));
+    out[i] = i < 8 ? static_cast<uint8_t>(value >> (8 * i)) : 0;
   }
 }
 
@@ -222,6 +227,9 @@ int GetSample(Machine& machine, const std::filesystem::path& path, int index) {
     status = machine.LoadSampParmsToTempArray(index);
     if (status < 0) {
       ReportSampParmsError(status, fe);
+      if (const std::string why = machine.TakeExceptionText(); !why.empty()) {
+        fe.LogLine(why);
+      }
     } else {
       std::copy_n(machine.TempArray.begin(), kSampleHeaderLength,
                   machine.SampleHeaderBuffer.begin());
