@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace s9 {
@@ -34,6 +35,11 @@ class OutputFile {
   std::FILE* file_ = nullptr;
   bool failed_ = false;
 };
+
+// The file name's extension from its last '.', in lower case (".aki", ".wav",
+// ".prg"); empty when the name has no dot. A name that is only an extension,
+// such as ".wav", counts as that extension.
+std::string LowerExtension(const std::filesystem::path& path);
 
 // Moves `from` to `to` unless something already exists at `to`, in one step,
 // so that a file that appears at `to` meanwhile is never replaced.

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/io/File.h"
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
 #include "core/program/ProgramTransfer.h"
@@ -19,10 +20,7 @@ bool SendFileList(Machine& machine) {
   std::filesystem::path programs;
   int programFiles = 0;
   for (const auto& path : machine.FileList) {
-    std::string ext = path.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (ext == ".prg") {
+    if (LowerExtension(path) == ".prg") {
       // Programs go after the samples they play; of several, the last counts.
       programs = path;
       ++programFiles;

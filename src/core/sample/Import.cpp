@@ -65,21 +65,6 @@ bool IdIs(const uint8_t* bytes, const char (&id)[5]) {
   return std::memcmp(bytes, id, 4) == 0;
 }
 
-std::string LowerExtension(const std::filesystem::path& path) {
-  const std::string name = path.filename().string();
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos) {
-    return {};
-  }
-  std::string ext = name.substr(dot);
-  for (char& c : ext) {
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return ext;
-}
-
 // The code of the character at `pos` in UTF-8 text, moving `pos` past it. A
 // byte that does not begin a well-formed sequence is a character of its own.
 uint32_t NextCharacter(std::string_view text, std::size_t& pos) {

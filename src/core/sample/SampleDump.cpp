@@ -21,13 +21,6 @@ constexpr uint32_t kProgressWordLimit = 19200;
 constexpr int kProgressEveryShort = 8;
 constexpr int kProgressEveryLong = 32;
 
-bool IsAkiPath(const std::filesystem::path& path) {
-  std::string ext = path.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return ext == ".aki";
-}
-
 }  // namespace
 
 WordLayout LayoutForBits(int bitsPerWord) {
@@ -240,8 +233,8 @@ int GetSample(Machine& machine, const std::filesystem::path& path, int index) {
           DumpHeaderToSampParms(machine.DumpHeaderBuffer, rec);
           SampParmsFromArray(machine.SampleHeaderBuffer, rec);
           PrintSampParms(rec, false, fe);
-          status = IsAkiPath(path) ? GetAsAkiFile(machine, file, index, rec)
-                                   : GetAsWavFile(machine, file, index, rec);
+          status = LowerExtension(path) == ".aki" ? GetAsAkiFile(machine, file, index, rec)
+                                                  : GetAsWavFile(machine, file, index, rec);
           result = status;
         }
       }

@@ -26,14 +26,6 @@ std::string TwoDigits(int number) {
   return text;
 }
 
-bool IsAki(const std::filesystem::path& path) {
-  std::string ext = path.extension().string();
-  for (char& c : ext) {
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return ext == ".aki";
-}
-
 // The body of PutSample between the busy guard and the closing request.
 bool SendFile(Machine& machine, const std::filesystem::path& path) {
   Frontend& fe = machine.frontend();
@@ -50,7 +42,7 @@ bool SendFile(Machine& machine, const std::filesystem::path& path) {
   const int targetBits = TargetBits(machine.SendAs12Bits);
   SampParms parms;
   SampleSource source;
-  const bool aki = IsAki(path);
+  const bool aki = SampleKindOfFile(path) == SampleKind::kAki;
   const bool imported =
       aki ? ImportAki(buffer, targetBits, parms, source, fe)
           : ImportWav(buffer, derivedName, targetBits, machine.AutoRename, parms, source, fe);
