@@ -165,11 +165,21 @@ TEST_F(Link, EscapeDuringAReceiveEndsIt) {
   EXPECT_GE(port.interrupts, 1);
 }
 
-TEST_F(Link, EscapeBeforeAReceiveHasNoEffectOnIt) {
-  machine.RequestAbort();
-  port.Incoming(Hex("F0 00 F7"));
-  EXPECT_EQ(machine.receive(0), 0);
+TEST_F(Link, AStopRequestLastsUntilTheNextCommand) {
+  // Escape between two waits of a command (say, while a packet is being made)
+  // must still stop it at its next wait; only a new command starts afresh.
+  {
+    BusyScope command(machine);
+    machine.RequestAbort();
+    port.Incoming(Hex("F0 00 F7"));
+    EXPECT_EQ(machine.receive(0), -1);
+    EXPECT_EQ(machine.receive(0), -1) << "the request is not used up by one wait";
+  }
+  BusyScope next(machine);
   EXPECT_FALSE(machine.UserAbort);
+  EXPECT_EQ(machine.receive(0), 0);
+  EXPECT_EQ(Lines(),
+            (std::vector<std::string>{"receive aborted by user!", "receive aborted by user!"}));
 }
 
 TEST_F(Link, ConfigurePortChoosesFlowControl) {

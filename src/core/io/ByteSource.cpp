@@ -1,6 +1,7 @@
 #include "core/io/ByteSource.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 
 #include "core/codec/LittleEndian.h"
@@ -28,19 +29,35 @@ bool MemorySource::ReadAt(uint64_t offset, uint8_t* out, std::size_t n) {
 bool RandomAccessFile::Open(const std::filesystem::path& path, Mode mode) {
   Close();
   failed_ = false;
+  error_.clear();
   const char* flags = mode == Mode::kRead ? "rb" : mode == Mode::kReadWrite ? "r+b" : "w+b";
   file_ = OpenFile(path, flags);
+  if (file_ == nullptr) {
+    Fail();
+  }
   return file_ != nullptr;
+}
+
+void RandomAccessFile::Fail() {
+  if (!failed_) {
+    error_ = std::error_code(errno, std::generic_category());
+  }
+  failed_ = true;
 }
 
 bool RandomAccessFile::Close() {
   if (!file_) {
     return !failed_;
   }
-  const bool ok = std::fflush(file_) == 0 && !failed_;
-  const bool closed = std::fclose(file_) == 0;
+  // A full disk often shows only here, when the last buffered bytes go out.
+  if (std::fflush(file_) != 0) {
+    Fail();
+  }
+  if (std::fclose(file_) != 0) {
+    Fail();
+  }
   file_ = nullptr;
-  return ok && closed;
+  return !failed_;
 }
 
 bool RandomAccessFile::SeekTo(uint64_t offset) {
@@ -64,7 +81,7 @@ bool RandomAccessFile::ReadAt(uint64_t offset, uint8_t* out, std::size_t n) {
 
 bool RandomAccessFile::WriteAt(uint64_t offset, const uint8_t* bytes, std::size_t n) {
   if (!SeekTo(offset) || std::fwrite(bytes, 1, n, file_) != n) {
-    failed_ = true;
+    Fail();
     return false;
   }
   return true;

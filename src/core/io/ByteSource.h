@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <span>
+#include <system_error>
 
 namespace s9 {
 
@@ -55,12 +56,17 @@ class RandomAccessFile : public ByteSource {
   bool ReadAt(uint64_t offset, uint8_t* out, std::size_t n) override;
   bool WriteAt(uint64_t offset, const uint8_t* bytes, std::size_t n);
   bool WriteU32At(uint64_t offset, uint32_t value);
+  // What the system said about the first failure to open, write or close;
+  // empty while nothing failed.
+  std::error_code Error() const { return error_; }
 
  private:
   bool SeekTo(uint64_t offset);
+  void Fail();
 
   std::FILE* file_ = nullptr;
   bool failed_ = false;
+  std::error_code error_;
 };
 
 }  // namespace s9

@@ -26,7 +26,17 @@ bool OutputFile::CreateNew(const std::filesystem::path& path) {
   failed_ = false;
   // "x": fail when the file exists, so nothing the user had is overwritten.
   file_ = OpenFile(path, "wbx");
+  if (file_ == nullptr) {
+    Fail();
+  }
   return file_ != nullptr;
+}
+
+void OutputFile::Fail() {
+  if (!failed_ || !error_) {
+    error_ = std::error_code(errno, std::generic_category());
+  }
+  failed_ = true;
 }
 
 bool OutputFile::Write(const uint8_t* bytes, std::size_t n) {
@@ -34,7 +44,7 @@ bool OutputFile::Write(const uint8_t* bytes, std::size_t n) {
     return false;
   }
   if (n > 0 && std::fwrite(bytes, 1, n, file_) != n) {
-    failed_ = true;
+    Fail();
     return false;
   }
   return true;
@@ -48,10 +58,49 @@ bool OutputFile::Close() {
   if (!file_) {
     return !failed_;
   }
+  // A full disk often shows only here, when the last buffered bytes go out.
   const bool flushed = std::fflush(file_) == 0;
+  if (!flushed) {
+    Fail();
+  }
   const bool closed = std::fclose(file_) == 0;
+  if (!closed) {
+    Fail();
+  }
   file_ = nullptr;
   return flushed && closed && !failed_;
+}
+
+std::string DescribeFileError(const std::error_code& error, const std::filesystem::path& path,
+                              FileStep step) {
+  const std::string quoted = "\"" + path.string() + "\"";
+  const std::errc code = static_cast<std::errc>(error.value());
+  if (error.category() == std::generic_category() || error.category() == std::system_category()) {
+    switch (code) {
+      case std::errc::no_space_on_device:
+        return "no space left on the disk while writing " + quoted +
+               ": free some space and try again.";
+      case std::errc::read_only_file_system:
+      case std::errc::permission_denied:
+      case std::errc::operation_not_permitted:
+        return step == FileStep::kWrite
+                   ? "not allowed to write " + quoted + ": choose a folder of your own."
+                   : "cannot create " + quoted +
+                         " in a read-only folder: choose a folder you can write to.";
+      case std::errc::no_such_file_or_directory:
+        return "cannot create " + quoted + ": its folder does not exist.";
+      case std::errc::is_a_directory:
+        return "cannot write " + quoted + ": it is a folder.";
+      case std::errc::file_exists:
+        return "cannot create " + quoted + ": a file of that name is already there.";
+      default:
+        break;
+    }
+  }
+  const char* verb = step == FileStep::kCreate  ? "cannot create "
+                     : step == FileStep::kWrite ? "cannot write "
+                                                : "cannot replace ";
+  return verb + quoted + (error ? ": " + error.message() : std::string()) + ".";
 }
 
 std::string LowerExtension(const std::filesystem::path& path) {

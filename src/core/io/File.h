@@ -30,11 +30,30 @@ class OutputFile {
   bool Seek(long offset);
   // True when everything reached the file.
   bool Close();
+  // What the system said about the first failure (creating, writing or
+  // closing); empty while nothing failed.
+  std::error_code Error() const { return error_; }
 
  private:
+  void Fail();
+
   std::FILE* file_ = nullptr;
   bool failed_ = false;
+  std::error_code error_;
 };
+
+// What a file operation is doing when it fails.
+enum class FileStep { kCreate, kWrite, kReplace };
+
+// One line that tells the user what went wrong with a file in words they can
+// act on: "no space left on the disk while writing \"...\"", "cannot create
+// \"...\" in a read-only folder", and so on.
+std::string DescribeFileError(const std::error_code& error, const std::filesystem::path& path,
+                              FileStep step);
+
+// Whether an existing file at a command's target may be replaced (the user
+// has confirmed it) or must be left alone.
+enum class ExistingFile { kRefuse, kReplace };
 
 // The file name's extension from its last '.', in lower case (".aki", ".wav",
 // ".prg"); empty when the name has no dot. A name that is only an extension,

@@ -171,7 +171,6 @@ int Machine::WaitTxCom(int seconds, int mostQueued) {
 
 int Machine::receive(int count) {
   TempArrayLength = 0;
-  UserAbort = false;
   const int seconds = TimeoutSeconds();
   port_.Open();
   if (WaitTxCom(seconds, kMostQueuedBeforeReceive) != 0) {
@@ -228,6 +227,19 @@ int Machine::receive(int count) {
 
 void Machine::DelayMs(int ms) {
   port_.Delay(ms);
+}
+
+int Machine::DrainTransmit() {
+  try {
+    if (!port_.IsOpen() || WaitTxCom(TimeoutSeconds(), 0) == 0) {
+      return 0;
+    }
+    frontend_.LogLine(std::to_string(port_.OutQueueUsed()) +
+                      " bytes were never sent: the line stopped taking them.");
+  } catch (const PortError& e) {
+    frontend_.LogLine(e.what());
+  }
+  return -1;
 }
 
 void Machine::RequestAbort() {

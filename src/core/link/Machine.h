@@ -112,13 +112,22 @@ class Machine {
   bool TransmitBlock(int length, const uint8_t* bytes, bool leadDelay);
   // Receives one message into TempArray: count 0 for an exclusive message from
   // BEX to EEX, or a positive count for a fixed-length block (which also ends
-  // at an EEX after its first byte). 0 received; -1 failed, already logged;
-  // -2 the line stayed silent for TimeoutSeconds, nothing logged.
+  // at an EEX after its first byte). 0 received; -1 failed, already logged
+  // (also when the user has asked to stop); -2 the line stayed silent for
+  // TimeoutSeconds, nothing logged.
+  //
+  // A stop request stays set until the next command starts (BusyScope clears
+  // it), so a request that comes between two waits is never lost.
   int receive(int count);
   // Waits until at most mostQueued bytes remain in the transmit queue. 0, or
   // -1 when the queue made no progress for `seconds`.
   int WaitTxCom(int seconds, int mostQueued);
   void DelayMs(int ms);
+  // Waits until every byte queued for the line has left the transmit queue:
+  // the last step of every command, so that nothing is lost when the port is
+  // closed or the program ends. 0; -1 when the line stopped taking bytes for
+  // TimeoutSeconds (logged with how many never left).
+  int DrainTransmit();
   uint8_t* GetTempArray() { return TempArray.data(); }
   int GetPortBaud() const { return port_.Baud(); }
   // The user asks to stop (Escape): sets UserAbort and wakes a waiting receive.
@@ -174,10 +183,15 @@ class Machine {
 };
 
 // Raises the busy counter for the life of a command, and lowers it on every
-// way out, also when an exception passes.
+// way out, also when an exception passes. A command starts afresh: a stop
+// request left over from before it (Escape pressed while nothing ran) is
+// cleared here, and from then on every wait of the command honours it.
 class BusyScope {
  public:
-  explicit BusyScope(Machine& machine) : machine_(machine) { ++machine_.BusyCounter; }
+  explicit BusyScope(Machine& machine) : machine_(machine) {
+    ++machine_.BusyCounter;
+    machine_.UserAbort = false;
+  }
   ~BusyScope() { --machine_.BusyCounter; }
   BusyScope(const BusyScope&) = delete;
   BusyScope& operator=(const BusyScope&) = delete;

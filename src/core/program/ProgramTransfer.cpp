@@ -1,5 +1,6 @@
 #include "core/program/ProgramTransfer.h"
 
+#include <cstdio>
 #include <exception>
 #include <string>
 #include <system_error>
@@ -10,6 +11,7 @@
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
 #include "core/program/PrgFile.h"
+#include "core/program/Program.h"
 
 namespace s9 {
 
@@ -71,7 +73,7 @@ int GetProgram(Machine& machine, int number) {
   }
 }
 
-int GetPrograms(Machine& machine, const std::filesystem::path& path) {
+int GetPrograms(Machine& machine, const std::filesystem::path& path, ExistingFile existing) {
   Frontend& fe = machine.frontend();
   std::filesystem::path tmpPath = path;
   tmpPath += ".tmp";
@@ -79,12 +81,20 @@ int GetPrograms(Machine& machine, const std::filesystem::path& path) {
   RandomAccessFile file;
   const auto fail = [&](int code) {
     file.Close();
+    if (file.Error()) {
+      fe.LogLine(DescribeFileError(file.Error(), tmpPath, FileStep::kWrite));
+    }
     std::filesystem::remove(tmpPath, ec);
     return code;
   };
   try {
+    if (existing == ExistingFile::kRefuse && std::filesystem::exists(path, ec)) {
+      fe.ShowMessage("File already exists, delete or move it first!\n(\"" + path.string() + "\")");
+      return -2;
+    }
     std::filesystem::remove(tmpPath, ec);
     if (!file.Open(tmpPath, RandomAccessFile::Mode::kCreateEmpty)) {
+      fe.LogLine(DescribeFileError(file.Error(), tmpPath, FileStep::kCreate));
       return -2;
     }
     machine.ProgramCount = 0;
@@ -131,11 +141,15 @@ int GetPrograms(Machine& machine, const std::filesystem::path& path) {
     if (!writer.WriteTrailer() || !file.Close()) {
       return fail(-11);
     }
-    // Only a complete file replaces what was at the path.
-    std::filesystem::rename(tmpPath, path, ec);
-    if (ec) {
+    // Only a complete file takes the place of what was at the path, in one
+    // step, so a failure never leaves half of either.
+    const bool moved = existing == ExistingFile::kReplace
+                           ? (std::filesystem::rename(tmpPath, path, ec), !ec)
+                           : RenameNoReplace(tmpPath, path, ec);
+    if (!moved) {
       fe.LogLine("unable to rename temporary file: \"" + tmpPath.string() + "\"");
       fe.LogLine("to: \"" + path.string() + "\"");
+      fe.LogLine(DescribeFileError(ec, path, FileStep::kReplace));
       return fail(-11);
     }
     return count;
@@ -144,6 +158,42 @@ int GetPrograms(Machine& machine, const std::filesystem::path& path) {
     return fail(-100);
   }
 }
+
+namespace {
+
+// What is wrong with a program message that a sampler would not take whole:
+// the checks the receiver of a program makes, and a body that is pure 7-bit
+// data (a stray 0xF7 would end the message early on the sampler's side and
+// leave the rest to be read as garbage). Empty when it is sound.
+std::string ProgramMessageFault(std::span<const uint8_t> msg) {
+  switch (CheckProgramMessage(msg)) {
+    case ProgramMessageCheck::kOk:
+      break;
+    case ProgramMessageCheck::kTooShort:
+      return "too short";
+    case ProgramMessageCheck::kNotProgram:
+      return "not a program message";
+    case ProgramMessageCheck::kNoEex:
+      return "no EEX at its end";
+    case ProgramMessageCheck::kBadChecksum:
+      return "bad checksum";
+  }
+  for (std::size_t i = 1; i + 1 < msg.size(); ++i) {
+    if (msg[i] > 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "0x%02X", msg[i]);
+      return std::string("byte ") + hex + " inside the message at offset " + std::to_string(i);
+    }
+  }
+  const int keygroups = ProgramKeygroupCount(msg);
+  if (keygroups < 1 || keygroups > static_cast<int>(kMaxKeygroups) ||
+      msg.size() != ProgramMessageLength(static_cast<std::size_t>(keygroups))) {
+    return "its length does not match its " + std::to_string(keygroups) + " keygroups";
+  }
+  return {};
+}
+
+}  // namespace
 
 int ReadPrgForSending(ByteSource& file, Frontend& fe,
                       const std::function<bool(int index, std::span<const uint8_t>)>& send) {
@@ -175,39 +225,62 @@ int ReadPrgForSending(ByteSource& file, Frontend& fe,
     fe.LogLine("no programs in file!");
     return -1;
   }
-  fe.LogLine("sending " + std::to_string(count) + " programs to S950/S900...");
+  // Programs are sent as numbers 0..N-1 in a 7-bit byte, and the sampler
+  // holds no more than this many.
+  if (count > static_cast<uint32_t>(kCatalogRows)) {
+    fe.LogLine("too many programs in file: " + std::to_string(count) +
+               " (the sampler holds at most " + std::to_string(kCatalogRows) + ")!");
+    return -1;
+  }
   std::vector<uint8_t> buffer(kMaxProgramMessageLength);
-  uint64_t pos = kPrgHeaderLength;
-  for (uint32_t i = 0; i < count; ++i) {
-    const std::string index = std::to_string(i);
-    uint32_t length = 0;
-    if (!file.ReadU32(pos, length)) {
-      fe.LogLine(kCorrupt);
-      return -1;
+  // Two passes: every entry is checked before the first byte goes out, so a
+  // damaged file never leaves the sampler with half of its programs.
+  for (const bool sending : {false, true}) {
+    if (sending) {
+      fe.LogLine("sending " + std::to_string(count) + " programs to S950/S900...");
     }
-    if (length > kMaxProgramMessageLength) {
-      fe.LogLine("error, progSize > bufSize at index: " + index);
-      return -1;
+    uint64_t pos = kPrgHeaderLength;
+    for (uint32_t i = 0; i < count; ++i) {
+      const std::string index = std::to_string(i);
+      uint32_t length = 0;
+      if (!file.ReadU32(pos, length)) {
+        fe.LogLine(kCorrupt);
+        return -1;
+      }
+      if (length > kMaxProgramMessageLength) {
+        fe.LogLine("error, progSize > bufSize at index: " + index);
+        return -1;
+      }
+      // A program message is never shorter than one keygroup's; a shorter
+      // entry (zero included) means the file is damaged from here on.
+      if (length < kMinProgramMessageLength || !file.ReadAt(pos + 4, buffer.data(), length)) {
+        fe.LogLine("file is corrupt... (index=" + index + ")");
+        return -1;
+      }
+      const std::span<uint8_t> message(buffer.data(), length);
+      if (message[0] != BEX) {
+        fe.LogLine("buffer does not contain BEX! (index=" + index + ")");
+        return -1;
+      }
+      if (message[length - 1] != EEX) {
+        fe.LogLine("buffer does not contain EEX! (index=" + index + ")");
+        return -1;
+      }
+      if (!sending) {
+        if (const std::string fault = ProgramMessageFault(message); !fault.empty()) {
+          fe.LogLine("program at index " + index + " is damaged (" + fault +
+                     "); nothing was sent.");
+          return -1;
+        }
+      } else {
+        // Byte 5 lies outside the checksum.
+        message[kProgramNumberOffset] = static_cast<uint8_t>(i);
+        if (!send(static_cast<int>(i), message)) {
+          return -1;
+        }
+      }
+      pos += 4 + static_cast<uint64_t>(length);
     }
-    // A program message is never shorter than one keygroup's; a shorter entry
-    // (zero included) means the file is damaged from here on.
-    if (length < kMinProgramMessageLength || !file.ReadAt(pos + 4, buffer.data(), length)) {
-      fe.LogLine("file is corrupt... (index=" + index + ")");
-      return -1;
-    }
-    if (buffer[0] != BEX) {
-      fe.LogLine("buffer does not contain BEX! (index=" + index + ")");
-      return -1;
-    }
-    if (buffer[length - 1] != EEX) {
-      fe.LogLine("buffer does not contain EEX! (index=" + index + ")");
-      return -1;
-    }
-    buffer[kProgramNumberOffset] = static_cast<uint8_t>(i);
-    if (!send(static_cast<int>(i), std::span(buffer.data(), length))) {
-      return -1;
-    }
-    pos += 4 + static_cast<uint64_t>(length);
   }
   return static_cast<int>(count);
 }
@@ -228,6 +301,11 @@ bool SendPrgFile(Machine& machine, const std::filesystem::path& path) {
     machine.port().FlushOut();
     std::string progress;
     sent = ReadPrgForSending(file, fe, [&](int, std::span<const uint8_t> message) {
+      fe.ProcessEvents();
+      if (machine.UserAbort) {
+        fe.LogLine("user aborted transmit!");
+        return false;
+      }
       machine.DelayMs(kProgramPauseMs);
       if (!machine.TransmitBlock(static_cast<int>(message.size()), message.data(), false)) {
         fe.LogLine("transmit error!");
@@ -236,6 +314,12 @@ bool SendPrgFile(Machine& machine, const std::filesystem::path& path) {
       Dot(progress, fe);
       return true;
     });
+    // The sampler sends no acknowledgement: the programs have arrived only
+    // once the last byte has left the transmit queue.
+    if (sent >= 0 && machine.DrainTransmit() != 0) {
+      fe.LogLine("transmit error!");
+      sent = -1;
+    }
   } catch (const std::exception& e) {
     fe.LogLine("exception thrown while sending programs!");
     fe.LogLine(e.what());

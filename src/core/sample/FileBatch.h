@@ -7,9 +7,10 @@ namespace s9 {
 class Machine;
 
 // Sends the files of Machine::FileList and empties it. The first sample that
-// fails ends the batch; the last .prg file in the list goes after the samples.
-// True when every file it took on went through (a sample with an undelivered
-// packet counts as done, as it does for the batch).
+// does not arrive whole ends the batch; the last .prg file in the list goes
+// after the samples. When the batch stops, the log lists the files that were
+// not sent and a message names the file that failed and why. True when every
+// file went through.
 bool SendFileList(Machine& machine);
 
 }  // namespace s9

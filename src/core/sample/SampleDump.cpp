@@ -192,14 +192,15 @@ int get_samp_data(Machine& machine, const SampParms& rec, OutputFile& file, bool
   }
 }
 
-int GetSample(Machine& machine, const std::filesystem::path& path, int index) {
+int GetSample(Machine& machine, const std::filesystem::path& path, int index,
+              ExistingFile existing) {
   Frontend& fe = machine.frontend();
   if (path.empty()) {
     fe.LogLine("sPath is empty in GetSample()!");
     return -1;
   }
   std::error_code ec;
-  if (std::filesystem::exists(path, ec)) {
+  if (existing == ExistingFile::kRefuse && std::filesystem::exists(path, ec)) {
     fe.ShowMessage("File already exists, delete or move it first!\n(\"" + path.string() + "\")");
     return -1;
   }
@@ -211,6 +212,7 @@ int GetSample(Machine& machine, const std::filesystem::path& path, int index) {
   OutputFile file;
   if (!file.CreateNew(tmp)) {
     fe.LogLine("Unable to create temp file: \"" + tmp.string() + "\"!");
+    fe.LogLine(DescribeFileError(file.Error(), tmp, FileStep::kCreate));
     return -1;
   }
 
@@ -251,6 +253,9 @@ int GetSample(Machine& machine, const std::filesystem::path& path, int index) {
   if (!file.Close()) {
     result = -1;
   }
+  if (file.Error()) {
+    fe.LogLine(DescribeFileError(file.Error(), tmp, FileStep::kWrite));
+  }
   try {
     if (status < 0) {
       machine.SendHandshake(ASD);
@@ -267,13 +272,15 @@ int GetSample(Machine& machine, const std::filesystem::path& path, int index) {
       } else {
         fe.LogLine("unable to delete temporary file: \"" + tmp.string() + "\"");
       }
-    } else if (RenameNoReplace(tmp, path, ec)) {
+    } else if (existing == ExistingFile::kReplace ? (std::filesystem::rename(tmp, path, ec), !ec)
+                                                  : RenameNoReplace(tmp, path, ec)) {
       fe.LogLine("temporary file renamed to: \"" + path.string() + "\"");
     } else {
-      // Something appeared at the path meanwhile; it stays, and so does the
-      // received sample under the temporary name.
+      // The old file (or one that appeared meanwhile) stays; so does the
+      // received sample, under the temporary name.
       fe.LogLine("unable to rename temporary file: \"" + tmp.string() + "\"");
       fe.LogLine("to: \"" + path.string() + "\"");
+      fe.LogLine(DescribeFileError(ec, path, FileStep::kReplace));
       result = -1;
     }
   }

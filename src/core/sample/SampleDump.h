@@ -12,12 +12,12 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/io/File.h"
 #include "core/sample/SampParms.h"
 
 namespace s9 {
 
 class Machine;
-class OutputFile;
 
 // Word packing for a bit width b: r raw bytes per word on the wire, w words
 // per packet, t bytes per word in a file.
@@ -39,10 +39,14 @@ uint64_t UnpackWord(const uint8_t* raw, const WordLayout& layout);
 // left-aligned in its bytes.
 void FileWord(uint64_t word, const WordLayout& layout, bool wav, uint8_t* out);
 
-// The whole receive of the sample with this catalog index into `path`, which
-// must not exist: ".aki" (in any case) writes a .aki file, anything else WAV.
-// Returns the size of the file written, or -1.
-int GetSample(Machine& machine, const std::filesystem::path& path, int index);
+// The whole receive of the sample with this catalog index into `path`: ".aki"
+// (in any case) writes a .aki file, anything else WAV. The sample is received
+// into "<path>.tmp", which takes the place of `path` only once it is complete.
+// An existing file at `path` is refused, or, when the user has confirmed it,
+// replaced in one step; on any failure it stays as it was. Returns the size of
+// the file written, or -1.
+int GetSample(Machine& machine, const std::filesystem::path& path, int index,
+              ExistingFile existing = ExistingFile::kRefuse);
 
 // Sends the dump request and receives the dump header into DumpHeaderBuffer.
 int RequestDumpHeader(Machine& machine, int index);

@@ -26,18 +26,19 @@ std::string TwoDigits(int number) {
   return text;
 }
 
-// The body of PutSample between the busy guard and the closing request.
-bool SendFile(Machine& machine, const std::filesystem::path& path) {
+// The body of PutSample between the busy guard and the closing request. On
+// failure `why` says in a few words what went wrong, for the batch's report.
+bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& why) {
   Frontend& fe = machine.frontend();
   fe.ClearPanes();
   std::vector<uint8_t> buffer;
+  why = "the file was not accepted";
   if (!ReadSampleFile(path, buffer, fe) || !CheckSampleFileExtension(path, fe)) {
     return false;
   }
   const std::string derivedName = SampleNameFromFileName(path.filename().string());
   fe.LogLine("rs232 baud-rate: " + std::to_string(machine.Baud));
   std::array<uint8_t, kDataPacketLength> packet{};
-  machine.UserAbort = false;
 
   const int targetBits = TargetBits(machine.SendAs12Bits);
   SampParms parms;
@@ -49,6 +50,7 @@ bool SendFile(Machine& machine, const std::filesystem::path& path) {
   if (!imported) {
     return false;
   }
+  why = "the sampler's catalog could not be read";
   const int number = machine.GetSampleIndex(NameText(parms.name));
   if (number < 0) {
     return false;
@@ -61,11 +63,13 @@ bool SendFile(Machine& machine, const std::filesystem::path& path) {
     converter.ChooseChannel(machine.UseRightChan, fe);
     // The scan lets the window run and stops at Escape, saying so.
     if (!converter.Scan(fe, &machine.UserAbort)) {
+      why = "stopped by the user before anything was sent";
       return false;
     }
     converter.LogScale(fe);
   }
 
+  why = "the sampler did not take the start of the sample";
   if (!machine.SendRequest(0, kFuncSampleTransferStart, true)) {
     return false;
   }
@@ -91,16 +95,22 @@ bool SendFile(Machine& machine, const std::filesystem::path& path) {
       PackWord(converter.NextWord(), bits, &packet[1 + 2 * i], checksum);
     }
     fe.ProcessEvents();
-    if (machine.UserAbort) {
-      fe.LogLine("user aborted transmit!");
-      return false;
-    }
     packet[kDataPacketLength - 1] = checksum;
-    if (SendPacketWithRetry(machine, packet, k)) {
+    // A stop request ends the send between packets or during a handshake
+    // wait. A packet is never sent again after it: the sampler may have taken
+    // it already, and a second copy would shift the rest of the sample.
+    const bool undelivered = machine.UserAbort || SendPacketWithRetry(machine, packet, k);
+    if (undelivered) {
       failed = true;
       const uint64_t sent = static_cast<uint64_t>(k) * kWordsPerPacket;
-      fe.LogLine("sent " + std::to_string(sent) + " of " + std::to_string(parms.length) +
-                 " sample words!");
+      const std::string counts = std::to_string(sent) + " of " + std::to_string(parms.length);
+      if (machine.UserAbort) {
+        fe.LogLine("user aborted transmit!");
+        why = "stopped by the user after " + counts + " sample words";
+      } else {
+        fe.LogLine("sent " + counts + " sample words!");
+        why = "only " + counts + " sample words arrived";
+      }
       if (sent < parms.length) {
         fe.LogLine("sample length was truncated!");
       }
@@ -115,12 +125,15 @@ bool SendFile(Machine& machine, const std::filesystem::path& path) {
   if (!aki) {
     converter.LogStatistics(fe);
   }
+  // A dump that has begun is always closed, also after a failure, so the
+  // sampler is not left waiting for packets.
   const uint8_t eex = EEX;
-  if (!machine.TransmitBlock(1, &eex, false)) {
+  if (!machine.TransmitBlock(1, &eex, false) || failed) {
     return false;
   }
 
-  if (machine.AutoRename && !failed) {
+  why = "the sample arrived, but could not be given its name";
+  if (machine.AutoRename) {
     // The sampler lists a sample it has just received under its number.
     const std::string numberText = TwoDigits(number);
     int found = machine.FindSampleInCatalog(numberText);
@@ -140,9 +153,10 @@ bool SendFile(Machine& machine, const std::filesystem::path& path) {
     SampParmsToArray(parms, found, machine.SampleHeaderBuffer);
     SendSampleHeader(machine, found);
     fe.LogLine("sample written ok! (index=" + std::to_string(found) + ")");
-  } else if (!failed) {
+  } else {
     fe.LogLine("sample written ok!");
   }
+  why.clear();
   return true;
 }
 
@@ -209,6 +223,9 @@ bool SendPacketWithRetry(Machine& machine, std::span<const uint8_t, kDataPacketL
     if (WaitHandshake(machine, block) == 0) {
       return false;
     }
+    if (machine.UserAbort) {
+      return true;
+    }
     // Whatever is still on its way belongs to the failed attempt.
     machine.port().FlushOut();
     machine.port().FlushIn();
@@ -227,19 +244,27 @@ void SendSampleHeader(Machine& machine, int number) {
   machine.TransmitBlock(static_cast<int>(h.size()), h.data(), true);
 }
 
-bool PutSample(Machine& machine, const std::filesystem::path& path) {
+bool PutSample(Machine& machine, const std::filesystem::path& path, std::string* failure) {
   if (machine.IsBusy()) {
+    if (failure != nullptr) {
+      *failure = "another command was talking to the sampler";
+    }
     return false;
   }
   BusyScope busy(machine);
   Frontend& fe = machine.frontend();
   bool result = false;
+  std::string why;
   try {
-    result = SendFile(machine, path);
+    result = SendFile(machine, path, why);
   } catch (const std::exception& e) {
     fe.LogLine("unable to process file: \"" + path.string() + "\"");
     fe.LogLine(e.what());
+    why = e.what();
     result = false;
+  }
+  if (failure != nullptr) {
+    *failure = why;
   }
   fe.TransferEnded();
   // The sampler sees 5 and 6 around every dump, and a lone 6 when none began.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 
 #include "core/link/Protocol.h"
 #include "core/sample/SampParms.h"
@@ -20,9 +21,13 @@ class Machine;
 // A packet that is not acknowledged goes out this many times at most.
 constexpr int kPacketTransmissions = 3;
 
-// True when the transfer ran to its end, also when a packet was not
-// delivered; false when it stopped early (the batch stops then).
-bool PutSample(Machine& machine, const std::filesystem::path& path);
+// True only when the whole sample arrived (and, with renaming on, was named).
+// A packet that was not delivered, a stop request, a refused file or a line
+// that went quiet all give false, with `failure` (when given) saying in a few
+// words what happened, e.g. "only 120 of 1000 sample words arrived". A dump
+// that has begun is closed with EEX on every way out, and function 6 ends the
+// exchange; a sample that did not arrive whole is never renamed.
+bool PutSample(Machine& machine, const std::filesystem::path& path, std::string* failure = nullptr);
 
 // Fills DumpHeaderBuffer for a dump of the record as sample `number`.
 void SampParmsToDumpHeader(Machine& machine, int number, const SampParms& parms);
@@ -30,8 +35,8 @@ void SampParmsToDumpHeader(Machine& machine, int number, const SampParms& parms)
 // 0 for ACK; -1 for anything else, already logged.
 int WaitHandshake(Machine& machine, int block);
 
-// Sends one packet, up to three times while it is not acknowledged. True when
-// the packet was NOT delivered.
+// Sends one packet, up to three times while it is not acknowledged, but never
+// again once the user has asked to stop. True when the packet was NOT delivered.
 bool SendPacketWithRetry(Machine& machine, std::span<const uint8_t, kDataPacketLength> packet,
                          int block);
 
