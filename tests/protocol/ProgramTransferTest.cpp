@@ -128,6 +128,18 @@ TEST(ProgramTransferScripted, ReplyIsStoredUnderTheRequestedNumber) {
   }
 }
 
+TEST_F(ProgramTransfer, AnExistingFileIsReplacedOnlyWhenConfirmed) {
+  AddProgram(sim.sampler, 0, "PIANO", 1);
+  WriteFileBytes(path, {1, 2, 3});
+  EXPECT_EQ(GetPrograms(sim.machine, path, ExistingFile::kRefuse), -2);
+  EXPECT_EQ(ReadFileBytes(path), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(sim.fe.messages, std::vector<std::string>{"File already exists, delete or move it "
+                                                      "first!\n(\"" +
+                                                      path.string() + "\")"});
+  EXPECT_GT(GetPrograms(sim.machine, path, ExistingFile::kReplace), 0);
+  EXPECT_GT(ReadFileBytes(path).size(), 3u);
+}
+
 class SendPrg : public ProgramTransfer {
  protected:
   // A file received from a sampler holding programs 3, 7 and 9.
@@ -163,14 +175,43 @@ TEST_F(SendPrg, DamagedFilesAreRefused) {
   EXPECT_TRUE(sim.sampler.ProgramMessages().empty());
 }
 
-TEST_F(SendPrg, OversizedSecondEntryStopsAfterTheFirst) {
-  auto bytes = ReadFileBytes(path);
-  PutLE32(4566, &bytes[8 + 4 + 225]);
-  WriteFileBytes(path, bytes);
-  SendPrgFile(sim.machine, path);
-  EXPECT_TRUE(Logged(sim.fe.lines, "error, progSize > bufSize at index: 1"));
-  EXPECT_EQ(sim.fe.lines.back(), "unable to write programs...");
-  EXPECT_EQ(sim.sampler.ProgramMessages().size(), 1u) << "the first program was sent";
+TEST_F(SendPrg, ADamagedEntryStopsTheFileBeforeAnyProgramIsSent) {
+  // Entry 1 (the second) starts after the header, entry 0's length and its
+  // 225 bytes; its message starts 4 bytes later.
+  const std::size_t second = 8 + 4 + 225;
+  const std::size_t message = second + 4;
+  const struct {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> damage;
+    const char* line;
+  } cases[] = {
+      {"oversized", [&](auto& b) { PutLE32(4566, &b[second]); },
+       "error, progSize > bufSize at index: 1"},
+      {"checksum", [&](auto& b) { b[message + 100] ^= 1; },
+       "program at index 1 is damaged (bad checksum); nothing was sent."},
+      {"EEX inside", [&](auto& b) { b[message + 60] = EEX; },
+       "program at index 1 is damaged (bad checksum); nothing was sent."},
+      {"EEX inside, checksum mended",
+       [&](auto& b) {
+         b[message + 60] = EEX;
+         b[message + 60 + 1] ^= EEX;
+       },
+       "program at index 1 is damaged (byte 0xF7 inside the message at offset 60); nothing was "
+       "sent."},
+      {"not a program", [&](auto& b) { b[message + 3] = 8; },
+       "program at index 1 is damaged (not a program message); nothing was sent."},
+  };
+  const auto good = ReadFileBytes(path);
+  for (const auto& c : cases) {
+    auto bytes = good;
+    c.damage(bytes);
+    WriteFileBytes(path, bytes);
+    sim.fe.lines.clear();
+    EXPECT_FALSE(SendPrgFile(sim.machine, path)) << c.what;
+    EXPECT_TRUE(Logged(sim.fe.lines, c.line)) << c.what;
+    EXPECT_EQ(sim.fe.lines.back(), "unable to write programs...") << c.what;
+    EXPECT_TRUE(sim.sampler.ProgramMessages().empty()) << c.what << ": nothing was sent";
+  }
 }
 
 TEST_F(SendPrg, MissingFileAndBusyLink) {

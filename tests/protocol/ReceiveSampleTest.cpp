@@ -378,8 +378,10 @@ TEST_F(ReceiveSample, FileAppearingAtTheTargetDuringTheReceiveIsNotReplaced) {
   tmp += ".tmp";
   EXPECT_EQ(ReadFileBytes(tmp).size(), 76u + 400u) << "the received sample stays";
   const auto& lines = sim.fe.lines;
-  EXPECT_EQ(lines.end()[-2], "unable to rename temporary file: \"" + tmp.string() + "\"");
-  EXPECT_EQ(lines.back(), "to: \"" + path.string() + "\"");
+  EXPECT_EQ(lines.end()[-3], "unable to rename temporary file: \"" + tmp.string() + "\"");
+  EXPECT_EQ(lines.end()[-2], "to: \"" + path.string() + "\"");
+  EXPECT_EQ(lines.back(),
+            "cannot create \"" + path.string() + "\": a file of that name is already there.");
 }
 
 }  // namespace

@@ -128,7 +128,9 @@ TEST_F(SendSample, NakOnTheDumpHeaderSendsNoPacket) {
 TEST_F(SendSample, PacketRefusedThreeTimesTruncatesTheSample) {
   sim.sampler.AddFault(*ParseFault("nak-packet:5:3"));
   const auto path = File("TRUNC.wav", MonoRamp(1000, 16, 1000));
-  EXPECT_TRUE(PutSample(sim.machine, path)) << "the batch goes on after an undelivered packet";
+  std::string why;
+  EXPECT_FALSE(PutSample(sim.machine, path, &why)) << "a sample that did not arrive is no success";
+  EXPECT_EQ(why, "only 300 of 1000 sample words arrived");
   const auto& lines = sim.fe.lines;
   EXPECT_EQ(CountLines(lines, "retrying 3 times..."), 1);
   EXPECT_EQ(CountLines(lines, "packet \"not-acknowledge\" (NAK) received! memory full? (block=5)"),
@@ -315,10 +317,35 @@ TEST_F(Batch, AFileThatIsNoSampleStopsTheBatch) {
   const auto notes = File("notes.txt", {'h', 'i'});
   const auto b = File("b.wav", MonoRamp(100, 16, 1000));
   sim.machine.FileList = {a, notes, b};
-  SendFileList(sim.machine);
+  EXPECT_FALSE(SendFileList(sim.machine));
   EXPECT_EQ(sim.sampler.Samples().size(), 1u) << "b.wav is not sent";
-  EXPECT_EQ(sim.fe.messages.size(), 1u) << "the extension message";
+  ASSERT_EQ(sim.fe.messages.size(), 2u) << "the extension message, then the batch's report";
+  EXPECT_EQ(sim.fe.messages[1], "Could not send \"" + notes.string() +
+                                    "\": the file was not accepted.\nNot sent:\n\"" +
+                                    notes.string() + "\"\n\"" + b.string() + "\"");
   EXPECT_TRUE(sim.machine.FileList.empty());
+}
+
+TEST_F(Batch, AnUndeliveredSampleStopsTheBatchAndSaysWhatWasNotSent) {
+  // The sampler refuses packet 1 of every dump three times: a.wav stops there.
+  sim.sampler.AddFault(*ParseFault("nak-packet:1:3"));
+  const auto a = File("a.wav", MonoRamp(100, 16, 1000));
+  const auto p = ProgramsFile("p.prg");
+  const auto b = File("b.wav", MonoRamp(100, 16, 1000));
+  sim.machine.FileList = {a, p, b};
+  EXPECT_FALSE(SendFileList(sim.machine));
+  EXPECT_EQ(
+      sim.fe.messages,
+      std::vector<std::string>{"Could not send \"" + a.string() +
+                               "\": only 60 of 100 sample words arrived.\nNot sent:\n\"" +
+                               a.string() + "\"\n\"" + p.string() + "\"\n\"" + b.string() + "\""});
+  const auto& lines = sim.fe.lines;
+  const auto listed = std::find(lines.begin(), lines.end(), "files not sent:");
+  ASSERT_NE(listed, lines.end());
+  EXPECT_EQ(std::vector<std::string>(listed + 1, lines.end()),
+            (std::vector<std::string>{"  \"" + a.string() + "\"", "  \"" + p.string() + "\"",
+                                      "  \"" + b.string() + "\""}));
+  EXPECT_TRUE(sim.sampler.ProgramMessages().empty()) << "the programs stood after the failure";
 }
 
 }  // namespace

@@ -12,36 +12,49 @@
 
 namespace s9::test {
 
-// Forwards to a SimulatedPort and calls onWait at every wait.
+// Forwards to a SimulatedPort and calls onWait at every wait. Once `vanished`
+// is set, every operation on the line throws PortError, as a real port does
+// when its USB adapter is pulled out.
 class HookedPort : public SerialPort {
  public:
   explicit HookedPort(SimulatedPort& inner) : inner_(inner) {}
   std::function<void()> onWait;
+  bool vanished = false;
 
   bool Configure(const PortSettings& s) override { return inner_.Configure(s); }
-  void Open() override { inner_.Open(); }
+  void Open() override {
+    Check();
+    inner_.Open();
+  }
   void Close() override { inner_.Close(); }
   bool IsOpen() const override { return inner_.IsOpen(); }
   int Baud() const override { return inner_.Baud(); }
-  std::size_t OutQueueUsed() override { return inner_.OutQueueUsed(); }
-  std::size_t OutQueueFree() override { return inner_.OutQueueFree(); }
-  std::size_t InQueueUsed() override { return inner_.InQueueUsed(); }
-  void FlushIn() override { inner_.FlushIn(); }
-  void FlushOut() override { inner_.FlushOut(); }
-  void Put(const uint8_t* b, std::size_t n) override { inner_.Put(b, n); }
-  bool TakeByte(uint8_t& b) override { return inner_.TakeByte(b); }
-  void Pump() override { inner_.Pump(); }
+  std::size_t OutQueueUsed() override { return Check(), inner_.OutQueueUsed(); }
+  std::size_t OutQueueFree() override { return Check(), inner_.OutQueueFree(); }
+  std::size_t InQueueUsed() override { return Check(), inner_.InQueueUsed(); }
+  void FlushIn() override { Check(), inner_.FlushIn(); }
+  void FlushOut() override { Check(), inner_.FlushOut(); }
+  void Put(const uint8_t* b, std::size_t n) override { Check(), inner_.Put(b, n); }
+  bool TakeByte(uint8_t& b) override { return Check(), inner_.TakeByte(b); }
+  void Pump() override { Check(), inner_.Pump(); }
   int64_t NowMs() override { return inner_.NowMs(); }
   void WaitForActivity(int64_t limitMs) override {
     if (onWait) {
       onWait();
     }
+    Check();
     inner_.WaitForActivity(limitMs);
   }
   void Delay(int64_t ms) override { inner_.Delay(ms); }
   void Interrupt() override { inner_.Interrupt(); }
 
  private:
+  void Check() const {
+    if (vanished) {
+      throw PortError("Serial port /dev/ttyUSB0 stopped working.");
+    }
+  }
+
   SimulatedPort& inner_;
 };
 

@@ -24,6 +24,7 @@ std::FILE* OpenFile(const std::filesystem::path& path, const char* mode) {
 bool OutputFile::CreateNew(const std::filesystem::path& path) {
   Close();
   failed_ = false;
+  error_.clear();
   // "x": fail when the file exists, so nothing the user had is overwritten.
   file_ = OpenFile(path, "wbx");
   if (file_ == nullptr) {
@@ -33,7 +34,7 @@ bool OutputFile::CreateNew(const std::filesystem::path& path) {
 }
 
 void OutputFile::Fail() {
-  if (!failed_ || !error_) {
+  if (!failed_) {
     error_ = std::error_code(errno, std::generic_category());
   }
   failed_ = true;

@@ -163,9 +163,12 @@ int Machine::WaitTxCom(int seconds, int mostQueued) {
         return -1;
       }
     }
-  } catch (const PortError&) {
+  } catch (const PortError& e) {
+    // The port itself failed (the adapter went away): the bytes will never
+    // leave, so this is no empty queue.
     frontend_.LogLine("unexpected error in WaitTxCom()!");
-    return 0;
+    frontend_.LogLine(e.what());
+    return -1;
   }
 }
 

@@ -120,7 +120,7 @@ class Machine {
   // it), so a request that comes between two waits is never lost.
   int receive(int count);
   // Waits until at most mostQueued bytes remain in the transmit queue. 0, or
-  // -1 when the queue made no progress for `seconds`.
+  // -1 when the queue made no progress for `seconds` or the port failed.
   int WaitTxCom(int seconds, int mostQueued);
   void DelayMs(int ms);
   // Waits until every byte queued for the line has left the transmit queue:

@@ -302,12 +302,16 @@ bool SendPrgFile(Machine& machine, const std::filesystem::path& path) {
     std::string progress;
     sent = ReadPrgForSending(file, fe, [&](int, std::span<const uint8_t> message) {
       fe.ProcessEvents();
+      machine.DelayMs(kProgramPauseMs);
+      // The previous program leaves the queue first, so that a stop request
+      // made meanwhile is seen before the next one goes out.
+      const bool drained = machine.WaitTxCom(machine.TimeoutSeconds(), 0) == 0;
       if (machine.UserAbort) {
         fe.LogLine("user aborted transmit!");
         return false;
       }
-      machine.DelayMs(kProgramPauseMs);
-      if (!machine.TransmitBlock(static_cast<int>(message.size()), message.data(), false)) {
+      if (!drained ||
+          !machine.TransmitBlock(static_cast<int>(message.size()), message.data(), false)) {
         fe.LogLine("transmit error!");
         return false;
       }
