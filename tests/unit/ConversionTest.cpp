@@ -18,6 +18,7 @@
 #include "core/sample/Import.h"
 #include "support/RecordingFrontend.h"
 #include "support/TempDir.h"
+#include "support/WavWriter.h"
 
 namespace s9 {
 namespace {
@@ -444,20 +445,172 @@ TEST(ConversionAki, OffsetFormReducedWithRounding) {
   }
 }
 
-TEST(ConversionAki, WordsRunToTheEndOfTheFile) {
-  // 60 words of 2 bytes and one odd byte: the last word lacks its high byte,
-  // which counts as 0.
+TEST(ConversionAki, WordsEndAtTheRecordsLength) {
+  // The record announces 60 words; a 61st and an odd byte after them are no
+  // part of the sample and are not sent.
   std::vector<int64_t> stored(60, -2048);
+  stored.push_back(2047);
   auto file = AkiWithWords(12, stored);
+  const auto record = std::span(file).subspan<4, kSampParmsSize>();
+  SampParms rec;
+  SampParmsFromBytes(record, rec);
+  rec.length = 60;
+  SampParmsToBytes(rec, record);
   file.push_back(0x05);
   Send send;
   ASSERT_TRUE(send.ImportAkiFile(file, false));
-  EXPECT_EQ(send.converter->WordCount(), 61u);
-  const Words words = send.Next(61);
-  EXPECT_EQ(words.front(), 0u);
-  EXPECT_EQ(words.back(), 0x805u);
+  EXPECT_EQ(send.converter->WordCount(), 60u);
+  EXPECT_EQ(send.Next(60), Words(60, 0));
   EXPECT_TRUE(send.converter->AtEnd());
-  EXPECT_EQ(send.Next(59), Words(59, 0));
+  EXPECT_EQ(send.Next(60), Words(60, 0));
+}
+
+// --- Float files ------------------------------------------------------------------
+
+using test::FloatWavBytes;
+using test::WavBytes;
+using test::WavForm;
+
+std::vector<std::vector<int64_t>> Column(const std::vector<int64_t>& samples) {
+  std::vector<std::vector<int64_t>> frames;
+  for (const int64_t s : samples) {
+    frames.push_back({s});
+  }
+  return frames;
+}
+
+std::vector<std::vector<double>> Column(const std::vector<double>& samples) {
+  std::vector<std::vector<double>> frames;
+  for (const double s : samples) {
+    frames.push_back({s});
+  }
+  return frames;
+}
+
+// A float file holding an integer file's samples divided by 2^(bits-1), as
+// editors convert them, gives exactly the integer file's words: both are
+// scaled to their peak with the same rounding.
+TEST(ConversionFloat, GivesTheWordsOfTheSameIntegerSamples) {
+  const struct {
+    int intBits;
+    int floatBits;
+    bool extensible;
+  } cases[] = {{16, 32, false}, {16, 64, true}, {24, 32, true}, {24, 64, false}};
+  for (const auto& c : cases) {
+    // A ramp of odd steps through both signs, quieter than full scale so that
+    // the normalisation scales it up, with values whose scaled form lies on
+    // and near the halves.
+    const int64_t peak = (int64_t{1} << (c.intBits - 1)) / 3;
+    std::vector<int64_t> ramp;
+    for (int64_t v = -peak; v <= peak; v += peak / 97) {
+      ramp.push_back(v);
+    }
+    ramp.push_back(peak);
+    std::vector<double> floats;
+    for (const int64_t v : ramp) {
+      floats.push_back(static_cast<double>(v) / static_cast<double>(int64_t{1} << (c.intBits - 1)));
+    }
+    for (const bool sendAs12Bits : {false, true}) {
+      const std::string what = std::to_string(c.intBits) + " vs float " +
+                               std::to_string(c.floatBits) + (sendAs12Bits ? " at 12" : " at 14");
+      Send integer;
+      ASSERT_TRUE(integer.ImportWavFile(WavBytes(Column(ramp), c.intBits), sendAs12Bits, false));
+      Send real;
+      ASSERT_TRUE(real.ImportWavFile(
+          FloatWavBytes(Column(floats), c.floatBits, 44100, WavForm{c.extensible, 0}), sendAs12Bits,
+          false))
+          << what;
+      ASSERT_TRUE(real.converter->Normalised());
+      EXPECT_EQ(real.Next(ramp.size()), integer.Next(ramp.size())) << what;
+      EXPECT_TRUE(real.converter->AtEnd()) << what;
+    }
+  }
+}
+
+TEST(ConversionFloat, OversNanAndInfinity) {
+  constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const struct {
+    const char* name;
+    int bits;
+    std::vector<double> samples;
+    Words words;
+    std::string scale;
+  } cases[] = {
+      // NaN and infinity carry no sound: they are silence, and the rest of the
+      // sample is scaled as if they were not there. -0.25 scales to -4095.5,
+      // which goes away from zero.
+      {"nan and infinity",
+       32,
+       {0.5, kNan, -0.25, kInf, -kInf},
+       {16382, 8191, 4095, 8191, 8191},
+       "8191/0.500000 = 16382.000"},
+      // Louder than full scale: the file's peak is its loudest sample, so the
+      // overs keep their shape.
+      {"overs", 64, {2.0, -1.0, 0.5, -2.0}, {16382, 4095, 10239, 0}, "8191/2.000000 = 4095.500"},
+      // Beyond the headroom the values are held at its edge, whatever their
+      // size, without overflow.
+      {"huge",
+       64,
+       {1e300, -1e300, 1.0, -kFloatHeadroom},
+       {16382, 0, 8195, 0},
+       "8191/2048.000000 = 4.000"},
+      {"all nan", 32, {kNan, kNan}, {8191, 8191}, "8191/0.000000 = inf"},
+  };
+  for (const auto& c : cases) {
+    Send send;
+    ASSERT_TRUE(send.ImportWavFile(FloatWavBytes(Column(c.samples), c.bits), false, false))
+        << c.name;
+    send.converter->LogScale(send.fe);
+    EXPECT_EQ(send.Next(c.samples.size()), c.words) << c.name;
+    EXPECT_EQ(send.fe.lines.back(), "\r\nscale factor (targ max/file max): " + c.scale + "\r\n")
+        << c.name;
+  }
+}
+
+// Files as sox writes them: 24 bits and more than two channels in the
+// extensible form, float in the plain one. Each gives the words of the same
+// sine written as plain 16-bit PCM, within the rounding of the narrower file.
+TEST(ConversionFloat, FilesWrittenBySox) {
+  if (!HaveSox()) {
+    GTEST_SKIP() << "sox is not installed (./install-deps installs it)";
+  }
+  TempDir dir;
+  const auto make = [&dir](const std::string& name, const std::string& options) {
+    const auto path = dir / name;
+    const std::string command =
+        "sox -D -n -r 8000 " + options + " '" + path.string() + "' synth 0.02 sine 440 gain -6";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return test::ReadFileBytes(path);
+  };
+  const auto reference = make("plain16.wav", "-b 16 -t wavpcm");
+  const struct {
+    const char* name;
+    std::string options;
+    uint16_t tag;
+  } cases[] = {
+      {"24-bit", "-b 24", 0xFFFE},
+      {"16-bit, 3 channels", "-b 16 -c 3", 0xFFFE},
+      {"float 32", "-e floating-point -b 32", 3},
+      {"float 64", "-e floating-point -b 64", 3},
+  };
+  for (const auto& c : cases) {
+    const auto file = make(std::string(c.name) + ".wav", c.options);
+    ASSERT_GE(file.size(), 22u) << c.name;
+    EXPECT_EQ(GetLE16(&file[20]), c.tag) << c.name << ": sox wrote another form";
+    Send plain;
+    ASSERT_TRUE(plain.ImportWavFile(reference, false, false));
+    Send send;
+    ASSERT_TRUE(send.ImportWavFile(file, false, false)) << c.name;
+    ASSERT_EQ(send.converter->WordCount(), plain.converter->WordCount()) << c.name;
+    const std::size_t n = plain.converter->WordCount();
+    const Words expected = plain.Next(n);
+    const Words words = send.Next(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      EXPECT_NEAR(static_cast<double>(words[i]), static_cast<double>(expected[i]), 1.0)
+          << c.name << " word " << i;
+    }
+  }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "core/sample/WavExport.h"
 #include "support/RecordingFrontend.h"
 #include "support/TempDir.h"
+#include "support/WavWriter.h"
 
 namespace s9 {
 namespace {
@@ -101,6 +102,23 @@ Chunk Fmt(uint16_t format, uint16_t channels, uint32_t rate, uint16_t blockAlign
   AppendU32(c.body, rate * blockAlign);
   AppendU16(c.body, blockAlign);
   AppendU16(c.body, bits);
+  return c;
+}
+
+// The extensible form: the plain fields, the extension of 22 bytes (valid
+// bits, channel mask) and the sub-format GUID, whose tail other software may
+// give a meaning of its own.
+constexpr std::array<uint8_t, 14> kStandardGuidTail{0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                                    0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+Chunk FmtExtensible(uint16_t channels, uint32_t rate, uint16_t blockAlign, uint16_t bits,
+                    uint16_t subFormat,
+                    const std::array<uint8_t, 14>& guidTail = kStandardGuidTail) {
+  Chunk c = Fmt(0xFFFE, channels, rate, blockAlign, bits);
+  AppendU16(c.body, 22);
+  AppendU16(c.body, bits);
+  AppendU32(c.body, 0x3);
+  AppendU16(c.body, subFormat);
+  c.body.insert(c.body.end(), guidTail.begin(), guidTail.end());
   return c;
 }
 
@@ -249,6 +267,14 @@ TEST(ImportWavRefusals, EveryCheckLogsItsLine) {
   Chunk cutFmt = Fmt(1, 1, 22050, 2, 16);
   cutFmt.body.resize(10);
   cutFmt.statedLength = 16;
+  // The extension cut off by the end of the file, though its length is stated.
+  Chunk cutExtensible = FmtExtensible(1, 44100, 2, 16, 1);
+  cutExtensible.body.resize(30);
+  cutExtensible.statedLength = 40;
+  const std::array<uint8_t, 14> ambisonicTail{0x00, 0x00, 0x21, 0x07, 0xD3, 0x11, 0x86,
+                                              0x44, 0xC8, 0xC1, 0xCA, 0x00, 0x00, 0x00};
+  const char* const kShortExtensible =
+      "bad file (6) ['fmt ' sub-section of WAVE_FORMAT_EXTENSIBLE is < 40 bytes!]";
 
   const Refusal cases[] = {
       {"44 bytes", Riff({Fmt(1, 1, 22050, 2, 16), Data(0)}), "bad file (1)"},
@@ -267,9 +293,28 @@ TEST(ImportWavRefusals, EveryCheckLogsItsLine) {
        "bad file (6) ['fmt ' sub-section is < 16 bytes!]"},
       {"no data", Riff({Fmt(1, 1, 22050, 2, 16), Junk("LIST", 20)}),
        "bad file (4) [no 'data' sub-section!]"},
-      {"float", Riff({Fmt(3, 1, 22050, 4, 32), Data(20)}), "cannot read this WAV file-type 3!"},
-      {"extensible", Riff({Fmt(0xFFFE, 2, 44100, 6, 24), Data(24)}),
-       "cannot read this WAV file-type -2!"},
+      {"ADPCM", Riff({Fmt(2, 1, 22050, 4, 4), Data(20)}), "cannot read this WAV file-type 2!"},
+      {"tag 0xFFFF", Riff({Fmt(0xFFFF, 1, 22050, 2, 16), Data(20)}),
+       "cannot read this WAV file-type -1!"},
+      {"extensible with a plain fmt", Riff({Fmt(0xFFFE, 2, 44100, 6, 24), Data(24)}),
+       kShortExtensible},
+      {"extensible cut off by the end", Riff({Data(20), cutExtensible}), kShortExtensible},
+      {"extensible A-law", Riff({FmtExtensible(1, 8000, 1, 8, 6), Data(20)}),
+       "cannot read this WAV file-type: extensible with sub-format 0x0006!"},
+      {"extensible ambisonic", Riff({FmtExtensible(4, 44100, 8, 16, 1, ambisonicTail), Data(24)}),
+       "cannot read this WAV file-type: extensible with sub-format "
+       "{00000001-0721-11D3-8644-C8C1CA000000}!"},
+      {"float of 24 bits", Riff({Fmt(3, 1, 22050, 3, 24), Data(21)}),
+       "bits per sample out of range for IEEE float: 24 (only 32 or 64 can be read)"},
+      {"extensible float of 16 bits", Riff({FmtExtensible(1, 22050, 2, 16, 3), Data(20)}),
+       "bits per sample out of range for IEEE float: 16 (only 32 or 64 can be read)"},
+      {"stereo float claiming 4 bytes per frame", Riff({Fmt(3, 2, 22050, 4, 32), Data(24)}),
+       "error: (NumChannels * BytesPerWord != BytesPerFrame)"},
+      {"64-bit float claiming 4 bytes per frame",
+       Riff({FmtExtensible(1, 22050, 4, 64, 3), Data(24)}),
+       "error: (NumChannels * BytesPerWord != BytesPerFrame)"},
+      {"extensible 65 bits", Riff({FmtExtensible(1, 22050, 9, 65, 1), Data(18)}),
+       "bits per sample out of range: 65"},
       {"7 bits", Riff({Fmt(1, 1, 22050, 1, 7), Data(20)}), "bits per sample out of range: 7"},
       {"65 bits", Riff({Fmt(1, 1, 22050, 9, 65), Data(18)}), "bits per sample out of range: 65"},
       {"24-bit stereo claiming 4 bytes per frame", Riff({Fmt(1, 2, 44100, 4, 24), Data(24)}),
@@ -304,6 +349,114 @@ TEST(ImportWavRefusals, FramesOfNoBytesCannotBeProcessed) {
   SampParms parms;
   SampleSource source;
   EXPECT_THROW(ImportWav(file, "X", 14, true, parms, source, fe), ImportFault);
+}
+
+// --- Extensible and float files ----------------------------------------------------
+
+std::vector<std::vector<int64_t>> IntFrames(int channels, int bits) {
+  std::vector<std::vector<int64_t>> frames(100, std::vector<int64_t>(channels));
+  const int64_t top = bits == 8 ? 255 : (int64_t{1} << (bits - 1)) - 1;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    for (int c = 0; c < channels; ++c) {
+      frames[i][c] = static_cast<int64_t>(i * 37 + static_cast<std::size_t>(c)) % (top + 1);
+    }
+  }
+  return frames;
+}
+
+std::vector<std::vector<double>> FloatFrames(int channels) {
+  std::vector<std::vector<double>> frames(100, std::vector<double>(channels));
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    for (int c = 0; c < channels; ++c) {
+      frames[i][c] = static_cast<double>(i) / 100.0 - 0.5 * c;
+    }
+  }
+  return frames;
+}
+
+TEST(ImportWavForms, ExtensibleAndFloatFiles) {
+  using test::FloatWavBytes;
+  using test::WavBytes;
+  const test::WavForm extensible{true, 0};
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    std::vector<uint8_t> plain;  // the same samples in the plain form, where there is one
+    int bits;
+    int channels;
+    SampleFormat format;
+    std::string typeLine;
+  } cases[] = {
+      {"extensible PCM 8-bit mono", WavBytes(IntFrames(1, 8), 8, 22050, extensible),
+       WavBytes(IntFrames(1, 8), 8, 22050), 8, 1, SampleFormat::kInteger,
+       "WAV file-type: extensible with sub-format PCM"},
+      {"extensible PCM 16-bit stereo", WavBytes(IntFrames(2, 16), 16, 22050, extensible),
+       WavBytes(IntFrames(2, 16), 16, 22050), 16, 2, SampleFormat::kInteger,
+       "WAV file-type: extensible with sub-format PCM"},
+      {"extensible PCM 24-bit mono", WavBytes(IntFrames(1, 24), 24, 22050, extensible),
+       WavBytes(IntFrames(1, 24), 24, 22050), 24, 1, SampleFormat::kInteger,
+       "WAV file-type: extensible with sub-format PCM"},
+      {"extensible PCM 20 bits in 3 bytes, 3 channels",
+       WavBytes(IntFrames(3, 20), 20, 22050, extensible), WavBytes(IntFrames(3, 20), 20, 22050), 20,
+       3, SampleFormat::kInteger, "WAV file-type: extensible with sub-format PCM"},
+      {"float 32-bit mono",
+       FloatWavBytes(FloatFrames(1), 32, 22050),
+       {},
+       32,
+       1,
+       SampleFormat::kFloat,
+       "WAV file-type: IEEE float"},
+      {"float 64-bit stereo",
+       FloatWavBytes(FloatFrames(2), 64, 22050),
+       {},
+       64,
+       2,
+       SampleFormat::kFloat,
+       "WAV file-type: IEEE float"},
+      {"extensible float 32-bit stereo", FloatWavBytes(FloatFrames(2), 32, 22050, extensible),
+       FloatWavBytes(FloatFrames(2), 32, 22050), 32, 2, SampleFormat::kFloat,
+       "WAV file-type: extensible with sub-format IEEE float"},
+      {"extensible float 64-bit mono", FloatWavBytes(FloatFrames(1), 64, 22050, extensible),
+       FloatWavBytes(FloatFrames(1), 64, 22050), 64, 1, SampleFormat::kFloat,
+       "WAV file-type: extensible with sub-format IEEE float"},
+  };
+  for (const auto& c : cases) {
+    const int bytesPerSample = (c.bits + 7) / 8;
+    const int frameBytes = bytesPerSample * c.channels;
+    RecordingFrontend fe;
+    SampParms parms;
+    SampleSource source;
+    ASSERT_TRUE(ImportWav(c.file, "FORM", 14, true, parms, source, fe)) << c.name;
+    EXPECT_EQ(
+        fe.lines,
+        (Lines{"data-section length (in bytes): " + std::to_string(100 * frameBytes), c.typeLine,
+               "number of channels: " + std::to_string(c.channels), "sample rate: 22050",
+               "bytes per frame: " + std::to_string(frameBytes),
+               "bits per sample: " + std::to_string(c.bits),
+               "bytes per sample: " + std::to_string(bytesPerSample), "number of frames: 100"}))
+        << c.name;
+    EXPECT_EQ(source.format, c.format) << c.name;
+    EXPECT_EQ(source.bitsPerSample, c.bits) << c.name;
+    EXPECT_EQ(source.bytesPerSample, bytesPerSample) << c.name;
+    EXPECT_EQ(source.dataEnd - source.dataOffset, 100u * frameBytes) << c.name;
+    EXPECT_EQ(parms.bitsPerWord, std::min(c.bits, 14)) << c.name;
+    EXPECT_EQ(parms.length, 100u) << c.name;
+    if (c.plain.empty()) {
+      continue;
+    }
+    // The extensible form is read exactly as the plain one; only the longer
+    // fmt chunk moves the data.
+    SampParms plainParms;
+    SampleSource plainSource;
+    ASSERT_TRUE(ImportWav(c.plain, "FORM", 14, true, plainParms, plainSource, fe)) << c.name;
+    EXPECT_EQ(parms, plainParms) << c.name;
+    EXPECT_EQ(source.dataOffset, plainSource.dataOffset + 24) << c.name;
+    EXPECT_EQ(std::tie(source.frameCount, source.channels, source.bytesPerFrame,
+                       source.bitsPerSample, source.bytesPerSample, source.format),
+              std::tie(plainSource.frameCount, plainSource.channels, plainSource.bytesPerFrame,
+                       plainSource.bitsPerSample, plainSource.bytesPerSample, plainSource.format))
+        << c.name;
+  }
 }
 
 // --- The chunk walk -------------------------------------------------------------------
@@ -787,6 +940,11 @@ TEST(ImportAki, BitsPerWordAreCappedAtTheTarget) {
   }
 }
 
+SampParms WithLength(SampParms rec, uint32_t length) {
+  rec.length = length;
+  return rec;
+}
+
 TEST(ImportAki, Refusals) {
   auto wrongMagic = AkiFile(FullRecord(12), 120);
   wrongMagic[3] = 0x1C;
@@ -803,6 +961,35 @@ TEST(ImportAki, Refusals) {
       {"words of 65 bits",
        AkiFile(FullRecord(65), 120),
        {"Read 196 bytes", "bits per sample out of range: 65"}},
+      // Words are counted in the width the record's bits give them; half a
+      // word at the end is no word.
+      {"12-bit words, one missing",
+       AkiFile(WithLength(FullRecord(12), 61), 121),
+       {"Read 197 bytes",
+        "file is truncated: the record announces 61 sample words, the file holds 60!"}},
+      {"a dump that ended early",
+       AkiFile(WithLength(FullRecord(14), 1000), 640 * 2),
+       {"Read 1356 bytes",
+        "file is truncated: the record announces 1000 sample words, the file holds 640!"}},
+      {"8-bit words",
+       AkiFile(WithLength(FullRecord(8), 121), 120),
+       {"Read 196 bytes",
+        "file is truncated: the record announces 121 sample words, the file holds 120!"}},
+      {"24-bit words in 3 bytes",
+       AkiFile(WithLength(FullRecord(24), 41), 122),
+       {"Read 198 bytes",
+        "file is truncated: the record announces 41 sample words, the file holds 40!"}},
+      {"64-bit words",
+       AkiFile(WithLength(FullRecord(64), 16), 120),
+       {"Read 196 bytes",
+        "file is truncated: the record announces 16 sample words, the file holds 15!"}},
+      {"the largest length there is",
+       AkiFile(WithLength(FullRecord(16), 0xFFFFFFFF), 120),
+       {"Read 196 bytes",
+        "file is truncated: the record announces 4294967295 sample words, the file holds 60!"}},
+      {"no words announced",
+       AkiFile(WithLength(FullRecord(12), 0), 120),
+       {"Read 196 bytes", "file holds no sample: the record announces 0 sample words!"}},
   };
   for (const auto& c : cases) {
     RecordingFrontend fe;
@@ -896,25 +1083,121 @@ std::string Padded(std::string name) {
 }
 
 TEST(ImportFileName, SampleNameFromFileName) {
+  const std::string ascii = " (the sampler's names take only plain ASCII characters)";
+  const std::string blank = " (a name needs a character other than a blank)";
+  const auto used = [](const std::string& name, const std::string& file) {
+    return "sample name \"" + name + "\" used for file name \"" + file + "\"";
+  };
   const struct {
     std::string file;
     std::string name;
+    std::string logged;  // empty when the name is the file's own
   } cases[] = {
-      {"KICK 01 (12-bit mono).wav", "KICK 01   "},
-      {"my.first.sample.wav", "my        "},
-      {" (12-bit mono).wav", " (12-bit m"},
-      {"a (12-bit mono) (12-bit mono).wav", "a (12-bit "},
-      {"a (12-bit mono)b.wav", "ab        "},
-      {"a (12-BIT MONO).wav", "a (12-BIT "},
-      {"ABCDEFGHIJKLMN.wav", "ABCDEFGHIJ"},
-      {"noext", "noext     "},
-      {"", "          "},
-      {"Caf\xC3\xA9 1.wav", Padded("Caf\xE9 1")},  // é is one character, cut to 8 bits
-      {"\xE2\x98\x83.wav", Padded("\x03")},        // U+2603 keeps its low 8 bits
-      {"\xE9t\xE9.wav", Padded("\xE9t\xE9")},      // not UTF-8: byte by byte
+      {"KICK 01 (12-bit mono).wav", "KICK 01   ", ""},
+      {"my.first.sample.wav", "my        ", ""},
+      {" (12-bit mono).wav", " (12-bit m", ""},
+      {"a (12-bit mono) (12-bit mono).wav", "a (12-bit ", ""},
+      {"a (12-bit mono)b.wav", "ab        ", ""},
+      {"a (12-BIT MONO).wav", "a (12-BIT ", ""},
+      {"ABCDEFGHIJKLMN.wav", "ABCDEFGHIJ", ""},
+      {"noext", "noext     ", ""},
+      {"  pad.wav", "  pad     ", ""},
+      {" !~}{|.wav", " !~}{|    ", ""},  // the edges of the printable range stay
+      // Characters the sampler cannot show: cut to 8 bits, the division sign
+      // would be 0xF7, which ends the sampler's catalog early.
+      {"a\xC3\xB7"
+       "b.wav",
+       Padded("a_b"),
+       used("a_b",
+            "a\xC3\xB7"
+            "b.wav") +
+           ascii},
+      {"Caf\xC3\xA9 1.wav", Padded("Caf_ 1"), used("Caf_ 1", "Caf\xC3\xA9 1.wav") + ascii},
+      // Beyond 8 bits: U+2603 would be cut to a control code, U+0141 to 'A'.
+      {"\xE2\x98\x83.wav", Padded("_"), used("_", "\xE2\x98\x83.wav") + ascii},
+      {"\xC5\x81odz.wav", Padded("_odz"), used("_odz", "\xC5\x81odz.wav") + ascii},
+      {"\xE9t\xE9.wav", Padded("_t_"), used("_t_", "\xE9t\xE9.wav") + ascii},  // not UTF-8
+      {"tab\there.wav", Padded("tab_here"), used("tab_here", "tab\there.wav") + ascii},
+      {"del\x7F.wav", Padded("del_"), used("del_", "del\x7F.wav") + ascii},
+      {"ABCDEFGHI\xC3\xA9"
+       "J.wav",
+       "ABCDEFGHI_", used("ABCDEFGHI_", "ABCDEFGHI\xC3\xA9J.wav") + ascii},
+      // Nothing but blanks, or nothing at all: the catalog could not tell the
+      // sample from any other blank name.
+      {".wav", Padded("_"), used("_", ".wav") + blank},
+      {"   .wav", Padded("_"), used("_", "   .wav") + blank},
+      {"", Padded("_"), used("_", "") + blank},
   };
   for (const auto& c : cases) {
+    RecordingFrontend fe;
+    const std::string name = SampleNameFromFileName(c.file, fe);
+    EXPECT_EQ(name, c.name) << c.file;
     EXPECT_EQ(SampleNameFromFileName(c.file), c.name) << c.file;
+    EXPECT_EQ(fe.lines, c.logged.empty() ? Lines{} : Lines{c.logged}) << c.file;
+    NameArea area;
+    CopyName(name, area);
+    EXPECT_TRUE(IsValidName(NameText(area))) << c.file;
+  }
+}
+
+// Names that come with the file (a .aki record) or from the caller (a WAV)
+// and break the sampler's rule are repaired the same way, with a log line
+// that shows the bytes as they were.
+TEST(ImportNames, BrokenNamesAreRepairedBeforeTheyAreSent) {
+  const std::string ascii = " (the sampler's names take only plain ASCII characters)";
+  const auto used = [](const std::string& name, const std::string& given) {
+    return "sample name \"" + name + "\" used in place of \"" + given + "\"";
+  };
+  const struct {
+    std::string given;
+    std::string name;
+    std::string logged;
+  } cases[] = {
+      {"KICK", "KICK", ""},
+      {"  PAD", "  PAD", ""},
+      {"K\xC9"
+       "CK",
+       "K_CK",
+       used("K_CK",
+            "K\xC3\x89"
+            "CK") +
+           ascii},  // shown as Latin-1
+      {"A\xF7"
+       "B",
+       "A_B",
+       used("A_B",
+            "A\xC3\xB7"
+            "B") +
+           ascii},
+      {"BEL\x07", "BEL_", used("BEL_", "BEL\\x07") + ascii},
+      {"X\x7F\x80", "X__", used("X__", "X\\x7F\\x80") + ascii},
+      {"ABCDEFGHI\xFF", "ABCDEFGHI_", used("ABCDEFGHI_", "ABCDEFGHI\xC3\xBF") + ascii},
+      {"   ", "_", used("_", "") + " (a name needs a character other than a blank)"},
+      {"", "_", used("_", "") + " (a name needs a character other than a blank)"},
+  };
+  for (const auto& c : cases) {
+    const Lines logged = c.logged.empty() ? Lines{} : Lines{c.logged};
+    {
+      RecordingFrontend fe;
+      SampParms parms;
+      SampleSource source;
+      ASSERT_TRUE(ImportWav(Mono1000({}), c.given, 14, true, parms, source, fe)) << c.given;
+      EXPECT_EQ(NameText(parms.name), c.name) << c.given;
+      EXPECT_EQ(LinesAfterFrames(fe.lines), logged) << c.given;
+    }
+    {
+      SampParms rec = FullRecord(12);
+      rec.name.fill('\0');
+      std::copy(c.given.begin(), c.given.end(), rec.name.begin());
+      RecordingFrontend fe;
+      SampParms parms;
+      SampleSource source;
+      ASSERT_TRUE(ImportAki(AkiFile(rec, 120), 14, parms, source, fe)) << c.given;
+      EXPECT_EQ(NameText(parms.name), c.name) << c.given;
+      Lines expected{"Read 196 bytes"};
+      expected.insert(expected.end(), logged.begin(), logged.end());
+      EXPECT_EQ(fe.lines, expected) << c.given;
+    }
   }
 }
 

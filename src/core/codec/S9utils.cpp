@@ -139,6 +139,27 @@ bool IsValidName(std::string_view text) {
   });
 }
 
+bool RepairName(NameArea& area) {
+  TrimName(area);
+  bool changed = false;
+  std::size_t len = 0;
+  for (; len < kNameLength && area[len] != '\0'; ++len) {
+    const auto u = static_cast<unsigned char>(area[len]);
+    if (u < 0x20 || u > 0x7E) {
+      area[len] = kNameReplacement;
+      changed = true;
+    }
+  }
+  if (len == 0) {
+    // A name of no characters would match every blank entry of the catalog
+    // and could not be chosen on the sampler's display.
+    area[0] = kNameReplacement;
+    area[1] = '\0';
+    changed = true;
+  }
+  return changed;
+}
+
 bool SameTextN(const char* a, const char* b, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
     const auto ca = static_cast<unsigned char>(a[i]);

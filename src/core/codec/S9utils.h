@@ -73,6 +73,14 @@ void TrimName(NameArea& area);
 std::string_view NameText(const NameArea& area);
 // 1 to 10 characters, each from 0x20 to 0x7E. Blanks are allowed anywhere.
 bool IsValidName(std::string_view text);
+// The character a name takes in place of one the sampler cannot show, and the
+// whole name when nothing but blanks is left.
+constexpr char kNameReplacement = '_';
+// Makes the trimmed name in the area pass IsValidName: every character before
+// its terminator outside 0x20..0x7E becomes kNameReplacement, and a name that
+// is empty becomes "_". True when the name changed (the trimming of blanks
+// alone is no change). Bytes after the terminator stay as they were.
+bool RepairName(NameArea& area);
 
 // --- Text helpers ----------------------------------------------------------------
 

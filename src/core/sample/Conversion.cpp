@@ -1,6 +1,8 @@
 #include "core/sample/Conversion.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -24,6 +26,9 @@ uint64_t LittleEndian(const uint8_t* bytes, int count) {
   return value;
 }
 
+constexpr int kFloatBytes = 4;
+constexpr int kDoubleBytes = 8;
+
 uint64_t Magnitude(int64_t v) {
   // Unsigned negation, so that the most negative 64-bit sample has its
   // magnitude 2^63 too.
@@ -31,6 +36,17 @@ uint64_t Magnitude(int64_t v) {
 }
 
 }  // namespace
+
+int64_t FloatSampleValue(double sample) {
+  if (!std::isfinite(sample)) {
+    return 0;
+  }
+  // The top of the headroom is 2^63 units, one past the largest int64: the
+  // largest double below it is the edge.
+  constexpr double kEdge = kFloatUnit * kFloatHeadroom;
+  const double scaled = std::clamp(sample * kFloatUnit, -kEdge, std::nextafter(kEdge, 0.0));
+  return std::llround(scaled);
+}
 
 SampleConverter::SampleConverter(std::span<const uint8_t> buffer, const SampleSource& source,
                                  const SampParms& parms, int targetBits)
@@ -45,6 +61,8 @@ SampleConverter::SampleConverter(std::span<const uint8_t> buffer, const SampleSo
     mode_ = Mode::kAki;
   } else {
     mode_ = bytesPerSample_ == 1 ? Mode::kEightBit : Mode::kNormalised;
+    float_ = source.format == SampleFormat::kFloat &&
+             (bytesPerSample_ == kFloatBytes || bytesPerSample_ == kDoubleBytes);
     frameCount_ = source.frameCount;
     bytesPerFrame_ = static_cast<uint64_t>(std::max<int>(source.bytesPerFrame, 1));
     channels_ = source.channels;
@@ -74,6 +92,13 @@ const uint8_t* SampleConverter::SampleAt(uint64_t frame) const {
 }
 
 int64_t SampleConverter::ReadSample(const uint8_t* bytes) const {
+  if (float_) {
+    const uint64_t raw = LittleEndian(bytes, bytesPerSample_);
+    return FloatSampleValue(
+        bytesPerSample_ == kFloatBytes
+            ? static_cast<double>(std::bit_cast<float>(static_cast<uint32_t>(raw)))
+            : std::bit_cast<double>(raw));
+  }
   // Sign-extend from the top bit of the last byte, then drop the zero bits
   // below a left-justified sample (a 20-bit sample in 3 bytes has 4). C++20
   // makes both shifts of the signed value arithmetic.
@@ -152,14 +177,22 @@ void SampleConverter::LogScale(Frontend& fe) const {
   if (mode_ != Mode::kNormalised) {
     return;
   }
+  // A float file's peak is shown as the float it is, 1.000000 at full scale.
+  const double peak =
+      float_ ? static_cast<double>(filePeak_) / kFloatUnit : static_cast<double>(filePeak_);
   char ratio[64] = "inf";  // a silent file: the factor is infinite
   if (filePeak_ != 0) {
-    std::snprintf(ratio, sizeof ratio, "%.3f",
-                  static_cast<double>(targetPeak_) / static_cast<double>(filePeak_));
+    std::snprintf(ratio, sizeof ratio, "%.3f", static_cast<double>(targetPeak_) / peak);
+  }
+  std::string peakText = std::to_string(filePeak_);
+  if (float_) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6f", peak);
+    peakText = text;
   }
   fe.LogLine(
       "\r\nscale factor (targ max/file max): " + std::to_string(static_cast<int64_t>(targetPeak_)) +
-      "/" + std::to_string(filePeak_) + " = " + ratio + "\r\n");
+      "/" + peakText + " = " + ratio + "\r\n");
 }
 
 void SampleConverter::LogStatistics(Frontend& fe) const {

@@ -3,9 +3,12 @@
 //
 // The sampler takes words of up to 14 bits in offset form (0 the most negative
 // level, silence near the middle), each carried in two 7-bit data bytes. A WAV
-// file of 9 to 64 bits is normalised: one channel is scanned for its loudest
-// sample, and every sample is then scaled so that this one reaches the full
-// range of the word. 8-bit WAV data are already offset words and pass through.
+// file of 9 to 64 bits, or of 32- or 64-bit floating point, is normalised: one
+// channel is scanned for its loudest sample, and every sample is then scaled so
+// that this one reaches the full range of the word. Float samples are first
+// made integers of a fixed unit (kFloatUnit per 1.0), so both kinds share one
+// scan and one rounding. 8-bit WAV data are already offset words and pass
+// through.
 // A .aki file holds the sampler's own signed words; they are moved to offset
 // form and, when the file has more bits than are sent, reduced with rounding.
 //
@@ -28,6 +31,18 @@ class Frontend;
 constexpr std::size_t kBytesPerSentWord = 2;
 constexpr std::size_t kWordsPerPacket = kPacketDataBytes / kBytesPerSentWord;
 
+// Float samples are read as integers counting 2^-52 of full scale. A float
+// that holds a 16- or 24-bit sample (the integer over 2^15 or 2^23) becomes
+// that integer times a power of two, exactly, so such a file gives the same
+// words as its integer form; a quiet file keeps over 30 bits of detail below
+// its peak; and samples louder than full scale, which float files may hold,
+// keep their shape up to kFloatHeadroom times full scale and are held there.
+constexpr double kFloatUnit = 4503599627370496.0;  // 2^52
+constexpr double kFloatHeadroom = 2048.0;          // 2^11: 2^63 units, the range of int64
+// One float sample in those units. NaN and infinity are no sound at all and
+// count as silence; finite values beyond the headroom are held at its edge.
+int64_t FloatSampleValue(double sample);
+
 class SampleConverter {
  public:
   // `buffer` is the file buffer the import read `source` from; it must outlive
@@ -39,7 +54,8 @@ class SampleConverter {
   // `useRightChan`, else the first. There is nothing to log.
   void ChooseChannel(bool useRightChan, Frontend& fe);
 
-  // True for WAV files of 9 to 64 bits, which are scanned and scaled.
+  // True for WAV files of 9 to 64 bits and float files, which are scanned and
+  // scaled.
   bool Normalised() const { return mode_ == Mode::kNormalised; }
 
   // The peak scan of a normalised source (for others it does nothing and
@@ -88,6 +104,7 @@ class SampleConverter {
   int channels_ = 0;
   int bytesPerSample_ = 1;
   int storedBits_ = 8;
+  bool float_ = false;  // IEEE float samples of 4 or 8 bytes
   int bits_ = 8;
   uint32_t targetPeak_ = 0;
   uint32_t wordMask_ = 0;

@@ -1,6 +1,7 @@
 #include "core/sample/Import.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -27,11 +28,25 @@ constexpr std::size_t kMinWavFileBytes = 45;
 // A .aki file must hold its head and at least one packet's worth of words.
 constexpr std::size_t kMinAkiFileBytes = kAkiHeaderLength + kPacketDataBytes;
 
-// The `fmt ` fields this reader uses lie in its first 16 bytes.
+// The `fmt ` fields of the plain form lie in its first 16 bytes.
 constexpr uint64_t kFmtBodyBytes = 16;
-constexpr int16_t kWavFormatPcm = 1;
+constexpr uint16_t kWavFormatPcm = 1;
+constexpr uint16_t kWavFormatFloat = 3;
+// sox and most editors write 24-bit and multichannel files in the extensible
+// form: the plain 16 bytes, then the size of the extension (22), the valid
+// bits, the channel mask and a 16-byte sub-format GUID whose first two bytes
+// are the format tag of the plain form.
+constexpr uint16_t kWavFormatExtensible = 0xFFFE;
+constexpr uint64_t kFmtExtensibleBytes = 40;
+constexpr uint64_t kFmtSubFormat = 24;
+constexpr std::size_t kGuidBytes = 16;
+// The rest of every sub-format GUID that stands for a plain format tag.
+constexpr std::array<uint8_t, 14> kSubFormatTail{0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                                 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 constexpr int kMinBitsPerSample = 8;
 constexpr int kMaxBitsPerSample = 64;
+constexpr int kFloatBits = 32;
+constexpr int kDoubleBits = 64;
 
 // The sampler's rate field has 16 bits; faster files are announced at this rate.
 constexpr uint32_t kMaxSampleRate = 49999;
@@ -63,6 +78,58 @@ constexpr uint64_t kS9BlockLoudness = 5;
 
 bool IdIs(const uint8_t* bytes, const char (&id)[5]) {
   return std::memcmp(bytes, id, 4) == 0;
+}
+
+std::string Hex(uint64_t value, int digits) {
+  char text[20];
+  std::snprintf(text, sizeof text, "%0*llX", digits, static_cast<unsigned long long>(value));
+  return text;
+}
+
+// A GUID as it is usually written: {00000006-0000-0010-8000-00AA00389B71}.
+std::string GuidText(const uint8_t* guid) {
+  std::string text = "{" + Hex(GetLE32(guid), 8) + "-" + Hex(GetLE16(guid + 4), 4) + "-" +
+                     Hex(GetLE16(guid + 6), 4) + "-";
+  for (std::size_t i = 8; i < kGuidBytes; ++i) {
+    text += Hex(guid[i], 2);
+    if (i == 9) {
+      text += '-';
+    }
+  }
+  return text + "}";
+}
+
+// Why a name was changed: the two ways a name can break the sampler's rule.
+constexpr std::string_view kNameOnlyAscii = "the sampler's names take only plain ASCII characters";
+constexpr std::string_view kNameEmpty = "a name needs a character other than a blank";
+
+// An 8-bit name for a log line, which is UTF-8: printable ASCII as it is,
+// the letters of Latin-1 (as the sampler's names are shown) in UTF-8, and
+// control codes as \xNN, so that no byte of a broken name reaches the log.
+std::string ShownName(std::string_view name) {
+  std::string shown;
+  for (const char c : name) {
+    const auto u = static_cast<uint8_t>(c);
+    if (u >= 0x20 && u <= 0x7E) {
+      shown += c;
+    } else if (u >= 0xA0) {
+      shown += static_cast<char>(0xC0 | u >> 6);
+      shown += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      shown += "\\x" + Hex(u, 2);
+    }
+  }
+  return shown;
+}
+
+// Repairs a name read from a file or given by the caller, and says so.
+void RepairNameAndLog(NameArea& name, Frontend& fe) {
+  const std::string given(NameText(name));
+  if (RepairName(name)) {
+    fe.LogLine("sample name \"" + std::string(NameText(name)) + "\" used in place of \"" +
+               ShownName(given) + "\" (" +
+               std::string(given.empty() ? kNameEmpty : kNameOnlyAscii) + ")");
+  }
 }
 
 // The code of the character at `pos` in UTF-8 text, moving `pos` past it. A
@@ -270,7 +337,15 @@ SampleKind SampleKindOfFile(const std::filesystem::path& path) {
   return LowerExtension(path) == ".aki" ? SampleKind::kAki : SampleKind::kWav;
 }
 
-std::string SampleNameFromFileName(std::string_view fileName) {
+namespace {
+
+struct DerivedName {
+  std::string name;  // ten characters, blank-padded
+  bool changed = false;
+  bool empty = false;
+};
+
+DerivedName NameFromFileName(std::string_view fileName) {
   // The WAV export proposes file names with this text after the sample's name;
   // it is no part of the name. At the very start it is all there is, and stays.
   constexpr std::string_view kExportMark = " (12-bit mono)";
@@ -279,17 +354,50 @@ std::string SampleNameFromFileName(std::string_view fileName) {
   if (mark != std::string::npos && mark > 0) {
     text.erase(mark, kExportMark.size());
   }
-  std::string name;
+  DerivedName derived;
+  std::string& name = derived.name;
   std::size_t pos = 0;
   while (name.size() < kNameLength && pos < text.size()) {
     const uint32_t code = NextCharacter(text, pos);
     if (code == '.') {
       break;
     }
-    name.push_back(static_cast<char>(static_cast<uint8_t>(code)));
+    // The sampler's catalog and display know only printable ASCII: a byte
+    // above it (a letter cut to 8 bits, say 0xF7 for a division sign) ends
+    // the catalog early on the sampler's side, and a character beyond 8 bits
+    // would be cut to some unrelated letter.
+    if (code >= 0x20 && code <= 0x7E) {
+      name.push_back(static_cast<char>(code));
+    } else {
+      name.push_back(kNameReplacement);
+      derived.changed = true;
+    }
+  }
+  if (name.find_first_not_of(' ') == std::string::npos) {
+    name.assign(1, kNameReplacement);
+    derived.changed = true;
+    derived.empty = true;
   }
   name.resize(kNameLength, ' ');
-  return name;
+  return derived;
+}
+
+}  // namespace
+
+std::string SampleNameFromFileName(std::string_view fileName) {
+  return NameFromFileName(fileName).name;
+}
+
+std::string SampleNameFromFileName(std::string_view fileName, Frontend& fe) {
+  const DerivedName derived = NameFromFileName(fileName);
+  if (derived.changed) {
+    NameArea used{};
+    CopyName(derived.name, used);
+    fe.LogLine("sample name \"" + std::string(NameText(used)) + "\" used for file name \"" +
+               std::string(fileName) + "\" (" +
+               std::string(derived.empty ? kNameEmpty : kNameOnlyAscii) + ")");
+  }
+  return derived.name;
 }
 
 int FindChunk(std::span<const uint8_t> buffer, const char (&id)[5], uint32_t& length,
@@ -355,20 +463,52 @@ bool ImportWav(std::span<const uint8_t> buffer, std::string_view sampleName, int
   fe.LogLine("data-section length (in bytes): " + std::to_string(dataLength));
 
   const uint8_t* fmt = file + fmtOffset;
-  const auto format = static_cast<int16_t>(GetLE16(fmt));
+  const uint16_t tag = GetLE16(fmt);
   const auto channels = static_cast<int16_t>(GetLE16(fmt + 2));
   const uint32_t sampleRate = GetLE32(fmt + 4);
   const auto blockAlign = static_cast<int16_t>(GetLE16(fmt + 12));
   const auto bitsPerSample = static_cast<int16_t>(GetLE16(fmt + 14));
-  // Only integer PCM; the extensible kind (0xFFFE) shows as -2.
-  if (format != kWavFormatPcm) {
-    fe.LogLine("cannot read this WAV file-type " + std::to_string(format) + "!");
+  // The plain format tag the samples follow: the file's own, or the one in
+  // the sub-format of the extensible form, whose samples are laid out exactly
+  // as in the plain form (bits per sample is the container width; the valid
+  // bits below it need no attention, the bits under them being zeros).
+  uint16_t format = tag;
+  if (tag == kWavFormatExtensible) {
+    if (fmtLength < kFmtExtensibleBytes || size - fmtOffset < kFmtExtensibleBytes) {
+      fe.LogLine("bad file (6) ['fmt ' sub-section of WAVE_FORMAT_EXTENSIBLE is < 40 bytes!]");
+      return false;
+    }
+    const uint8_t* guid = fmt + kFmtSubFormat;
+    format = GetLE16(guid);
+    if (!std::equal(kSubFormatTail.begin(), kSubFormatTail.end(), guid + 2)) {
+      fe.LogLine("cannot read this WAV file-type: extensible with sub-format " + GuidText(guid) +
+                 "!");
+      return false;
+    }
+    if (format != kWavFormatPcm && format != kWavFormatFloat) {
+      fe.LogLine("cannot read this WAV file-type: extensible with sub-format 0x" + Hex(format, 4) +
+                 "!");
+      return false;
+    }
+    fe.LogLine(std::string("WAV file-type: extensible with sub-format ") +
+               (format == kWavFormatPcm ? "PCM" : "IEEE float"));
+  } else if (tag == kWavFormatFloat) {
+    fe.LogLine("WAV file-type: IEEE float");
+  } else if (tag != kWavFormatPcm) {
+    // Other tags are shown as the signed number they were always shown as.
+    fe.LogLine("cannot read this WAV file-type " + std::to_string(static_cast<int16_t>(tag)) + "!");
     return false;
   }
+  const bool isFloat = format == kWavFormatFloat;
   fe.LogLine("number of channels: " + std::to_string(channels));
   fe.LogLine("sample rate: " + std::to_string(sampleRate));
   fe.LogLine("bytes per frame: " + std::to_string(blockAlign));
   fe.LogLine("bits per sample: " + std::to_string(bitsPerSample));
+  if (isFloat && bitsPerSample != kFloatBits && bitsPerSample != kDoubleBits) {
+    fe.LogLine("bits per sample out of range for IEEE float: " + std::to_string(bitsPerSample) +
+               " (only 32 or 64 can be read)");
+    return false;
+  }
   if (bitsPerSample < kMinBitsPerSample || bitsPerSample > kMaxBitsPerSample) {
     fe.LogLine("bits per sample out of range: " + std::to_string(bitsPerSample));
     return false;
@@ -409,6 +549,7 @@ bool ImportWav(std::span<const uint8_t> buffer, std::string_view sampleName, int
   NameArea padded{};
   CopyName(sampleName, padded);
   CopyName(NameText(padded), parms.name);
+  RepairNameAndLog(parms.name, fe);
   parms.start = 0;
   parms.end = frameCount - 1;
   parms.loopLength = autoRename ? frameCount - 1 : 0;
@@ -430,6 +571,7 @@ bool ImportWav(std::span<const uint8_t> buffer, std::string_view sampleName, int
   source.bytesPerFrame = blockAlign;
   source.bitsPerSample = bitsPerSample;
   source.bytesPerSample = bytesPerSample;
+  source.format = isFloat ? SampleFormat::kFloat : SampleFormat::kInteger;
   return true;
 }
 
@@ -454,17 +596,33 @@ bool ImportAki(std::span<const uint8_t> buffer, int targetBits, SampParms& parms
     fe.LogLine("bits per sample out of range: " + std::to_string(storedBits));
     return false;
   }
+  // The sampler is told the record's length before the first word goes, and
+  // takes that many: a file cut short (a dump that ended early, a copy that
+  // broke off) would arrive padded with silence and be reported as sent.
+  const auto bytesPerWord = static_cast<uint64_t>((storedBits + 7) / 8);
+  const uint64_t announced = parms.length;
+  const uint64_t held = (buffer.size() - kAkiHeaderLength) / bytesPerWord;
+  if (announced == 0) {
+    fe.LogLine("file holds no sample: the record announces 0 sample words!");
+    return false;
+  }
+  if (held < announced) {
+    fe.LogLine("file is truncated: the record announces " + std::to_string(announced) +
+               " sample words, the file holds " + std::to_string(held) + "!");
+    return false;
+  }
   if (storedBits > targetBits) {
     fe.LogLine("reducing bits per word in " + std::string(".aki") + " file from " +
                std::to_string(storedBits) + " to " + std::to_string(targetBits) + "!");
     parms.bitsPerWord = static_cast<uint16_t>(targetBits);
   }
-  // The words run to the end of the file: a dump that ended early leaves fewer
-  // than the record's length says, so the length is not compared.
+  RepairNameAndLog(parms.name, fe);
+  // Bytes after the record's length are no part of the sample: sending them
+  // would add packets the sampler does not expect.
   source = SampleSource{};
   source.kind = SampleKind::kAki;
   source.dataOffset = static_cast<uint32_t>(kAkiHeaderLength);
-  source.dataEnd = static_cast<uint32_t>(buffer.size());
+  source.dataEnd = static_cast<uint32_t>(kAkiHeaderLength + announced * bytesPerWord);
   source.bitsPerSample = static_cast<int16_t>(storedBits);
   source.bytesPerSample = (storedBits + 7) / 8;
   return true;

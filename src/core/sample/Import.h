@@ -26,12 +26,15 @@ namespace s9 {
 class Frontend;
 
 enum class SampleKind { kWav, kAki };
+// How a WAV file stores each sample: signed integers (unsigned at 8 bits), or
+// IEEE floating point of 32 or 64 bits with full scale at +-1.0.
+enum class SampleFormat { kInteger, kFloat };
 
 // Where the sample words lie in the file buffer and how they are stored.
 struct SampleSource {
   SampleKind kind = SampleKind::kWav;
   uint32_t dataOffset = 0;    // first sample byte: the body of `data`, or 76 in a .aki file
-  uint32_t dataEnd = 0;       // just past the last sample byte
+  uint32_t dataEnd = 0;       // just past the last sample byte (.aki: of the record's length)
   uint32_t frameCount = 0;    // WAV: the `data` length / bytesPerFrame
   int16_t channels = 0;       // WAV: NumChannels
   int16_t bytesPerFrame = 0;  // WAV: BlockAlign
@@ -39,6 +42,7 @@ struct SampleSource {
   // reduction to what the sampler is sent.
   int16_t bitsPerSample = 0;
   int32_t bytesPerSample = 0;  // bitsPerSample / 8 rounded up: the width of one stored sample
+  SampleFormat format = SampleFormat::kInteger;  // WAV; .aki words are always integers
 };
 
 // The sampler takes up to 14 bits per word; the user may ask for 12.
@@ -68,10 +72,14 @@ bool CheckSampleFileExtension(const std::filesystem::path& path, Frontend& fe);
 // kAki for a file name ending in .aki in any case, kWav for anything else.
 SampleKind SampleKindOfFile(const std::filesystem::path& path);
 
-// The sampler's name for a file: ten characters, blank-padded. `fileName` is
-// the name without folder, in UTF-8 (bytes that are not UTF-8 count as one
-// character each); each character is cut to the low 8 bits of its code.
+// The sampler's name for a file: ten characters, blank-padded, that pass
+// IsValidName. `fileName` is the name without folder, in UTF-8 (bytes that are
+// not UTF-8 count as one character each). Every character outside 0x20..0x7E
+// becomes '_', and a name of nothing but blanks becomes "_".
 std::string SampleNameFromFileName(std::string_view fileName);
+// The same, and when the file name had to be changed to make the name, logs
+// the name used and why.
+std::string SampleNameFromFileName(std::string_view fileName, Frontend& fe);
 
 // Results of FindChunk besides 0.
 constexpr int kChunkNotFound = -2;
@@ -86,15 +94,19 @@ constexpr int kChunkWalkFault = -3;
 int FindChunk(std::span<const uint8_t> buffer, const char (&id)[5], uint32_t& length,
               uint64_t& bodyOffset);
 
-// Reads a PCM WAV file: true with `parms` and `source` filled, or false after
-// logging why. `sampleName` is the name from SampleNameFromFileName; with
+// Reads a WAV file of integer PCM or IEEE float samples, in the plain or the
+// extensible form: true with `parms` and `source` filled, or false after
+// logging why. `sampleName` is the name from SampleNameFromFileName; a name
+// that breaks the sampler's rule is repaired (and logged) all the same. With
 // `autoRename` the loop spans the whole sample unless the file gives one.
 // Throws ImportFault for a BlockAlign of 0.
 bool ImportWav(std::span<const uint8_t> buffer, std::string_view sampleName, int targetBits,
                bool autoRename, SampParms& parms, SampleSource& source, Frontend& fe);
 
-// Reads a .aki file: true with `parms` (the stored record, name trimmed, bits
-// per word capped at `targetBits`) and `source` filled, or false after logging why.
+// Reads a .aki file: true with `parms` (the stored record, name trimmed and
+// repaired like a WAV's, bits per word capped at `targetBits`) and `source`
+// filled, or false after logging why. A file that holds fewer words than the
+// record's length is refused; words beyond that length are not sent.
 bool ImportAki(std::span<const uint8_t> buffer, int targetBits, SampParms& parms,
                SampleSource& source, Frontend& fe);
 
