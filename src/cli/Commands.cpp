@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <vector>
 
+#include "core/io/File.h"
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
 #include "core/program/ProgramTransfer.h"
@@ -16,6 +21,60 @@ namespace s9::cli {
 
 namespace {
 
+// GetPrograms found no programs in the sampler's catalog.
+constexpr int kNoPrograms = -5;
+
+// A command's hold on the sampler. A stop asked for before the command began
+// (a signal that came while it started) is asked for again once the busy guard
+// has cleared the old request, so it is not lost.
+class CommandScope {
+ public:
+  explicit CommandScope(Machine& machine) : busy_(machine) { machine.frontend().ProcessEvents(); }
+
+ private:
+  BusyScope busy_;
+};
+
+// The words of a command that receives into a file: "--overwrite" and the
+// others, in order; "--" ends the options, so a name may start with "--".
+struct ReceiveArgs {
+  bool overwrite = false;
+  std::vector<std::string> words;
+};
+
+// Nothing when an option is unknown (reported as bad usage).
+std::optional<ReceiveArgs> ParseReceiveArgs(const Command& command,
+                                            std::span<const std::string> args) {
+  ReceiveArgs parsed;
+  bool options = true;
+  for (const std::string& arg : args) {
+    if (options && arg == "--") {
+      options = false;
+    } else if (options && arg == "--overwrite") {
+      parsed.overwrite = true;
+    } else if (options && arg.starts_with("--")) {
+      UsageError(command, "unknown option \"" + arg + "\" for " + std::string(command.name));
+      return std::nullopt;
+    } else {
+      parsed.words.push_back(arg);
+    }
+  }
+  return parsed;
+}
+
+// A file the user has is replaced only when asked to. Refused before a byte
+// goes to the sampler; the receive itself refuses too, should a file appear
+// at the path meanwhile.
+bool RefuseExistingFile(Machine& machine, const std::filesystem::path& path, bool overwrite) {
+  std::error_code ec;
+  if (overwrite || !std::filesystem::exists(path, ec)) {
+    return false;
+  }
+  machine.frontend().ShowMessage("File already exists, delete or move it first!\n(\"" +
+                                 path.string() + "\")\nGive --overwrite to replace it.");
+  return true;
+}
+
 // "Get list of samples and programs": the catalog, printed as the log shows it.
 int RunCatalog(Machine& machine, std::span<const std::string> args) {
   if (!args.empty()) {
@@ -24,7 +83,7 @@ int RunCatalog(Machine& machine, std::span<const std::string> args) {
   if (machine.IsBusy()) {
     return kExitFailed;
   }
-  BusyScope busy(machine);
+  CommandScope scope(machine);
   const int code = machine.GetCatalog(/*print=*/true, /*leadDelay=*/false);
   if (code != 0) {
     machine.LogCatalogError(code);
@@ -35,14 +94,24 @@ int RunCatalog(Machine& machine, std::span<const std::string> args) {
 
 // Receives the first sample of that exact name into a .aki file (".aki" in any
 // case) or a WAV file (any other name).
-int RunGetSample(Machine& machine, std::span<const std::string> args) {
+int RunGetSample(Machine& machine, std::span<const std::string> words) {
+  const Command& command = *FindCommand("get-sample");
+  const std::optional<ReceiveArgs> parsed = ParseReceiveArgs(command, words);
+  if (!parsed) {
+    return kExitUsage;
+  }
+  const std::vector<std::string>& args = parsed->words;
   if (args.size() != 2) {
-    return UsageError(*FindCommand("get-sample"), "get-sample needs a sample name and a file");
+    return UsageError(command, "get-sample needs a sample name and a file");
+  }
+  const std::filesystem::path path(args[1]);
+  if (RefuseExistingFile(machine, path, parsed->overwrite)) {
+    return kExitFailed;
   }
   if (machine.IsBusy()) {
     return kExitFailed;
   }
-  BusyScope busy(machine);
+  CommandScope scope(machine);
   const int code = machine.GetCatalog(false, false);
   if (code != 0) {
     machine.LogCatalogError(code);
@@ -57,8 +126,8 @@ int RunGetSample(Machine& machine, std::span<const std::string> args) {
                                    "'s9link-cli catalog' lists them).");
     return kExitFailed;
   }
-  const std::filesystem::path path(args[1]);
-  const int result = GetSample(machine, path, found->index);
+  const int result = GetSample(machine, path, found->index,
+                               parsed->overwrite ? ExistingFile::kReplace : ExistingFile::kRefuse);
   if (result < 0) {
     machine.frontend().LogLine("not able to save sample! (code=" + std::to_string(result) + ")");
     return kExitFailed;
@@ -68,23 +137,55 @@ int RunGetSample(Machine& machine, std::span<const std::string> args) {
 }
 
 // Receives every program into one .prg file.
-int RunGetPrograms(Machine& machine, std::span<const std::string> args) {
+int RunGetPrograms(Machine& machine, std::span<const std::string> words) {
+  const Command& command = *FindCommand("get-programs");
+  const std::optional<ReceiveArgs> parsed = ParseReceiveArgs(command, words);
+  if (!parsed) {
+    return kExitUsage;
+  }
+  const std::vector<std::string>& args = parsed->words;
   if (args.size() != 1) {
-    return UsageError(*FindCommand("get-programs"), "get-programs needs a file");
+    return UsageError(command, "get-programs needs a file");
+  }
+  const std::filesystem::path path(args[0]);
+  if (RefuseExistingFile(machine, path, parsed->overwrite)) {
+    return kExitFailed;
   }
   if (machine.IsBusy()) {
     return kExitFailed;
   }
-  BusyScope busy(machine);
-  const int result = GetPrograms(machine, args[0]);
+  CommandScope scope(machine);
+  const int result = GetPrograms(
+      machine, path, parsed->overwrite ? ExistingFile::kReplace : ExistingFile::kRefuse);
   if (result >= 1) {
     machine.frontend().LogLine(std::to_string(result) + " programs successfully saved!");
     return kExitOk;
+  }
+  if (result == kNoPrograms) {
+    machine.frontend().LogLine("there are no programs in the sampler: nothing was saved.");
   }
   if (result != -1) {
     machine.frontend().LogLine("unable to save programs... (code: " + std::to_string(result) + ")");
   }
   return kExitFailed;
+}
+
+// Why a file cannot be read, in a few words; empty when it can.
+std::string UnreadableFile(const std::filesystem::path& path) {
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (!std::filesystem::exists(status)) {
+    return "there is no such file";
+  }
+  if (std::filesystem::is_directory(status)) {
+    return "it is a folder, not a file";
+  }
+  std::FILE* file = OpenFile(path, "rb");
+  if (file == nullptr) {
+    return std::error_code(errno, std::generic_category()).message();
+  }
+  std::fclose(file);
+  return {};
 }
 
 // Sends .wav and .aki files in the order given, then the last .prg file.
@@ -106,22 +207,37 @@ int RunPut(Machine& machine, std::span<const std::string> args) {
   if (machine.FileList.empty()) {
     return UsageError(*FindCommand("put"), "put needs at least one file");
   }
+  // A batch with a file that cannot be read would stop there, after sending
+  // the files before it: say so before anything is sent.
+  for (const std::filesystem::path& path : machine.FileList) {
+    if (const std::string problem = UnreadableFile(path); !problem.empty()) {
+      machine.frontend().ShowMessage("Cannot send \"" + path.string() + "\": " + problem +
+                                     ". Nothing was sent.");
+      machine.FileList.clear();
+      return kExitFailed;
+    }
+  }
   return SendFileList(machine) ? kExitOk : kExitFailed;
 }
 
 constexpr std::array kCommands{
-    Command{"catalog", "", "List the samples and programs in the sampler's memory.", "GetCatalog()",
-            RunCatalog},
-    Command{"get-sample", "NAME FILE",
-            "Receive the sample NAME into FILE: a .aki file, or a 12-bit WAV file.", "GetSample()",
-            RunGetSample},
-    Command{"get-programs", "FILE", "Receive every program into one .prg FILE.", "GetPrograms()",
-            RunGetPrograms},
+    Command{"catalog", "", "List the samples and programs in the sampler's memory.",
+            "reading the catalog", RunCatalog},
+    Command{"get-sample", "[--overwrite] NAME FILE",
+            "Receive the sample NAME into FILE: a .aki file, or a 12-bit WAV file.\n"
+            "      An existing FILE is left alone unless --overwrite is given; then it is\n"
+            "      replaced once the new one is complete.",
+            "receiving the sample", RunGetSample},
+    Command{"get-programs", "[--overwrite] FILE",
+            "Receive every program into one .prg FILE.\n"
+            "      An existing FILE is left alone unless --overwrite is given; then it is\n"
+            "      replaced once every program has arrived.",
+            "receiving the programs", RunGetPrograms},
     Command{"put", "[--12bit] [--left] [--no-rename] FILE...",
             "Send .wav and .aki files as samples, then the programs of the last .prg file.\n"
             "      --12bit: 12-bit words instead of 14; --left: the left channel of stereo\n"
             "      files; --no-rename: new samples keep their numbers as names.",
-            "SendFileList()", RunPut},
+            "sending the files", RunPut},
 };
 
 }  // namespace

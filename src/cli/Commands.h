@@ -26,7 +26,7 @@ struct Command {
   std::string_view arguments;
   // One line for the command list and the command's help.
   std::string_view help;
-  // The operation an unexpected error is reported under, e.g. "GetCatalog()".
+  // What the command is doing, for an unexpected error: "reading the catalog".
   std::string_view step;
   int (*run)(Machine& machine, std::span<const std::string> args);
 };

@@ -3,10 +3,12 @@
 //   s9link-cli [--port DEVICE | --virtual] [--baud N] [--rtscts] COMMAND [ARGS]
 //
 // Log lines go to stdout and message texts to stderr, as CliFrontend writes
-// them. Exit status: 0 success, 1 the command failed, 2 bad usage.
+// them. Exit status: 0 success, 1 the command failed, 2 bad usage, 128 + N
+// stopped by signal N (130 Ctrl+C, 143 SIGTERM, 129 SIGHUP, 141 stdout closed).
 #include <QCoreApplication>
 #include <QStringList>
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -16,6 +18,7 @@
 
 #include "cli/CliFrontend.h"
 #include "cli/Commands.h"
+#include "cli/StopSignals.h"
 #include "core/link/Machine.h"
 #include "core/sim/SimulatedPort.h"
 #include "core/sim/VirtualSampler.h"
@@ -50,7 +53,10 @@ const char kUsage[] =
 const char kUsageEnd[] =
     "\n"
     "'s9link-cli help COMMAND' or 's9link-cli COMMAND --help' shows a command's usage.\n"
-    "Exit status: 0 done, 1 the command failed, 2 bad usage.\n";
+    "Ctrl+C stops a command the way Escape does in the window: the sampler is told,\n"
+    "and no half-received file is left.\n"
+    "Exit status: 0 done, 1 the command failed, 2 bad usage, 128+N stopped by\n"
+    "signal N (130 Ctrl+C, 143 SIGTERM, 129 SIGHUP, 141 output pipe closed).\n";
 
 void PrintUsage(std::FILE* to) {
   std::fputs(kUsage, to);
@@ -94,8 +100,53 @@ std::optional<int> ParseBaud(const std::string& text) {
   return value;
 }
 
+std::string SignalName(int signal) {
+  switch (signal) {
+    case SIGINT:
+      return "Ctrl+C (SIGINT)";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP (the terminal went away)";
+    default:
+      return "signal " + std::to_string(signal);
+  }
+}
+
+// A failure that came from a wait for the line gets a word on what to check.
+std::string WithLineHint(const std::string& reason) {
+  if (reason.find("timeout") == std::string::npos) {
+    return reason;
+  }
+  return reason +
+         " Check the cable, that the sampler is set to RS232 control (MIDI menu 5) and that "
+         "--baud matches its rate.";
+}
+
+// The last step of every command, also of a failed or stopped one: the bytes
+// still queued (the end of a dump, the function that closes it, the tail of a
+// program) must reach the line before the port is closed, or the sampler is
+// left with half a message. False when they could not all go out; the reason
+// is then the front-end's last log line.
+bool DrainBeforeClosing(s9::Machine& machine) {
+  s9::SerialPort& port = machine.port();
+  try {
+    if (machine.DrainTransmit() == 0) {
+      return true;
+    }
+    // Reported as never sent: closing must not wait for them a second time.
+    if (port.IsOpen()) {
+      port.FlushOut();
+    }
+  } catch (const std::exception&) {
+    // The port failed while the queue was emptied; already told.
+  }
+  return false;
+}
+
 // Runs the command against a Machine on the chosen port. Port failures and
-// unexpected errors end the command here, named by its step.
+// unexpected errors end the command here; a stop asked for by a signal ends
+// the process with 128 + the signal's number, whatever the command achieved.
 int RunCommand(const Command& command, const Options& options,
                const std::vector<std::string>& args) {
   CliFrontend frontend;
@@ -109,25 +160,55 @@ int RunCommand(const Command& command, const Options& options,
     port = std::make_unique<s9::QtSerialPort>([device] { return std::optional<QString>(device); });
   }
   s9::Machine machine(*port, frontend);
+  const std::string name(command.name);
   machine.ForceHWFlowControl = options.rtscts;
   if (machine.ConfigurePort(options.baud) != 0) {
-    std::fprintf(stderr, "s9link-cli: the port cannot be set to %d baud\n", options.baud);
+    frontend.Error(name, "the port cannot be set to " + std::to_string(options.baud) + " baud");
     return kExitFailed;
   }
+  // A stop request lasts until the next command starts; asking again while
+  // one is pending would only wake the waits once more.
+  const auto requestStop = [&machine] {
+    if (!machine.UserAbort) {
+      machine.RequestAbort();
+    }
+  };
+  frontend.SetStopHandler(requestStop);
+  const s9::cli::StopNotifier notifier(requestStop);
 
-  const std::string name(command.name);
-  const std::string step(command.step);
+  int status = kExitFailed;
   try {
-    return command.run(machine, args);
+    status = command.run(machine, args);
   } catch (const s9::PortError& e) {
-    std::fprintf(stderr, "s9link-cli: %s: %s\n", name.c_str(), e.what());
+    frontend.Error(name, e.what());
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "s9link-cli: %s: exception thrown in %s: %s\n", name.c_str(), step.c_str(),
-                 e.what());
+    frontend.Error(name, "unexpected error while " + std::string(command.step) + ": " + e.what());
   } catch (...) {
-    std::fprintf(stderr, "s9link-cli: %s: exception thrown in %s!\n", name.c_str(), step.c_str());
+    frontend.Error(name, "unexpected error while " + std::string(command.step) + ".");
   }
-  return kExitFailed;
+  if (!DrainBeforeClosing(machine)) {
+    const std::string& reason = frontend.LastReason();
+    frontend.Error(name, reason.empty() ? "bytes queued for the sampler were never sent." : reason);
+    status = kExitFailed;
+  }
+
+  if (const int signal = s9::cli::StopSignal(); signal != 0) {
+    // A closed output pipe ends quietly, as the tools at the pipe's other end expect.
+    if (signal != SIGPIPE) {
+      frontend.Error(name, "stopped by " + SignalName(signal) + ".");
+    }
+    return s9::cli::ExitStatusForSignal(signal);
+  }
+  if (!frontend.OutputError().empty()) {
+    frontend.Error(name, "the log could not be written to stdout: " + frontend.OutputError() + ".");
+    status = kExitFailed;
+  }
+  // Many failures are told only in the log; stderr says why in one line.
+  if (status == kExitFailed && !frontend.WroteToStderr()) {
+    const std::string& reason = frontend.LastReason();
+    frontend.Error(name, reason.empty() ? "the command failed." : WithLineHint(reason));
+  }
+  return status;
 }
 
 int Main(const std::vector<std::string>& argv) {
@@ -213,11 +294,20 @@ int Main(const std::vector<std::string>& argv) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Before anything else, so that no signal finds the default action that
+  // ends the process in the middle of a transfer.
+  s9::cli::InstallStopSignals();
   // The serial port's waits run Qt event loops.
   QCoreApplication app(argc, argv);
   std::vector<std::string> args;
   for (const QString& arg : QCoreApplication::arguments().mid(1)) {
     args.push_back(arg.toStdString());
   }
-  return Main(args);
+  const int status = Main(args);
+  // A signal that came after the command's own check still makes the exit
+  // status say so: a script must not read an interrupted run as a clean one.
+  if (const int signal = s9::cli::StopSignal(); signal != 0) {
+    return s9::cli::ExitStatusForSignal(signal);
+  }
+  return status;
 }

@@ -15,6 +15,14 @@ OpenProblem ClassifyOpenFailure(QSerialPort::SerialPortError error, bool exists,
   return OpenProblem::kOther;
 }
 
+std::string GroupWorthJoining(std::string_view owner, bool groupMayReadWrite) {
+  // Joining the superuser's group is no advice to give for a serial port.
+  if (!groupMayReadWrite || owner.empty() || owner == "root") {
+    return {};
+  }
+  return std::string(owner);
+}
+
 std::string DescribeOpenFailure(OpenProblem problem, std::string_view device,
                                 std::string_view group, std::string_view systemText) {
   const std::string midSentence = "serial port " + std::string(device);
@@ -26,8 +34,13 @@ std::string DescribeOpenFailure(OpenProblem problem, std::string_view device,
              "and that the device name is right.";
     case OpenProblem::kNoPermission:
       if (group.empty()) {
+        // No group to join would help: the device needs its permissions
+        // changed, for good by a udev rule, for now by chmod (until the
+        // adapter is plugged in again).
         return "No permission to open " + midSentence +
-               ". Ask the administrator for read and write access to it.";
+               ". Ask the administrator for read and write access to it (a udev rule), or "
+               "for now: sudo chmod a+rw " +
+               std::string(device) + ".";
       }
       // Group membership is read at login, so joining the group takes effect
       // only in a new session.
@@ -44,6 +57,11 @@ std::string DescribeOpenFailure(OpenProblem problem, std::string_view device,
     text += " (" + std::string(systemText) + ")";
   }
   return text + ". Check the cable, the adapter and the device name.";
+}
+
+std::string DescribeNotSerialDevice(std::string_view device) {
+  return std::string(device) +
+         " is not a serial device: give the sampler's serial port, e.g. /dev/ttyUSB0.";
 }
 
 std::string DescribeLostPort(std::string_view device) {

@@ -26,11 +26,20 @@ enum class OpenProblem {
 // the device tells the two apart.
 OpenProblem ClassifyOpenFailure(QSerialPort::SerialPortError error, bool exists, bool readWritable);
 
-// The text for a device that would not open. `group` is the group that owns
-// the device (empty when unknown); `systemText` the system's own description,
-// used only when there is no better one.
+// The group a user who may not open the device should join: the group that
+// owns it, when that group may read and write it. Empty when joining would not
+// help (the group has no write permission, or it is root's own group).
+std::string GroupWorthJoining(std::string_view owner, bool groupMayReadWrite);
+
+// The text for a device that would not open. `group` is the group to join
+// (GroupWorthJoining; empty when none would help); `systemText` the system's
+// own description, used only when there is no better one.
 std::string DescribeOpenFailure(OpenProblem problem, std::string_view device,
                                 std::string_view group, std::string_view systemText);
+
+// The text for a path that is not a device at all (a file, a folder): a
+// typing mistake, or the name of something else given as the port.
+std::string DescribeNotSerialDevice(std::string_view device);
 
 // The text for a device that failed while it was open, typically a USB adapter
 // pulled out in the middle of a transfer.

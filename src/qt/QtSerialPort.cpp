@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "core/link/Machine.h"
 #include "qt/PortErrorText.h"
 
 #ifdef Q_OS_UNIX
@@ -39,12 +40,32 @@ std::string OpenFailureText(const QString& device, QSerialPort::SerialPortError 
   readWritable = exists && ::access(path.constData(), R_OK | W_OK) == 0;
   if (exists) {
     if (const struct group* owner = ::getgrgid(info.st_gid)) {
-      group = owner->gr_name;
+      group = GroupWorthJoining(owner->gr_name,
+                                (info.st_mode & S_IRGRP) != 0 && (info.st_mode & S_IWGRP) != 0);
     }
   }
 #endif
   return DescribeOpenFailure(ClassifyOpenFailure(error, exists, readWritable), device.toStdString(),
                              group, errorString.toStdString());
+}
+
+// True when something other than a device is at the path (a file, a folder):
+// the toolkit would open a file and fail later with a baffling message.
+bool IsNoDevice(const QString& device) {
+#ifdef Q_OS_UNIX
+  struct stat info {};
+  const QByteArray path = QFile::encodeName(SystemLocation(device));
+  return ::stat(path.constData(), &info) == 0 && !S_ISCHR(info.st_mode);
+#else
+  Q_UNUSED(device);
+  return false;
+#endif
+}
+
+// The link's inactivity limit for a rate: how long closing waits for the line
+// to take the bytes that are still queued.
+int64_t SilenceLimitMs(int baud) {
+  return (baud >= kFastLinkBaud ? kFastLinkTimeoutSeconds : kSlowLinkTimeoutSeconds) * 1000LL;
 }
 
 }  // namespace
@@ -89,6 +110,11 @@ void QtSerialPort::Open() {
       throw PortError(DescribeNoPortChosen());
     }
   }
+  if (IsNoDevice(*device_)) {
+    const std::string text = DescribeNotSerialDevice(device_->toStdString());
+    device_.reset();
+    throw PortError(text);
+  }
   serial_.setPortName(*device_);
   serial_.setBaudRate(settings_.baud);
   serial_.setDataBits(QSerialPort::Data8);
@@ -113,9 +139,29 @@ void QtSerialPort::Open() {
 }
 
 void QtSerialPort::Close() {
+  HandOverQueuedBytes();
   failure_.reset();
   if (serial_.isOpen()) {
     serial_.close();
+  }
+}
+
+void QtSerialPort::HandOverQueuedBytes() {
+  // The toolkit drops what its write buffer holds when the device closes.
+  // The link empties the transmit queue at the end of every command
+  // (Machine::DrainTransmit, which reports bytes that never left), so this
+  // finds bytes only when a port is closed in the middle of an exchange. They
+  // are handed to the driver while the line keeps taking them; the driver
+  // itself sends what it holds before the device closes.
+  if (!serial_.isOpen() || failure_) {
+    return;
+  }
+  const int limitMs = static_cast<int>(SilenceLimitMs(settings_.baud));
+  while (serial_.bytesToWrite() > 0 && serial_.waitForBytesWritten(limitMs)) {
+  }
+  if (const qint64 left = serial_.bytesToWrite(); left > 0) {
+    qWarning("s9link: %lld bytes were never sent: the line stopped taking them.",
+             static_cast<long long>(left));
   }
 }
 
@@ -155,7 +201,7 @@ void QtSerialPort::FlushOut() {
 
 void QtSerialPort::Put(const uint8_t* bytes, std::size_t n) {
   if (n > OutQueueFree()) {
-    throw std::length_error("QtSerialPort::Put: more bytes than the transmit queue has room for");
+    throw std::length_error("more bytes than the transmit queue has room for");
   }
   const auto size = static_cast<qint64>(n);
   if (serial_.write(reinterpret_cast<const char*>(bytes), size) != size) {

@@ -38,6 +38,8 @@ class QtSerialPort final : public SerialPort {
   // Also throws, once, the failure of a device that stopped working while it
   // was open; the use after that opens the device again.
   void Open() override;
+  // Hands the bytes still queued to the line first, for as long as the line
+  // keeps taking them (see HandOverQueuedBytes).
   void Close() override;
   bool IsOpen() const override;
   int Baud() const override;
@@ -63,6 +65,7 @@ class QtSerialPort final : public SerialPort {
 
  private:
   void OnError(QSerialPort::SerialPortError error);
+  void HandOverQueuedBytes();
   // Moves bytes the line has delivered into the receive queue now, so that
   // InQueueUsed and TakeByte see them without waiting for the event loop.
   void PullArrived();

@@ -1,5 +1,8 @@
 // s9link-cli run as a process: its exit status, and exactly what it writes to
 // stdout and stderr.
+#include <signal.h>
+
+#include <QDir>
 #include <QProcess>
 #include <QtTest>
 #include <cstdint>
@@ -80,8 +83,8 @@ class CliTest : public QObject {
                             << QStringList{"usage: s9link-cli [--port DEVICE | --virtual]",
                                            "--rtscts",
                                            "\n  catalog\n",
-                                           "\n  get-sample NAME FILE\n",
-                                           "\n  get-programs FILE\n",
+                                           "\n  get-sample [--overwrite] NAME FILE\n",
+                                           "\n  get-programs [--overwrite] FILE\n",
                                            "\n  put ["};
     const QStringList catalogHelp{
         "usage: s9link-cli [--port DEVICE | --virtual] [--baud N] [--rtscts] catalog\n",
@@ -124,6 +127,9 @@ class CliTest : public QObject {
     QTest::newRow("baud missing") << QStringList{"--virtual", "--baud"} << "--baud needs a rate";
     QTest::newRow("argument to catalog")
         << QStringList{"--virtual", "catalog", "extra"} << "catalog takes no arguments";
+    QTest::newRow("unknown option of get-sample")
+        << QStringList{"--virtual", "get-sample", "--replace", "KICK", "k.wav"}
+        << "unknown option \"--replace\" for get-sample";
   }
   void badUsage() {
     QFETCH(QStringList, args);
@@ -149,6 +155,96 @@ class CliTest : public QObject {
                                 "does not exist."),
              qPrintable(run.err));
     QCOMPARE(run.err.count('\n'), 1);
+  }
+
+  // Failures that the core tells only in the log, and paths that are no
+  // serial port, each say why in one line on stderr.
+  void failureSaysWhyOnStderr_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("stdoutFile");
+    QTest::addColumn<QString>("err");
+    const QString folder = QDir::tempPath() + "/s9link-test-no-such-folder";
+    QTest::newRow("sample into a missing folder")
+        << QStringList{"--virtual", "get-sample", "KICK", folder + "/kick.wav"} << QString()
+        << "s9link-cli: get-sample: cannot create \"" + folder +
+               "/kick.wav.tmp\": its folder does not exist.\n";
+    QTest::newRow("programs into a missing folder")
+        << QStringList{"--virtual", "get-programs", folder + "/all.prg"} << QString()
+        << "s9link-cli: get-programs: cannot create \"" + folder +
+               "/all.prg.tmp\": its folder does not exist.\n";
+    QTest::newRow("a folder as the port")
+        << QStringList{"--port", QDir::tempPath(), "catalog"} << QString()
+        << "s9link-cli: catalog: " + QDir::tempPath() +
+               " is not a serial device: give the sampler's serial port, e.g. /dev/ttyUSB0.\n";
+    QTest::newRow("a file as the port")
+        << QStringList{"--port", S9LINK_CLI_PATH, "catalog"} << QString()
+        << "s9link-cli: catalog: " S9LINK_CLI_PATH
+           " is not a serial device: give the sampler's serial port, e.g. /dev/ttyUSB0.\n";
+    QTest::newRow("a full disk under the log")
+        << QStringList{"--virtual", "catalog"} << "/dev/full"
+        << "s9link-cli: catalog: the log could not be written to stdout: No space left on "
+           "device.\n";
+  }
+  void failureSaysWhyOnStderr() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, stdoutFile);
+    QFETCH(QString, err);
+    QProcess process;
+    if (!stdoutFile.isEmpty()) {
+      process.setStandardOutputFile(stdoutFile);
+    }
+    Start(process, args);
+    const Run run = Finish(process);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, err);
+  }
+
+  // A signal while the CLI waits for the sampler stops the command through
+  // its own way out, and the exit status is the shell's 128 + the signal.
+  void signalStopsTheCommand_data() {
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("Ctrl+C") << SIGINT << 130 << "stopped by Ctrl+C (SIGINT).";
+    QTest::newRow("SIGTERM") << SIGTERM << 143 << "stopped by SIGTERM.";
+    QTest::newRow("SIGHUP") << SIGHUP << 129 << "stopped by SIGHUP (the terminal went away).";
+  }
+  void signalStopsTheCommand() {
+    QFETCH(int, signal);
+    QFETCH(int, exitCode);
+    QFETCH(QString, says);
+    s9::test::Pty pty;
+    QProcess process;
+    // Whatever this test inherited, the CLI starts with the default actions.
+    process.setChildProcessModifier([] {
+      for (const int s : {SIGINT, SIGTERM, SIGHUP}) {
+        ::signal(s, SIG_DFL);
+      }
+    });
+    Start(process, {"--port", pty.SlavePath(), "catalog"});
+    // The catalog request has gone out; the sampler never answers.
+    QCOMPARE(pty.Read(8).size(), 8u);
+    QCOMPARE(::kill(static_cast<pid_t>(process.processId()), signal), 0);
+
+    const Run run = Finish(process);
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2(run.out.startsWith("receive aborted by user!\n"), qPrintable(run.out));
+    QCOMPARE(run.err, "s9link-cli: catalog: " + says + "\n");
+  }
+
+  // A signal the caller ignores (nohup) stays ignored: the command goes on.
+  void ignoredHangupLeavesTheCommandRunning() {
+    s9::test::Pty pty;
+    QProcess process;
+    process.setChildProcessModifier([] { ::signal(SIGHUP, SIG_IGN); });
+    Start(process, {"--port", pty.SlavePath(), "catalog"});
+    QCOMPARE(pty.Read(8).size(), 8u);
+    QCOMPARE(::kill(static_cast<pid_t>(process.processId()), SIGHUP), 0);
+    pty.Write(CatalogReply({{'S', {5, "KICK"}}}));
+
+    const Run run = Finish(process);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QString("Programs:\nSamples:\n5:\"KICK\"\n"));
   }
 
   // The CLI on a pseudo-terminal, with the test answering as the sampler.

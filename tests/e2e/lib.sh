@@ -45,3 +45,17 @@ fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
+
+# wait_for FILE PATTERN: waits until a line of FILE matches the extended
+# regular expression, for as long as a stuck transfer could take (the point
+# is the event, not the time); fails when it never comes.
+wait_for() {
+  local file=$1 pattern=$2
+  for _ in $(seq 1 400); do
+    if grep -Eq -- "$pattern" "$file" 2>/dev/null; then
+      return 0
+    fi
+    sleep 0.05
+  done
+  fail "no line matching '$pattern' in $file: $(tail -n 3 "$file" 2>/dev/null)"
+}

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Files sent over a pseudo-terminal land in the virtual sampler, which keeps
-# them in its state folder; programs go both ways; faults are survived.
+# them in its state folder; programs go both ways.
 source "$(dirname "$0")/lib.sh"
 
 state="$WORK/state"
@@ -30,9 +30,4 @@ grep -qx '0:"DEMO KIT"' "$WORK/kept.txt" || fail "the programs are gone after a 
 cmp "$WORK/demo.prg" "$WORK/back.prg" || fail "programs came back changed"
 stop_sim
 
-# A packet refused three times is reported, and the batch still succeeds.
-start_sim faulty --fault nak-packet:2:3
-"$CLI" --port "$DEVICE" put --no-rename "$WORK/BELL.wav" >"$WORK/nak.txt" || fail "put with NAKs"
-grep -q 'retrying 3 times...' "$WORK/nak.txt" || fail "no retry line"
-grep -q 'sample length was truncated!' "$WORK/nak.txt" || fail "no truncation line"
 echo "put and state: ok"

@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
@@ -271,6 +272,10 @@ class QtSerialPortTest : public QObject {
       QSKIP("pseudo-terminals here are open to every user");
     }
     const std::string group = ::getgrgid(info.st_gid)->gr_name;
+    // Pseudo-terminals usually belong to "tty" with write permission only:
+    // joining that group would not help, and the text must not advise it.
+    const bool groupHelps = s9::GroupWorthJoining(group, (info.st_mode & S_IRGRP) != 0 &&
+                                                             (info.st_mode & S_IWGRP) != 0) != "";
     // Real and effective user "nobody"; the saved user id brings root back.
     constexpr uid_t kNobody = 65534;
     if (::setresuid(kNobody, kNobody, 0) != 0) {
@@ -287,8 +292,44 @@ class QtSerialPortTest : public QObject {
     QVERIFY2(text.find("No permission to open serial port " + f.pty.SlavePath().toStdString()) !=
                  std::string::npos,
              text.c_str());
-    QVERIFY2(text.find("\"" + group + "\"") != std::string::npos, text.c_str());
-    QVERIFY2(text.find("sudo adduser $USER " + group) != std::string::npos, text.c_str());
+    QCOMPARE(text.find("sudo adduser $USER " + group) != std::string::npos, groupHelps);
+    QCOMPARE(text.find("sudo chmod a+rw") != std::string::npos, !groupHelps);
+  }
+
+  void pathThatIsNoDeviceSaysSoAndIsAskedForAgain_data() {
+    QTest::addColumn<QString>("path");
+    QTest::newRow("a folder") << QDir::tempPath();
+    QTest::newRow("a file") << QCoreApplication::applicationFilePath();
+  }
+  void pathThatIsNoDeviceSaysSoAndIsAskedForAgain() {
+    QFETCH(QString, path);
+    int choices = 0;
+    QtSerialPort port([&]() -> std::optional<QString> {
+      ++choices;
+      return path;
+    });
+    port.Configure(kNoFlowControl);
+    QCOMPARE(PortErrorOf([&] { port.Open(); }),
+             path.toStdString() +
+                 " is not a serial device: give the sampler's serial port, e.g. /dev/ttyUSB0.");
+    QVERIFY(!port.IsOpen());
+    PortErrorOf([&] { port.Open(); });
+    QCOMPARE(choices, 2);
+  }
+
+  // Closing hands what the toolkit still holds to the line instead of
+  // dropping it: the end of a program sent just before the program ends.
+  void closeSendsTheBytesStillQueued() {
+    Fixture f;
+    std::vector<uint8_t> block(s9::kPortQueueSize);
+    for (std::size_t i = 0; i < block.size(); ++i) {
+      block[i] = static_cast<uint8_t>(i * 7);
+    }
+    f.port.Put(block.data(), block.size());
+    QCOMPARE(f.port.OutQueueUsed(), block.size());
+    f.port.Close();
+    QVERIFY(!f.port.IsOpen());
+    QCOMPARE(f.pty.Read(block.size()), block);
   }
 
   void vanishedDeviceEndsTheWaitAndFailsTheNextUse() {
@@ -348,9 +389,10 @@ class QtSerialPortTest : public QObject {
     QTest::newRow("not in uucp") << QSerialPort::PermissionError << true << false << "uucp"
                                  << OpenProblem::kNoPermission
                                  << QStringList{"group \"uucp\"", "sudo adduser $USER uucp"};
-    QTest::newRow("owning group unknown")
+    QTest::newRow("no group to join")
         << QSerialPort::PermissionError << true << false << "" << OpenProblem::kNoPermission
-        << QStringList{"No permission to open serial port /dev/ttyUSB0.", "read and write access"};
+        << QStringList{"No permission to open serial port /dev/ttyUSB0.", "read and write access",
+                       "udev rule", "sudo chmod a+rw /dev/ttyUSB0."};
     QTest::newRow("locked or held exclusively")
         << QSerialPort::PermissionError << true << true << "dialout" << OpenProblem::kInUse
         << QStringList{"Serial port /dev/ttyUSB0 is in use by another program."};
@@ -372,9 +414,26 @@ class QtSerialPortTest : public QObject {
     for (const QString& part : says) {
       QVERIFY2(text.contains(part), qPrintable(text));
     }
-    if (problem != s9::OpenProblem::kNoPermission) {
+    if (problem != s9::OpenProblem::kNoPermission || group.isEmpty()) {
       QVERIFY2(!text.contains("adduser"), qPrintable(text));
     }
+  }
+
+  // A group is named only when joining it gives read and write access.
+  void groupWorthJoining_data() {
+    QTest::addColumn<QString>("owner");
+    QTest::addColumn<bool>("groupMayReadWrite");
+    QTest::addColumn<QString>("join");
+    QTest::newRow("dialout, rw") << "dialout" << true << "dialout";
+    QTest::newRow("tty, write only") << "tty" << false << "";
+    QTest::newRow("root") << "root" << true << "";
+    QTest::newRow("unknown") << "" << true << "";
+  }
+  void groupWorthJoining() {
+    QFETCH(QString, owner);
+    QFETCH(bool, groupMayReadWrite);
+    QFETCH(QString, join);
+    QCOMPARE(s9::GroupWorthJoining(owner.toStdString(), groupMayReadWrite), join.toStdString());
   }
 };
 
