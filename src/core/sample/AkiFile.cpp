@@ -21,8 +21,9 @@ int GetAsAkiFile(Machine& machine, OutputFile& file, int /*index*/, const SampPa
     if (!file.Write(header.data(), 4) || !file.Write(header.data() + 4, kSampParmsSize)) {
       return -1;
     }
-    // A dump that ended early leaves fewer words than the record's length;
-    // readers take the number of words from the file size.
+    // A dump that ended early leaves fewer words than the record's length.
+    // The file is kept (it holds all that arrived), but it cannot be sent back
+    // as it is: the importer refuses a file shorter than its record.
     const int words = get_samp_data(machine, rec, file, false);
     if (words < 0) {
       return -1;

@@ -36,7 +36,7 @@ bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& 
   if (!ReadSampleFile(path, buffer, fe) || !CheckSampleFileExtension(path, fe)) {
     return false;
   }
-  const std::string derivedName = SampleNameFromFileName(path.filename().string());
+  const std::string derivedName = SampleNameFromFileName(path.filename().string(), fe);
   fe.LogLine("rs232 baud-rate: " + std::to_string(machine.Baud));
   std::array<uint8_t, kDataPacketLength> packet{};
 
