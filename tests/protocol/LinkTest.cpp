@@ -155,14 +155,17 @@ TEST_F(Link, SlowLineThatKeepsDrainingNeverTimesOut) {
 
 TEST_F(Link, EscapeDuringAReceiveEndsIt) {
   port.onWait = [&](int64_t now) {
-    if (now >= 1000) {
+    if (now >= 1000 && !machine.UserAbort) {
       machine.RequestAbort();
+      // The sampler had begun its reply; the rest of it still arrives.
+      port.Incoming(Hex("F0 47 00 0B"));
     }
   };
   EXPECT_EQ(machine.receive(0), -1);
   EXPECT_EQ(Lines(), std::vector<std::string>{"receive aborted by user!"});
-  EXPECT_LT(port.now, 3000) << "the abort ends the wait at once";
+  EXPECT_LT(port.now, 1500) << "the abort ends the wait at once";
   EXPECT_GE(port.interrupts, 1);
+  EXPECT_EQ(port.InQueueUsed(), 0u) << "what was still on its way is dropped";
 }
 
 TEST_F(Link, AStopRequestLastsUntilTheNextCommand) {
@@ -171,11 +174,11 @@ TEST_F(Link, AStopRequestLastsUntilTheNextCommand) {
   {
     BusyScope command(machine);
     machine.RequestAbort();
-    port.Incoming(Hex("F0 00 F7"));
     EXPECT_EQ(machine.receive(0), -1);
     EXPECT_EQ(machine.receive(0), -1) << "the request is not used up by one wait";
   }
   BusyScope next(machine);
+  port.Incoming(Hex("F0 00 F7"));
   EXPECT_FALSE(machine.UserAbort);
   EXPECT_EQ(machine.receive(0), 0);
   EXPECT_EQ(Lines(),

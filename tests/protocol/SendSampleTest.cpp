@@ -320,9 +320,11 @@ TEST_F(Batch, AFileThatIsNoSampleStopsTheBatch) {
   EXPECT_FALSE(SendFileList(sim.machine));
   EXPECT_EQ(sim.sampler.Samples().size(), 1u) << "b.wav is not sent";
   ASSERT_EQ(sim.fe.messages.size(), 2u) << "the extension message, then the batch's report";
-  EXPECT_EQ(sim.fe.messages[1], "Could not send \"" + notes.string() +
-                                    "\": the file was not accepted.\nNot sent:\n\"" +
-                                    notes.string() + "\"\n\"" + b.string() + "\"");
+  EXPECT_EQ(sim.fe.messages[1],
+            "Could not send \"" + notes.string() +
+                "\": the file was not accepted: File \"notes.txt\" must have a .aki or .wav "
+                "file-extension!.\nNot sent:\n\"" +
+                notes.string() + "\"\n\"" + b.string() + "\"");
   EXPECT_TRUE(sim.machine.FileList.empty());
 }
 

@@ -238,6 +238,12 @@ TEST_P(TransferFaults, EndsAsItShould) {
       if (row.op == Op::kReceiveSample && row.trouble == Trouble::kEscapeDuring) {
         EXPECT_TRUE(Sent(kAbortDump)) << "the sampler is told the dump is off";
       }
+      if (sawTheLine) {
+        // Nothing of the abandoned transfer is left to spoil the next command.
+        sim.sampler.ClearFaults();
+        BusyScope next(sim.machine);
+        EXPECT_EQ(sim.machine.GetCatalog(false, false), 0);
+      }
       break;
     case Op::kSendPrograms:
       EXPECT_EQ(sim.sampler.ProgramMessages().size() == 2, ok);

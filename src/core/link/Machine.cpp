@@ -13,6 +13,8 @@ namespace {
 // The transmit queue may hold this many bytes when a receive starts: the tail
 // of a request may still be on its way while the sampler starts to answer.
 constexpr int kMostQueuedBeforeReceive = 3;
+// Start bit, eight data bits, stop bit.
+constexpr int64_t kBitsPerByteOnLine = 10;
 
 std::string HexByte(uint8_t b) {
   char text[3];
@@ -186,6 +188,8 @@ int Machine::receive(int count) {
   for (;;) {
     if (UserAbort) {
       frontend_.LogLine("receive aborted by user!");
+      // The reply (or the rest of it) may still be on its way.
+      DiscardUntilQuiet();
       return -1;
     }
     if (port_.InQueueUsed() == 0) {
@@ -243,6 +247,28 @@ int Machine::DrainTransmit() {
     frontend_.LogLine(e.what());
   }
   return -1;
+}
+
+void Machine::DiscardUntilQuiet() {
+  // A packet in flight takes this long at the current rate, plus a pause for
+  // the sampler to notice the end of the dump.
+  const int64_t quietMs =
+      static_cast<int64_t>(kDataPacketLength) * kBitsPerByteOnLine * 1000 / std::max(Baud, 1) +
+      kLeadDelayMs;
+  const int64_t deadline = port_.NowMs() + TimeoutSeconds() * 1000LL;
+  int64_t lastByte = port_.NowMs();
+  for (;;) {
+    if (port_.InQueueUsed() > 0) {
+      port_.FlushIn();
+      lastByte = port_.NowMs();
+    }
+    const int64_t now = port_.NowMs();
+    const int64_t quietLeft = lastByte + quietMs - now;
+    if (quietLeft <= 0 || now >= deadline) {
+      return;
+    }
+    port_.WaitForActivity(std::min(quietLeft, deadline - now));
+  }
 }
 
 void Machine::RequestAbort() {

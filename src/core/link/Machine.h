@@ -128,6 +128,11 @@ class Machine {
   // closed or the program ends. 0; -1 when the line stopped taking bytes for
   // TimeoutSeconds (logged with how many never left).
   int DrainTransmit();
+  // Drops whatever the sampler is still sending until the line has been quiet
+  // for the time of one data packet (at most TimeoutSeconds in all), so that
+  // the tail of an abandoned dump is not taken for the reply to the next
+  // request.
+  void DiscardUntilQuiet();
   uint8_t* GetTempArray() { return TempArray.data(); }
   int GetPortBaud() const { return port_.Baud(); }
   // The user asks to stop (Escape): sets UserAbort and wakes a waiting receive.

@@ -260,6 +260,9 @@ int GetSample(Machine& machine, const std::filesystem::path& path, int index,
     if (status < 0) {
       machine.SendHandshake(ASD);
       fe.LogLine("aborted sample-dump: " + std::to_string(status));
+      // The sampler may be half-way through a packet; its tail must not be
+      // read as the reply to the next command.
+      machine.DiscardUntilQuiet();
     }
     machine.SendRequest(0, kFuncSampleTransferEnd, true);
   } catch (const std::exception& e) {

@@ -1,5 +1,6 @@
 #include "core/sample/SampleSend.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <exception>
@@ -26,14 +27,45 @@ std::string TwoDigits(int number) {
   return text;
 }
 
+// Passes everything on to the real front-end and remembers the last thing
+// said, so that the reason a file was refused can be named in the batch's
+// report as well as in the log.
+class RememberingFrontend : public Frontend {
+ public:
+  explicit RememberingFrontend(Frontend& inner) : inner_(inner) {}
+  void LogLine(std::string_view text) override {
+    last_ = text;
+    inner_.LogLine(text);
+  }
+  void ShowMessage(std::string_view text) override {
+    last_ = text;
+    inner_.ShowMessage(text);
+  }
+  bool AskYesNo(std::string_view caption, std::string_view text) override {
+    return inner_.AskYesNo(caption, text);
+  }
+  void ProcessEvents() override { inner_.ProcessEvents(); }
+  // The last line or message on one line.
+  std::string Last() const {
+    std::string text = last_;
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+  }
+
+ private:
+  Frontend& inner_;
+  std::string last_;
+};
+
 // The body of PutSample between the busy guard and the closing request. On
 // failure `why` says in a few words what went wrong, for the batch's report.
 bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& why) {
   Frontend& fe = machine.frontend();
   fe.ClearPanes();
   std::vector<uint8_t> buffer;
-  why = "the file was not accepted";
-  if (!ReadSampleFile(path, buffer, fe) || !CheckSampleFileExtension(path, fe)) {
+  RememberingFrontend importLog(fe);
+  if (!ReadSampleFile(path, buffer, importLog) || !CheckSampleFileExtension(path, importLog)) {
+    why = "the file was not accepted: " + importLog.Last();
     return false;
   }
   const std::string derivedName = SampleNameFromFileName(path.filename().string(), fe);
@@ -44,10 +76,11 @@ bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& 
   SampParms parms;
   SampleSource source;
   const bool aki = SampleKindOfFile(path) == SampleKind::kAki;
-  const bool imported =
-      aki ? ImportAki(buffer, targetBits, parms, source, fe)
-          : ImportWav(buffer, derivedName, targetBits, machine.AutoRename, parms, source, fe);
+  const bool imported = aki ? ImportAki(buffer, targetBits, parms, source, importLog)
+                            : ImportWav(buffer, derivedName, targetBits, machine.AutoRename, parms,
+                                        source, importLog);
   if (!imported) {
+    why = "the file was not accepted: " + importLog.Last();
     return false;
   }
   why = "the sampler's catalog could not be read";
