@@ -1,8 +1,11 @@
 #include "gui/ChoosablePort.h"
 
+#include <QFileInfo>
+#include <QSerialPortInfo>
 #include <algorithm>
 #include <utility>
 
+#include "gui/PortChooserDialog.h"
 #include "qt/PortErrorText.h"
 
 namespace s9gui {
@@ -18,7 +21,37 @@ s9::SimulatedPort::Options LineOptions(VirtualLine line) {
   return options;
 }
 
+// True when the system has a device of that path now: a file that exists (a
+// Linux or macOS device node), or a port the system lists by name or location
+// (Windows' "COM3" is no file).
+bool DeviceExists(const QString& device) {
+  if (QFileInfo::exists(device)) {
+    return true;
+  }
+  const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
+  return std::any_of(ports.begin(), ports.end(), [&](const QSerialPortInfo& info) {
+    return info.portName() == device || info.systemLocation() == device;
+  });
+}
+
 }  // namespace
+
+QString StoredPortText(const std::optional<PortChoice>& choice) {
+  if (!choice) {
+    return {};
+  }
+  return choice->virtualSampler ? QString::fromLatin1(kVirtualSamplerCaption) : choice->device;
+}
+
+std::optional<PortChoice> UsableStoredPort(const QString& text) {
+  if (text == QString::fromLatin1(kVirtualSamplerCaption)) {
+    return PortChoice::Virtual();
+  }
+  if (text.isEmpty() || !DeviceExists(text)) {
+    return std::nullopt;
+  }
+  return PortChoice::Device(text);
+}
 
 ChoosablePort::ChoosablePort(PortChooser chooser, VirtualLine line)
     : chooser_(std::move(chooser)),
@@ -38,9 +71,19 @@ bool ChoosablePort::Configure(const s9::PortSettings& settings) {
   if (!simulatedOk || !realOk) {
     return false;
   }
+  // The choice stays: the real port reopens the same device at the new
+  // settings at its next use (it asks pendingDevice_ for it).
   settings_ = settings;
-  choice_.reset();
   return true;
+}
+
+void ChoosablePort::Restore(const PortChoice& choice) {
+  Select(choice);
+}
+
+void ChoosablePort::ForgetChoice() {
+  Close();
+  choice_.reset();
 }
 
 void ChoosablePort::Choose() {
@@ -51,14 +94,18 @@ void ChoosablePort::Choose() {
   if (!chosen) {
     throw s9::PortError(s9::DescribeNoPortChosen());
   }
-  previous_ = chosen;
-  if (!chosen->virtualSampler) {
+  Select(*chosen);
+}
+
+void ChoosablePort::Select(const PortChoice& choice) {
+  previous_ = choice;
+  if (!choice.virtualSampler) {
     // The real port keeps the device it opened last until it is configured
     // again; a new choice must reach it.
     real_.Configure(settings_);
-    pendingDevice_ = chosen->device;
+    pendingDevice_ = choice.device;
   }
-  choice_ = std::move(chosen);
+  choice_ = choice;
 }
 
 bool ChoosablePort::UsesVirtual() const {

@@ -1,12 +1,14 @@
 // The main window's one serial port: a real device or the built-in virtual
 // S950, whichever the user picks.
 //
-// Like a port that prompts for its device, it asks which one to use at the
-// first use after each Configure (that is: after start-up, a new baud rate, the
-// flow-control option, "Change COM port") and keeps the answer until the next
-// Configure. A cancelled choice throws PortError, which reaches the running
-// command like any other port failure. Configure goes to both ends, so either
-// is ready at the rate the user chose.
+// It asks which one to use at the first use when no choice is in force (at the
+// first command of a run, unless the choice of the last run was restored, and
+// after "Change COM port" forgot it) and keeps the answer: a new baud rate or
+// the flow-control option reconfigure the chosen device, they do not ask
+// again. A cancelled choice throws PortError, which reaches the running
+// command like any other port failure; so does a device that will not open,
+// which is then forgotten so that the next use asks. Configure goes to both
+// ends, so either is ready at the rate the user chose.
 //
 // The virtual S950 keeps its memory for the whole run: a sample sent to it can
 // be received again, as on the real machine.
@@ -33,6 +35,15 @@ struct PortChoice {
   static PortChoice Device(const QString& path) { return {false, path}; }
   bool operator==(const PortChoice&) const = default;
 };
+
+// How a choice is kept with the other settings: the device path, or the
+// caption of the virtual S950 (which no device path looks like); empty for none.
+QString StoredPortText(const std::optional<PortChoice>& choice);
+// The choice a stored text names, when it can still be used: the virtual S950,
+// or a device that exists now. A device that has gone (an adapter unplugged,
+// a pseudo-terminal of an earlier run) gives nothing, so the first command
+// asks.
+std::optional<PortChoice> UsableStoredPort(const QString& text);
 
 // Asks the user for a port, with the previous choice (if any) preselected;
 // nothing when the user cancelled.
@@ -77,8 +88,14 @@ class ChoosablePort final : public s9::SerialPort {
   void Delay(int64_t ms) override;
   void Interrupt() override;
 
-  // The choice in force since the last Configure; nothing before the first use.
+  // The choice in force; nothing before the first use, after ForgetChoice and
+  // after a chosen device would not open.
   const std::optional<PortChoice>& Choice() const { return choice_; }
+  // Puts a choice in force without asking (the one the last run used).
+  void Restore(const PortChoice& choice);
+  // Closes the port and forgets the choice: the next use asks ("Change COM
+  // port"), with the forgotten choice preselected.
+  void ForgetChoice();
   // The last choice made, which the chooser preselects.
   const std::optional<PortChoice>& PreviousChoice() const { return previous_; }
   const s9::PortSettings& Settings() const { return settings_; }
@@ -90,6 +107,7 @@ class ChoosablePort final : public s9::SerialPort {
   // The port to use now; asks for the choice first when none is in force.
   s9::SerialPort& Active();
   void Choose();
+  void Select(const PortChoice& choice);
   // The port of the choice in force, else of the last choice, without asking.
   s9::SerialPort& Current();
   bool UsesVirtual() const;

@@ -23,12 +23,14 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStringDecoder>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <chrono>
 #include <climits>
 #include <exception>
 
+#include "core/io/File.h"
 #include "core/link/Machine.h"
 #include "core/program/ProgramTransfer.h"
 #include "core/sample/FileBatch.h"
@@ -51,6 +53,10 @@ constexpr int kLeftPaneWidth = 137;
 constexpr int kAboutHeight = 350;
 // A dropped batch starts this long after the drop, once the drop is handled.
 constexpr auto kSendKickDelay = 50ms;
+// How many of a command's last log lines are kept to find why it failed.
+constexpr qsizetype kKeptCommandLines = 64;
+// GetPrograms' code for a sampler that holds no programs (it logs nothing).
+constexpr int kNoProgramsInSampler = -5;
 
 const char* const kBaudRates[] = {"300",  "600",   "1200",  "2400",  "4800",
                                   "9600", "19200", "38400", "57600", "115200"};
@@ -170,7 +176,65 @@ bool IsFileDrag(const QMimeData* mime) {
   return mime != nullptr && mime->hasUrls();
 }
 
+// Lines a failed receive logs while it cleans up after the failure (and the
+// summary lines of the handlers): the reason is the line before them. Rows of
+// progress dots say nothing either.
+bool SaysWhyItFailed(const QString& line) {
+  static const char* const kCleanUpLines[] = {
+      "aborted sample-dump:",      "deleted temporary file...",  "unable to delete temporary",
+      "not able to save sample!",  "unable to save programs...", "temporary file renamed to:",
+      "repairing busy-counter - ",
+  };
+  const QString trimmed = line.trimmed();
+  if (trimmed.isEmpty() || trimmed.count('.') == trimmed.size()) {
+    return false;
+  }
+  for (const char* cleanUp : kCleanUpLines) {
+    if (trimmed.startsWith(QLatin1String(cleanUp))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+// One command of this window, from its handler's start to its return. It
+// takes the busy guard (unless the core takes it for each step, as for the
+// files of a batch), lets the line drain at the end, so that the sampler's
+// last messages are out before anything may close the port, and tells the
+// window when the last handler has returned.
+class TFormMain::CommandScope {
+ public:
+  enum class Guard { kWholeCommand, kEachStepInCore };
+
+  explicit CommandScope(TFormMain& form, Guard guard = Guard::kWholeCommand) : form_(form) {
+    if (guard == Guard::kWholeCommand) {
+      busy_.emplace(*form_.machine_);
+    }
+    if (form_.commandDepth_++ == 0) {
+      form_.commandLog_.clear();
+    }
+  }
+
+  ~CommandScope() {
+    try {
+      form_.machine_->DrainTransmit();
+    } catch (const std::exception& e) {
+      form_.LogLine(e.what());
+    }
+    if (--form_.commandDepth_ == 0) {
+      form_.CommandEnded();
+    }
+  }
+
+  CommandScope(const CommandScope&) = delete;
+  CommandScope& operator=(const CommandScope&) = delete;
+
+ private:
+  TFormMain& form_;
+  std::optional<s9::BusyScope> busy_;
+};
 
 TFormMain::TFormMain(MainFormDialogs dialogs, s9gui::VirtualLine virtualLine, QWidget* parent)
     : QMainWindow(parent), dialogs_(std::move(dialogs)) {
@@ -388,6 +452,12 @@ void TFormMain::LoadSettings() {
   reg.ReadBool("AutoRename", m.AutoRename, true);
   reg.ReadBool("ForceHWFlowControl", m.ForceHWFlowControl, false);
   reg.ReadBool("SendAs12Bits", m.SendAs12Bits, false);
+  // The port of the last run, if it is still there: the first command does
+  // not ask again.
+  if (const std::optional<s9gui::PortChoice> port =
+          s9gui::UsableStoredPort(reg.ReadString("Port"))) {
+    port_->Restore(*port);
+  }
 }
 
 void TFormMain::SaveSettings() {
@@ -400,11 +470,13 @@ void TFormMain::SaveSettings() {
   reg.WriteBool("AutoRename", m.AutoRename);
   reg.WriteBool("ForceHWFlowControl", m.ForceHWFlowControl);
   reg.WriteBool("SendAs12Bits", m.SendAs12Bits);
+  reg.WriteString("Port", s9gui::StoredPortText(port_->Choice()));
 }
 
 // --- Frontend --------------------------------------------------------------------
 
 void TFormMain::LogLine(std::string_view text) {
+  KeepStoppingForClose();
   LogText(FromBytes(text));
 }
 
@@ -413,6 +485,12 @@ void TFormMain::LogText(const QString& text) {
   lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   lines.replace('\r', '\n');
   Memo1->appendPlainText(lines);
+  if (commandDepth_ > 0) {
+    commandLog_ << lines.split('\n');
+    if (commandLog_.size() > kKeptCommandLines) {
+      commandLog_.remove(0, commandLog_.size() - kKeptCommandLines);
+    }
+  }
 }
 
 void TFormMain::ShowMessage(std::string_view text) {
@@ -420,14 +498,30 @@ void TFormMain::ShowMessage(std::string_view text) {
 }
 
 void TFormMain::ShowMessageText(const QString& text) {
+  // The window is about to go, once the stopped command has returned: a box
+  // would only flash up.
+  if (closePending_) {
+    return;
+  }
   if (dialogs_.message) {
     dialogs_.message(text);
     return;
   }
-  QMessageBox::information(this, QString::fromLatin1(kAppTitle), text);
+  // Shown and left: a box with an event loop of its own would hold up the
+  // command waiting under it until the user closed it. Not modal either, so
+  // that Escape still reaches the window and several boxes may be up at once.
+  auto* box = new QMessageBox(QMessageBox::Information, QString::fromLatin1(kAppTitle), text,
+                              QMessageBox::Ok, this);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::NonModal);
+  box->show();
 }
 
 bool TFormMain::AskYesNo(std::string_view caption, std::string_view text) {
+  // A question needs its answer before the caller goes on, so this box is
+  // modal and runs its own event loop. That is only safe because nothing asks
+  // while a command waits on the line: no core step asks at all so far, and a
+  // step that does must ask before it starts talking to the sampler.
   if (dialogs_.yesNo) {
     return dialogs_.yesNo(FromBytes(caption), FromBytes(text));
   }
@@ -454,6 +548,7 @@ void TFormMain::BaudChanged(int baud) {
 }
 
 void TFormMain::TransferProgress(std::size_t done, std::size_t total) {
+  KeepStoppingForClose();
   const int64_t now = port_->NowMs();
   if (!transferShown_) {
     transferShown_ = true;
@@ -493,13 +588,81 @@ void TFormMain::showEvent(QShowEvent* event) {
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {
-  // A command still waiting on the line stops at its next wait rather than
-  // going on after the window is gone.
-  if (machine_->BusyCounter > 0) {
-    machine_->RequestAbort();
+  if (closeAccepted_) {
+    event->accept();
+    return;
   }
+  if (commandDepth_ > 0) {
+    // A command is waiting on the line under this event. It stops at once,
+    // says so in the log and cleans up after itself (the temporary file, the
+    // sampler's closing messages); once its handler has returned the window
+    // closes for good (CommandEnded). Closing now would end the run with the
+    // handler still on the stack.
+    closePending_ = true;
+    machine_->RequestAbort();
+    event->ignore();
+    return;
+  }
+  // From here on nothing starts: a dropped batch that has not begun is dropped.
+  closePending_ = true;
+  sendTimer_.stop();
+  machine_->FileList.clear();
+  {
+    // Every byte queued for the sampler leaves the port before the program
+    // ends and the port closes.
+    CommandScope drain(*this);
+    machine_->DrainTransmit();
+  }
+  closeAccepted_ = true;
   SaveSettings();
   event->accept();
+}
+
+void TFormMain::CommandEnded() {
+  if (closePending_ && !closeAccepted_) {
+    // From the event loop, once the handler that ends now has returned.
+    QTimer::singleShot(0, this, &TFormMain::FinishPendingClose);
+  }
+}
+
+void TFormMain::FinishPendingClose() {
+  if (closeAccepted_ || commandDepth_ > 0) {
+    return;
+  }
+  close();
+}
+
+void TFormMain::KeepStoppingForClose() {
+  if (closePending_ && !closeAccepted_ && commandDepth_ > 0 && !machine_->UserAbort) {
+    machine_->RequestAbort();
+  }
+}
+
+bool TFormMain::MayStartCommand() {
+  if (closePending_) {
+    return false;
+  }
+  return !machine_->IsBusy();
+}
+
+QString TFormMain::FailureReason() const {
+  for (auto line = commandLog_.crbegin(); line != commandLog_.crend(); ++line) {
+    if (SaysWhyItFailed(*line)) {
+      return line->trimmed();
+    }
+  }
+  return {};
+}
+
+void TFormMain::ReportFailure(const QString& headline, const QString& reason) {
+  const QString why = reason.isEmpty() ? FailureReason() : reason;
+  if (headline.isEmpty()) {
+    ShowMessageText(why);
+  } else if (why.isEmpty()) {
+    ShowMessageText(headline);
+  } else {
+    ShowMessageText(headline + '\n' + why);
+  }
 }
 
 bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
@@ -545,8 +708,9 @@ bool TFormMain::RunReported(std::string_view step, const std::function<void()>& 
     body();
     return true;
   } catch (const s9::PortError& e) {
-    // A port's own text says what happened and what to try.
-    LogLine(std::string(step) + ": " + e.what());
+    // A port's own text says what happened and what to try; the step's name
+    // would mean nothing to the user.
+    LogLine(e.what());
   } catch (const std::exception& e) {
     LogLine("exception thrown in " + std::string(step) + "!");
     LogLine(e.what());
@@ -556,27 +720,36 @@ bool TFormMain::RunReported(std::string_view step, const std::function<void()>& 
 
 void TFormMain::MenuGetCatalogClick() {
   s9::Machine& m = *machine_;
-  if (m.IsBusy()) {
+  if (!MayStartCommand()) {
     return;
   }
-  s9::BusyScope busy(m);
+  CommandScope command(*this);
   ListBox1->clear();
   Memo1->clear();
-  RunReported("GetCatalog()", [&] { m.LogCatalogError(m.GetCatalog(true, false)); });
+  int result = 0;
+  const bool ranThrough = RunReported("GetCatalog()", [&] {
+    result = m.GetCatalog(true, false);
+    m.LogCatalogError(result);
+  });
+  if (!ranThrough || result != 0) {
+    ReportFailure("Can't get catalog!");
+  }
 }
 
 void TFormMain::MenuGetSampleClick() {
   s9::Machine& m = *machine_;
-  if (m.IsBusy()) {
+  if (!MayStartCommand()) {
     return;
   }
   ListBox1->clear();
   Memo1->clear();
-  s9::BusyScope busy(m);
+  CommandScope command(*this);
+  bool catalogFailed = false;
   const bool ranThrough = RunReported("GetCatalog()", [&] {
     const int result = m.GetCatalog(false, false);
     if (result != 0) {
       m.LogCatalogError(result);
+      catalogFailed = true;
       return;
     }
     if (m.SampleCount == 0) {
@@ -591,13 +764,13 @@ void TFormMain::MenuGetSampleClick() {
     }
     LogLine(kClickHint);
   });
-  if (!ranThrough) {
-    ShowMessage("Can't get catalog!");
+  if (!ranThrough || catalogFailed) {
+    ReportFailure("Can't get catalog!");
   }
 }
 
 void TFormMain::MenuPutSampleClick() {
-  if (machine_->IsBusy()) {
+  if (!MayStartCommand()) {
     return;
   }
   ChooseSendFiles();
@@ -606,10 +779,10 @@ void TFormMain::MenuPutSampleClick() {
 
 void TFormMain::MenuGetProgramsClick() {
   s9::Machine& m = *machine_;
-  if (m.IsBusy()) {
+  if (!MayStartCommand()) {
     return;
   }
-  s9::BusyScope busy(m);
+  CommandScope command(*this);
   ListBox1->clear();
   Memo1->clear();
   // The programs file is a .prg file throughout: a name typed without an
@@ -629,13 +802,21 @@ void TFormMain::MenuGetProgramsClick() {
   while (trimmed.endsWith(' ')) {
     trimmed.chop(1);
   }
+  // The save dialog has asked whether an existing file may be replaced.
   int result = -1;
-  RunReported("GetPrograms()", [&] { result = s9::GetPrograms(m, ToPath(trimmed)); });
+  RunReported("GetPrograms()",
+              [&] { result = s9::GetPrograms(m, ToPath(trimmed), s9::ExistingFile::kReplace); });
   if (result >= 1) {
     LogLine(std::to_string(result) + " programs successfully saved!");
-  } else if (result != -1) {
+    return;
+  }
+  const QString reason = result == kNoProgramsInSampler
+                             ? QStringLiteral("There are no programs in the sampler.")
+                             : FailureReason();
+  if (result != -1) {
     LogLine("unable to save programs... (code: " + std::to_string(result) + ")");
   }
+  ReportFailure(QStringLiteral("The programs were not saved to \"") + trimmed + "\".", reason);
 }
 
 void TFormMain::MenuMax12BitsPerSampleClick() {
@@ -682,6 +863,9 @@ void TFormMain::MenuEditOverallSettingsClick() {
 
 void TFormMain::MenuChangeComPortClick() {
   s9::Machine& m = *machine_;
+  if (closePending_) {
+    return;
+  }
   if (m.IsBusy()) {
     // The running command stops at its next wait; then the user can try again.
     ShowMessage("Aborting... try \"Change COM Port\" again!");
@@ -689,11 +873,17 @@ void TFormMain::MenuChangeComPortClick() {
     return;
   }
   m.BusyCounter = 0;
-  RunReported("MenuChangeComPortClick()", [&] {
+  CommandScope command(*this);
+  const bool ranThrough = RunReported("MenuChangeComPortClick()", [&] {
+    // The one way to another port: the choice is forgotten and asked for now
+    // (opening asks), not at the next command.
+    port_->ForgetChoice();
     m.ConfigurePort(m.Baud);
-    // Opening now asks for the port now, not at the next command.
     port_->Open();
   });
+  if (!ranThrough) {
+    ReportFailure({});
+  }
 }
 
 void TFormMain::MenuAboutClick() {
@@ -740,10 +930,10 @@ void TFormMain::ComboBoxBaudRateSelect() {
 
 void TFormMain::ListBox1Click() {
   s9::Machine& m = *machine_;
-  if (m.IsBusy()) {
+  if (!MayStartCommand()) {
     return;
   }
-  s9::BusyScope busy(m);
+  CommandScope command(*this);
   QListWidgetItem* item = ListBox1->currentItem();
   if (item == nullptr) {
     return;
@@ -754,10 +944,18 @@ void TFormMain::ListBox1Click() {
   }
   ListBox1->repaint();
   const int index = item->data(Qt::UserRole).toInt();
+  // The list may be emptied while the sample arrives; the name stays.
+  const QString sampleName = item->text();
+  // The save dialog has asked whether an existing file may be replaced (it
+  // confirms the name with its default extension added); the receive takes
+  // its place only once the whole sample has arrived.
   int result = -1;
-  RunReported("GetSample()", [&] { result = s9::GetSample(m, path, index); });
+  RunReported("GetSample()",
+              [&] { result = s9::GetSample(m, path, index, s9::ExistingFile::kReplace); });
   if (result < 0) {
+    const QString reason = FailureReason();
     LogLine("not able to save sample! (code=" + std::to_string(result) + ")");
+    ReportFailure(QStringLiteral("The sample \"") + sampleName + "\" was not saved.", reason);
   } else {
     LogText(QStringLiteral("sample saved as: \"") + FromPath(path) + '"');
   }
@@ -836,6 +1034,12 @@ void TFormMain::HandleDropFiles(const QStringList& paths) {
 
 void TFormMain::SendTimerTick() {
   sendTimer_.stop();
+  if (!MayStartCommand()) {
+    // Another command talks to the sampler: the drop is refused as a click
+    // would be, and the user drops the files again later.
+    machine_->FileList.clear();
+    return;
+  }
   SendFileList();
 }
 
@@ -844,8 +1048,12 @@ void TFormMain::SendFileList() {
   if (m.FileList.empty()) {
     return;
   }
+  // Each file takes the busy guard itself. A batch that stops shows which
+  // file failed, why, and which files were not sent (SendFileList).
+  CommandScope command(*this, CommandScope::Guard::kEachStepInCore);
   if (!RunReported("SendFileList()", [&] { s9::SendFileList(m); })) {
     m.FileList.clear();
+    ReportFailure(QStringLiteral("The files were not sent."));
   }
 }
 
@@ -895,5 +1103,6 @@ void TFormMain::ClearPanes() {
 }
 
 void TFormMain::ProcessEvents() {
+  KeepStoppingForClose();
   QCoreApplication::processEvents();
 }

@@ -6,7 +6,14 @@
 // Everything runs on the window thread. While a command waits on the line the
 // window's events keep running (the port waits on a local event loop), so the
 // user can press Escape, open "About" or clear the log meanwhile; commands that
-// would talk to the sampler meet the busy guard.
+// would talk to the sampler meet the busy guard. Nothing shown meanwhile may
+// hold the command up: message boxes open without an event loop of their own
+// (a box's nested loop would sit above the command's wait, and the transfer
+// could only go on once the user closed the box).
+//
+// Closing the window while a command runs asks the command to stop (as Escape
+// does); the window closes once the command's handler has returned, never
+// under it.
 #pragma once
 
 #include <QMainWindow>
@@ -50,7 +57,7 @@ struct SaveDialogSetup {
 // The dialogs the main window shows. One left empty shows the real dialog;
 // tests give their own, so that nothing waits for a user.
 struct MainFormDialogs {
-  // A message box with an OK button.
+  // A message box with an OK button. The real one does not wait for the user.
   std::function<void(const QString& text)> message;
   std::function<bool(const QString& caption, const QString& text)> yesNo;
   // "Select Port"; nothing when cancelled.
@@ -105,6 +112,24 @@ class TFormMain : public QMainWindow, public s9::Frontend {
   // Settings store.
   void LoadSettings();
   void SaveSettings();
+
+  // A command of this window: counts the handlers on the stack, and collects
+  // the command's log lines so that a failure can say why.
+  class CommandScope;
+  // False (and nothing started) while the window is closing or another
+  // command runs; the busy guard says so.
+  bool MayStartCommand();
+  // Closes the window once the last command's handler has returned.
+  void CommandEnded();
+  void FinishPendingClose();
+  // A stop request lasts until the next command starts, and a batch starts a
+  // command for each file: while the window waits to close, every step that
+  // reports back is told to stop again.
+  void KeepStoppingForClose();
+  // Shows that the command failed: the headline and, below it, the reason
+  // (the last line the command logged that was not a clean-up step).
+  void ReportFailure(const QString& headline, const QString& reason = {});
+  QString FailureReason() const;
 
   // Menu commands.
   void MenuGetCatalogClick();
@@ -184,6 +209,14 @@ class TFormMain : public QMainWindow, public s9::Frontend {
 
   // The one-shot kick that starts a dropped batch once the drop is handled.
   QTimer sendTimer_;
+
+  // Handlers of commands on the stack, and the lines their command logged.
+  int commandDepth_ = 0;
+  QStringList commandLog_;
+  // The user closed the window while a command ran: it closes after it.
+  bool closePending_ = false;
+  // The close has gone through (settings saved, line drained).
+  bool closeAccepted_ = false;
 
   // The running transfer: where the estimate of the time left starts.
   bool transferShown_ = false;

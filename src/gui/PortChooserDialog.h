@@ -1,5 +1,6 @@
 // "Select Port": the dialog that asks which port the sampler is on, at the first
-// use of the port after each configuration and at once from "Change COM port".
+// use of the port while no choice is in force and at once from "Change COM
+// port".
 //
 // It lists the serial ports the system knows (with their description and
 // maker), offers the built-in virtual S950 so that every command can be tried

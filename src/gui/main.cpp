@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
+#include <QPointer>
 #include <exception>
 
 #include "gui/MainForm.h"
@@ -13,6 +14,10 @@ namespace {
 class Application : public QApplication {
  public:
   using QApplication::QApplication;
+
+  // The window error boxes belong to, so that they go when it closes and never
+  // keep the program running on their own.
+  void SetMainWindow(QWidget* window) { mainWindow_ = window; }
 
   bool notify(QObject* receiver, QEvent* event) override {
     try {
@@ -26,9 +31,18 @@ class Application : public QApplication {
   }
 
  private:
-  static void ShowError(const QString& text) {
-    QMessageBox::critical(activeWindow(), QString::fromLatin1(kAppTitle), text);
+  // The event may have come while a command waits on the line: the box is
+  // shown and left, with no event loop of its own that would hold the command
+  // up until the user closed it.
+  void ShowError(const QString& text) {
+    auto* box = new QMessageBox(QMessageBox::Critical, QString::fromLatin1(kAppTitle), text,
+                                QMessageBox::Ok, mainWindow_.data());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
   }
+
+  QPointer<QWidget> mainWindow_;
 };
 
 }  // namespace
@@ -41,9 +55,14 @@ int main(int argc, char* argv[]) {
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("s9link")));
   try {
     TFormMain form;
+    app.SetMainWindow(&form);
     form.show();
+    // The main loop ends when the window has closed: at once when no command
+    // runs, else once the command it stopped has returned and the line has
+    // drained.
     return app.exec();
   } catch (const std::exception& e) {
+    // Nothing runs any more: a modal box is the only way to show it.
     QMessageBox::critical(nullptr, QString::fromLatin1(kAppTitle),
                           QString::fromLocal8Bit(e.what()));
   } catch (...) {

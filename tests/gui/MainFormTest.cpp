@@ -1,5 +1,8 @@
 // The main window against the built-in virtual S950: menu, baud box, busy
-// guard, Escape, the log pane, drops, the catalog and receiving a sample.
+// guard, Escape, the log pane, drops, the catalog and receiving a sample;
+// boxes that never hold a transfer up, closing the window mid-transfer,
+// failures shown in a box, and a confirmed file replaced only by a whole
+// receive.
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
@@ -8,15 +11,18 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QUrl>
 #include <QtTest>
 #include <functional>
 
 #include "GuiHarness.h"
+#include "core/sim/Fault.h"
 #include "core/sim/VirtualSampler.h"
 
 namespace {
@@ -29,6 +35,9 @@ const QStringList kDemoCatalog = {"Programs:",  "0:\"DEMO KIT\"", "1:\"PAD\"",  
                                   "0:\"KICK\"", "1:\"SAW LOOP\"", "2:\"PAD ALT\""};
 // KICK holds 4410 words: 74 packets of 60.
 constexpr int kKickPackets = 74;
+// A box with an event loop of its own would wait for a user who never comes;
+// after this long such a test closes the boxes itself and fails.
+constexpr int kHangGuardMs = 5000;
 
 // A main window that lets a test look on: every line logged (also those a
 // command clears away later) and every step of a transfer.
@@ -80,6 +89,39 @@ void Drop(QWidget* target, const QStringList& paths) {
   QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, {});
   QApplication::sendEvent(target, &drop);
   QVERIFY(drop.isAccepted());
+}
+
+// Calls `step` when the sampler has sent its `packet`th data packet.
+void AtPacketToComputer(TFormMain& form, int packet, std::function<void()> step) {
+  auto count = std::make_shared<int>(0);
+  form.port().virtualSampler().SetObserver(
+      [=](s9::MessageDirection direction, std::span<const uint8_t> bytes) {
+        if (direction == s9::MessageDirection::kToComputer &&
+            bytes.size() == s9::kDataPacketLength && ++*count == packet) {
+          step();
+        }
+      });
+}
+
+void AddFault(TFormMain& form, const char* fault) {
+  const std::optional<s9::Fault> parsed = s9::ParseFault(fault);
+  QVERIFY2(parsed.has_value(), fault);
+  form.port().virtualSampler().AddFault(*parsed);
+}
+
+QList<QMessageBox*> OpenBoxes(const TFormMain& form) {
+  QList<QMessageBox*> open;
+  for (QMessageBox* box : form.findChildren<QMessageBox*>()) {
+    if (box->isVisible()) {
+      open << box;
+    }
+  }
+  return open;
+}
+
+QByteArray Contents(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 std::vector<std::filesystem::path> Paths(const QStringList& paths) {
@@ -456,27 +498,44 @@ class MainFormTest : public QObject {
     QCOMPARE(answers_.portQuestions, 1);
     QCOMPARE(answers_.lastPreselected, std::nullopt);
 
-    // The choice holds until the port is configured again; then the next use
-    // asks again, with the last choice preselected.
+    // The choice holds, also when a new rate or the flow-control option
+    // reconfigure the port: the chosen port takes the new settings.
     Trigger(*form, "MenuGetCatalog");
-    QCOMPARE(answers_.portQuestions, 1);
     Child<QComboBox>(*form, "ComboBoxBaudRate")->lineEdit()->setText("19200");
     Trigger(*form, "MenuGetCatalog");
+    Trigger(*form, "MenuUseHWFlowControlBelow50000Baud");
+    Trigger(*form, "MenuGetCatalog");
+    QCOMPARE(answers_.portQuestions, 1);
+    QCOMPARE(form->port().Choice(), s9gui::PortChoice::Virtual());
+    QCOMPARE(form->port().virtualPort().LastSettings(), (s9::PortSettings{19200, true, false}));
+    QCOMPARE(LogLines(*form), kDemoCatalog);
+
+    // "Change COM port" forgets it and asks at once, the last choice preselected.
+    Trigger(*form, "MenuChangeComPort");
     QCOMPARE(answers_.portQuestions, 2);
     QCOMPARE(answers_.lastPreselected, s9gui::PortChoice::Virtual());
-    QCOMPARE(LogLines(*form), kDemoCatalog);
+    QVERIFY(answers_.messages.isEmpty());
   }
 
   void aCancelledChoiceOfPortEndsTheCommand() {
     auto form = MakeForm();
     answers_.portAnswer.reset();
+    // The port's own words, in the log and in the box; no function names.
+    const QString noPort = "No serial port was chosen.";
     Trigger(*form, "MenuGetCatalog");
-    QCOMPARE(LogLines(*form), QStringList{"GetCatalog(): No serial port was chosen."});
+    QCOMPARE(LogLines(*form), QStringList{noPort});
+    QCOMPARE(answers_.messages, QStringList{"Can't get catalog!\n" + noPort});
     QCOMPARE(form->machine().BusyCounter, 0);
 
+    answers_.messages.clear();
     Trigger(*form, "MenuGetSample");
-    QCOMPARE(answers_.messages, QStringList{"Can't get catalog!"});
+    QCOMPARE(answers_.messages, QStringList{"Can't get catalog!\n" + noPort});
     QCOMPARE(form->machine().BusyCounter, 0);
+
+    answers_.messages.clear();
+    Trigger(*form, "MenuChangeComPort");
+    QCOMPARE(LogLines(*form).back(), noPort);
+    QCOMPARE(answers_.messages, QStringList{noPort});
   }
 
   void changeComPortAsksAtOnceOrStopsTheRunningCommand() {
@@ -570,6 +629,196 @@ class MainFormTest : public QObject {
     QVERIFY(!QFile::exists(target + ".tmp"));
     QVERIFY(Child<QProgressBar>(form, "ProgressBar")->isHidden());
     QCOMPARE(form.machine().BusyCounter, 0);
+  }
+
+  void boxesShownDuringATransferDoNotHoldItUp() {
+    QTemporaryDir dir;
+    const QString target = dir.filePath("kick.wav");
+    answers_.savePath = target;
+    // The real message boxes, not the recording hook.
+    MainFormDialogs dialogs = answers_.Dialogs();
+    dialogs.message = nullptr;
+    WatchedForm form(std::move(dialogs), s9gui::VirtualLine::kPacedVirtualTime);
+    ShowAndActivate(form);
+    Trigger(form, "MenuGetSample");
+
+    // Each box that waited for its user is closed by the guard in turn.
+    bool hung = false;
+    QTimer guard;
+    connect(&guard, &QTimer::timeout, &form, [&] {
+      hung = true;
+      for (QMessageBox* box : form.findChildren<QMessageBox*>()) {
+        box->done(QMessageBox::Ok);
+      }
+    });
+    guard.start(kHangGuardMs);
+    // While the sampler sends, the user tries another command and asks for
+    // Help: both boxes open on top of the running receive.
+    AtPacketToComputer(form, 3, [&] {
+      Trigger(form, "MenuGetCatalog");
+      Trigger(form, "MainMenuHelp");
+    });
+    ClickItem(Child<QListWidget>(form, "ListBox1"), 0);
+    guard.stop();
+
+    QVERIFY2(!hung, "a box held the transfer up until it was closed");
+    QCOMPARE(LogLines(form).back(), "sample saved as: \"" + target + "\"");
+    QVERIFY(QFileInfo(target).size() > 4410 * 2);
+    const QList<QMessageBox*> boxes = OpenBoxes(form);
+    QCOMPARE(boxes.size(), 2);
+    QCOMPARE(boxes[0]->text(), QString(kBusy));
+    QVERIFY(boxes[1]->text().startsWith("WAV File uploader for the Akai S900/S950"));
+    for (QMessageBox* box : boxes) {
+      QVERIFY(!box->isModal());
+      box->close();
+    }
+    QTRY_VERIFY(form.findChildren<QMessageBox*>().isEmpty());
+  }
+
+  void closingDuringATransferStopsItAndQuitsAfterwards() {
+    QTemporaryDir dir;
+    const QString target = dir.filePath("kick.wav");
+    answers_.savePath = target;
+    WatchedForm form(answers_.Dialogs(), s9gui::VirtualLine::kPacedVirtualTime);
+    ShowAndActivate(form);
+    Trigger(form, "MenuMax12BitsPerSample");
+    Trigger(form, "MenuGetSample");
+    form.logged.clear();
+    const s9::VirtualSampler& sampler = form.port().virtualSampler();
+
+    // The close comes while the sampler sends; the window stays until the
+    // receive has stopped and its handler has returned, then closes, and the
+    // main loop ends.
+    bool stayedUnderTheHandler = false;
+    int packetsAfterClose = -1;
+    AtPacketToComputer(form, 3, [&] {
+      form.close();
+      stayedUnderTheHandler = form.isVisible();
+      packetsAfterClose = 0;
+    });
+    form.onProgress = [&](std::size_t, std::size_t) {
+      if (packetsAfterClose >= 0) {
+        ++packetsAfterClose;
+      }
+    };
+    QTimer::singleShot(0, &form, [&] { ClickItem(Child<QListWidget>(form, "ListBox1"), 0); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    guard.start(kHangGuardMs);
+    QCOMPARE(QApplication::exec(), 0);
+    guard.stop();
+
+    QVERIFY(stayedUnderTheHandler);
+    QVERIFY(form.isHidden());
+    QCOMPARE(packetsAfterClose, 0);
+    QVERIFY(form.logged.contains("receive aborted by user!"));
+    QVERIFY(!QFile::exists(target));
+    QVERIFY(!QFile::exists(target + ".tmp"));
+    // The sampler heard the end of the dump, and nothing was left unsent.
+    QVERIFY(!sampler.DumpInProgress());
+    QCOMPARE(form.port().virtualPort().OutQueueUsed(), std::size_t{0});
+    // No box flashed up for the stopped receive; the settings were saved.
+    QVERIFY(answers_.messages.isEmpty());
+    QCOMPARE(TempSettings::Store().value("SendAs12Bits").toInt(), 1);
+    QCOMPARE(TempSettings::Store().value("Port").toString(), QString("Virtual S950 (built-in)"));
+  }
+
+  void aConfirmedFileIsReplacedOnlyByAWholeReceive_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("failure");
+    // The catalog request is the sampler's first message; a sample's header
+    // request, function 5, the dump request and the ACKs follow.
+    QTest::newRow("sample") << "victim.wav"
+                            << ""
+                            << "";
+    QTest::newRow("sample, sampler silent after 3 packets")
+        << "victim.wav"
+        << "silence-after:7"
+        << "The sample \"KICK\" was not saved.\nreceive timeout at block 4... expected 122 "
+           "bytes, got 0";
+    QTest::newRow("programs") << "victim.prg"
+                              << ""
+                              << "";
+    QTest::newRow("programs, sampler silent at the 2nd program")
+        << "victim.prg"
+        << "silence-after:2"
+        << "The programs were not saved to \"%1\".\nreceive timeout!";
+  }
+
+  void aConfirmedFileIsReplacedOnlyByAWholeReceive() {
+    QFETCH(QString, name);
+    QFETCH(QString, fault);
+    QFETCH(QString, failure);
+    QTemporaryDir dir;
+    const QString target = dir.filePath(name);
+    const QByteArray old = "what the user had";
+    {
+      QFile file(target);
+      QVERIFY(file.open(QIODevice::WriteOnly) && file.write(old) == old.size());
+    }
+    // The save dialog has asked "victim... already exists. Do you want to
+    // replace it?" and the user said yes.
+    answers_.savePath = target;
+    auto form = MakeForm();
+    if (!fault.isEmpty()) {
+      AddFault(*form, fault.toLatin1().constData());
+    }
+    if (name.endsWith(".prg")) {
+      Trigger(*form, "MenuGetPrograms");
+    } else {
+      Trigger(*form, "MenuGetSample");
+      ClickItem(Child<QListWidget>(*form, "ListBox1"), 0);
+    }
+
+    QVERIFY(!QFile::exists(target + ".tmp"));
+    if (failure.isEmpty()) {
+      QVERIFY(answers_.messages.isEmpty());
+      const QByteArray now = Contents(target);
+      QVERIFY(now.size() > 12);
+      QVERIFY(now.startsWith(name.endsWith(".wav") ? "RIFF" : "") && now != old);
+    } else {
+      QCOMPARE(answers_.messages, QStringList{failure.replace("%1", target)});
+      QCOMPARE(Contents(target), old);
+    }
+  }
+
+  void failuresAreShownInABox_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("catalog") << "MenuGetCatalog"
+                             << "silence-after:0"
+                             << "Can't get catalog!\ntimeout receiving catalog!";
+    QTest::newRow("list of samples") << "MenuGetSample"
+                                     << "silence-after:0"
+                                     << "Can't get catalog!\ntimeout receiving catalog!";
+    QTest::newRow("send, every packet refused") << "MenuPutSample"
+                                                << "nak-packet:0:0"
+                                                << "Could not send \"%1\": ";
+  }
+
+  void failuresAreShownInABox() {
+    QFETCH(QString, command);
+    QFETCH(QString, fault);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString aki = dir.filePath("KICK.aki");
+    answers_.savePath = aki;
+    auto form = MakeForm();
+    if (command == "MenuPutSample") {
+      Trigger(*form, "MenuGetSample");
+      ClickItem(Child<QListWidget>(*form, "ListBox1"), 0);
+      QVERIFY(QFileInfo::exists(aki));
+      answers_.openPaths = {aki};
+    }
+    AddFault(*form, fault.toLatin1().constData());
+    Trigger(*form, command.toLatin1().constData());
+    QCOMPARE(answers_.messages.size(), 1);
+    QVERIFY2(answers_.messages.front().startsWith(message.replace("%1", aki)),
+             qPrintable(answers_.messages.front()));
+    QCOMPARE(form->machine().BusyCounter, 0);
   }
 
   void aCancelledSaveDialogReceivesNothing() {

@@ -82,14 +82,45 @@ class PortChooserTest : public QObject {
     QCOMPARE(preselected.size(), std::size_t{2});
     QCOMPARE(preselected[1], PortChoice::Device("/dev/s9link-test-no-such-tty"));
 
-    // Configure closes the port and forgets the choice; Close does not.
+    // Neither Close nor Configure forget the choice: Configure closes the
+    // port, and the chosen one opens again at the new settings.
     port.Close();
     port.Open();
-    QCOMPARE(preselected.size(), std::size_t{2});
     QVERIFY(port.Configure({9600, false, true}));
-    QCOMPARE(port.Choice(), std::nullopt);
+    QCOMPARE(port.Choice(), PortChoice::Virtual());
     QVERIFY(!port.IsOpen());
+    port.Open();
+    QCOMPARE(preselected.size(), std::size_t{2});
     QCOMPARE(port.virtualPort().LastSettings(), (s9::PortSettings{9600, false, true}));
+
+    // ForgetChoice does: the next use asks, with the last choice preselected.
+    port.ForgetChoice();
+    QVERIFY(!port.IsOpen());
+    QCOMPARE(port.Choice(), std::nullopt);
+    answers = {PortChoice::Virtual()};
+    port.Open();
+    QCOMPARE(preselected.size(), std::size_t{3});
+    QCOMPARE(preselected[2], PortChoice::Virtual());
+  }
+
+  void aStoredChoiceIsUsedOnlyWhileItsDeviceExists_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<std::optional<PortChoice>>("usable");
+    QTest::newRow("virtual S950") << "Virtual S950 (built-in)"
+                                  << std::optional<PortChoice>(PortChoice::Virtual());
+    QTest::newRow("device present")
+        << "/dev/null" << std::optional<PortChoice>(PortChoice::Device("/dev/null"));
+    QTest::newRow("device gone") << "/dev/s9link-test-no-such-tty" << std::optional<PortChoice>();
+    QTest::newRow("nothing stored") << "" << std::optional<PortChoice>();
+  }
+
+  void aStoredChoiceIsUsedOnlyWhileItsDeviceExists() {
+    QFETCH(QString, stored);
+    QFETCH(std::optional<PortChoice>, usable);
+    QCOMPARE(s9gui::UsableStoredPort(stored), usable);
+    if (usable) {
+      QCOMPARE(s9gui::StoredPortText(usable), stored);
+    }
   }
 };
 

@@ -100,6 +100,30 @@ class SettingsTest : public QObject {
     QCOMPARE(store.value("SendAs12Bits").toInt(), 0);
   }
 
+  void theChosenPortIsUsedAgainAtTheNextStartWhileItExists() {
+    {
+      auto form = answers_.MakeForm();
+      Child<QAction>(*form, "MenuGetCatalog")->trigger();
+      QCOMPARE(answers_.portQuestions, 1);
+      form->close();
+    }
+    QCOMPARE(TempSettings::Store().value("Port").toString(), QString("Virtual S950 (built-in)"));
+    {
+      auto form = answers_.MakeForm();
+      Child<QAction>(*form, "MenuGetCatalog")->trigger();
+      QCOMPARE(answers_.portQuestions, 1);
+      QCOMPARE(LogLines(*form).front(), QString("Programs:"));
+    }
+
+    // An adapter that is gone is not tried: the first command asks.
+    TempSettings::Put("Port", "/dev/s9link-test-no-such-tty");
+    auto form = answers_.MakeForm();
+    QCOMPARE(form->port().Choice(), std::nullopt);
+    Child<QAction>(*form, "MenuGetCatalog")->trigger();
+    QCOMPARE(answers_.portQuestions, 2);
+    QCOMPARE(answers_.lastPreselected, std::nullopt);
+  }
+
   void valuesOfTheWrongTypeReadAsTheirDefaults_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QVariant>("stored");
