@@ -350,5 +350,25 @@ TEST_F(Batch, AnUndeliveredSampleStopsTheBatchAndSaysWhatWasNotSent) {
   EXPECT_TRUE(sim.sampler.ProgramMessages().empty()) << "the programs stood after the failure";
 }
 
+TEST_F(Batch, AStopWhileASampleIsFinishingEndsTheBatch) {
+  // Escape while the first sample's closing request goes out: that sample has
+  // arrived, but nothing after it may go, the programs included.
+  const auto p = ProgramsFile("p.prg");
+  const auto a = File("a.wav", MonoRamp(100, 16, 1000));
+  const auto b = File("b.wav", MonoRamp(100, 16, 1000));
+  sim.machine.FileList = {p, a, b};
+  sim.fe.onLine = [&](const std::string& line) {
+    if (line == "sample written ok! (index=0)") {
+      sim.machine.RequestAbort();
+    }
+  };
+  EXPECT_FALSE(SendFileList(sim.machine));
+  EXPECT_EQ(sim.sampler.Samples().size(), 1u);
+  EXPECT_TRUE(sim.sampler.ProgramMessages().empty());
+  EXPECT_EQ(sim.fe.messages, std::vector<std::string>{"Stopped by the user after \"" + a.string() +
+                                                      "\".\nNot sent:\n\"" + b.string() + "\"\n\"" +
+                                                      p.string() + "\""});
+}
+
 }  // namespace
 }  // namespace s9

@@ -2,6 +2,7 @@
 // log lines and message-box texts.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,13 +12,21 @@ namespace s9::test {
 
 class RecordingFrontend : public Frontend {
  public:
-  void LogLine(std::string_view text) override { lines.emplace_back(text); }
+  void LogLine(std::string_view text) override {
+    lines.emplace_back(text);
+    if (onLine) {
+      onLine(lines.back());
+    }
+  }
   void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
   bool AskYesNo(std::string_view caption, std::string_view text) override {
     questions.emplace_back(std::string(caption) + "|" + std::string(text));
     return answer;
   }
 
+  // Called after each line is recorded: a test acts at a given point of a
+  // command (a user pressing Escape, say).
+  std::function<void(const std::string&)> onLine;
   std::vector<std::string> lines;
   std::vector<std::string> messages;
   std::vector<std::string> questions;

@@ -1,5 +1,6 @@
 #include "core/sample/FileBatch.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,19 +19,15 @@ std::string Quoted(const std::filesystem::path& path) {
   return "\"" + path.string() + "\"";
 }
 
-// Tells the user which file stopped the batch and why, and which files did
-// not reach the sampler: in the log, and once in a message.
-void ReportStoppedBatch(Frontend& fe, const std::filesystem::path& failed, const std::string& why,
+// Tells the user why the batch stopped and which files did not reach the
+// sampler: in the log, and once in a message.
+void ReportStoppedBatch(Frontend& fe, const std::string& headline,
                         const std::vector<std::filesystem::path>& notSent) {
-  std::string message = "Could not send " + Quoted(failed);
-  if (!why.empty()) {
-    message += ": " + why;
-  }
-  message += ".";
   fe.LogLine("files not sent:");
   for (const auto& path : notSent) {
     fe.LogLine("  " + Quoted(path));
   }
+  std::string message = headline;
   if (notSent.size() > 1) {
     message += "\nNot sent:";
     for (const auto& path : notSent) {
@@ -53,7 +50,7 @@ bool SendFileList(Machine& machine) {
   std::filesystem::path programs;
   int programFiles = 0;
   std::size_t stoppedAt = files.size();
-  std::string why;
+  std::string headline;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const auto& path = files[i];
     if (LowerExtension(path) == ".prg") {
@@ -62,38 +59,54 @@ bool SendFileList(Machine& machine) {
       ++programFiles;
       continue;
     }
-    if (!PutSample(machine, path, &why)) {
+    std::string why;
+    const bool sent = PutSample(machine, path, &why);
+    // Each file is a command of its own, which starts by clearing a stop
+    // request; one made while this file was finishing must still end the
+    // batch here.
+    if (sent && machine.UserAbort) {
+      stoppedAt = i + 1;
+      headline = "Stopped by the user after " + Quoted(path) + ".";
+      break;
+    }
+    if (!sent) {
       stoppedAt = i;
+      headline = "Could not send " + Quoted(path) + (why.empty() ? "" : ": " + why) + ".";
       break;
     }
   }
+  std::vector<std::filesystem::path> notSent(files.begin() + static_cast<std::ptrdiff_t>(stoppedAt),
+                                             files.end());
 
-  // A programs file that stood before the failed sample still goes; what
-  // stood after it is not seen.
+  // A programs file that stood before a sample the sampler refused still goes
+  // (what stood after it is not seen); after a stop request nothing more does.
   bool programsSent = true;
-  if (programFiles > 0) {
+  if (programFiles > 0 && machine.UserAbort) {
+    if (std::find(notSent.begin(), notSent.end(), programs) == notSent.end()) {
+      notSent.push_back(programs);
+    }
+  } else if (programFiles > 0) {
     programsSent = SendPrgFile(machine, programs);
     if (programFiles > 1) {
       fe.ShowMessage("Warning: You chose " + std::to_string(programFiles) +
                      " .prg files! Only one should be chosen...\nSent programs file \"" +
                      programs.string() + "\"\nEach .prg file contains multiple Akai programs.");
     }
-  }
-
-  if (stoppedAt < files.size()) {
-    std::vector<std::filesystem::path> notSent(
-        files.begin() + static_cast<std::ptrdiff_t>(stoppedAt), files.end());
     if (!programsSent) {
       notSent.push_back(programs);
+      if (headline.empty()) {
+        headline =
+            "Could not send " + Quoted(programs) + ": the programs did not all reach the sampler.";
+      }
     }
-    ReportStoppedBatch(fe, files[stoppedAt], why, notSent);
-    return false;
   }
-  if (!programsSent) {
-    ReportStoppedBatch(fe, programs, "the programs did not all reach the sampler", {programs});
-    return false;
+
+  // A stop request that came after the last file had gone leaves nothing unsent.
+  if (notSent.empty()) {
+    return true;
   }
-  return true;
+  ReportStoppedBatch(fe, headline, notSent);
+  return false;
 }
 
 }  // namespace s9
