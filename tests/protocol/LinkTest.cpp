@@ -168,6 +168,18 @@ TEST_F(Link, EscapeDuringAReceiveEndsIt) {
   EXPECT_EQ(port.InQueueUsed(), 0u) << "what was still on its way is dropped";
 }
 
+TEST_F(Link, TryEnterTakesTheGuardOnlyWhenNothingRuns) {
+  {
+    auto first = BusyScope::TryEnter(machine);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(machine.BusyCounter, 1);
+    EXPECT_FALSE(BusyScope::TryEnter(machine)) << "a second command is refused";
+    EXPECT_EQ(machine.BusyCounter, 1);
+  }
+  EXPECT_EQ(machine.BusyCounter, 0);
+  EXPECT_EQ(fe.messages, std::vector<std::string>{"Communications busy. Try Again..."});
+}
+
 TEST_F(Link, AStopRequestLastsUntilTheNextCommand) {
   // Escape between two waits of a command (say, while a packet is being made)
   // must still stop it at its next wait; only a new command starts afresh.

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -196,6 +197,18 @@ class BusyScope {
   explicit BusyScope(Machine& machine) : machine_(machine) {
     ++machine_.BusyCounter;
     machine_.UserAbort = false;
+  }
+  // The one way a command starts: nothing when another command is running
+  // (IsBusy has shown "Communications busy. Try Again..."), else the scope of
+  // the new command.
+  //
+  //   auto busy = BusyScope::TryEnter(machine);
+  //   if (!busy) return;
+  static std::optional<BusyScope> TryEnter(Machine& machine) {
+    if (machine.IsBusy()) {
+      return std::nullopt;
+    }
+    return std::optional<BusyScope>(std::in_place, machine);
   }
   ~BusyScope() { --machine_.BusyCounter; }
   BusyScope(const BusyScope&) = delete;

@@ -1,0 +1,39 @@
+// How long a transfer has left, judged from the pace of its packets so far.
+// Time is passed in (the port's clock), so the estimate runs on virtual time
+// in tests as it does on the wall clock in the window.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace s9 {
+
+class TransferEstimate {
+ public:
+  // `done` of `total` packets have gone through at `nowMs`.
+  void Progress(std::size_t done, std::size_t total, int64_t nowMs);
+  // Milliseconds left at the pace since the first report; nothing until there
+  // is a pace to go by, and nothing once the transfer is through.
+  std::optional<int64_t> LeftMs() const;
+  // Whether a transfer is being followed.
+  bool Started() const { return started_; }
+  // The transfer ended; the next Progress starts a new one.
+  void Reset() { *this = TransferEstimate(); }
+
+ private:
+  bool started_ = false;
+  // The first report: its packet waited for the sampler to start answering,
+  // which would skew the pace, so the pace is measured from here.
+  int64_t startMs_ = 0;
+  std::size_t startDone_ = 0;
+  int64_t nowMs_ = 0;
+  std::size_t done_ = 0;
+  std::size_t total_ = 0;
+};
+
+// "1:05": minutes and seconds, the seconds rounded up.
+std::string MinutesSeconds(int64_t ms);
+
+}  // namespace s9

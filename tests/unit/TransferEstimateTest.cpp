@@ -1,0 +1,36 @@
+#include "core/link/TransferEstimate.h"
+
+#include <gtest/gtest.h>
+
+namespace s9 {
+namespace {
+
+TEST(TransferEstimate, PaceIsMeasuredFromTheFirstReport) {
+  TransferEstimate estimate;
+  EXPECT_FALSE(estimate.LeftMs()) << "nothing to go by yet";
+  // The first packet took long: the sampler was getting ready.
+  estimate.Progress(1, 101, 5000);
+  EXPECT_TRUE(estimate.Started());
+  EXPECT_FALSE(estimate.LeftMs()) << "one report gives no pace";
+  // Then 10 packets in 1 s: 90 left take 9 s.
+  estimate.Progress(11, 101, 6000);
+  EXPECT_EQ(estimate.LeftMs(), 9000);
+  estimate.Progress(101, 101, 15000);
+  EXPECT_FALSE(estimate.LeftMs()) << "through";
+  estimate.Reset();
+  EXPECT_FALSE(estimate.Started());
+}
+
+TEST(TransferEstimate, MinutesAndSecondsRoundUp) {
+  const struct {
+    int64_t ms;
+    const char* text;
+  } cases[] = {{0, "0:00"},     {1, "0:01"},     {59000, "0:59"},
+               {59001, "1:00"}, {65000, "1:05"}, {3600000, "60:00"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(MinutesSeconds(c.ms), c.text) << c.ms;
+  }
+}
+
+}  // namespace
+}  // namespace s9
