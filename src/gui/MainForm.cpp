@@ -6,40 +6,35 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QStatusBar>
-#include <QStringDecoder>
-#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 #include <climits>
-#include <exception>
+#include <optional>
 
-#include "core/io/File.h"
 #include "core/link/Machine.h"
+#include "core/link/Reports.h"
 #include "core/program/ProgramTransfer.h"
 #include "core/sample/FileBatch.h"
 #include "core/sample/SampleDump.h"
-#include "gui/PortChooserDialog.h"
 #include "gui/RegHelper.h"
+#include "gui/StoredOptions.h"
+#include "gui/TextConversions.h"
+#include "gui/Texts.h"
 
-const char* const kAppTitle = "Akai S900/S950 (rs232)";
-const char* const kAppVersion = "Version 2.4";
+namespace s9gui {
 
 namespace {
 
@@ -53,112 +48,17 @@ constexpr int kLeftPaneWidth = 137;
 constexpr int kAboutHeight = 350;
 // A dropped batch starts this long after the drop, once the drop is handled.
 constexpr auto kSendKickDelay = 50ms;
-// How many of a command's last log lines are kept to find why it failed.
-constexpr qsizetype kKeptCommandLines = 64;
 // GetPrograms' code for a sampler that holds no programs (it logs nothing).
 constexpr int kNoProgramsInSampler = -5;
 
 const char* const kBaudRates[] = {"300",  "600",   "1200",  "2400",  "4800",
                                   "9600", "19200", "38400", "57600", "115200"};
 
-const char kConnectionTips[] = "For connection tips, click \"Menu\" and select \"About\"...";
-
-const char kCreditsLine[] = "s9link is written by the s9link developers.";
-
-const char kAboutText[] =
-    "Connect a quality USB to RS232 cable from your computer to the DB-25 female connector on "
-    "the Akai S950/S900 sampler.\r\n\r\nSelect your desired baud rate (38400 is the "
-    "default).\r\nOn the S950/S900 push the MIDI button.\r\nPush the DOWN button and scroll to "
-    "menu 5.\r\nPush the RIGHT button and select \"2\" control by RS232.\r\nPush the RIGHT button "
-    "again and enter \"3840\".\r\nThis will set the machine to 38400 baud\r\n(\"5760\" will show "
-    "55555 and set 57600 baud).\r\n\r\nTo test, select \"Get list of samples and programs\" from "
-    "the menu. A box may appear asking for the com port. Select a port (usually COM1) and click "
-    "OK. You should see the samples and programs listed in this window.\r\n\r\n";
-
-const char kAboutCredits[] =
-    "s9link is written by the s9link developers.\r\n"
-    "It moves samples, programs and settings between your computer and the S900/S950.\r\n"
-    "\r\n"
-    "Happy sampling!";
-
-const char kHelpText[] =
-    "WAV File uploader for the Akai S900/S950 digital sampler.\n\nSelect multiple .wav or .aki "
-    "sample files and a single .prg programs file and drag-drop them as a group onto the main "
-    "window to upload them to your Akai S900/S950 digital sampler.\n\nYou can generate a program "
-    "to go with your .wav files by first uploading all .wav files to the machine, then choose "
-    "\"Make/Edit Program\" from the menu. The editor adds a keygroup for each sample currently on "
-    "the machine.\n\nA single .prg file can hold multiple S900/S950 programs.\n\nAkai-specific "
-    "sample parameters can now be stored in a .wav file. You may read your samples from the "
-    "machine and store them as either 12-bit mono .wav files or as custom-format .aki "
-    "files.\n\nThis program automatically adjusts the number of bits per sample and normalizes "
-    "the sample.\n\nThe S900/S950 samplers record at 12 bits resolution and play back at 14 bits "
-    "resolution, so some clarity may be lost for 16 or 24 bit wav files.\n\n";
-
-const char kClickHint[] =
-    "\r\n<--- ***Click a sample at the left to receive\r\nand save it to a .AKI or .WAV file***";
-
-// The first-run text names where the settings are and how to remove them.
-QString FirstRunText(const QString& location) {
-#ifdef Q_OS_WIN
-  Q_UNUSED(location);
-  return QStringLiteral(
-      "This app stores its settings in the windows registry. To delete settings, go to Start => "
-      "Run and type \"cmd\". In the window type the line below and press enter:\r\n\r\nreg "
-      "delete \"HKCU\\Software\\Marrowdale\\Vantorel\" /f\r\n(or: Start => Run, \"regedit\" and "
-      "search for \"Vantorel\")\r\n\r\n");
-#else
-  return QStringLiteral("This app stores its settings in the file \"") + location +
-         QStringLiteral(
-             "\". To delete settings, quit the app, open a terminal and type the line below:"
-             "\r\n\r\nrm \"") +
-         location + QStringLiteral("\"\r\n(or delete the file \"") +
-         QFileInfo(location).fileName() + QStringLiteral("\" in a file manager)\r\n\r\n");
-#endif
-}
-
-// Log lines carry sample names (8-bit text, shown as Latin-1) and paths (UTF-8
-// on this system). Text that is valid UTF-8 is taken as such, anything else as
-// Latin-1, so a name with a byte above 0x7F still shows as its letter.
-QString FromBytes(std::string_view text) {
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString decoded = utf8(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
-  if (!utf8.hasError()) {
-    return decoded;
-  }
-  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string ToBytes(const QString& text) {
-  return text.toLatin1().toStdString();
-}
-
-std::filesystem::path ToPath(const QString& path) {
-#ifdef Q_OS_WIN
-  return std::filesystem::path(path.toStdWString());
-#else
-  return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
-}
-
-QString FromPath(const std::filesystem::path& path) {
-#ifdef Q_OS_WIN
-  return QString::fromStdWString(path.wstring());
-#else
-  return QFile::decodeName(QByteArray::fromStdString(path.string()));
-#endif
-}
-
 std::string TrimTrailingBlanks(std::string text) {
   while (!text.empty() && text.back() == ' ') {
     text.pop_back();
   }
   return text;
-}
-
-// "1:05": minutes and seconds, the seconds rounded up.
-QString MinutesSeconds(int64_t ms) {
-  const int64_t seconds = (ms + 999) / 1000;
-  return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 // The local files among dropped URLs, in the order they came.
@@ -176,76 +76,18 @@ bool IsFileDrag(const QMimeData* mime) {
   return mime != nullptr && mime->hasUrls();
 }
 
-// Lines a failed receive logs while it cleans up after the failure (and the
-// summary lines of the handlers): the reason is the line before them. Rows of
-// progress dots say nothing either.
-bool SaysWhyItFailed(const QString& line) {
-  static const char* const kCleanUpLines[] = {
-      "aborted sample-dump:",      "deleted temporary file...",  "unable to delete temporary",
-      "not able to save sample!",  "unable to save programs...", "temporary file renamed to:",
-      "repairing busy-counter - ",
-  };
-  const QString trimmed = line.trimmed();
-  if (trimmed.isEmpty() || trimmed.count('.') == trimmed.size()) {
-    return false;
-  }
-  for (const char* cleanUp : kCleanUpLines) {
-    if (trimmed.startsWith(QLatin1String(cleanUp))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
-// One command of this window, from its handler's start to its return. It
-// takes the busy guard (unless the core takes it for each step, as for the
-// files of a batch), lets the line drain at the end, so that the sampler's
-// last messages are out before anything may close the port, and tells the
-// window when the last handler has returned.
-class TFormMain::CommandScope {
- public:
-  enum class Guard { kWholeCommand, kEachStepInCore };
-
-  explicit CommandScope(TFormMain& form, Guard guard = Guard::kWholeCommand) : form_(form) {
-    if (guard == Guard::kWholeCommand) {
-      busy_.emplace(*form_.machine_);
-    }
-    if (form_.commandDepth_++ == 0) {
-      form_.commandLog_.clear();
-    }
-  }
-
-  ~CommandScope() {
-    try {
-      form_.machine_->DrainTransmit();
-    } catch (const std::exception& e) {
-      form_.LogLine(e.what());
-    }
-    if (--form_.commandDepth_ == 0) {
-      form_.CommandEnded();
-    }
-  }
-
-  CommandScope(const CommandScope&) = delete;
-  CommandScope& operator=(const CommandScope&) = delete;
-
- private:
-  TFormMain& form_;
-  std::optional<s9::BusyScope> busy_;
-};
-
-TFormMain::TFormMain(MainFormDialogs dialogs, s9gui::VirtualLine virtualLine, QWidget* parent)
-    : QMainWindow(parent), dialogs_(std::move(dialogs)) {
-  s9gui::PortChooser chooser = dialogs_.choosePort;
-  if (!chooser) {
-    chooser = [this](const std::optional<s9gui::PortChoice>& previous) {
-      return s9gui::PortChooserDialog::Ask(previous, this);
-    };
-  }
-  port_ = std::make_unique<s9gui::ChoosablePort>(std::move(chooser), virtualLine);
+TFormMain::TFormMain(PromptHooks hooks, VirtualLine virtualLine, QWidget* parent)
+    : QMainWindow(parent), prompts_(std::make_unique<Prompts>(std::move(hooks))) {
+  port_ = std::make_unique<ChoosablePort>(
+      [this](const std::optional<PortChoice>& previous) {
+        return prompts_->ChoosePort(this, previous);
+      },
+      virtualLine);
   machine_ = std::make_unique<s9::Machine>(*port_, *this);
+  runner_ = std::make_unique<CommandRunner>(*machine_, *this);
+  runner_->SetIdleHandler([this] { CommandsEnded(); });
 
   CreateControls();
   CreateMenu();
@@ -395,11 +237,7 @@ void TFormMain::FormCreate() {
   m.ProgramCount = 0;
   m.UserAbort = false;
 
-  m.Baud = s9::kDefaultBaud;
-  m.UseRightChan = true;
-  m.AutoRename = true;
-  m.ForceHWFlowControl = false;
-  m.SendAs12Bits = false;
+  SetDefaultOptions(m);
   LoadSettings();
 
   ComboBoxBaudRate->setEnabled(true);
@@ -435,11 +273,7 @@ void TFormMain::LoadSettings() {
   TRegHelper reg(true);
   if (reg.Failed()) {
     ShowMessage("Unable to read settings from the registry!");
-    m.Baud = s9::kDefaultBaud;
-    m.UseRightChan = true;
-    m.AutoRename = true;
-    m.ForceHWFlowControl = false;
-    m.SendAs12Bits = false;
+    SetDefaultOptions(m);
     return;
   }
   // Any stored version means this is not the first run; it is not compared.
@@ -447,15 +281,10 @@ void TFormMain::LoadSettings() {
     reg.WriteString("Version", QString::fromLatin1(kAppVersion));
     LogText(FirstRunText(reg.Location()) + QString::fromLatin1(kCreditsLine));
   }
-  reg.ReadInt("Baud", m.Baud, s9::kDefaultBaud);
-  reg.ReadBool("UseRightChan", m.UseRightChan, true);
-  reg.ReadBool("AutoRename", m.AutoRename, true);
-  reg.ReadBool("ForceHWFlowControl", m.ForceHWFlowControl, false);
-  reg.ReadBool("SendAs12Bits", m.SendAs12Bits, false);
+  ReadStoredOptions(reg, m);
   // The port of the last run, if it is still there: the first command does
   // not ask again.
-  if (const std::optional<s9gui::PortChoice> port =
-          s9gui::UsableStoredPort(reg.ReadString("Port"))) {
+  if (const std::optional<PortChoice> port = UsableStoredPort(reg.ReadString("Port"))) {
     port_->Restore(*port);
   }
 }
@@ -464,19 +293,14 @@ void TFormMain::SaveSettings() {
   // The closing store may not create the key: settings the user deleted while
   // the program ran stay deleted.
   TRegHelper reg(false);
-  const s9::Machine& m = *machine_;
-  reg.WriteInt("Baud", m.Baud);
-  reg.WriteBool("UseRightChan", m.UseRightChan);
-  reg.WriteBool("AutoRename", m.AutoRename);
-  reg.WriteBool("ForceHWFlowControl", m.ForceHWFlowControl);
-  reg.WriteBool("SendAs12Bits", m.SendAs12Bits);
-  reg.WriteString("Port", s9gui::StoredPortText(port_->Choice()));
+  WriteStoredOptions(reg, *machine_);
+  reg.WriteString("Port", StoredPortText(port_->Choice()));
 }
 
 // --- Frontend --------------------------------------------------------------------
 
 void TFormMain::LogLine(std::string_view text) {
-  KeepStoppingForClose();
+  runner_->KeepStopping();
   LogText(FromBytes(text));
 }
 
@@ -485,12 +309,7 @@ void TFormMain::LogText(const QString& text) {
   lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   lines.replace('\r', '\n');
   Memo1->appendPlainText(lines);
-  if (commandDepth_ > 0) {
-    commandLog_ << lines.split('\n');
-    if (commandLog_.size() > kKeptCommandLines) {
-      commandLog_.remove(0, commandLog_.size() - kKeptCommandLines);
-    }
-  }
+  runner_->NoteLogged(lines.split('\n'));
 }
 
 void TFormMain::ShowMessage(std::string_view text) {
@@ -503,30 +322,11 @@ void TFormMain::ShowMessageText(const QString& text) {
   if (closePending_) {
     return;
   }
-  if (dialogs_.message) {
-    dialogs_.message(text);
-    return;
-  }
-  // Shown and left: a box with an event loop of its own would hold up the
-  // command waiting under it until the user closed it. Not modal either, so
-  // that Escape still reaches the window and several boxes may be up at once.
-  auto* box = new QMessageBox(QMessageBox::Information, QString::fromLatin1(kAppTitle), text,
-                              QMessageBox::Ok, this);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->setWindowModality(Qt::NonModal);
-  box->show();
+  prompts_->Message(this, text);
 }
 
 bool TFormMain::AskYesNo(std::string_view caption, std::string_view text) {
-  // A question needs its answer before the caller goes on, so this box is
-  // modal and runs its own event loop. That is only safe because nothing asks
-  // while a command waits on the line: no core step asks at all so far, and a
-  // step that does must ask before it starts talking to the sampler.
-  if (dialogs_.yesNo) {
-    return dialogs_.yesNo(FromBytes(caption), FromBytes(text));
-  }
-  return QMessageBox::question(this, FromBytes(caption), FromBytes(text),
-                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+  return prompts_->AskYesNo(this, FromBytes(caption), FromBytes(text));
 }
 
 void TFormMain::BaudChanged(int baud) {
@@ -548,36 +348,37 @@ void TFormMain::BaudChanged(int baud) {
 }
 
 void TFormMain::TransferProgress(std::size_t done, std::size_t total) {
-  KeepStoppingForClose();
-  const int64_t now = port_->NowMs();
-  if (!transferShown_) {
-    transferShown_ = true;
-    transferStartMs_ = now;
-    transferStartDone_ = done;
+  runner_->KeepStopping();
+  if (!transfer_.Started()) {
     ProgressBar->show();
   }
+  transfer_.Progress(done, total, port_->NowMs());
   const auto clamp = [](std::size_t n) {
     return static_cast<int>(std::min<std::size_t>(n, INT_MAX));
   };
   ProgressBar->setRange(0, clamp(total));
   ProgressBar->setValue(clamp(std::min(done, total)));
   QString format = tr("%v of %m packets");
-  // The time left at the rate of the packets since the first one; the first
-  // packet waited for the sampler to start and would skew it.
-  if (done > transferStartDone_ && total > done) {
-    const int64_t elapsed = now - transferStartMs_;
-    const auto left =
-        static_cast<int64_t>(static_cast<double>(elapsed) * static_cast<double>(total - done) /
-                             static_cast<double>(done - transferStartDone_));
-    format += tr(", %1 left").arg(MinutesSeconds(left));
+  if (const std::optional<int64_t> left = transfer_.LeftMs()) {
+    format += tr(", %1 left").arg(QString::fromStdString(s9::MinutesSeconds(*left)));
   }
   ProgressBar->setFormat(format);
 }
 
 void TFormMain::TransferEnded() {
-  transferShown_ = false;
+  transfer_.Reset();
   ProgressBar->hide();
   ProgressBar->reset();
+}
+
+void TFormMain::ClearPanes() {
+  ListBox1->clear();
+  Memo1->clear();
+}
+
+void TFormMain::ProcessEvents() {
+  runner_->KeepStopping();
+  QCoreApplication::processEvents();
 }
 
 // --- Events ----------------------------------------------------------------------
@@ -592,14 +393,13 @@ void TFormMain::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
-  if (commandDepth_ > 0) {
-    // A command is waiting on the line under this event. It stops at once,
-    // says so in the log and cleans up after itself (the temporary file, the
-    // sampler's closing messages); once its handler has returned the window
-    // closes for good (CommandEnded). Closing now would end the run with the
-    // handler still on the stack.
+  if (runner_->Running() || draining_) {
+    // A command is waiting on the line under this event. It stops at once, says so in the log and
+    // cleans up after itself (the temporary file, the sampler's closing messages); once its handler
+    // has returned the window closes for good (CommandsEnded). Closing now would end the run with
+    // the handler still on the stack.
     closePending_ = true;
-    machine_->RequestAbort();
+    runner_->StopRunningCommands();
     event->ignore();
     return;
   }
@@ -609,16 +409,18 @@ void TFormMain::closeEvent(QCloseEvent* event) {
   machine_->FileList.clear();
   {
     // Every byte queued for the sampler leaves the port before the program
-    // ends and the port closes.
-    CommandScope drain(*this);
+    // ends and the port closes; no command starts meanwhile.
+    s9::BusyScope busy(*machine_);
+    draining_ = true;
     machine_->DrainTransmit();
+    draining_ = false;
   }
   closeAccepted_ = true;
   SaveSettings();
   event->accept();
 }
 
-void TFormMain::CommandEnded() {
+void TFormMain::CommandsEnded() {
   if (closePending_ && !closeAccepted_) {
     // From the event loop, once the handler that ends now has returned.
     QTimer::singleShot(0, this, &TFormMain::FinishPendingClose);
@@ -626,43 +428,14 @@ void TFormMain::CommandEnded() {
 }
 
 void TFormMain::FinishPendingClose() {
-  if (closeAccepted_ || commandDepth_ > 0) {
+  if (closeAccepted_ || runner_->Running()) {
     return;
   }
   close();
 }
 
-void TFormMain::KeepStoppingForClose() {
-  if (closePending_ && !closeAccepted_ && commandDepth_ > 0 && !machine_->UserAbort) {
-    machine_->RequestAbort();
-  }
-}
-
-bool TFormMain::MayStartCommand() {
-  if (closePending_) {
-    return false;
-  }
-  return !machine_->IsBusy();
-}
-
-QString TFormMain::FailureReason() const {
-  for (auto line = commandLog_.crbegin(); line != commandLog_.crend(); ++line) {
-    if (SaysWhyItFailed(*line)) {
-      return line->trimmed();
-    }
-  }
-  return {};
-}
-
 void TFormMain::ReportFailure(const QString& headline, const QString& reason) {
-  const QString why = reason.isEmpty() ? FailureReason() : reason;
-  if (headline.isEmpty()) {
-    ShowMessageText(why);
-  } else if (why.isEmpty()) {
-    ShowMessageText(headline);
-  } else {
-    ShowMessageText(headline + '\n' + why);
-  }
+  ShowMessageText(runner_->FailureText(headline, reason));
 }
 
 bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
@@ -703,120 +476,105 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
 
 // --- Commands --------------------------------------------------------------------
 
-bool TFormMain::RunReported(std::string_view step, const std::function<void()>& body) {
-  try {
-    body();
-    return true;
-  } catch (const s9::PortError& e) {
-    // A port's own text says what happened and what to try; the step's name
-    // would mean nothing to the user.
-    LogLine(e.what());
-  } catch (const std::exception& e) {
-    LogLine("exception thrown in " + std::string(step) + "!");
-    LogLine(e.what());
-  }
-  return false;
+CommandRunner::Outcome TFormMain::RunCommand(std::string_view step,
+                                             const std::function<void()>& body,
+                                             CommandRunner::Guard guard) {
+  return runner_->Run(*this, step, body, guard);
 }
 
 void TFormMain::MenuGetCatalogClick() {
   s9::Machine& m = *machine_;
-  if (!MayStartCommand()) {
-    return;
-  }
-  CommandScope command(*this);
-  ListBox1->clear();
-  Memo1->clear();
-  int result = 0;
-  const bool ranThrough = RunReported("GetCatalog()", [&] {
-    result = m.GetCatalog(true, false);
-    m.LogCatalogError(result);
+  RunCommand("MenuGetCatalogClick()", [&] {
+    ListBox1->clear();
+    Memo1->clear();
+    int result = 0;
+    const bool ranThrough = runner_->RunReported("GetCatalog()", [&] {
+      result = m.GetCatalog(true, false);
+      m.LogCatalogError(result);
+    });
+    if (!ranThrough || result != 0) {
+      ReportFailure("Can't get catalog!");
+    }
   });
-  if (!ranThrough || result != 0) {
-    ReportFailure("Can't get catalog!");
-  }
 }
 
 void TFormMain::MenuGetSampleClick() {
   s9::Machine& m = *machine_;
-  if (!MayStartCommand()) {
-    return;
-  }
-  ListBox1->clear();
-  Memo1->clear();
-  CommandScope command(*this);
-  bool catalogFailed = false;
-  const bool ranThrough = RunReported("GetCatalog()", [&] {
-    const int result = m.GetCatalog(false, false);
-    if (result != 0) {
-      m.LogCatalogError(result);
-      catalogFailed = true;
-      return;
+  RunCommand("MenuGetSampleClick()", [&] {
+    ListBox1->clear();
+    Memo1->clear();
+    bool catalogFailed = false;
+    const bool ranThrough = runner_->RunReported("GetCatalog()", [&] {
+      const int result = m.GetCatalog(false, false);
+      if (result != 0) {
+        m.LogCatalogError(result);
+        catalogFailed = true;
+        return;
+      }
+      if (m.SampleCount == 0) {
+        LogLine("no samples in machine!");
+        return;
+      }
+      for (const s9::NamedIndex& sample : m.GetSampleNameList()) {
+        auto* item = new QListWidgetItem(
+            QString::fromLatin1(sample.name.data(), static_cast<qsizetype>(sample.name.size())),
+            ListBox1);
+        item->setData(Qt::UserRole, sample.index);
+      }
+      LogLine(kClickHint);
+    });
+    if (!ranThrough || catalogFailed) {
+      ReportFailure("Can't get catalog!");
     }
-    if (m.SampleCount == 0) {
-      LogLine("no samples in machine!");
-      return;
-    }
-    for (const s9::NamedIndex& sample : m.GetSampleNameList()) {
-      auto* item = new QListWidgetItem(
-          QString::fromLatin1(sample.name.data(), static_cast<qsizetype>(sample.name.size())),
-          ListBox1);
-      item->setData(Qt::UserRole, sample.index);
-    }
-    LogLine(kClickHint);
   });
-  if (!ranThrough || catalogFailed) {
-    ReportFailure("Can't get catalog!");
-  }
 }
 
 void TFormMain::MenuPutSampleClick() {
-  if (!MayStartCommand()) {
-    return;
-  }
-  ChooseSendFiles();
-  SendFileList();
+  // The files go one by one, each under the busy guard.
+  RunCommand(
+      "MenuPutSampleClick()",
+      [&] {
+        ChooseSendFiles();
+        SendFileList();
+      },
+      CommandRunner::Guard::kEachStepInCore);
 }
 
 void TFormMain::MenuGetProgramsClick() {
   s9::Machine& m = *machine_;
-  if (!MayStartCommand()) {
-    return;
-  }
-  CommandScope command(*this);
-  ListBox1->clear();
-  Memo1->clear();
-  // The programs file is a .prg file throughout: a name typed without an
-  // extension gets .prg, which the batch sender recognises.
-  SaveDialogSetup setup;
-  setup.title = QStringLiteral("Save all programs to .prg file...");
-  setup.defaultSuffix = QStringLiteral("prg");
-  setup.filters = {QStringLiteral("Programs (*.prg)"), QStringLiteral("All files (*.*)")};
-  setup.filterIndex = 1;
-  setup.proposedName = QStringLiteral("akai_progs") + ".prg";
-  const std::optional<QString> chosen =
-      dialogs_.saveFile ? dialogs_.saveFile(setup) : RunSaveDialog(setup);
-  if (!chosen || chosen->isEmpty()) {
-    return;
-  }
-  QString trimmed = *chosen;
-  while (trimmed.endsWith(' ')) {
-    trimmed.chop(1);
-  }
-  // The save dialog has asked whether an existing file may be replaced.
-  int result = -1;
-  RunReported("GetPrograms()",
-              [&] { result = s9::GetPrograms(m, ToPath(trimmed), s9::ExistingFile::kReplace); });
-  if (result >= 1) {
-    LogLine(std::to_string(result) + " programs successfully saved!");
-    return;
-  }
-  const QString reason = result == kNoProgramsInSampler
-                             ? QStringLiteral("There are no programs in the sampler.")
-                             : FailureReason();
-  if (result != -1) {
-    LogLine("unable to save programs... (code: " + std::to_string(result) + ")");
-  }
-  ReportFailure(QStringLiteral("The programs were not saved to \"") + trimmed + "\".", reason);
+  RunCommand("MenuGetProgramsClick()", [&] {
+    ListBox1->clear();
+    Memo1->clear();
+    // The programs file is a .prg file throughout: a name typed without an
+    // extension gets .prg, which the batch sender recognises.
+    FileDialogSetup setup;
+    setup.title = QStringLiteral("Save all programs to .prg file...");
+    setup.defaultSuffix = QStringLiteral("prg");
+    setup.filters = {QStringLiteral("Programs (*.prg)"), QStringLiteral("All files (*.*)")};
+    setup.filterIndex = 1;
+    setup.proposedName = QStringLiteral("akai_progs") + ".prg";
+    const std::optional<QString> chosen = prompts_->SaveFile(this, setup);
+    if (!chosen || chosen->isEmpty()) {
+      return;
+    }
+    QString trimmed = *chosen;
+    while (trimmed.endsWith(' ')) {
+      trimmed.chop(1);
+    }
+    // The save dialog has asked whether an existing file may be replaced.
+    int result = -1;
+    runner_->RunReported("GetPrograms()", [&] {
+      result = s9::GetPrograms(m, ToPath(trimmed), s9::ExistingFile::kReplace);
+    });
+    s9::ReportGetProgramsResult(*this, result);
+    if (result >= 1) {
+      return;
+    }
+    const QString reason = result == kNoProgramsInSampler
+                               ? QStringLiteral("There are no programs in the sampler.")
+                               : runner_->FailureReason();
+    ReportFailure(QStringLiteral("The programs were not saved to \"") + trimmed + "\".", reason);
+  });
 }
 
 void TFormMain::MenuMax12BitsPerSampleClick() {
@@ -838,7 +596,7 @@ void TFormMain::MenuUseHWFlowControlBelow50000BaudClick() {
   // From 50000 baud up flow control is on anyway; below, the port must be set
   // up again for the option to take effect (even while a command runs).
   if (m.Baud < s9::kHardwareFlowControlBaud) {
-    RunReported("ConfigurePort()", [&] { m.ConfigurePort(m.Baud); });
+    runner_->RunReported("ConfigurePort()", [&] { m.ConfigurePort(m.Baud); });
   }
 }
 
@@ -861,27 +619,22 @@ void TFormMain::MenuEditOverallSettingsClick() {
   EditorNotAvailable("overall settings editor");
 }
 
+// --- Port and texts ----------------------------------------------------------------
+
 void TFormMain::MenuChangeComPortClick() {
   s9::Machine& m = *machine_;
-  if (closePending_) {
-    return;
-  }
-  if (m.IsBusy()) {
-    // The running command stops at its next wait; then the user can try again.
-    ShowMessage("Aborting... try \"Change COM Port\" again!");
-    m.RequestAbort();
-    return;
-  }
-  m.BusyCounter = 0;
-  CommandScope command(*this);
-  const bool ranThrough = RunReported("MenuChangeComPortClick()", [&] {
+  const CommandRunner::Outcome outcome = RunCommand("MenuChangeComPortClick()", [&] {
     // The one way to another port: the choice is forgotten and asked for now
     // (opening asks), not at the next command.
     port_->ForgetChoice();
     m.ConfigurePort(m.Baud);
     port_->Open();
   });
-  if (!ranThrough) {
+  if (outcome == CommandRunner::Outcome::kBusy) {
+    // The running command stops at its next wait; then the user can try again.
+    ShowMessage("Aborting... try \"Change COM Port\" again!");
+    m.RequestAbort();
+  } else if (outcome == CommandRunner::Outcome::kFailed) {
     ReportFailure({});
   }
 }
@@ -902,67 +655,60 @@ void TFormMain::MenuClearClick() {
 
 // --- Baud box ----------------------------------------------------------------------
 
-void TFormMain::ConfigureFromBaudBox() {
-  bool isNumber = false;
-  int baud = ComboBoxBaudRate->currentText().trimmed().toInt(&isNumber, 10);
-  if (!isNumber) {
-    baud = s9::kDefaultBaud;
-  }
-  RunReported("ConfigurePort()", [&] { machine_->ConfigurePort(baud); });
+CommandRunner::Outcome TFormMain::ConfigureFromBaudBox() {
+  return RunCommand("ConfigurePort()", [&] {
+    bool isNumber = false;
+    int baud = ComboBoxBaudRate->currentText().trimmed().toInt(&isNumber, 10);
+    if (!isNumber) {
+      baud = s9::kDefaultBaud;
+    }
+    machine_->ConfigurePort(baud);
+  });
 }
 
 void TFormMain::ComboBoxBaudRateChange() {
-  if (machine_->IsBusy()) {
-    return;
-  }
   ConfigureFromBaudBox();
 }
 
 void TFormMain::ComboBoxBaudRateSelect() {
-  if (machine_->IsBusy()) {
-    return;
+  if (ConfigureFromBaudBox() != CommandRunner::Outcome::kBusy) {
+    Memo1->setFocus();
   }
-  ConfigureFromBaudBox();
-  Memo1->setFocus();
 }
 
 // --- Receiving a sample ------------------------------------------------------------
 
 void TFormMain::ListBox1Click() {
   s9::Machine& m = *machine_;
-  if (!MayStartCommand()) {
-    return;
-  }
-  CommandScope command(*this);
-  QListWidgetItem* item = ListBox1->currentItem();
-  if (item == nullptr) {
-    return;
-  }
-  std::filesystem::path path;
-  if (!ChooseSaveFile(ToBytes(item->text()), path)) {
-    return;
-  }
-  ListBox1->repaint();
-  const int index = item->data(Qt::UserRole).toInt();
-  // The list may be emptied while the sample arrives; the name stays.
-  const QString sampleName = item->text();
-  // The save dialog has asked whether an existing file may be replaced (it
-  // confirms the name with its default extension added); the receive takes
-  // its place only once the whole sample has arrived.
-  int result = -1;
-  RunReported("GetSample()",
-              [&] { result = s9::GetSample(m, path, index, s9::ExistingFile::kReplace); });
-  if (result < 0) {
-    const QString reason = FailureReason();
-    LogLine("not able to save sample! (code=" + std::to_string(result) + ")");
-    ReportFailure(QStringLiteral("The sample \"") + sampleName + "\" was not saved.", reason);
-  } else {
-    LogText(QStringLiteral("sample saved as: \"") + FromPath(path) + '"');
-  }
+  RunCommand("ListBox1Click()", [&] {
+    QListWidgetItem* item = ListBox1->currentItem();
+    if (item == nullptr) {
+      return;
+    }
+    std::filesystem::path path;
+    if (!ChooseSaveFile(ToBytes(item->text()), path)) {
+      return;
+    }
+    ListBox1->repaint();
+    const int index = item->data(Qt::UserRole).toInt();
+    // The list may be emptied while the sample arrives; the name stays.
+    const QString sampleName = item->text();
+    // The save dialog has asked whether an existing file may be replaced (it
+    // confirms the name with its default extension added); the receive takes
+    // its place only once the whole sample has arrived.
+    int result = -1;
+    runner_->RunReported(
+        "GetSample()", [&] { result = s9::GetSample(m, path, index, s9::ExistingFile::kReplace); });
+    const QString reason = runner_->FailureReason();
+    s9::ReportGetSampleResult(*this, result, path);
+    if (result < 0) {
+      ReportFailure(QStringLiteral("The sample \"") + sampleName + "\" was not saved.", reason);
+    }
+  });
 }
 
 bool TFormMain::ChooseSaveFile(const std::string& sampleName, std::filesystem::path& path) {
-  SaveDialogSetup setup;
+  FileDialogSetup setup;
   setup.title = QStringLiteral("Save a sample as .wav or ") + ".aki" + " file...";
   setup.defaultSuffix = QStringLiteral("wav");
   setup.filters = {QStringLiteral("Akai files (*") + ".aki" + ")", "WAV files (*.wav)",
@@ -971,8 +717,7 @@ bool TFormMain::ChooseSaveFile(const std::string& sampleName, std::filesystem::p
   setup.proposedName =
       QString::fromLatin1(TrimTrailingBlanks(sampleName)) + QStringLiteral(" (12-bit mono)");
   try {
-    const std::optional<QString> chosen =
-        dialogs_.saveFile ? dialogs_.saveFile(setup) : RunSaveDialog(setup);
+    const std::optional<QString> chosen = prompts_->SaveFile(this, setup);
     if (!chosen || chosen->isEmpty()) {
       path.clear();
       return false;
@@ -986,28 +731,7 @@ bool TFormMain::ChooseSaveFile(const std::string& sampleName, std::filesystem::p
   }
 }
 
-std::optional<QString> TFormMain::RunSaveDialog(const SaveDialogSetup& setup) {
-  QFileDialog dialog(this, setup.title);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setDefaultSuffix(setup.defaultSuffix);
-  dialog.setNameFilters(setup.filters);
-  if (setup.filterIndex >= 0 && setup.filterIndex < setup.filters.size()) {
-    dialog.selectNameFilter(setup.filters[setup.filterIndex]);
-  }
-  if (!saveFolder_.isEmpty()) {
-    dialog.setDirectory(saveFolder_);
-  }
-  dialog.selectFile(setup.proposedName);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-    return std::nullopt;
-  }
-  const QString chosen = dialog.selectedFiles().front();
-  saveFolder_ = QFileInfo(chosen).absolutePath();
-  return chosen;
-}
-
-// --- Dropped files -------------------------------------------------------------------
+// --- Sending files -------------------------------------------------------------------
 
 void TFormMain::HandleDropFiles(const QStringList& paths) {
   s9::Machine& m = *machine_;
@@ -1034,13 +758,13 @@ void TFormMain::HandleDropFiles(const QStringList& paths) {
 
 void TFormMain::SendTimerTick() {
   sendTimer_.stop();
-  if (!MayStartCommand()) {
+  const CommandRunner::Outcome outcome = RunCommand(
+      "SendFileList()", [&] { SendFileList(); }, CommandRunner::Guard::kEachStepInCore);
+  if (outcome == CommandRunner::Outcome::kNotStarted || outcome == CommandRunner::Outcome::kBusy) {
     // Another command talks to the sampler: the drop is refused as a click
     // would be, and the user drops the files again later.
     machine_->FileList.clear();
-    return;
   }
-  SendFileList();
 }
 
 void TFormMain::SendFileList() {
@@ -1050,21 +774,20 @@ void TFormMain::SendFileList() {
   }
   // Each file takes the busy guard itself. A batch that stops shows which
   // file failed, why, and which files were not sent (SendFileList).
-  CommandScope command(*this, CommandScope::Guard::kEachStepInCore);
-  if (!RunReported("SendFileList()", [&] { s9::SendFileList(m); })) {
+  if (!runner_->RunReported("SendFileList()", [&] { s9::SendFileList(m); })) {
     m.FileList.clear();
     ReportFailure(QStringLiteral("The files were not sent."));
   }
 }
 
 int TFormMain::ChooseSendFiles() {
-  SaveDialogSetup setup;
+  FileDialogSetup setup;
   setup.title = QStringLiteral("Send .wav ") + ".aki" + " .prg file(s) to S900/S950";
   setup.defaultSuffix = QStringLiteral("aki");
   setup.filters = {QStringLiteral("Akai files (*") + ".aki" + ")", "Wav files (*.wav)",
                    "Prg file (*.prg)", "All files (*.*)"};
   setup.filterIndex = 3;
-  const QStringList chosen = dialogs_.openFiles ? dialogs_.openFiles(setup) : RunOpenDialog(setup);
+  const QStringList chosen = prompts_->OpenFiles(this, setup);
   if (chosen.isEmpty()) {
     return 0;
   }
@@ -1076,33 +799,4 @@ int TFormMain::ChooseSendFiles() {
   return static_cast<int>(chosen.size());
 }
 
-QStringList TFormMain::RunOpenDialog(const SaveDialogSetup& setup) {
-  QFileDialog dialog(this, setup.title);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode(QFileDialog::ExistingFiles);
-  dialog.setDefaultSuffix(setup.defaultSuffix);
-  dialog.setNameFilters(setup.filters);
-  if (setup.filterIndex >= 0 && setup.filterIndex < setup.filters.size()) {
-    dialog.selectNameFilter(setup.filters[setup.filterIndex]);
-  }
-  const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-  dialog.setDirectory(openFolder_.isEmpty() ? desktop : openFolder_);
-  if (dialog.exec() != QDialog::Accepted) {
-    return {};
-  }
-  const QStringList chosen = dialog.selectedFiles();
-  if (!chosen.isEmpty()) {
-    openFolder_ = QFileInfo(chosen.front()).absolutePath();
-  }
-  return chosen;
-}
-
-void TFormMain::ClearPanes() {
-  ListBox1->clear();
-  Memo1->clear();
-}
-
-void TFormMain::ProcessEvents() {
-  KeepStoppingForClose();
-  QCoreApplication::processEvents();
-}
+}  // namespace s9gui

@@ -1,7 +1,8 @@
 // The main window: the menu, the baud box, the list pane of sample names and
 // the read-only log pane through which every command reports its progress. It
-// owns the port and the Machine; every command that talks to the sampler runs
-// here, one at a time under the Machine's busy guard.
+// owns the port, the Machine, the prompts and the command runner; every
+// command that talks to the sampler runs through the runner, one at a time
+// under the Machine's busy guard.
 //
 // Everything runs on the window thread. While a command waits on the line the
 // window's events keep running (the port waits on a local event loop), so the
@@ -23,12 +24,14 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/link/Frontend.h"
+#include "core/link/TransferEstimate.h"
 #include "gui/ChoosablePort.h"
+#include "gui/CommandRunner.h"
+#include "gui/Prompts.h"
 
 class QAction;
 class QComboBox;
@@ -41,39 +44,13 @@ namespace s9 {
 class Machine;
 }
 
-// The main window's caption: the application title and its version.
-extern const char* const kAppTitle;
-extern const char* const kAppVersion;
+namespace s9gui {
 
-// How the save dialog of a receive is set up.
-struct SaveDialogSetup {
-  QString title;
-  QString defaultSuffix;
-  QStringList filters;  // e.g. "WAV files (*.wav)"
-  int filterIndex = 0;  // the preselected filter, counted from 0
-  QString proposedName;
-};
-
-// The dialogs the main window shows. One left empty shows the real dialog;
-// tests give their own, so that nothing waits for a user.
-struct MainFormDialogs {
-  // A message box with an OK button. The real one does not wait for the user.
-  std::function<void(const QString& text)> message;
-  std::function<bool(const QString& caption, const QString& text)> yesNo;
-  // "Select Port"; nothing when cancelled.
-  s9gui::PortChooser choosePort;
-  // The save dialog; the chosen path, or nothing when cancelled.
-  std::function<std::optional<QString>(const SaveDialogSetup&)> saveFile;
-  // The open dialog for several existing files; empty when cancelled.
-  std::function<QStringList(const SaveDialogSetup&)> openFiles;
-};
-
-class TFormMain : public QMainWindow, public s9::Frontend {
+class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow {
   Q_OBJECT
 
  public:
-  explicit TFormMain(MainFormDialogs dialogs = {},
-                     s9gui::VirtualLine virtualLine = s9gui::VirtualLine::kRealTime,
+  explicit TFormMain(PromptHooks hooks = {}, VirtualLine virtualLine = VirtualLine::kRealTime,
                      QWidget* parent = nullptr);
   ~TFormMain() override;
 
@@ -89,7 +66,9 @@ class TFormMain : public QMainWindow, public s9::Frontend {
 
   // The sampler this window talks to; the editor windows work through it.
   s9::Machine& machine() { return *machine_; }
-  s9gui::ChoosablePort& port() { return *port_; }
+  ChoosablePort& port() { return *port_; }
+  Prompts& prompts() { return *prompts_; }
+  CommandRunner& runner() { return *runner_; }
   QPlainTextEdit* logPane() const { return Memo1; }
 
   // Files dropped on the window: those that exist (folders left out) go into
@@ -104,6 +83,9 @@ class TFormMain : public QMainWindow, public s9::Frontend {
   // are the window's.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
+  // --- CommandWindow ---------------------------------------------------------
+  bool AcceptsCommands() const override { return !closePending_; }
+
  private:
   void CreateControls();
   void CreateMenu();
@@ -113,23 +95,16 @@ class TFormMain : public QMainWindow, public s9::Frontend {
   void LoadSettings();
   void SaveSettings();
 
-  // A command of this window: counts the handlers on the stack, and collects
-  // the command's log lines so that a failure can say why.
-  class CommandScope;
-  // False (and nothing started) while the window is closing or another
-  // command runs; the busy guard says so.
-  bool MayStartCommand();
-  // Closes the window once the last command's handler has returned.
-  void CommandEnded();
+  // Runs a command of this window (CommandRunner::Run).
+  CommandRunner::Outcome RunCommand(
+      std::string_view step, const std::function<void()>& body,
+      CommandRunner::Guard guard = CommandRunner::Guard::kWholeCommand);
+  // No command runs any more: a close that waited for one goes on.
+  void CommandsEnded();
   void FinishPendingClose();
-  // A stop request lasts until the next command starts, and a batch starts a
-  // command for each file: while the window waits to close, every step that
-  // reports back is told to stop again.
-  void KeepStoppingForClose();
   // Shows that the command failed: the headline and, below it, the reason
   // (the last line the command logged that was not a clean-up step).
   void ReportFailure(const QString& headline, const QString& reason = {});
-  QString FailureReason() const;
 
   // Menu commands.
   void MenuGetCatalogClick();
@@ -148,10 +123,13 @@ class TFormMain : public QMainWindow, public s9::Frontend {
   void MainMenuHelpClick();
   void MenuClearClick();
 
+  // An editor window that is not part of this build yet.
+  void EditorNotAvailable(const char* editor);
+
   // Baud box.
   void ComboBoxBaudRateChange();
   void ComboBoxBaudRateSelect();
-  void ConfigureFromBaudBox();
+  CommandRunner::Outcome ConfigureFromBaudBox();
 
   // Receiving a sample: a click on a name in the list pane.
   void ListBox1Click();
@@ -161,22 +139,15 @@ class TFormMain : public QMainWindow, public s9::Frontend {
   int ChooseSendFiles();
   void SendTimerTick();
   void SendFileList();
-  QStringList RunOpenDialog(const SaveDialogSetup& setup);
 
-  // An editor window that is not part of this build yet.
-  void EditorNotAvailable(const char* editor);
-  // Runs a command's body. An exception ends it there and is reported with the
-  // step it ended in; the command's busy scope is left on the way out. True
-  // when the body ran through.
-  bool RunReported(std::string_view step, const std::function<void()>& body);
   // Appends text to the log pane, each of its lines ("\r\n" or "\n") as one line.
   void LogText(const QString& text);
   void ShowMessageText(const QString& text);
-  std::optional<QString> RunSaveDialog(const SaveDialogSetup& setup);
 
-  MainFormDialogs dialogs_;
-  std::unique_ptr<s9gui::ChoosablePort> port_;
+  std::unique_ptr<Prompts> prompts_;
+  std::unique_ptr<ChoosablePort> port_;
   std::unique_ptr<s9::Machine> machine_;
+  std::unique_ptr<CommandRunner> runner_;
 
   // Controls.
   QComboBox* ComboBoxBaudRate = nullptr;
@@ -203,23 +174,18 @@ class TFormMain : public QMainWindow, public s9::Frontend {
   QAction* MainMenuHelp = nullptr;
   QAction* MenuClear = nullptr;
 
-  // The folders the save and open dialogs showed last.
-  QString saveFolder_;
-  QString openFolder_;
-
   // The one-shot kick that starts a dropped batch once the drop is handled.
   QTimer sendTimer_;
 
-  // Handlers of commands on the stack, and the lines their command logged.
-  int commandDepth_ = 0;
-  QStringList commandLog_;
   // The user closed the window while a command ran: it closes after it.
   bool closePending_ = false;
+  // The line drains before the window closes.
+  bool draining_ = false;
   // The close has gone through (settings saved, line drained).
   bool closeAccepted_ = false;
 
-  // The running transfer: where the estimate of the time left starts.
-  bool transferShown_ = false;
-  int64_t transferStartMs_ = 0;
-  std::size_t transferStartDone_ = 0;
+  // The running transfer's time left.
+  s9::TransferEstimate transfer_;
 };
+
+}  // namespace s9gui

@@ -4,6 +4,8 @@
 #include <climits>
 #include <optional>
 
+namespace s9gui {
+
 const char* const kSettingsOrganization = "Marrowdale";
 const char* const kSettingsApplication = "Vantorel";
 
@@ -114,3 +116,5 @@ void TRegHelper::WriteInt(const QString& name, int value) {
 void TRegHelper::WriteBool(const QString& name, bool value) {
   WriteInt(name, value ? 1 : 0);
 }
+
+}  // namespace s9gui

@@ -13,6 +13,8 @@
 #include <QString>
 #include <memory>
 
+namespace s9gui {
+
 // Where the settings live.
 extern const char* const kSettingsOrganization;
 extern const char* const kSettingsApplication;
@@ -51,3 +53,5 @@ class TRegHelper {
   std::unique_ptr<QSettings> settings_;
   bool open_ = false;
 };
+
+}  // namespace s9gui

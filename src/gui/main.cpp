@@ -6,8 +6,11 @@
 #include <exception>
 
 #include "gui/MainForm.h"
+#include "gui/Texts.h"
 
 namespace {
+
+using s9gui::kAppTitle;
 
 // Errors that no command handler caught are shown in an error box, and the
 // program runs on; an error of a kind nobody knows shows an empty message.
@@ -54,7 +57,7 @@ int main(int argc, char* argv[]) {
   QGuiApplication::setDesktopFileName(QStringLiteral("s9link"));
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("s9link")));
   try {
-    TFormMain form;
+    s9gui::TFormMain form;
     app.SetMainWindow(&form);
     form.show();
     // The main loop ends when the window has closed: at once when no command

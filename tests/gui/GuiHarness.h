@@ -9,12 +9,20 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "core/link/Machine.h"
+#include "core/sim/VirtualSampler.h"
 #include "gui/MainForm.h"
+#include "gui/Prompts.h"
 #include "gui/RegHelper.h"
+
+using s9gui::FileDialogSetup;
+using s9gui::PromptHooks;
+using s9gui::TFormMain;
 
 // Points the per-user settings at a fresh temporary folder for its lifetime, so
 // no test reads or writes the user's own settings (or another test's).
@@ -34,8 +42,8 @@ class TempSettings {
   // and reading them after a close.
   static QSettings Store() {
     return QSettings(QSettings::NativeFormat, QSettings::UserScope,
-                     QString::fromLatin1(kSettingsOrganization),
-                     QString::fromLatin1(kSettingsApplication));
+                     QString::fromLatin1(s9gui::kSettingsOrganization),
+                     QString::fromLatin1(s9gui::kSettingsApplication));
   }
 
   static void Put(const QString& name, const QVariant& value) {
@@ -48,7 +56,7 @@ class TempSettings {
   QTemporaryDir dir_;
 };
 
-// Answers the main window's dialogs and records what they were asked.
+// Answers the dialogs of every window and records what they were asked.
 class DialogAnswers {
  public:
   QStringList messages;
@@ -59,13 +67,13 @@ class DialogAnswers {
   std::optional<s9gui::PortChoice> lastPreselected;
   // What the save dialog answers, and how it was set up the last time.
   std::optional<QString> savePath;
-  std::optional<SaveDialogSetup> lastSaveSetup;
+  std::optional<FileDialogSetup> lastSaveSetup;
   // What the open dialog answers (empty: cancelled), and how it was set up.
   QStringList openPaths;
-  std::optional<SaveDialogSetup> lastOpenSetup;
+  std::optional<FileDialogSetup> lastOpenSetup;
 
-  MainFormDialogs Dialogs() {
-    MainFormDialogs dialogs;
+  PromptHooks Dialogs() {
+    PromptHooks dialogs;
     dialogs.message = [this](const QString& text) { messages << text; };
     dialogs.yesNo = [this](const QString&, const QString& text) {
       messages << text;
@@ -76,11 +84,11 @@ class DialogAnswers {
       lastPreselected = previous;
       return portAnswer;
     };
-    dialogs.saveFile = [this](const SaveDialogSetup& setup) {
+    dialogs.saveFile = [this](const FileDialogSetup& setup) {
       lastSaveSetup = setup;
       return savePath;
     };
-    dialogs.openFiles = [this](const SaveDialogSetup& setup) {
+    dialogs.openFiles = [this](const FileDialogSetup& setup) {
       lastOpenSetup = setup;
       return openPaths;
     };
@@ -94,6 +102,18 @@ class DialogAnswers {
 
 inline QStringList LogLines(const TFormMain& form) {
   return form.logPane()->toPlainText().split('\n');
+}
+
+// Calls `step` when the sampler has sent its `packet`th data packet.
+inline void AtPacketToComputer(TFormMain& form, int packet, std::function<void()> step) {
+  auto count = std::make_shared<int>(0);
+  form.port().virtualSampler().SetObserver(
+      [=](s9::MessageDirection direction, std::span<const uint8_t> bytes) {
+        if (direction == s9::MessageDirection::kToComputer &&
+            bytes.size() == s9::kDataPacketLength && ++*count == packet) {
+          step();
+        }
+      });
 }
 
 template <typename T>

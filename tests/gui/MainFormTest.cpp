@@ -91,18 +91,6 @@ void Drop(QWidget* target, const QStringList& paths) {
   QVERIFY(drop.isAccepted());
 }
 
-// Calls `step` when the sampler has sent its `packet`th data packet.
-void AtPacketToComputer(TFormMain& form, int packet, std::function<void()> step) {
-  auto count = std::make_shared<int>(0);
-  form.port().virtualSampler().SetObserver(
-      [=](s9::MessageDirection direction, std::span<const uint8_t> bytes) {
-        if (direction == s9::MessageDirection::kToComputer &&
-            bytes.size() == s9::kDataPacketLength && ++*count == packet) {
-          step();
-        }
-      });
-}
-
 void AddFault(TFormMain& form, const char* fault) {
   const std::optional<s9::Fault> parsed = s9::ParseFault(fault);
   QVERIFY2(parsed.has_value(), fault);
@@ -583,7 +571,7 @@ class MainFormTest : public QObject {
     ClickItem(Child<QListWidget>(form, "ListBox1"), 0);
 
     QVERIFY(answers_.lastSaveSetup.has_value());
-    const SaveDialogSetup& setup = *answers_.lastSaveSetup;
+    const FileDialogSetup& setup = *answers_.lastSaveSetup;
     QCOMPARE(setup.title, QString("Save a sample as .wav or .aki file..."));
     QCOMPARE(setup.defaultSuffix, QString("wav"));
     QCOMPARE(setup.filters,
@@ -636,7 +624,7 @@ class MainFormTest : public QObject {
     const QString target = dir.filePath("kick.wav");
     answers_.savePath = target;
     // The real message boxes, not the recording hook.
-    MainFormDialogs dialogs = answers_.Dialogs();
+    PromptHooks dialogs = answers_.Dialogs();
     dialogs.message = nullptr;
     WatchedForm form(std::move(dialogs), s9gui::VirtualLine::kPacedVirtualTime);
     ShowAndActivate(form);

@@ -15,6 +15,7 @@
 
 #include "GuiHarness.h"
 #include "gui/PortChooserDialog.h"
+#include "gui/Texts.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ class RenderWindows : public QObject {
     QCOMPARE(answers_.messages.size(), 2);
     const char* names[] = {"message-help", "message-busy"};
     for (int i = 0; i < 2; ++i) {
-      QMessageBox box(QMessageBox::Information, QString::fromLatin1(kAppTitle),
+      QMessageBox box(QMessageBox::Information, QString::fromLatin1(s9gui::kAppTitle),
                       answers_.messages[i], QMessageBox::Ok, form.get());
       Save(box, names[i]);
     }

@@ -1,0 +1,81 @@
+// The dialogs every window of the application shows: a message, a yes/no
+// question, the open and save dialogs and "Select Port". Each is given the
+// window that asks as its parent. There is one Prompts for the whole
+// application (the main window owns it and hands it to every editor), so the
+// file dialogs open where the user last was, whichever window asks.
+//
+// Tests give their own answers through PromptHooks, so every window's tests
+// answer dialogs the same way and nothing waits for a user.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+#include "gui/ChoosablePort.h"
+
+class QWidget;
+
+namespace s9gui {
+
+// How an open or save dialog is set up.
+struct FileDialogSetup {
+  QString title;
+  QString defaultSuffix;
+  QStringList filters;  // e.g. "WAV files (*.wav)"
+  int filterIndex = 0;  // the preselected filter, counted from 0
+  QString proposedName;
+};
+
+// Answers in place of the real dialogs. One left empty shows the real dialog.
+struct PromptHooks {
+  std::function<void(const QString& text)> message;
+  std::function<bool(const QString& caption, const QString& text)> yesNo;
+  // "Select Port"; nothing when cancelled.
+  PortChooser choosePort;
+  // The save dialog; the chosen path, or nothing when cancelled.
+  std::function<std::optional<QString>(const FileDialogSetup&)> saveFile;
+  // The open dialog for several existing files; empty when cancelled.
+  std::function<QStringList(const FileDialogSetup&)> openFiles;
+};
+
+class Prompts {
+ public:
+  explicit Prompts(PromptHooks hooks = {});
+
+  // A box with an OK button, shown and left: it never waits for the user, so
+  // it may open while a command waits on the line without holding it up.
+  // Not modal either, so that Escape still reaches the windows and several
+  // boxes may be up at once.
+  void Message(QWidget* parent, const QString& text);
+
+  // A question needs its answer before the caller goes on, so this box is
+  // modal and runs its own event loop. That is only safe because nothing asks
+  // while a command waits on the line: a step that asks must ask before it
+  // starts talking to the sampler.
+  bool AskYesNo(QWidget* parent, const QString& caption, const QString& text);
+
+  // The save dialog (it asks itself whether an existing file may be
+  // replaced); nothing when cancelled.
+  std::optional<QString> SaveFile(QWidget* parent, const FileDialogSetup& setup);
+  // The open dialog for one or more existing files; empty when cancelled.
+  QStringList OpenFiles(QWidget* parent, const FileDialogSetup& setup);
+
+  // "Select Port", with `previous` preselected; nothing when cancelled.
+  std::optional<PortChoice> ChoosePort(QWidget* parent, const std::optional<PortChoice>& previous);
+
+ private:
+  enum class FileDialogKind { kSave, kOpenFiles };
+  // Shows the dialog and waits for the user; the chosen paths, empty when
+  // cancelled. The folder of the choice is where the next dialog of its kind
+  // opens.
+  QStringList RunFileDialog(QWidget* parent, const FileDialogSetup& setup, FileDialogKind kind);
+
+  PromptHooks hooks_;
+  // The folders the save and open dialogs showed last.
+  QString saveFolder_;
+  QString openFolder_;
+};
+
+}  // namespace s9gui
