@@ -13,6 +13,7 @@
 #include "core/io/File.h"
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
+#include "core/link/Reports.h"
 #include "core/program/ProgramTransfer.h"
 #include "core/sample/FileBatch.h"
 #include "core/sample/SampleDump.h"
@@ -24,16 +25,12 @@ namespace {
 // GetPrograms found no programs in the sampler's catalog.
 constexpr int kNoPrograms = -5;
 
-// A command's hold on the sampler. A stop asked for before the command began
-// (a signal that came while it started) is asked for again once the busy guard
-// has cleared the old request, so it is not lost.
-class CommandScope {
- public:
-  explicit CommandScope(Machine& machine) : busy_(machine) { machine.frontend().ProcessEvents(); }
-
- private:
-  BusyScope busy_;
-};
+// Called once a command holds the busy guard: a stop asked for before the
+// command began (a signal that came while it started) is asked for again now
+// that the guard has cleared the old request, so it is not lost.
+void RenewPendingStop(Machine& machine) {
+  machine.frontend().ProcessEvents();
+}
 
 // The words of a command that receives into a file: "--overwrite" and the
 // others, in order; "--" ends the options, so a name may start with "--".
@@ -80,10 +77,11 @@ int RunCatalog(Machine& machine, std::span<const std::string> args) {
   if (!args.empty()) {
     return UsageError(*FindCommand("catalog"), "catalog takes no arguments");
   }
-  if (machine.IsBusy()) {
+  auto busy = BusyScope::TryEnter(machine);
+  if (!busy) {
     return kExitFailed;
   }
-  CommandScope scope(machine);
+  RenewPendingStop(machine);
   const int code = machine.GetCatalog(/*print=*/true, /*leadDelay=*/false);
   if (code != 0) {
     machine.LogCatalogError(code);
@@ -108,10 +106,11 @@ int RunGetSample(Machine& machine, std::span<const std::string> words) {
   if (RefuseExistingFile(machine, path, parsed->overwrite)) {
     return kExitFailed;
   }
-  if (machine.IsBusy()) {
+  auto busy = BusyScope::TryEnter(machine);
+  if (!busy) {
     return kExitFailed;
   }
-  CommandScope scope(machine);
+  RenewPendingStop(machine);
   const int code = machine.GetCatalog(false, false);
   if (code != 0) {
     machine.LogCatalogError(code);
@@ -128,12 +127,8 @@ int RunGetSample(Machine& machine, std::span<const std::string> words) {
   }
   const int result = GetSample(machine, path, found->index,
                                parsed->overwrite ? ExistingFile::kReplace : ExistingFile::kRefuse);
-  if (result < 0) {
-    machine.frontend().LogLine("not able to save sample! (code=" + std::to_string(result) + ")");
-    return kExitFailed;
-  }
-  machine.frontend().LogLine("sample saved as: \"" + path.string() + "\"");
-  return kExitOk;
+  ReportGetSampleResult(machine.frontend(), result, path);
+  return result < 0 ? kExitFailed : kExitOk;
 }
 
 // Receives every program into one .prg file.
@@ -151,23 +146,18 @@ int RunGetPrograms(Machine& machine, std::span<const std::string> words) {
   if (RefuseExistingFile(machine, path, parsed->overwrite)) {
     return kExitFailed;
   }
-  if (machine.IsBusy()) {
+  auto busy = BusyScope::TryEnter(machine);
+  if (!busy) {
     return kExitFailed;
   }
-  CommandScope scope(machine);
+  RenewPendingStop(machine);
   const int result = GetPrograms(
       machine, path, parsed->overwrite ? ExistingFile::kReplace : ExistingFile::kRefuse);
-  if (result >= 1) {
-    machine.frontend().LogLine(std::to_string(result) + " programs successfully saved!");
-    return kExitOk;
-  }
   if (result == kNoPrograms) {
     machine.frontend().LogLine("there are no programs in the sampler: nothing was saved.");
   }
-  if (result != -1) {
-    machine.frontend().LogLine("unable to save programs... (code: " + std::to_string(result) + ")");
-  }
-  return kExitFailed;
+  ReportGetProgramsResult(machine.frontend(), result);
+  return result >= 1 ? kExitOk : kExitFailed;
 }
 
 // Why a file cannot be read, in a few words; empty when it can.

@@ -287,7 +287,8 @@ int ReadPrgForSending(ByteSource& file, Frontend& fe,
 
 bool SendPrgFile(Machine& machine, const std::filesystem::path& path) {
   Frontend& fe = machine.frontend();
-  if (machine.IsBusy()) {
+  auto busy = BusyScope::TryEnter(machine);
+  if (!busy) {
     return false;
   }
   RandomAccessFile file;
@@ -295,7 +296,6 @@ bool SendPrgFile(Machine& machine, const std::filesystem::path& path) {
     fe.LogLine("can't open file to read: \"" + path.string() + "\"");
     return false;
   }
-  BusyScope busy(machine);
   int sent = -1;
   try {
     machine.port().FlushOut();

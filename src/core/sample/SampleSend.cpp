@@ -278,13 +278,13 @@ void SendSampleHeader(Machine& machine, int number) {
 }
 
 bool PutSample(Machine& machine, const std::filesystem::path& path, std::string* failure) {
-  if (machine.IsBusy()) {
+  auto busy = BusyScope::TryEnter(machine);
+  if (!busy) {
     if (failure != nullptr) {
       *failure = "another command was talking to the sampler";
     }
     return false;
   }
-  BusyScope busy(machine);
   Frontend& fe = machine.frontend();
   bool result = false;
   std::string why;
