@@ -29,6 +29,7 @@
 #include "core/program/ProgramTransfer.h"
 #include "core/sample/FileBatch.h"
 #include "core/sample/SampleDump.h"
+#include "gui/EditorWindow.h"
 #include "gui/RegHelper.h"
 #include "gui/StoredOptions.h"
 #include "gui/TextConversions.h"
@@ -79,7 +80,11 @@ bool IsFileDrag(const QMimeData* mime) {
 }  // namespace
 
 TFormMain::TFormMain(PromptHooks hooks, VirtualLine virtualLine, QWidget* parent)
-    : QMainWindow(parent), prompts_(std::make_unique<Prompts>(std::move(hooks))) {
+    : QMainWindow(parent),
+      prompts_(std::make_unique<Prompts>(std::move(hooks))),
+      editors_{{{"program editor", {}},
+                {"sample parameter editor", {}},
+                {"overall settings editor", {}}}} {
   port_ = std::make_unique<ChoosablePort>(
       [this](const std::optional<PortChoice>& previous) {
         return prompts_->ChoosePort(this, previous);
@@ -97,6 +102,10 @@ TFormMain::TFormMain(PromptHooks hooks, VirtualLine virtualLine, QWidget* parent
 }
 
 TFormMain::~TFormMain() = default;
+
+EditorContext TFormMain::editorContext() {
+  return EditorContext{*machine_, *this, *prompts_, *runner_};
+}
 
 void TFormMain::CreateControls() {
   setObjectName("TFormMain");
@@ -394,10 +403,11 @@ void TFormMain::closeEvent(QCloseEvent* event) {
     return;
   }
   if (runner_->Running() || draining_) {
-    // A command is waiting on the line under this event. It stops at once, says so in the log and
-    // cleans up after itself (the temporary file, the sampler's closing messages); once its handler
-    // has returned the window closes for good (CommandsEnded). Closing now would end the run with
-    // the handler still on the stack.
+    // A command (this window's or an editor's) is waiting on the line under
+    // this event. It stops at once, says so in the log and cleans up after
+    // itself (the temporary file, the sampler's closing messages); once its
+    // handler has returned the window closes for good (CommandsEnded).
+    // Closing now would end the run with the handler still on the stack.
     closePending_ = true;
     runner_->StopRunningCommands();
     event->ignore();
@@ -600,23 +610,39 @@ void TFormMain::MenuUseHWFlowControlBelow50000BaudClick() {
   }
 }
 
-void TFormMain::EditorNotAvailable(const char* editor) {
-  if (machine_->IsBusy()) {
+// --- Editor windows ----------------------------------------------------------------
+
+void TFormMain::SetEditorFactory(EditorKind kind, EditorFactory factory) {
+  editors_[static_cast<std::size_t>(kind)].factory = std::move(factory);
+}
+
+void TFormMain::LaunchEditor(EditorKind kind) {
+  // An editor talks to the sampler from its start; it waits until the
+  // running command is done, and none opens while the window is closing.
+  if (closePending_ || machine_->IsBusy()) {
     return;
   }
-  ShowMessage(std::string("The ") + editor + " is not available yet.");
+  const EditorLauncher& launcher = editors_[static_cast<std::size_t>(kind)];
+  if (!launcher.factory) {
+    ShowMessage(std::string("The ") + launcher.name + " is not available yet.");
+    return;
+  }
+  EditorWindow* editor = launcher.factory(editorContext(), this);
+  editor->show();
+  editor->raise();
+  editor->activateWindow();
 }
 
 void TFormMain::MenuMakeOrEditProgramClick() {
-  EditorNotAvailable("program editor");
+  LaunchEditor(EditorKind::kProgram);
 }
 
 void TFormMain::MenuEditSampleParametersClick() {
-  EditorNotAvailable("sample parameter editor");
+  LaunchEditor(EditorKind::kSampleParameters);
 }
 
 void TFormMain::MenuEditOverallSettingsClick() {
-  EditorNotAvailable("overall settings editor");
+  LaunchEditor(EditorKind::kOverallSettings);
 }
 
 // --- Port and texts ----------------------------------------------------------------

@@ -1,8 +1,9 @@
 // The main window: the menu, the baud box, the list pane of sample names and
 // the read-only log pane through which every command reports its progress. It
-// owns the port, the Machine, the prompts and the command runner; every
-// command that talks to the sampler runs through the runner, one at a time
-// under the Machine's busy guard.
+// owns the port, the Machine, the prompts and the command runner, and opens
+// the editor windows, which share them; every command that talks to the
+// sampler runs through the runner, one at a time under the Machine's busy
+// guard.
 //
 // Everything runs on the window thread. While a command waits on the line the
 // window's events keep running (the port waits on a local event loop), so the
@@ -12,15 +13,16 @@
 // (a box's nested loop would sit above the command's wait, and the transfer
 // could only go on once the user closed the box).
 //
-// Closing the window while a command runs asks the command to stop (as Escape
-// does); the window closes once the command's handler has returned, never
-// under it.
+// Closing the window while a command runs (its own or an editor's) asks the
+// command to stop (as Escape does); the window closes once the command's
+// handler has returned, never under it.
 #pragma once
 
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -46,6 +48,14 @@ class Machine;
 
 namespace s9gui {
 
+class EditorWindow;
+struct EditorContext;
+
+// The editor windows the menu opens.
+enum class EditorKind { kProgram, kSampleParameters, kOverallSettings };
+// Makes a new editor window over the main window (its parent).
+using EditorFactory = std::function<EditorWindow*(const EditorContext&, QWidget* parent)>;
+
 class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow {
   Q_OBJECT
 
@@ -70,6 +80,12 @@ class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow 
   Prompts& prompts() { return *prompts_; }
   CommandRunner& runner() { return *runner_; }
   QPlainTextEdit* logPane() const { return Memo1; }
+  // What every editor window is given.
+  EditorContext editorContext();
+
+  // The editor that the menu item of `kind` opens, a new one at each click.
+  // Without one the item says that the editor is not available yet.
+  void SetEditorFactory(EditorKind kind, EditorFactory factory);
 
   // Files dropped on the window: those that exist (folders left out) go into
   // FileList, unless a batch is pending already.
@@ -123,8 +139,8 @@ class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow 
   void MainMenuHelpClick();
   void MenuClearClick();
 
-  // An editor window that is not part of this build yet.
-  void EditorNotAvailable(const char* editor);
+  // Opens a new editor of that kind, unless a command runs.
+  void LaunchEditor(EditorKind kind);
 
   // Baud box.
   void ComboBoxBaudRateChange();
@@ -173,6 +189,13 @@ class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow 
   QAction* MenuAbout = nullptr;
   QAction* MainMenuHelp = nullptr;
   QAction* MenuClear = nullptr;
+
+  // The editors the menu opens: what the user calls each, and its factory.
+  struct EditorLauncher {
+    const char* name;
+    EditorFactory factory;
+  };
+  std::array<EditorLauncher, 3> editors_;
 
   // The one-shot kick that starts a dropped batch once the drop is handled.
   QTimer sendTimer_;

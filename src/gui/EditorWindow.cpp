@@ -1,0 +1,69 @@
+#include "gui/EditorWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include "core/link/Machine.h"
+#include "gui/Prompts.h"
+
+namespace s9gui {
+
+EditorWindow::EditorWindow(const EditorContext& context, QWidget* parent)
+    : QWidget(parent, Qt::Window), context_(context) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowModality(Qt::NonModal);
+  qApp->installEventFilter(this);
+}
+
+EditorWindow::~EditorWindow() = default;
+
+CommandRunner::Outcome EditorWindow::RunCommand(std::string_view step,
+                                                const std::function<void()>& body,
+                                                CommandRunner::Guard guard) {
+  return runner().Run(*this, step, body, guard);
+}
+
+void EditorWindow::ShowMessage(const QString& text) {
+  if (closePending_) {
+    return;
+  }
+  prompts().Message(this, text);
+}
+
+void EditorWindow::ReportFailure(const QString& headline, const QString& reason) {
+  ShowMessage(runner().FailureText(headline, reason));
+}
+
+void EditorWindow::closeEvent(QCloseEvent* event) {
+  if (CommandRunning()) {
+    // The command waiting on the line under this event stops at its next
+    // wait and cleans up after itself; the window closes once its handler has
+    // returned (CommandReturned).
+    closePending_ = true;
+    runner().StopRunningCommands();
+    event->ignore();
+    return;
+  }
+  event->accept();
+}
+
+void EditorWindow::CommandReturned() {
+  if (closePending_) {
+    // From the event loop, once the handler that ends now has returned.
+    QTimer::singleShot(0, this, [this] { close(); });
+  }
+}
+
+bool EditorWindow::eventFilter(QObject* watched, QEvent* event) {
+  const auto* widget = qobject_cast<QWidget*>(watched);
+  if (widget != nullptr && widget->window() == this && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    // The key still goes on to the control that has the focus.
+    machine().RequestAbort();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace s9gui

@@ -1,0 +1,75 @@
+// The base of the editor windows (the program editor, the sample parameter
+// editor, the overall settings editor): what they share with each other and
+// with the main window.
+//
+// An editor is modeless and deletes itself when it closes. It is given the
+// sampler's Machine, the log, the prompts and the command runner by reference;
+// all of them belong to the main window, which outlives its editors. Its
+// commands go through the runner like the main window's, so they meet the
+// same busy guard.
+//
+// Escape in an editor asks the running command to stop, as it does in the main
+// window. Closing an editor while its own command waits on the line asks that
+// command to stop; the window closes (and is deleted) only once the command's
+// handler has returned, from the event loop, so that no window is deleted
+// under a running handler.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <string_view>
+
+#include "gui/CommandRunner.h"
+
+namespace s9gui {
+
+class Prompts;
+
+// What the main window hands to each editor it opens.
+struct EditorContext {
+  s9::Machine& machine;
+  s9::Frontend& log;
+  Prompts& prompts;
+  CommandRunner& runner;
+};
+
+class EditorWindow : public QWidget, public CommandWindow {
+  Q_OBJECT
+
+ public:
+  // `parent` is the main window: the editor is a window of its own that stays
+  // with it.
+  EditorWindow(const EditorContext& context, QWidget* parent);
+  ~EditorWindow() override;
+
+ protected:
+  s9::Machine& machine() { return context_.machine; }
+  s9::Frontend& log() { return context_.log; }
+  Prompts& prompts() { return context_.prompts; }
+  CommandRunner& runner() { return context_.runner; }
+
+  // Runs a command of this window (CommandRunner::Run).
+  CommandRunner::Outcome RunCommand(
+      std::string_view step, const std::function<void()>& body,
+      CommandRunner::Guard guard = CommandRunner::Guard::kWholeCommand);
+  // A message box over this window; none while it waits to close, as the box
+  // would only flash up.
+  void ShowMessage(const QString& text);
+  // A failure box: the headline and why (CommandRunner::FailureText).
+  void ReportFailure(const QString& headline, const QString& reason = {});
+
+  void closeEvent(QCloseEvent* event) override;
+  // Sees every event of this window's controls first: Escape is a stop request
+  // whichever control has the focus.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+  bool AcceptsCommands() const override { return !closePending_; }
+  void CommandReturned() override;
+
+ private:
+  EditorContext context_;
+  // The user closed the window while its command ran: it closes after it.
+  bool closePending_ = false;
+};
+
+}  // namespace s9gui

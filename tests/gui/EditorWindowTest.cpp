@@ -1,0 +1,186 @@
+// The base of the editor windows against the built-in virtual S950 on a paced
+// line: closing an editor while its command waits on the line stops the
+// command and deletes the window only once the handler has returned; Escape in
+// an editor stops the command and leaves the window; closing the main window
+// while an editor's command runs waits for it too; the menu opens a new editor
+// at each click unless a command runs.
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <filesystem>
+
+#include "GuiHarness.h"
+#include "core/sample/SampleDump.h"
+#include "gui/EditorWindow.h"
+#include "gui/TextConversions.h"
+
+namespace {
+
+const char kBusy[] = "Communications busy. Try Again...";
+// A close that waits for a command that never returns would hang the test;
+// after this long the main loop is ended and the test fails.
+constexpr int kHangGuardMs = 5000;
+
+// An editor whose button receives the first sample of the sampler into a file.
+class ReceivingEditor : public s9gui::EditorWindow {
+ public:
+  ReceivingEditor(const s9gui::EditorContext& context, QWidget* parent,
+                  std::filesystem::path target)
+      : EditorWindow(context, parent), target_(std::move(target)) {
+    button = new QPushButton(QStringLiteral("Receive"), this);
+    connect(button, &QPushButton::clicked, this, &ReceivingEditor::Receive);
+  }
+
+  QPushButton* button = nullptr;
+  // Called when the handler has come back from its command, still in its
+  // window (which must not have been deleted under it).
+  std::function<void()> onReturned;
+
+ private:
+  void Receive() {
+    RunCommand("Receive()",
+               [&] { s9::GetSample(machine(), target_, 0, s9::ExistingFile::kReplace); });
+    if (onReturned) {
+      onReturned();
+    }
+  }
+
+  std::filesystem::path target_;
+};
+
+}  // namespace
+
+class EditorWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TempSettings> settings_;
+  DialogAnswers answers_;
+  QTemporaryDir dir_;
+
+  QString Target() const { return dir_.filePath("kick.wav"); }
+
+  // An editor over a main window on a paced line, shown and ready.
+  QPointer<ReceivingEditor> OpenEditor(TFormMain& form) {
+    auto* editor = new ReceivingEditor(form.editorContext(), &form, s9gui::ToPath(Target()));
+    editor->show();
+    if (!QTest::qWaitForWindowExposed(editor)) {
+      qFatal("the editor did not show");
+    }
+    return editor;
+  }
+
+ private slots:
+  void init() {
+    settings_ = std::make_unique<TempSettings>();
+    QVERIFY(settings_->IsValid());
+    TempSettings::Put("Version", "Version 2.4");
+    answers_ = DialogAnswers();
+  }
+
+  void stoppingAnEditorsCommand_data() {
+    QTest::addColumn<bool>("byClosing");
+    QTest::newRow("closing the editor") << true;
+    QTest::newRow("Escape in the editor") << false;
+  }
+
+  void stoppingAnEditorsCommand() {
+    QFETCH(bool, byClosing);
+    TFormMain form(answers_.Dialogs(), s9gui::VirtualLine::kPacedVirtualTime);
+    QPointer<ReceivingEditor> editor = OpenEditor(form);
+    bool handlerReturned = false;
+    editor->onReturned = [&] { handlerReturned = true; };
+    bool stayedUnderTheHandler = false;
+    AtPacketToComputer(form, 3, [&] {
+      if (byClosing) {
+        editor->close();
+      } else {
+        QTest::keyClick(editor->button, Qt::Key_Escape);
+      }
+      stayedUnderTheHandler = !editor.isNull() && editor->isVisible();
+    });
+    QTest::mouseClick(editor->button, Qt::LeftButton);
+
+    QVERIFY(stayedUnderTheHandler);
+    QVERIFY(handlerReturned);
+    QVERIFY(!editor.isNull());
+    QVERIFY(LogLines(form).contains("receive aborted by user!"));
+    QCOMPARE(form.machine().BusyCounter, 0);
+    QVERIFY(!QFile::exists(Target()));
+    QVERIFY(!QFile::exists(Target() + ".tmp"));
+    QVERIFY(answers_.messages.isEmpty());
+    if (byClosing) {
+      // Closed and deleted from the event loop, once the handler is done.
+      QTRY_VERIFY(editor.isNull());
+    } else {
+      QTest::qWait(0);
+      QVERIFY(!editor.isNull() && editor->isVisible());
+    }
+  }
+
+  void closingTheMainWindowWaitsForAnEditorsCommand() {
+    TFormMain form(answers_.Dialogs(), s9gui::VirtualLine::kPacedVirtualTime);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QPointer<ReceivingEditor> editor = OpenEditor(form);
+    bool handlerReturned = false;
+    editor->onReturned = [&] { handlerReturned = true; };
+    bool stayedUnderTheHandler = false;
+    AtPacketToComputer(form, 3, [&] {
+      form.close();
+      stayedUnderTheHandler = form.isVisible();
+    });
+    QTimer::singleShot(0, &form, [&] { QTest::mouseClick(editor->button, Qt::LeftButton); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    guard.start(kHangGuardMs);
+    QCOMPARE(QApplication::exec(), 0);
+    guard.stop();
+
+    QVERIFY(stayedUnderTheHandler);
+    QVERIFY(handlerReturned);
+    // The main window closed once the editor's handler had returned, and took
+    // its editor with it.
+    QVERIFY(form.isHidden());
+    QTRY_VERIFY(editor.isNull());
+    QVERIFY(LogLines(form).contains("receive aborted by user!"));
+    QCOMPARE(form.machine().BusyCounter, 0);
+    QVERIFY(!QFile::exists(Target()));
+  }
+
+  void theMenuOpensANewEditorAtEachClickUnlessACommandRuns() {
+    auto form = answers_.MakeForm();
+    QList<QPointer<s9gui::EditorWindow>> opened;
+    form->SetEditorFactory(
+        s9gui::EditorKind::kProgram, [&](const s9gui::EditorContext& context, QWidget* parent) {
+          auto* editor = new ReceivingEditor(context, parent, s9gui::ToPath(Target()));
+          opened << editor;
+          return editor;
+        });
+    QAction* item = Child<QAction>(*form, "MenuMakeOrEditProgram");
+    item->trigger();
+    item->trigger();
+    QCOMPARE(opened.size(), 2);
+    QVERIFY(opened[0] != opened[1]);
+    for (const QPointer<s9gui::EditorWindow>& editor : opened) {
+      QVERIFY(editor->isVisible() && editor->isWindow());
+      QCOMPARE(editor->parent(), form.get());
+      QVERIFY(editor->testAttribute(Qt::WA_DeleteOnClose));
+    }
+    QVERIFY(answers_.messages.isEmpty());
+
+    form->machine().BusyCounter = 1;
+    item->trigger();
+    QCOMPARE(opened.size(), 2);
+    QCOMPARE(answers_.messages, QStringList{kBusy});
+  }
+};
+
+QTEST_MAIN(EditorWindowTest)
+#include "EditorWindowTest.moc"
