@@ -14,29 +14,20 @@
 #include "core/codec/S9utils.h"
 #include "core/io/File.h"
 #include "core/link/Frontend.h"
-#include "core/sample/WavExport.h"
+#include "core/sample/WavFormat.h"
 
 namespace s9 {
 
 namespace {
 
-// "RIFF", the RIFF length and "WAVE" come before the first chunk.
-constexpr uint64_t kRiffHeaderBytes = 12;
-constexpr uint64_t kChunkHeaderBytes = 8;
 // A WAV file shorter than this cannot hold its header and one byte of data.
 constexpr std::size_t kMinWavFileBytes = 45;
 // A .aki file must hold its head and at least one packet's worth of words.
 constexpr std::size_t kMinAkiFileBytes = kAkiHeaderLength + kPacketDataBytes;
 
-// The `fmt ` fields of the plain form lie in its first 16 bytes.
-constexpr uint64_t kFmtBodyBytes = 16;
-constexpr uint16_t kWavFormatPcm = 1;
-constexpr uint16_t kWavFormatFloat = 3;
-// sox and most editors write 24-bit and multichannel files in the extensible
-// form: the plain 16 bytes, then the size of the extension (22), the valid
-// bits, the channel mask and a 16-byte sub-format GUID whose first two bytes
-// are the format tag of the plain form.
-constexpr uint16_t kWavFormatExtensible = 0xFFFE;
+// The extensible form of `fmt `: the plain 16 bytes, then the size of the
+// extension (22), the valid bits, the channel mask and a 16-byte sub-format
+// GUID whose first two bytes are the format tag of the plain form.
 constexpr uint64_t kFmtExtensibleBytes = 40;
 constexpr uint64_t kFmtSubFormat = 24;
 constexpr std::size_t kGuidBytes = 16;
@@ -54,27 +45,18 @@ constexpr uint32_t kMaxSampleRate = 49999;
 constexpr uint16_t kDefaultPitch = 960;
 constexpr uint32_t kNanosecondsPerSecond = 1'000'000'000;
 
-// `cue `: the number of points, then 24 bytes per point with the sample
-// offset 20 bytes into it.
-constexpr uint64_t kCuePointBytes = 24;
-constexpr uint64_t kCueSampleOffset = 20;
+// A `cue ` chunk with fewer bytes than its count and one point holds no point.
 constexpr uint64_t kMinCueBytes = 4 + kCuePointBytes;
 
-// `smpl`: fixed fields, then the loop records, then the sampler's own data,
-// where this system keeps its S900/S950 block.
+// The `smpl` fields this reader takes, and those of its first loop record.
 constexpr uint64_t kSmplUnityNote = 12;
 constexpr uint64_t kSmplPitchFraction = 16;
 constexpr uint64_t kSmplLoopCount = 28;
 constexpr uint64_t kSmplSamplerData = 32;
-constexpr uint64_t kSmplLoops = 36;
 constexpr uint64_t kLoopType = 4;
 constexpr uint64_t kLoopStart = 8;
 constexpr uint64_t kLoopEnd = 12;
-constexpr uint64_t kMinSmplBytes = kSmplLoops + kSampleLoopLength;
-constexpr uint32_t kWavLoopAlternating = 1;
-// The block's flags and loudness bytes, after its magic.
-constexpr uint64_t kS9BlockFlags = 4;
-constexpr uint64_t kS9BlockLoudness = 5;
+constexpr uint64_t kMinSmplBytes = kSmplFixedBytes + kSampleLoopLength;
 
 bool IdIs(const uint8_t* bytes, const char (&id)[5]) {
   return std::memcmp(bytes, id, 4) == 0;
@@ -170,7 +152,7 @@ void ReadCuePoints(std::span<const uint8_t> buffer, uint32_t frameCount, SampPar
                    Frontend& fe) {
   uint32_t length = 0;
   uint64_t body = 0;
-  if (FindChunk(buffer, "cue ", length, body) != 0 || length < kMinCueBytes ||
+  if (FindChunk(buffer, kWavCueId, length, body) != 0 || length < kMinCueBytes ||
       body + length > buffer.size()) {
     return;
   }
@@ -212,7 +194,7 @@ void ReadSamplerChunk(std::span<const uint8_t> buffer, uint32_t frameCount, Samp
                       Frontend& fe) {
   uint32_t length = 0;
   uint64_t body = 0;
-  if (FindChunk(buffer, "smpl", length, body) != 0 || length < kMinSmplBytes ||
+  if (FindChunk(buffer, kWavSamplerId, length, body) != 0 || length < kMinSmplBytes ||
       body + length > buffer.size()) {
     return;
   }
@@ -227,7 +209,7 @@ void ReadSamplerChunk(std::span<const uint8_t> buffer, uint32_t frameCount, Samp
   // Files whose sampler data size does not count the loop records (0, as some
   // software writes) have their loops ignored.
   if (loops >= 1 && samplerData >= kSampleLoopLength) {
-    const uint8_t* loop = smpl + kSmplLoops;
+    const uint8_t* loop = smpl + kSmplFixedBytes;
     const uint32_t last = frameCount - 1;
     uint32_t start = std::min(GetLE32(loop + kLoopStart), last);
     uint32_t end = std::min(GetLE32(loop + kLoopEnd), last);
@@ -253,9 +235,10 @@ void ReadSamplerChunk(std::span<const uint8_t> buffer, uint32_t frameCount, Samp
 
   // This system's own block follows the loop records, and the sizes must tell
   // exactly that story, so a chunk from other software is never taken for it.
-  const uint64_t blockOffset = kSmplLoops + kSampleLoopLength * uint64_t{loops};
+  const uint64_t blockOffset = kSmplFixedBytes + kSampleLoopLength * uint64_t{loops};
   if (samplerData == kSampleLoopLength * uint64_t{loops} + kS9BlockLength &&
-      length == uint64_t{samplerData} + kSmplLoops && GetLE32(smpl + blockOffset) == AkiMagic) {
+      length == uint64_t{samplerData} + kSmplFixedBytes &&
+      GetLE32(smpl + blockOffset) == AkiMagic) {
     fe.LogLine("detected custom S900/S950 data embedded in WAV!");
     parms.flags = smpl[blockOffset + kS9BlockFlags];
     parms.loudnessOffset = static_cast<int8_t>(smpl[blockOffset + kS9BlockLoudness]);
@@ -429,7 +412,7 @@ bool ImportWav(std::span<const uint8_t> buffer, std::string_view sampleName, int
     fe.LogLine("bad file (1)");
     return false;
   }
-  if (!IdIs(file, "RIFF")) {
+  if (!IdIs(file, kWavRiffId)) {
     fe.LogLine("bad file (2) [no 'RIFF' preamble!]");
     return false;
   }
@@ -439,13 +422,13 @@ bool ImportWav(std::span<const uint8_t> buffer, std::string_view sampleName, int
                ", iBytesRead = " + std::to_string(size) + ")!");
     return false;
   }
-  if (!IdIs(file + 8, "WAVE")) {
+  if (!IdIs(file + 8, kWavWaveId)) {
     fe.LogLine("bad file (4) [no 'WAVE' preamble!]");
     return false;
   }
   uint32_t fmtLength = 0;
   uint64_t fmtOffset = 0;
-  if (FindChunk(buffer, "fmt ", fmtLength, fmtOffset) != 0) {
+  if (FindChunk(buffer, kWavFmtId, fmtLength, fmtOffset) != 0) {
     fe.LogLine("bad file (4) [no 'fmt ' sub-section!]");
     return false;
   }
@@ -456,7 +439,7 @@ bool ImportWav(std::span<const uint8_t> buffer, std::string_view sampleName, int
   }
   uint32_t dataLength = 0;
   uint64_t dataOffset = 0;
-  if (FindChunk(buffer, "data", dataLength, dataOffset) != 0) {
+  if (FindChunk(buffer, kWavDataId, dataLength, dataOffset) != 0) {
     fe.LogLine("bad file (4) [no 'data' sub-section!]");
     return false;
   }

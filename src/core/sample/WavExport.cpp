@@ -14,15 +14,6 @@ namespace s9 {
 
 namespace {
 
-constexpr uint16_t kFormatPcm = 1;
-constexpr uint32_t kFmtChunkSize = 16;
-constexpr uint32_t kCueChunkSize = 52;
-constexpr uint32_t kCuePoints = 2;
-constexpr uint32_t kWavLoopForward = 0;
-constexpr uint32_t kWavLoopAlternating = 1;
-// The sampler chunk's fixed part after its 8-byte chunk header.
-constexpr uint32_t kSamplerFixedSize = 36;
-
 class Writer {
  public:
   explicit Writer(std::size_t size) { bytes_.reserve(size); }
@@ -71,26 +62,28 @@ WavParts BuildWavParts(const SampParms& rec) {
   const uint32_t loops = hasLoop ? 1 : 0;
 
   parts.header = Writer(kWavHeaderLength)
-                     .Id("RIFF")
+                     .Id(kWavRiffId)
                      .U32(0)  // filled in once the whole file is written
-                     .Id("WAVE")
-                     .Id("fmt ")
-                     .U32(kFmtChunkSize)
-                     .U16(kFormatPcm)
+                     .Id(kWavWaveId)
+                     .Id(kWavFmtId)
+                     .U32(static_cast<uint32_t>(kFmtBodyBytes))
+                     .U16(kWavFormatPcm)
                      .U16(1)  // mono
                      .U32(rec.frequency)
                      .U32(static_cast<uint32_t>(blockAlign) * rec.frequency)
                      .U16(blockAlign)
                      .U16(rec.bitsPerWord)
-                     .Id("data")
+                     .Id(kWavDataId)
                      .U32(parts.dataSize)
                      .Take();
 
   const auto cue = [](Writer& w, const char(&id)[5], uint32_t offset) {
-    w.U32(CuePoint(id)).U32(0).Id("data").U32(0).U32(0).U32(offset);
+    w.U32(CuePoint(id)).U32(0).Id(kWavDataId).U32(0).U32(0).U32(offset);
   };
   Writer cueWriter(kCueChunkLength);
-  cueWriter.Id("cue ").U32(kCueChunkSize).U32(kCuePoints);
+  cueWriter.Id(kWavCueId)
+      .U32(static_cast<uint32_t>(kCueChunkLength - kChunkHeaderBytes))
+      .U32(static_cast<uint32_t>(kCuePoints));
   cue(cueWriter, "strt", rec.start);
   cue(cueWriter, "end ", rec.end);
   parts.cue = cueWriter.Take();
@@ -98,21 +91,21 @@ WavParts BuildWavParts(const SampParms& rec) {
   // The sampler data size counts the loop records as well as the S900/S950
   // block after them; readers recognise the block by exactly this value.
   const uint32_t samplerData = static_cast<uint32_t>(kS9BlockLength + kSampleLoopLength * loops);
-  parts.samplerHead =
-      Writer(kSamplerChunkHeadLength)
-          .Id("smpl")
-          .U32(kSamplerFixedSize + static_cast<uint32_t>(kSampleLoopLength) * loops +
-               static_cast<uint32_t>(kS9BlockLength))
-          .U32(0)  // manufacturer
-          .U32(0)  // product
-          .U32(rec.period)
-          .U32(rec.pitch / 16u)                               // unity note
-          .U32(static_cast<uint32_t>(rec.pitch % 16u) << 28)  // sixteenths
-          .U32(0)                                             // SMPTE format
-          .U32(0)                                             // SMPTE offset
-          .U32(loops)
-          .U32(samplerData)
-          .Take();
+  parts.samplerHead = Writer(kSamplerChunkHeadLength)
+                          .Id(kWavSamplerId)
+                          .U32(static_cast<uint32_t>(kSmplFixedBytes) +
+                               static_cast<uint32_t>(kSampleLoopLength) * loops +
+                               static_cast<uint32_t>(kS9BlockLength))
+                          .U32(0)  // manufacturer
+                          .U32(0)  // product
+                          .U32(rec.period)
+                          .U32(rec.pitch / 16u)                               // unity note
+                          .U32(static_cast<uint32_t>(rec.pitch % 16u) << 28)  // sixteenths
+                          .U32(0)                                             // SMPTE format
+                          .U32(0)                                             // SMPTE offset
+                          .U32(loops)
+                          .U32(samplerData)
+                          .Take();
   if (hasLoop) {
     parts.loop =
         Writer(kSampleLoopLength)

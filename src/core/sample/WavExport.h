@@ -9,19 +9,21 @@
 #include <vector>
 
 #include "core/sample/SampParms.h"
+#include "core/sample/WavFormat.h"
 
 namespace s9 {
 
 class Machine;
 class OutputFile;
 
-constexpr std::size_t kWavHeaderLength = 44;
-constexpr std::size_t kCueChunkLength = 60;
-constexpr std::size_t kSamplerChunkHeadLength = 44;
-constexpr std::size_t kSampleLoopLength = 24;
-constexpr std::size_t kS9BlockLength = 24;
-// Loops shorter than this are not worth a loop record.
-constexpr uint32_t kMinimumWavLoopLength = 5;
+// The RIFF header, the plain `fmt ` chunk and the `data` chunk's header: 44 bytes.
+constexpr std::size_t kWavHeaderLength =
+    kRiffHeaderBytes + kChunkHeaderBytes + kFmtBodyBytes + kChunkHeaderBytes;
+// Two cue points, start and end: 60 bytes.
+constexpr std::size_t kCuePoints = 2;
+constexpr std::size_t kCueChunkLength = kChunkHeaderBytes + 4 + kCuePoints * kCuePointBytes;
+// The sampler chunk up to its loop records: 44 bytes.
+constexpr std::size_t kSamplerChunkHeadLength = kChunkHeaderBytes + kSmplFixedBytes;
 
 // The parts of the file other than the sample data, built from the record.
 struct WavParts {
