@@ -236,6 +236,18 @@ TEST(Codec, ListHasTextIsExact) {
   EXPECT_FALSE(ListHasText({}, ""));
 }
 
+TEST(Codec, TrimTrailingBlanksCutsOnlyBlanksAtTheEnd) {
+  struct Case {
+    const char* text;
+    const char* trimmed;
+  } cases[] = {
+      {"KICK      ", "KICK"}, {" A B ", " A B"}, {"A\t", "A\t"}, {"   ", ""}, {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TrimTrailingBlanks(c.text), c.trimmed) << '"' << c.text << '"';
+  }
+}
+
 TEST(Codec, TextToIntDef) {
   struct Case {
     const char* text;

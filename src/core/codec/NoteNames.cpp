@@ -1,7 +1,8 @@
 #include "core/codec/NoteNames.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "core/codec/S9utils.h"
 
 namespace s9 {
 
@@ -50,13 +51,7 @@ std::string KeyToName(int key) {
 }
 
 int NameToKey(std::string_view text) {
-  const auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-  while (!text.empty() && isSpace(text.front())) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && isSpace(text.back())) {
-    text.remove_suffix(1);
-  }
+  text = TrimWhiteSpace(text);
   if (text.empty()) {
     return -1;
   }

@@ -160,6 +160,10 @@ bool RepairName(NameArea& area) {
   return changed;
 }
 
+std::string TrimTrailingBlanks(std::string_view text) {
+  return std::string(text.substr(0, text.find_last_not_of(' ') + 1));
+}
+
 bool SameTextN(const char* a, const char* b, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
     const auto ca = static_cast<unsigned char>(a[i]);
@@ -175,7 +179,7 @@ bool ListHasText(const std::vector<std::string>& list, std::string_view text) {
   return std::find(list.begin(), list.end(), text) != list.end();
 }
 
-int TextToIntDef(std::string_view text, int fallback) {
+std::string_view TrimWhiteSpace(std::string_view text) {
   const auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
   while (!text.empty() && isSpace(text.front())) {
     text.remove_prefix(1);
@@ -183,6 +187,11 @@ int TextToIntDef(std::string_view text, int fallback) {
   while (!text.empty() && isSpace(text.back())) {
     text.remove_suffix(1);
   }
+  return text;
+}
+
+int TextToIntDef(std::string_view text, int fallback) {
+  text = TrimWhiteSpace(text);
   if (!text.empty() && text.front() == '+') {
     text.remove_prefix(1);
     if (!text.empty() && text.front() == '-') {

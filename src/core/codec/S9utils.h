@@ -84,6 +84,10 @@ bool RepairName(NameArea& area);
 
 // --- Text helpers ----------------------------------------------------------------
 
+// The text without the blanks (0x20 only, not other white space) at its end.
+std::string TrimTrailingBlanks(std::string_view text);
+// The text without white space (as std::isspace sees it) at either end.
+std::string_view TrimWhiteSpace(std::string_view text);
 // The first n bytes of both texts (also past a NUL) are equal when lower-cased.
 // Both texts must hold at least n bytes.
 bool SameTextN(const char* a, const char* b, std::size_t n);

@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 
+#include "core/codec/S9utils.h"
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
 
@@ -19,13 +20,6 @@ constexpr std::size_t kCatalogEntryLength = 12;
 constexpr std::size_t kCatalogMinimumLength = 9;
 constexpr uint8_t kKindSample = 'S';
 constexpr uint8_t kKindProgram = 'P';
-
-std::string TrimTrailingBlanks(std::string_view text) {
-  while (!text.empty() && text.back() == ' ') {
-    text.remove_suffix(1);
-  }
-  return std::string(text);
-}
 
 std::vector<NamedIndex> NameList(const std::array<CatalogEntry, kCatalogRows>& table, int count) {
   std::vector<NamedIndex> list;

@@ -93,10 +93,7 @@ std::optional<FieldError> CheckOverallSettingsFields(const OverallSettingsFields
   const auto inRange = [](int v, int lo, int hi) { return v >= lo && v <= hi; };
   const char* const kMidiNumber = "Invalid entry. Midi number is 1-16!";
 
-  std::string_view name = fields.programName;
-  while (!name.empty() && name.back() == ' ') {
-    name.remove_suffix(1);
-  }
+  const std::string name = TrimTrailingBlanks(fields.programName);
   if (!IsValidName(name)) {
     return FieldError{OverallSettingsField::kProgramName, "Name must be 1-10 ASCII characters!"};
   }
