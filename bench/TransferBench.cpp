@@ -14,15 +14,11 @@
 #include "core/sample/SampleSend.h"
 #include "core/sim/SimulatedPort.h"
 #include "core/sim/VirtualSampler.h"
+#include "support/QuietFrontend.h"
 
 namespace {
 
-class QuietFrontend : public s9::Frontend {
- public:
-  void LogLine(std::string_view) override {}
-  void ShowMessage(std::string_view) override {}
-  bool AskYesNo(std::string_view, std::string_view) override { return false; }
-};
+using s9::test::QuietFrontend;
 
 constexpr int kWords = 60 * 200;  // 200 packets
 

@@ -8,16 +8,9 @@
 #include "core/link/Frontend.h"
 #include "core/sample/Conversion.h"
 #include "core/sample/Import.h"
+#include "support/QuietFrontend.h"
 
 namespace {
-
-// Keeps nothing: the fuzzer runs a great many inputs.
-class QuietFrontend : public s9::Frontend {
- public:
-  void LogLine(std::string_view) override {}
-  void ShowMessage(std::string_view) override {}
-  bool AskYesNo(std::string_view, std::string_view) override { return false; }
-};
 
 void Check(bool condition) {
   if (!condition) {
@@ -57,7 +50,7 @@ void Send(std::span<const uint8_t> file, const s9::SampleSource& source, const s
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::span<const uint8_t> file(data, size);
-  QuietFrontend fe;
+  s9::test::QuietFrontend fe;
   // Both word widths; the other options follow the input's size so that
   // every combination is reached.
   const bool autoRename = size % 2 == 0;

@@ -8,15 +8,15 @@
 #include "support/Bytes.h"
 #include "support/RecordingFrontend.h"
 #include "support/ScriptedPort.h"
+#include "support/WireMessages.h"
 
 namespace s9 {
 namespace {
 
 using test::Hex;
+using test::kCatalogRequest;
 using test::RecordingFrontend;
 using test::ScriptedPort;
-
-const std::vector<uint8_t> kCatalogRequest = Hex("F0 47 00 03 40 00 00 F7");
 
 struct Entry {
   char kind;

@@ -6,6 +6,7 @@
 #include "core/program/PrgFile.h"
 #include "core/program/ProgramTransfer.h"
 #include "support/Bytes.h"
+#include "support/Records.h"
 #include "support/ScriptedPort.h"
 #include "support/SimMachine.h"
 #include "support/TempDir.h"
@@ -14,6 +15,7 @@ namespace s9 {
 namespace {
 
 using test::Hex;
+using test::Logged;
 using test::ReadFileBytes;
 using test::SimMachine;
 using test::TempDir;
@@ -27,10 +29,6 @@ void AddProgram(VirtualSampler& sampler, int number, const std::string& name,
   Keygroup kg;
   KeygroupLoadDefaults(kg);
   ASSERT_TRUE(sampler.SetProgram(number, h, std::vector<Keygroup>(keygroups, kg)));
-}
-
-bool Logged(const std::vector<std::string>& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
 class ProgramTransfer : public ::testing::Test {
@@ -99,12 +97,7 @@ TEST(ProgramTransferScripted, ReplyIsStoredUnderTheRequestedNumber) {
   test::RecordingFrontend fe;
   Machine machine(port, fe);
   machine.ConfigurePort(38400);
-  ProgramHeader h;
-  HeaderLoadDefaults(h, 1);
-  Keygroup kg;
-  KeygroupLoadDefaults(kg);
-  std::vector<uint8_t> reply(kMaxProgramMessageLength);
-  reply.resize(static_cast<std::size_t>(BuildProgramMessage(h, {kg}, 3, reply)));
+  const std::vector<uint8_t> reply = test::ProgramMessage("NewProg 00", 1, 3);
   port.Script(Hex("F0 47 00 02 40 07 00 F7"), reply);
   ASSERT_EQ(GetProgram(machine, 7), 225);
   EXPECT_EQ(machine.TempArray[5], 7);

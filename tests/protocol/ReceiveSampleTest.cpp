@@ -6,24 +6,25 @@
 #include "core/sample/AkiFile.h"
 #include "core/sample/SampleDump.h"
 #include "support/Bytes.h"
+#include "support/Records.h"
 #include "support/ScriptedPort.h"
 #include "support/SimMachine.h"
 #include "support/TempDir.h"
+#include "support/WireMessages.h"
 
 namespace s9 {
 namespace {
 
 using test::Hex;
+using test::kAbortDump;
+using test::kAck;
+using test::kFunction5;
+using test::kFunction6;
+using test::kNak;
 using test::ReadFileBytes;
 using test::SimMachine;
 using test::Slice;
 using test::TempDir;
-
-const std::vector<uint8_t> kAck = Hex("F0 7E 7F F7");
-const std::vector<uint8_t> kNak = Hex("F0 7E 7E F7");
-const std::vector<uint8_t> kAsd = Hex("F0 7E 7D F7");
-const std::vector<uint8_t> kFunction5 = Hex("F0 47 00 05 40 00 00 F7");
-const std::vector<uint8_t> kFunction6 = Hex("F0 47 00 06 40 00 00 F7");
 
 std::vector<int16_t> Ramp(std::size_t n, int bits) {
   std::vector<int16_t> words(n);
@@ -79,7 +80,7 @@ TEST_F(ReceiveSample, HundredWordsArriveInTwoPacketsWithThreeAcks) {
   EXPECT_EQ(sim.CountSent(kAck), 3);
   EXPECT_EQ(sim.CountSent(kFunction5), 1);
   EXPECT_EQ(sim.CountSent(kFunction6), 1);
-  EXPECT_EQ(sim.CountSent(kAsd), 0);
+  EXPECT_EQ(sim.CountSent(kAbortDump), 0);
   EXPECT_FALSE(std::filesystem::exists(dir / "short.aki.tmp"));
   const std::vector<std::string> tail = {"AKAI file-size (in bytes): 276",
                                          "temporary file renamed to: \"" + path.string() + "\""};
@@ -88,16 +89,8 @@ TEST_F(ReceiveSample, HundredWordsArriveInTwoPacketsWithThreeAcks) {
 }
 
 TEST_F(ReceiveSample, AkiKeepsEveryHeaderField) {
-  SampParms p = Parms("ALLFIELDS");
-  p.undefinedDD_27 = 0x01020304;
-  p.undefinedDW_35 = 0x0506;
-  p.undefinedDD_95 = 0x0708090A;
-  p.undefinedDD_103 = 0xFFFFFFFF;
-  p.reservedDB_61 = 0x5A;
-  p.reservedDW_87 = 0xA5A5;
-  p.loudnessOffset = -7;
-  p.flags = kFlagReverse;
-  p.loopingMode = kLoopAlternating;
+  SampParms p = test::SampParmsWithEveryField("ALLFIELDS");
+  p.bitsPerWord = 12;
   p.end = 59;
   p.loopLength = 30;
   const int n = sim.sampler.AddSample(p, Ramp(60, 12));
@@ -186,7 +179,7 @@ void ExpectCleanedUp(SimMachine& sim, const std::filesystem::path& path, int sta
   auto tmp = path;
   tmp += ".tmp";
   EXPECT_FALSE(std::filesystem::exists(tmp));
-  EXPECT_EQ(sim.CountSent(kAsd), 1);
+  EXPECT_EQ(sim.CountSent(kAbortDump), 1);
   EXPECT_EQ(sim.CountSent(kFunction6), 1);
   const auto& lines = sim.fe.lines;
   EXPECT_NE(std::find(lines.begin(), lines.end(), "aborted sample-dump: " + std::to_string(status)),
@@ -278,7 +271,7 @@ TEST_F(ReceiveSample, HeaderRequestCodesAreReportedAndCleanedUp) {
     Machine machine(port, fe);
     machine.ConfigurePort(38400);
     port.Script(Hex("F0 47 00 04 40 00 00 F7"), c.reply);
-    port.Script(kAsd);
+    port.Script(kAbortDump);
     port.Script(kFunction6);
     const auto target = dir / "hdr.wav";
     EXPECT_EQ(GetSample(machine, target, 0), -1) << c.what;
@@ -354,7 +347,7 @@ TEST_F(ReceiveSample, SampleWidthThatDoesNotFitPacketsIsRefused) {
   port.Script(Hex("F0 47 00 04 40 00 00 F7"), {header.begin(), header.end()});
   port.Script(kFunction5);
   port.Script(Hex("F0 7E 00 00 00 F7"), dumpHeader);
-  port.Script(kAsd);
+  port.Script(kAbortDump);
   port.Script(kFunction6);
   const auto target = dir / "wide.wav";
   EXPECT_EQ(GetSample(machine, target, 0), -1);

@@ -11,25 +11,22 @@
 #include "support/SimMachine.h"
 #include "support/TempDir.h"
 #include "support/WavWriter.h"
+#include "support/WireMessages.h"
 
 namespace s9 {
 namespace {
 
 using test::Hex;
+using test::kCatalogRequest;
+using test::kFunction5;
+using test::kFunction6;
+using test::Logged;
 using test::MonoRamp;
 using test::ReadFileBytes;
 using test::SimMachine;
 using test::TempDir;
 using test::WavBytes;
 using test::WriteFileBytes;
-
-const std::vector<uint8_t> kFunction5 = Hex("F0 47 00 05 40 00 00 F7");
-const std::vector<uint8_t> kFunction6 = Hex("F0 47 00 06 40 00 00 F7");
-const std::vector<uint8_t> kCatalogRequest = Hex("F0 47 00 03 40 00 00 F7");
-
-bool Logged(const std::vector<std::string>& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 
 int CountLines(const std::vector<std::string>& lines, const std::string& line) {
   return static_cast<int>(std::count(lines.begin(), lines.end(), line));

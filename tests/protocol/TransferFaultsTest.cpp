@@ -18,19 +18,20 @@
 #include "support/SimMachine.h"
 #include "support/TempDir.h"
 #include "support/WavWriter.h"
+#include "support/WireMessages.h"
 
 namespace s9 {
 namespace {
 
 using test::Hex;
+using test::kAbortDump;
+using test::kFunction6;
 using test::MonoRamp;
 using test::ReadFileBytes;
 using test::SimMachine;
 using test::TempDir;
 using test::WriteFileBytes;
 
-const std::vector<uint8_t> kFunction6 = Hex("F0 47 00 06 40 00 00 F7");
-const std::vector<uint8_t> kAbortDump = Hex("F0 7E 7D F7");
 const std::vector<uint8_t> kOldFile = {'o', 'l', 'd'};
 
 enum class Op { kSendSample, kReceiveSample, kReceivePrograms, kSendPrograms };
@@ -106,10 +107,7 @@ class TransferFaults : public ::testing::TestWithParam<Row> {
  protected:
   TransferFaults() : sim(VirtualSampler::WithDemoContent(), {.paced = true}) {}
 
-  bool Logged(const std::string& line) const {
-    const auto& lines = sim.fe.lines;
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-  }
+  bool Logged(const std::string& line) const { return test::Logged(sim.fe.lines, line); }
   bool EndsWith(const std::vector<uint8_t>& tail) const {
     const auto& sent = sim.sim.SentBytes();
     return sent.size() >= tail.size() && std::equal(tail.rbegin(), tail.rend(), sent.rbegin());

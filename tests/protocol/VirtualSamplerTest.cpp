@@ -19,6 +19,7 @@
 #include "core/sim/SimulatedPort.h"
 #include "core/sim/VirtualSampler.h"
 #include "support/Bytes.h"
+#include "support/Records.h"
 
 namespace s9 {
 namespace {
@@ -118,26 +119,12 @@ std::vector<int16_t> Ramp12(std::size_t n) {
   return words;
 }
 
-// A record with a distinct value in every field, undefined and reserved ones too.
+// A record with a distinct value in every field, its points within a sample
+// of 100 words.
 SampParms EveryFieldSet(const char* name) {
-  SampParms p;
-  CopyName(name, p.name);
-  p.start = 12;
+  SampParms p = test::SampParmsWithEveryField(name);
   p.end = 99;
   p.loopLength = 30;
-  p.frequency = 22050;
-  p.reservedDW_87 = 0xBEEF;
-  p.pitch = 965;
-  p.undefinedDW_35 = 0x1234;
-  p.undefinedDD_95 = 0xDEADBEEF;
-  p.undefinedDD_27 = 0x89ABCDEF;
-  p.undefinedDD_103 = 0x80000001;
-  p.undefinedDD_111 = 0x7FFFFFFF;
-  p.undefinedDD_119 = 0xFFFFFFFE;
-  p.loudnessOffset = -5;
-  p.reservedDB_61 = 0xA5;
-  p.flags = kFlagVelocityCrossfade | kFlagReverse;
-  p.loopingMode = kLoopLooping;
   return p;
 }
 

@@ -2,8 +2,10 @@
 // log lines and message-box texts.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/link/Frontend.h"
@@ -32,5 +34,10 @@ class RecordingFrontend : public Frontend {
   std::vector<std::string> questions;
   bool answer = false;
 };
+
+// The log holds this line, wherever it stands.
+inline bool Logged(const std::vector<std::string>& lines, std::string_view line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
 
 }  // namespace s9::test

@@ -20,6 +20,7 @@
 #include "core/sample/Import.h"
 #include "core/sample/WavExport.h"
 #include "support/RecordingFrontend.h"
+#include "support/Records.h"
 #include "support/TempDir.h"
 #include "support/WavWriter.h"
 
@@ -807,19 +808,9 @@ std::vector<uint8_t> ExportedWav(const SampParms& rec) {
 }
 
 TEST(ImportExportedWav, ReadsBackWhatTheExportWrote) {
-  SampParms looping;
+  SampParms looping = test::Looping1000();
   CopyName("LOOP", looping.name);
-  looping.bitsPerWord = 12;
-  looping.length = 1000;
-  looping.frequency = 22050;
-  looping.period = 45351;
   looping.start = 10;
-  looping.end = 999;
-  looping.loopLength = 500;
-  looping.loopingMode = 'L';
-  looping.pitch = 965;
-  looping.loudnessOffset = -5;
-  looping.flags = kFlagReverse;
 
   SampParms alternating = looping;
   alternating.length = 700;
@@ -869,28 +860,14 @@ std::vector<uint8_t> AkiFile(const SampParms& rec, std::size_t dataBytes) {
   return file;
 }
 
+// Every field set, for a sample of 60 words of `bits` bits.
 SampParms FullRecord(uint16_t bits) {
-  SampParms rec;
-  rec.start = 5;
+  SampParms rec = test::SampParmsWithEveryField("KICK");
+  rec.length = 60;
   rec.end = 59;
   rec.loopLength = 20;
-  rec.frequency = 22050;
-  rec.reservedDW_87 = 0x1234;
-  rec.pitch = 965;
-  rec.undefinedDW_35 = 0x4321;
-  rec.length = 60;
   rec.period = 45351;
-  rec.undefinedDD_95 = 0xDEADBEEF;
   rec.bitsPerWord = bits;
-  CopyName("KICK", rec.name);
-  rec.undefinedDD_27 = 27;
-  rec.undefinedDD_103 = 103;
-  rec.undefinedDD_111 = 111;
-  rec.undefinedDD_119 = 0xFFFFFFFF;
-  rec.loudnessOffset = -7;
-  rec.reservedDB_61 = 61;
-  rec.flags = kFlagReverse;
-  rec.loopingMode = 'A';
   return rec;
 }
 

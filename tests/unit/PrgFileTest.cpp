@@ -3,28 +3,17 @@
 #include "core/codec/LittleEndian.h"
 #include "core/program/PrgFile.h"
 #include "support/Bytes.h"
+#include "support/Records.h"
 #include "support/TempDir.h"
 
 namespace s9 {
 namespace {
 
 using test::Hex;
+using test::ProgramMessage;
 using test::ReadFileBytes;
 using test::TempDir;
 using test::WriteFileBytes;
-
-// A valid program message with `keygroups` keygroups, named `name`.
-std::vector<uint8_t> Program(const std::string& name, std::size_t keygroups = 1, int number = 0) {
-  ProgramHeader h;
-  HeaderLoadDefaults(h, static_cast<int>(keygroups));
-  CopyName(name, h.name);
-  Keygroup kg;
-  KeygroupLoadDefaults(kg);
-  std::vector<uint8_t> msg(kMaxProgramMessageLength);
-  msg.resize(static_cast<std::size_t>(
-      BuildProgramMessage(h, std::vector<Keygroup>(keygroups, kg), number, msg)));
-  return msg;
-}
 
 // The bytes of a .prg file holding these entries, with the right trailer.
 std::vector<uint8_t> PrgBytes(const std::vector<std::vector<uint8_t>>& entries,
@@ -58,7 +47,7 @@ TEST(PrgFile, EmptyFileAndAppend) {
   EXPECT_EQ(ReadFileBytes(dir / "a.prg"), Hex("D2 C3 20 26 00 00 00 00 0C 00 00 00"));
 
   ASSERT_TRUE(file.Open(dir / "a.prg", RandomAccessFile::Mode::kReadWrite));
-  const auto prog = Program("PIANO");
+  const auto prog = ProgramMessage("PIANO");
   ASSERT_EQ(prog.size(), 225u);
   EXPECT_EQ(AppendProgToFile(file, prog), 225);
   file.Close();
@@ -72,17 +61,19 @@ TEST(PrgFile, EmptyFileAndAppend) {
 
 TEST(PrgFile, WriteReplacesALongerFileCompletely) {
   TempDir dir;
-  WriteFileBytes(dir / "a.prg", PrgBytes({Program("A"), Program("B"), Program("C")}));
+  WriteFileBytes(dir / "a.prg",
+                 PrgBytes({ProgramMessage("A"), ProgramMessage("B"), ProgramMessage("C")}));
   RandomAccessFile file;
   ASSERT_TRUE(file.Open(dir / "a.prg", RandomAccessFile::Mode::kCreateEmpty));
-  EXPECT_EQ(WritePrgFile(file, {Program("NEW", 2)}), 12 + 4 + 365);
+  EXPECT_EQ(WritePrgFile(file, {ProgramMessage("NEW", 2)}), 12 + 4 + 365);
   file.Close();
-  EXPECT_EQ(ReadFileBytes(dir / "a.prg"), PrgBytes({Program("NEW", 2)}));
+  EXPECT_EQ(ReadFileBytes(dir / "a.prg"), PrgBytes({ProgramMessage("NEW", 2)}));
 }
 
 TEST(PrgFile, ReadNamesListsEntriesWithOffsets) {
   std::vector<PrgEntryName> names;
-  const auto bytes = PrgBytes({Program("PIANO  "), Program("BASS", 32), Program("")});
+  const auto bytes =
+      PrgBytes({ProgramMessage("PIANO  "), ProgramMessage("BASS", 32), ProgramMessage("")});
   ASSERT_EQ(ReadNames(bytes, names), 0);
   EXPECT_EQ(names, (std::vector<PrgEntryName>{
                        {"PIANO", 8}, {"BASS", 8 + 4 + 225}, {"", 8 + 4 + 225 + 4 + 4565}}));
@@ -90,25 +81,25 @@ TEST(PrgFile, ReadNamesListsEntriesWithOffsets) {
   std::array<uint8_t, kMaxProgramMessageLength> message{};
   MemorySource source(bytes);
   EXPECT_EQ(ReadProgFromFile(&source, names[1].offset, message), 4565);
-  EXPECT_EQ(std::vector<uint8_t>(message.begin(), message.end()), Program("BASS", 32));
+  EXPECT_EQ(std::vector<uint8_t>(message.begin(), message.end()), ProgramMessage("BASS", 32));
   EXPECT_EQ(ReadProgFromFile(&source, bytes.size() - 2, message), -3);
   EXPECT_EQ(ReadProgFromFile(nullptr, 8, message), -2);
 }
 
 TEST(PrgFile, ReadNamesRefusesDamagedFiles) {
-  const auto one = PrgBytes({Program("A")});
+  const auto one = PrgBytes({ProgramMessage("A")});
   auto appended = one;
   appended.push_back(0);
   auto wrongMagic = one;
   wrongMagic[0] = 0xD3;
-  auto noBex = PrgBytes({Program("A")});
+  auto noBex = PrgBytes({ProgramMessage("A")});
   noBex[12] = 0x00;
-  auto noEex = PrgBytes({Program("A")});
+  auto noEex = PrgBytes({ProgramMessage("A")});
   noEex[12 + 224] = 0x00;
-  auto tooLong = Program("A", 32);
+  auto tooLong = ProgramMessage("A", 32);
   tooLong.insert(tooLong.begin() + 100, 0x00);
-  std::vector<std::vector<uint8_t>> hundredOne(101, Program("X"));
-  auto runsPast = PrgBytes({Program("A")});
+  std::vector<std::vector<uint8_t>> hundredOne(101, ProgramMessage("X"));
+  auto runsPast = PrgBytes({ProgramMessage("A")});
   PutLE32(300, &runsPast[8]);
   struct Case {
     const char* what;
@@ -120,7 +111,7 @@ TEST(PrgFile, ReadNamesRefusesDamagedFiles) {
       {"too short for a trailer", Hex("0C 00"), -3},
       {"wrong magic", wrongMagic, -6},
       {"101 entries", PrgBytes(hundredOne), -8},
-      {"count says more than there is", PrgBytes({Program("A")}, 2), -12},
+      {"count says more than there is", PrgBytes({ProgramMessage("A")}, 2), -12},
       {"entry of 4566 bytes", PrgBytes({tooLong}), -10},
       {"entry too short for a name", PrgBytes({Hex("F0 00 F7")}), -15},
       {"entry runs past the end", runsPast, -12},
@@ -137,10 +128,11 @@ TEST(PrgFile, ReadNamesAcceptsTheLimits) {
   std::vector<PrgEntryName> names;
   EXPECT_EQ(ReadNames(PrgBytes({}), names), 0);
   EXPECT_TRUE(names.empty());
-  EXPECT_EQ(ReadNames(PrgBytes(std::vector<std::vector<uint8_t>>(100, Program("X"))), names), 0);
+  EXPECT_EQ(ReadNames(PrgBytes(std::vector<std::vector<uint8_t>>(100, ProgramMessage("X"))), names),
+            0);
   EXPECT_EQ(names.size(), 100u);
   names.clear();
-  EXPECT_EQ(ReadNames(PrgBytes({Program("BIG", 32)}), names), 0);
+  EXPECT_EQ(ReadNames(PrgBytes({ProgramMessage("BIG", 32)}), names), 0);
 }
 
 class PrgDelete : public ::testing::Test {
@@ -153,7 +145,8 @@ class PrgDelete : public ::testing::Test {
 
   TempDir dir;
   std::filesystem::path path = dir / "progs.prg";
-  std::vector<uint8_t> a = Program("A"), b = Program("B", 2), c = Program("C", 3);
+  std::vector<uint8_t> a = ProgramMessage("A"), b = ProgramMessage("B", 2),
+                       c = ProgramMessage("C", 3);
   RandomAccessFile file;
   std::vector<PrgEntryName> names;
 };

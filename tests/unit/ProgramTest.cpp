@@ -5,6 +5,7 @@
 
 #include "core/program/Program.h"
 #include "support/Bytes.h"
+#include "support/Records.h"
 
 namespace s9 {
 namespace {
@@ -350,14 +351,9 @@ TEST(Program, PitchShowsAsCoarseAndFine) {
   }
 }
 
+// The new program's header with one default keygroup, as program 3.
 std::vector<uint8_t> OneKeygroupMessage() {
-  ProgramHeader h;
-  HeaderLoadDefaults(h, 1);
-  Keygroup kg;
-  KeygroupLoadDefaults(kg);
-  std::vector<uint8_t> msg(kMaxProgramMessageLength);
-  msg.resize(static_cast<std::size_t>(BuildProgramMessage(h, {kg}, 3, msg)));
-  return msg;
+  return test::ProgramMessage("NewProg 00", 1, 3);
 }
 
 TEST(Program, CheckProgramMessageNamesTheFirstFailedTest) {

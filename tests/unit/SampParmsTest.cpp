@@ -5,42 +5,20 @@
 #include "core/sample/SampParms.h"
 #include "support/Bytes.h"
 #include "support/RecordingFrontend.h"
+#include "support/Records.h"
 
 namespace s9 {
 namespace {
 
 using test::Hex;
 using test::RecordingFrontend;
+using test::SampParmsWithEveryField;
 using test::Slice;
 
 using HeaderMessage = std::array<uint8_t, kSampleHeaderLength>;
 
-// A record with a distinct value in every field, undefined and reserved ones too.
-SampParms EveryFieldSet() {
-  SampParms rec;
-  CopyName("LOOP ME", rec.name);
-  rec.start = 12;
-  rec.end = 7999;
-  rec.loopLength = 3000;
-  rec.frequency = 22050;
-  rec.reservedDW_87 = 0xBEEF;
-  rec.pitch = 965;
-  rec.undefinedDW_35 = 0x1234;
-  rec.length = 8000;
-  rec.undefinedDD_95 = 0xDEADBEEF;
-  rec.undefinedDD_27 = 0x89ABCDEF;
-  rec.undefinedDD_103 = 0x80000001;
-  rec.undefinedDD_111 = 0x7FFFFFFF;
-  rec.undefinedDD_119 = 0xFFFFFFFE;
-  rec.loudnessOffset = -5;
-  rec.reservedDB_61 = 0xA5;
-  rec.flags = kFlagVelocityCrossfade | kFlagReverse;
-  rec.loopingMode = kLoopLooping;
-  return rec;
-}
-
 TEST(SampParms, HeaderMessageRoundTripCarriesEveryField) {
-  SampParms sent = EveryFieldSet();
+  SampParms sent = SampParmsWithEveryField();
   HeaderMessage msg{};
   SampParmsToArray(sent, 200, msg);
 
@@ -70,7 +48,7 @@ TEST(SampParms, HeaderMessageRoundTripCarriesEveryField) {
 }
 
 TEST(SampParms, FieldsSitAtTheirMessageOffsets) {
-  SampParms rec = EveryFieldSet();
+  SampParms rec = SampParmsWithEveryField();
   HeaderMessage msg{};
   SampParmsToArray(rec, 3, msg);
   EXPECT_EQ(Decode32(&msg[39]), 8000u);
@@ -97,7 +75,7 @@ TEST(SampParms, FieldsSitAtTheirMessageOffsets) {
 }
 
 TEST(SampParms, LoopLengthBeyondEndIsClampedInMessageAndRecord) {
-  SampParms rec = EveryFieldSet();
+  SampParms rec = SampParmsWithEveryField();
   rec.end = 8000;
   rec.loopLength = 9000;
   HeaderMessage msg{};
@@ -171,7 +149,7 @@ TEST(SampParms, DumpHeaderSuppliesBitsPerWordAndPeriodOnly) {
   dump[5] = 12;
   Encode21(22675, &dump[6]);
   Encode21(999, &dump[9]);  // the dump's length is not taken
-  SampParms rec = EveryFieldSet();
+  SampParms rec = SampParmsWithEveryField();
   SampParms expected = rec;
   DumpHeaderToSampParms(dump, rec);
   expected.bitsPerWord = 12;
@@ -180,7 +158,7 @@ TEST(SampParms, DumpHeaderSuppliesBitsPerWordAndPeriodOnly) {
 }
 
 TEST(SampParms, RecordBytesHaveTheFileLayout) {
-  SampParms rec = EveryFieldSet();
+  SampParms rec = SampParmsWithEveryField();
   rec.period = 45351;
   rec.bitsPerWord = 12;
   std::array<uint8_t, kSampParmsSize> bytes{};
@@ -248,7 +226,7 @@ const std::vector<std::string> kCommonLines = {
 };
 
 TEST(SampParms, PrintShortForm) {
-  SampParms rec = EveryFieldSet();
+  SampParms rec = SampParmsWithEveryField();
   rec.period = 45351;
   rec.bitsPerWord = 12;
   RecordingFrontend fe;
@@ -259,7 +237,7 @@ TEST(SampParms, PrintShortForm) {
 }
 
 TEST(SampParms, PrintExtendedForm) {
-  SampParms rec = EveryFieldSet();
+  SampParms rec = SampParmsWithEveryField();
   rec.period = 45351;
   RecordingFrontend fe;
   PrintSampParms(rec, true, fe);

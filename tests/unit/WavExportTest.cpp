@@ -4,28 +4,14 @@
 #include "core/sample/SampleDump.h"
 #include "core/sample/WavExport.h"
 #include "support/Bytes.h"
+#include "support/Records.h"
 
 namespace s9 {
 namespace {
 
 using test::Hex;
+using test::Looping1000;
 using test::Slice;
-
-SampParms Looping1000() {
-  SampParms rec;
-  rec.bitsPerWord = 12;
-  rec.length = 1000;
-  rec.frequency = 22050;
-  rec.period = 45351;
-  rec.start = 0;
-  rec.end = 999;
-  rec.loopLength = 500;
-  rec.loopingMode = kLoopLooping;
-  rec.pitch = 965;
-  rec.loudnessOffset = -5;
-  rec.flags = kFlagReverse;
-  return rec;
-}
 
 TEST(WavExport, LoopingSampleLayout) {
   const WavParts p = BuildWavParts(Looping1000());
