@@ -2,69 +2,100 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
-#include "core/codec/LittleEndian.h"
+#include "core/codec/FieldIo.h"
 #include "core/link/Frontend.h"
 
 namespace s9 {
 
 namespace {
 
-// Offsets of the fields in the 129-byte header message.
-namespace msgoff {
-constexpr std::size_t kSampleNumber = 5;
-constexpr std::size_t kName = 7;
-constexpr std::size_t kUndefinedDD27 = 27;
-constexpr std::size_t kUndefinedDW35 = 35;
-constexpr std::size_t kLength = 39;
-constexpr std::size_t kFrequency = 47;
-constexpr std::size_t kPitch = 51;
-constexpr std::size_t kLoudness = 55;
-constexpr std::size_t kLoopingMode = 59;
-constexpr std::size_t kReservedDB61 = 61;
-constexpr std::size_t kEnd = 63;
-constexpr std::size_t kStart = 71;
-constexpr std::size_t kLoopLength = 79;
-constexpr std::size_t kReservedDW87 = 87;
-constexpr std::size_t kCrossfade = 91;
-constexpr std::size_t kWaveform = 93;
-constexpr std::size_t kUndefinedDD95 = 95;
-constexpr std::size_t kUndefinedDD103 = 103;
-constexpr std::size_t kUndefinedDD111 = 111;
-constexpr std::size_t kUndefinedDD119 = 119;
-constexpr std::size_t kChecksum = 127;
-constexpr std::size_t kEex = 128;
-}  // namespace msgoff
+// The header message around its fields.
+constexpr std::size_t kSampleNumberOffset = 5;
+constexpr std::size_t kChecksumOffset = 127;
+constexpr std::size_t kEexOffset = 128;
 
-// Offsets of the fields in the 72-byte record (and in a .aki file, after the magic).
-namespace recoff {
-constexpr std::size_t kStart = 0;
-constexpr std::size_t kEnd = 4;
-constexpr std::size_t kLoopLength = 8;
-constexpr std::size_t kFrequency = 12;
-constexpr std::size_t kReservedDW87 = 14;
-constexpr std::size_t kPitch = 16;
-constexpr std::size_t kUndefinedDW35 = 18;
-constexpr std::size_t kLength = 20;
-constexpr std::size_t kPeriod = 24;
-constexpr std::size_t kUndefinedDD95 = 28;
-constexpr std::size_t kBitsPerWord = 32;
-constexpr std::size_t kName = 34;
-constexpr std::size_t kUndefinedDD27 = 48;
-constexpr std::size_t kUndefinedDD103 = 52;
-constexpr std::size_t kUndefinedDD111 = 56;
-constexpr std::size_t kUndefinedDD119 = 60;
-constexpr std::size_t kLoudness = 64;
-constexpr std::size_t kReservedDB61 = 69;
-constexpr std::size_t kFlags = 70;
-constexpr std::size_t kLoopingMode = 71;
-}  // namespace recoff
-
-// The crossfade and waveform bytes of the header message.
+// The flags travel in the header message as a byte each: the velocity
+// crossfade as 0xFF (on) or 0x00, the waveform as 'R' (reversed) or 'N'.
 constexpr uint8_t kCrossfadeOn = 0xFF;
 constexpr uint8_t kCrossfadeOff = 0x00;
 constexpr uint8_t kWaveformReversed = 'R';
 constexpr uint8_t kWaveformNormal = 'N';
+constexpr uint8_t kFlagsInMessage = kFlagVelocityCrossfade | kFlagReverse;
+
+// One bit of `flags` as a byte of its own: `on` when set, `off` when clear;
+// any byte but `on` reads as clear. Decoded, the record's flags say what the
+// message says and no more: bits that have no byte in the message are dropped.
+template <class Flags>
+struct FlagByte {
+  using Wire = uint8_t;
+  Flags& flags;
+  uint8_t bit;
+  uint8_t on;
+  uint8_t off;
+
+  Wire ToWire() const { return (flags & bit) != 0 ? on : off; }
+  void FromWire(Wire stored) const {
+    flags = static_cast<uint8_t>((flags & kFlagsInMessage & ~bit) | (stored == on ? bit : 0));
+  }
+};
+template <class Flags>
+FlagByte(Flags&, uint8_t, uint8_t, uint8_t) -> FlagByte<Flags>;
+
+// The fields of the 129-byte header message at their offsets. Bits per word
+// and period are not among them: only a dump header carries those. The name
+// keeps, behind its NUL, the blanks it was trimmed of, and a .aki file stores
+// them.
+template <class Rec, class Io>
+void VisitHeaderMessage(Rec& rec, const Io& io) {
+  io(7, NameAsReceived{rec.name});
+  io(27, rec.undefinedDD_27);
+  io(35, rec.undefinedDW_35);
+  io(39, rec.length);
+  io(47, rec.frequency);
+  io(51, rec.pitch);
+  io(55, StoredAs<int16_t>(rec.loudnessOffset));  // -50..+50 in a 16-bit word
+  io(59, rec.loopingMode);
+  io(61, rec.reservedDB_61);
+  io(63, rec.end);
+  io(71, rec.start);
+  io(79, rec.loopLength);
+  io(87, rec.reservedDW_87);
+  io(91, FlagByte{rec.flags, kFlagVelocityCrossfade, kCrossfadeOn, kCrossfadeOff});
+  io(93, FlagByte{rec.flags, kFlagReverse, kWaveformReversed, kWaveformNormal});
+  io(95, rec.undefinedDD_95);
+  io(103, rec.undefinedDD_103);
+  io(111, rec.undefinedDD_111);
+  io(119, rec.undefinedDD_119);
+}
+
+// The fields of the 72-byte record (and of a .aki file, after the magic) at
+// their offsets, little-endian. The bytes between them (45..47 after the
+// name's eleven, and 68) are zero.
+template <class Rec, class Io>
+void VisitRecord(Rec& rec, const Io& io) {
+  io(0, rec.start);
+  io(4, rec.end);
+  io(8, rec.loopLength);
+  io(12, rec.frequency);
+  io(14, rec.reservedDW_87);
+  io(16, rec.pitch);
+  io(18, rec.undefinedDW_35);
+  io(20, rec.length);
+  io(24, rec.period);
+  io(28, rec.undefinedDD_95);
+  io(32, rec.bitsPerWord);
+  io(34, rec.name);
+  io(48, rec.undefinedDD_27);
+  io(52, rec.undefinedDD_103);
+  io(56, rec.undefinedDD_111);
+  io(60, rec.undefinedDD_119);
+  io(64, rec.loudnessOffset);
+  io(69, rec.reservedDB_61);
+  io(70, rec.flags);
+  io(71, rec.loopingMode);
+}
 
 // Dump header bytes used when receiving.
 constexpr std::size_t kDumpBitsPerWord = 5;
@@ -73,66 +104,21 @@ constexpr std::size_t kDumpPeriod = 6;
 }  // namespace
 
 void SampParmsFromArray(ConstSampleHeaderMessage msg, SampParms& rec) {
-  const uint8_t* m = msg.data();
-  DecodeName(m + msgoff::kName, rec.name);
-  rec.undefinedDD_27 = Decode32(m + msgoff::kUndefinedDD27);
-  rec.undefinedDW_35 = Decode16(m + msgoff::kUndefinedDW35);
-  rec.length = Decode32(m + msgoff::kLength);
-  rec.frequency = Decode16(m + msgoff::kFrequency);
-  rec.pitch = Decode16(m + msgoff::kPitch);
-  rec.loudnessOffset = static_cast<int16_t>(Decode16(m + msgoff::kLoudness));
-  rec.loopingMode = static_cast<char>(DecodeByte(m + msgoff::kLoopingMode));
-  rec.reservedDB_61 = DecodeByte(m + msgoff::kReservedDB61);
-  rec.end = Decode32(m + msgoff::kEnd);
-  rec.start = Decode32(m + msgoff::kStart);
-  rec.loopLength = Decode32(m + msgoff::kLoopLength);
-  rec.reservedDW_87 = Decode16(m + msgoff::kReservedDW87);
-  rec.flags = 0;
-  if (DecodeByte(m + msgoff::kCrossfade) == kCrossfadeOn) {
-    rec.flags |= kFlagVelocityCrossfade;
-  }
-  if (DecodeByte(m + msgoff::kWaveform) == kWaveformReversed) {
-    rec.flags |= kFlagReverse;
-  }
-  rec.undefinedDD_95 = Decode32(m + msgoff::kUndefinedDD95);
-  rec.undefinedDD_103 = Decode32(m + msgoff::kUndefinedDD103);
-  rec.undefinedDD_111 = Decode32(m + msgoff::kUndefinedDD111);
-  rec.undefinedDD_119 = Decode32(m + msgoff::kUndefinedDD119);
+  VisitHeaderMessage(rec, FieldDecoder{msg.data()});
 }
 
 void SampParmsToArray(SampParms& rec, int sampleNumber, SampleHeaderMessage msg) {
+  // The loop starts loopLength words before the end point, and never before
+  // the first word.
+  rec.loopLength = std::min(rec.loopLength, rec.end);
   uint8_t* m = msg.data();
   std::fill(msg.begin(), msg.end(), uint8_t{0});
   PutExclusiveHeader(kFuncSampleHeader, m);
-  m[msgoff::kSampleNumber] = sampleNumber & 0x7F;
-  m[msgoff::kSampleNumber + 1] = (sampleNumber >> 7) & 0x7F;
-
-  EncodeName(NameText(rec.name), m + msgoff::kName);
-  Encode32(rec.undefinedDD_27, m + msgoff::kUndefinedDD27);
-  Encode16(rec.undefinedDW_35, m + msgoff::kUndefinedDW35);
-  Encode32(rec.length, m + msgoff::kLength);
-  Encode16(rec.frequency, m + msgoff::kFrequency);
-  Encode16(rec.pitch, m + msgoff::kPitch);
-  Encode16(static_cast<uint16_t>(rec.loudnessOffset), m + msgoff::kLoudness);
-  EncodeByte(static_cast<uint8_t>(rec.loopingMode), m + msgoff::kLoopingMode);
-  EncodeByte(rec.reservedDB_61, m + msgoff::kReservedDB61);
-  Encode32(rec.end, m + msgoff::kEnd);
-  Encode32(rec.start, m + msgoff::kStart);
-  if (rec.loopLength > rec.end) {
-    rec.loopLength = rec.end;
-  }
-  Encode32(rec.loopLength, m + msgoff::kLoopLength);
-  Encode16(rec.reservedDW_87, m + msgoff::kReservedDW87);
-  EncodeByte((rec.flags & kFlagVelocityCrossfade) ? kCrossfadeOn : kCrossfadeOff,
-             m + msgoff::kCrossfade);
-  EncodeByte((rec.flags & kFlagReverse) ? kWaveformReversed : kWaveformNormal,
-             m + msgoff::kWaveform);
-  Encode32(rec.undefinedDD_95, m + msgoff::kUndefinedDD95);
-  Encode32(rec.undefinedDD_103, m + msgoff::kUndefinedDD103);
-  Encode32(rec.undefinedDD_111, m + msgoff::kUndefinedDD111);
-  Encode32(rec.undefinedDD_119, m + msgoff::kUndefinedDD119);
-  SetXorChecksum(kChecksumStart, msgoff::kChecksum, m);
-  m[msgoff::kEex] = EEX;
+  m[kSampleNumberOffset] = sampleNumber & 0x7F;
+  m[kSampleNumberOffset + 1] = (sampleNumber >> 7) & 0x7F;
+  VisitHeaderMessage(std::as_const(rec), FieldEncoder{m});
+  SetXorChecksum(kChecksumStart, kChecksumOffset, m);
+  m[kEexOffset] = EEX;
 }
 
 void DumpHeaderToSampParms(std::span<const uint8_t, kDumpHeaderLength> dumpHeader, SampParms& rec) {
@@ -141,54 +127,12 @@ void DumpHeaderToSampParms(std::span<const uint8_t, kDumpHeaderLength> dumpHeade
 }
 
 void SampParmsToBytes(const SampParms& rec, std::span<uint8_t, kSampParmsSize> out) {
-  uint8_t* b = out.data();
   std::fill(out.begin(), out.end(), uint8_t{0});
-  PutLE32(rec.start, b + recoff::kStart);
-  PutLE32(rec.end, b + recoff::kEnd);
-  PutLE32(rec.loopLength, b + recoff::kLoopLength);
-  PutLE16(rec.frequency, b + recoff::kFrequency);
-  PutLE16(rec.reservedDW_87, b + recoff::kReservedDW87);
-  PutLE16(rec.pitch, b + recoff::kPitch);
-  PutLE16(rec.undefinedDW_35, b + recoff::kUndefinedDW35);
-  PutLE32(rec.length, b + recoff::kLength);
-  PutLE32(rec.period, b + recoff::kPeriod);
-  PutLE32(rec.undefinedDD_95, b + recoff::kUndefinedDD95);
-  PutLE16(rec.bitsPerWord, b + recoff::kBitsPerWord);
-  std::copy(rec.name.begin(), rec.name.end(), b + recoff::kName);
-  PutLE32(rec.undefinedDD_27, b + recoff::kUndefinedDD27);
-  PutLE32(rec.undefinedDD_103, b + recoff::kUndefinedDD103);
-  PutLE32(rec.undefinedDD_111, b + recoff::kUndefinedDD111);
-  PutLE32(rec.undefinedDD_119, b + recoff::kUndefinedDD119);
-  PutLE32(static_cast<uint32_t>(rec.loudnessOffset), b + recoff::kLoudness);
-  b[recoff::kReservedDB61] = rec.reservedDB_61;
-  b[recoff::kFlags] = rec.flags;
-  b[recoff::kLoopingMode] = static_cast<uint8_t>(rec.loopingMode);
+  VisitRecord(rec, LeFieldEncoder{out.data()});
 }
 
 void SampParmsFromBytes(std::span<const uint8_t, kSampParmsSize> in, SampParms& rec) {
-  const uint8_t* b = in.data();
-  rec.start = GetLE32(b + recoff::kStart);
-  rec.end = GetLE32(b + recoff::kEnd);
-  rec.loopLength = GetLE32(b + recoff::kLoopLength);
-  rec.frequency = GetLE16(b + recoff::kFrequency);
-  rec.reservedDW_87 = GetLE16(b + recoff::kReservedDW87);
-  rec.pitch = GetLE16(b + recoff::kPitch);
-  rec.undefinedDW_35 = GetLE16(b + recoff::kUndefinedDW35);
-  rec.length = GetLE32(b + recoff::kLength);
-  rec.period = GetLE32(b + recoff::kPeriod);
-  rec.undefinedDD_95 = GetLE32(b + recoff::kUndefinedDD95);
-  rec.bitsPerWord = GetLE16(b + recoff::kBitsPerWord);
-  std::copy_n(b + recoff::kName, kNameAreaSize, rec.name.begin());
-  // A file may lack the terminator; a reader stops after ten characters anyway.
-  rec.name[kNameLength] = '\0';
-  rec.undefinedDD_27 = GetLE32(b + recoff::kUndefinedDD27);
-  rec.undefinedDD_103 = GetLE32(b + recoff::kUndefinedDD103);
-  rec.undefinedDD_111 = GetLE32(b + recoff::kUndefinedDD111);
-  rec.undefinedDD_119 = GetLE32(b + recoff::kUndefinedDD119);
-  rec.loudnessOffset = static_cast<int32_t>(GetLE32(b + recoff::kLoudness));
-  rec.reservedDB_61 = b[recoff::kReservedDB61];
-  rec.flags = b[recoff::kFlags];
-  rec.loopingMode = static_cast<char>(b[recoff::kLoopingMode]);
+  VisitRecord(rec, LeFieldDecoder{in.data()});
 }
 
 namespace {

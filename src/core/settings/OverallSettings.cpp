@@ -8,27 +8,75 @@ namespace s9 {
 
 namespace {
 
-namespace off {
-constexpr std::size_t kName = 7;
-constexpr std::size_t kExclusiveChannel = 39;
-constexpr std::size_t kSimChannel = 47;
-constexpr std::size_t kSimKey = 51;
-constexpr std::size_t kSimVelocity = 55;
-constexpr std::size_t kBaseChannel = 61;  // bit 7: omni
-constexpr std::size_t kLoudnessOnController7 = 63;
-constexpr std::size_t kCommunicationMode = 65;
-constexpr std::size_t kPitchWheelRange = 77;
-constexpr std::size_t kBaudRate = 79;  // in tens of bits per second
-constexpr std::size_t kChecksum = 87;
-constexpr std::size_t kEex = 88;
-}  // namespace off
+// The message around its fields.
+constexpr std::size_t kChecksumOffset = 87;
+constexpr std::size_t kEexOffset = 88;
 
 constexpr uint8_t kOmniBit = 0x80;
+constexpr uint8_t kChannelBits = 0x7F;
 constexpr uint8_t kModeRs232 = 2;
 constexpr uint8_t kModeMidi = 1;
 constexpr uint32_t kBaudUnit = 10;
 
 constexpr int kNotANumber = -1;
+
+// The base channel byte: the channel (0..15) in the low seven bits, omni in bit 7.
+template <class Channel, class Omni>
+struct ChannelAndOmni {
+  using Wire = uint8_t;
+  Channel& channel;
+  Omni& omni;
+
+  Wire ToWire() const { return static_cast<uint8_t>(channel | (omni ? kOmniBit : 0)); }
+  void FromWire(Wire stored) const {
+    channel = stored & kChannelBits;
+    omni = (stored & kOmniBit) != 0;
+  }
+};
+template <class Channel, class Omni>
+ChannelAndOmni(Channel&, Omni&) -> ChannelAndOmni<Channel, Omni>;
+
+// The communication mode byte: 2 for RS-232, 1 for MIDI; any other value reads
+// as MIDI.
+template <class Rs232>
+struct CommunicationMode {
+  using Wire = uint8_t;
+  Rs232& rs232;
+
+  Wire ToWire() const { return rs232 ? kModeRs232 : kModeMidi; }
+  void FromWire(Wire stored) const { rs232 = stored == kModeRs232; }
+};
+template <class Rs232>
+CommunicationMode(Rs232&) -> CommunicationMode<Rs232>;
+
+// The baud rate in tens of bits per second, in a 16-bit word.
+template <class Baud>
+struct BaudInTens {
+  using Wire = uint16_t;
+  Baud& baud;
+
+  Wire ToWire() const { return static_cast<uint16_t>(baud / kBaudUnit); }
+  void FromWire(Wire stored) const { baud = stored * kBaudUnit; }
+};
+template <class Baud>
+BaudInTens(Baud&) -> BaudInTens<Baud>;
+
+// The interpreted fields of the 89-byte message at their offsets; the bytes
+// between them are not the record's.
+template <class Rec, class Io>
+void VisitSettings(Rec& rec, const Io& io) {
+  io(7, rec.programName);
+  io(39, rec.exclusiveChannel);
+  // The sampler sends these three as 16-bit words; only the low byte is kept.
+  io(47, StoredAs<uint16_t>(rec.simChannel));
+  io(51, StoredAs<uint16_t>(rec.simKey));
+  io(55, StoredAs<uint16_t>(rec.simVelocity));
+  io(61, ChannelAndOmni{rec.baseChannel, rec.omni});
+  io(63, rec.loudnessOnController7);
+  io(65, CommunicationMode{rec.rs232Mode});
+  io(77, rec.pitchWheelRange);
+  io(79, BaudInTens{rec.baudRate});
+}
 
 }  // namespace
 
@@ -48,20 +96,7 @@ void LoadDefaults(OverallSettings& rec, uint32_t portBaud) {
 }
 
 int FromArray(ConstOverallSettingsMessage msg, OverallSettings& rec) {
-  const uint8_t* m = msg.data();
-  FieldDecoder{m}(off::kName, rec.programName);
-  rec.exclusiveChannel = DecodeByte(m + off::kExclusiveChannel);
-  // The sampler sends these three as 16-bit words; only the low byte is kept.
-  rec.simChannel = static_cast<uint8_t>(Decode16(m + off::kSimChannel));
-  rec.simKey = static_cast<uint8_t>(Decode16(m + off::kSimKey));
-  rec.simVelocity = static_cast<uint8_t>(Decode16(m + off::kSimVelocity));
-  const uint8_t base = DecodeByte(m + off::kBaseChannel);
-  rec.baseChannel = base & 0x7F;
-  rec.omni = (base & kOmniBit) != 0;
-  rec.loudnessOnController7 = DecodeByte(m + off::kLoudnessOnController7) != 0;
-  rec.rs232Mode = DecodeByte(m + off::kCommunicationMode) == kModeRs232;
-  rec.pitchWheelRange = DecodeByte(m + off::kPitchWheelRange);
-  rec.baudRate = Decode16(m + off::kBaudRate) * kBaudUnit;
+  VisitSettings(rec, FieldDecoder{msg.data()});
   return 0;
 }
 
@@ -70,19 +105,9 @@ int ToArray(const OverallSettings& rec, OverallSettingsMessage msg) {
   PutExclusiveHeader(kFuncOverallSettings, m);
   m[5] = 0;
   m[6] = 0;
-  EncodeName(NameText(rec.programName), m + off::kName);
-  EncodeByte(rec.exclusiveChannel, m + off::kExclusiveChannel);
-  Encode16(rec.simChannel, m + off::kSimChannel);
-  Encode16(rec.simKey, m + off::kSimKey);
-  Encode16(rec.simVelocity, m + off::kSimVelocity);
-  EncodeByte(static_cast<uint8_t>(rec.baseChannel | (rec.omni ? kOmniBit : 0)),
-             m + off::kBaseChannel);
-  EncodeByte(rec.loudnessOnController7 ? 1 : 0, m + off::kLoudnessOnController7);
-  EncodeByte(rec.rs232Mode ? kModeRs232 : kModeMidi, m + off::kCommunicationMode);
-  EncodeByte(rec.pitchWheelRange, m + off::kPitchWheelRange);
-  Encode16(static_cast<uint16_t>(rec.baudRate / kBaudUnit), m + off::kBaudRate);
-  SetXorChecksum(kChecksumStart, off::kChecksum, m);
-  m[off::kEex] = EEX;
+  VisitSettings(rec, FieldEncoder{m});
+  SetXorChecksum(kChecksumStart, kChecksumOffset, m);
+  m[kEexOffset] = EEX;
   return 0;
 }
 
