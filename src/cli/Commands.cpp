@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -90,19 +91,25 @@ int RunCatalog(Machine& machine, std::span<const std::string> args) {
   return kExitOk;
 }
 
-// Receives the first sample of that exact name into a .aki file (".aki" in any
-// case) or a WAV file (any other name).
-int RunGetSample(Machine& machine, std::span<const std::string> words) {
-  const Command& command = *FindCommand("get-sample");
+// What a receive command does once it holds the line: with its words, the
+// file (the last word) and what to do with a file already there.
+using Receive = std::function<int(const std::vector<std::string>& args,
+                                  const std::filesystem::path& path, ExistingFile existing)>;
+
+// The course every receive command takes: its words (`count` of them, the
+// file last), the refusal of a file the user has, the busy guard, and then
+// `receive`.
+int RunReceive(Machine& machine, const Command& command, std::span<const std::string> words,
+               std::size_t count, std::string_view wrongCount, const Receive& receive) {
   const std::optional<ReceiveArgs> parsed = ParseReceiveArgs(command, words);
   if (!parsed) {
     return kExitUsage;
   }
   const std::vector<std::string>& args = parsed->words;
-  if (args.size() != 2) {
-    return UsageError(command, "get-sample needs a sample name and a file");
+  if (args.size() != count) {
+    return UsageError(command, wrongCount);
   }
-  const std::filesystem::path path(args[1]);
+  const std::filesystem::path path(args.back());
   if (RefuseExistingFile(machine, path, parsed->overwrite)) {
     return kExitFailed;
   }
@@ -111,53 +118,49 @@ int RunGetSample(Machine& machine, std::span<const std::string> words) {
     return kExitFailed;
   }
   RenewPendingStop(machine);
-  const int code = machine.GetCatalog(false, false);
-  if (code != 0) {
-    machine.LogCatalogError(code);
-    return kExitFailed;
-  }
-  const auto samples = machine.GetSampleNameList();
-  const auto found = std::find_if(samples.begin(), samples.end(),
-                                  [&](const NamedIndex& s) { return s.name == args[0]; });
-  if (found == samples.end()) {
-    machine.frontend().ShowMessage("There is no sample named \"" + args[0] +
-                                   "\" in the sampler (names are compared exactly; "
-                                   "'s9link-cli catalog' lists them).");
-    return kExitFailed;
-  }
-  const int result = GetSample(machine, path, found->index,
-                               parsed->overwrite ? ExistingFile::kReplace : ExistingFile::kRefuse);
-  ReportGetSampleResult(machine.frontend(), result, path);
-  return result < 0 ? kExitFailed : kExitOk;
+  return receive(args, path, parsed->overwrite ? ExistingFile::kReplace : ExistingFile::kRefuse);
+}
+
+// Receives the first sample of that exact name into a .aki file (".aki" in any
+// case) or a WAV file (any other name).
+int RunGetSample(Machine& machine, std::span<const std::string> words) {
+  return RunReceive(
+      machine, *FindCommand("get-sample"), words, 2, "get-sample needs a sample name and a file",
+      [&machine](const std::vector<std::string>& args, const std::filesystem::path& path,
+                 ExistingFile existing) {
+        const int code = machine.GetCatalog(false, false);
+        if (code != 0) {
+          machine.LogCatalogError(code);
+          return kExitFailed;
+        }
+        const auto samples = machine.GetSampleNameList();
+        const auto found = std::find_if(samples.begin(), samples.end(),
+                                        [&](const NamedIndex& s) { return s.name == args[0]; });
+        if (found == samples.end()) {
+          machine.frontend().ShowMessage("There is no sample named \"" + args[0] +
+                                         "\" in the sampler (names are compared exactly; "
+                                         "'s9link-cli catalog' lists them).");
+          return kExitFailed;
+        }
+        const int result = GetSample(machine, path, found->index, existing);
+        ReportGetSampleResult(machine.frontend(), result, path);
+        return result < 0 ? kExitFailed : kExitOk;
+      });
 }
 
 // Receives every program into one .prg file.
 int RunGetPrograms(Machine& machine, std::span<const std::string> words) {
-  const Command& command = *FindCommand("get-programs");
-  const std::optional<ReceiveArgs> parsed = ParseReceiveArgs(command, words);
-  if (!parsed) {
-    return kExitUsage;
-  }
-  const std::vector<std::string>& args = parsed->words;
-  if (args.size() != 1) {
-    return UsageError(command, "get-programs needs a file");
-  }
-  const std::filesystem::path path(args[0]);
-  if (RefuseExistingFile(machine, path, parsed->overwrite)) {
-    return kExitFailed;
-  }
-  auto busy = BusyScope::TryEnter(machine);
-  if (!busy) {
-    return kExitFailed;
-  }
-  RenewPendingStop(machine);
-  const int result = GetPrograms(
-      machine, path, parsed->overwrite ? ExistingFile::kReplace : ExistingFile::kRefuse);
-  if (result == kNoPrograms) {
-    machine.frontend().LogLine("there are no programs in the sampler: nothing was saved.");
-  }
-  ReportGetProgramsResult(machine.frontend(), result);
-  return result >= 1 ? kExitOk : kExitFailed;
+  return RunReceive(
+      machine, *FindCommand("get-programs"), words, 1, "get-programs needs a file",
+      [&machine](const std::vector<std::string>&, const std::filesystem::path& path,
+                 ExistingFile existing) {
+        const int result = GetPrograms(machine, path, existing);
+        if (result == kNoPrograms) {
+          machine.frontend().LogLine("there are no programs in the sampler: nothing was saved.");
+        }
+        ReportGetProgramsResult(machine.frontend(), result);
+        return result >= 1 ? kExitOk : kExitFailed;
+      });
 }
 
 // Why a file cannot be read, in a few words; empty when it can.
