@@ -101,7 +101,12 @@ TFormMain::TFormMain(PromptHooks hooks, VirtualLine virtualLine, QWidget* parent
   FormCreate();
 }
 
-TFormMain::~TFormMain() = default;
+TFormMain::~TFormMain() {
+  // The editors use the Machine, the log, the prompts and the runner to their
+  // end: they go while all of those are still here, not later among the
+  // window's other children.
+  qDeleteAll(findChildren<EditorWindow*>(Qt::FindDirectChildrenOnly));
+}
 
 EditorContext TFormMain::editorContext() {
   return EditorContext{*machine_, *this, *prompts_, *runner_};

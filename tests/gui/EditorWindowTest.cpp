@@ -36,6 +36,10 @@ class ReceivingEditor : public s9gui::EditorWindow {
     connect(button, &QPushButton::clicked, this, &ReceivingEditor::Receive);
   }
 
+  // An editor may use what it was given up to its end, also when the main
+  // window goes and takes its editors with it.
+  ~ReceivingEditor() override { log().LogLine("editor closed"); }
+
   QPushButton* button = nullptr;
   // Called when the handler has come back from its command, still in its
   // window (which must not have been deleted under it).
