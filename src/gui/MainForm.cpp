@@ -24,6 +24,7 @@
 #include <climits>
 #include <optional>
 
+#include "core/codec/S9utils.h"
 #include "core/link/Machine.h"
 #include "core/link/Reports.h"
 #include "core/program/ProgramTransfer.h"
@@ -54,13 +55,6 @@ constexpr int kNoProgramsInSampler = -5;
 
 const char* const kBaudRates[] = {"300",  "600",   "1200",  "2400",  "4800",
                                   "9600", "19200", "38400", "57600", "115200"};
-
-std::string TrimTrailingBlanks(std::string text) {
-  while (!text.empty() && text.back() == ' ') {
-    text.pop_back();
-  }
-  return text;
-}
 
 // The local files among dropped URLs, in the order they came.
 QStringList LocalPaths(const QMimeData* mime) {
@@ -746,7 +740,7 @@ bool TFormMain::ChooseSaveFile(const std::string& sampleName, std::filesystem::p
                    "All files (*.*)"};
   setup.filterIndex = 2;
   setup.proposedName =
-      QString::fromLatin1(TrimTrailingBlanks(sampleName)) + QStringLiteral(" (12-bit mono)");
+      QString::fromLatin1(s9::TrimTrailingBlanks(sampleName)) + QStringLiteral(" (12-bit mono)");
   try {
     const std::optional<QString> chosen = prompts_->SaveFile(this, setup);
     if (!chosen || chosen->isEmpty()) {
