@@ -49,6 +49,7 @@ TEST_F(ProgramTransfer, ReceivesEveryProgramIntoOneFile) {
             (std::vector<std::string>{
                 "reading 3 programs from S950/S900...", "program 3 has 1 keygroup...", ".",
                 "program 7 has 2 keygroups...", "..", "program 9 has 32 keygroups...", "..."}));
+  EXPECT_EQ(sim.fe.transfersEnded, 1) << "the progress indication is taken away";
   RandomAccessFile file;
   ASSERT_TRUE(file.Open(path, RandomAccessFile::Mode::kRead));
   EXPECT_EQ(file.Size(), 12u + 3 * 4 + 225 + 365 + 4565) << "the old file is replaced completely";

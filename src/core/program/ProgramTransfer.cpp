@@ -75,6 +75,11 @@ int GetProgram(Machine& machine, int number) {
 
 int GetPrograms(Machine& machine, const std::filesystem::path& path, ExistingFile existing) {
   Frontend& fe = machine.frontend();
+  // The progress indication goes away however the receive ends.
+  struct EndOfTransfer {
+    Frontend& fe;
+    ~EndOfTransfer() { fe.TransferEnded(); }
+  } endOfTransfer{fe};
   std::filesystem::path tmpPath = path;
   tmpPath += ".tmp";
   std::error_code ec;
