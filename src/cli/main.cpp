@@ -158,6 +158,7 @@ int RunCommand(const Command& command, const Options& options,
   } else {
     const QString device = QString::fromStdString(*options.port);
     port = std::make_unique<s9::QtSerialPort>([device] { return std::optional<QString>(device); });
+    static_cast<s9::QtSerialPort&>(*port).SetNotice([&](auto l) { frontend.LogLine(l); });
   }
   s9::Machine machine(*port, frontend);
   const std::string name(command.name);

@@ -102,6 +102,7 @@ class ChoosablePort final : public s9::SerialPort {
 
   s9::VirtualSampler& virtualSampler() { return sampler_; }
   s9::SimulatedPort& virtualPort() { return simulated_; }
+  s9::QtSerialPort& realPort() { return real_; }
 
  private:
   // The port to use now; asks for the choice first when none is in force.

@@ -84,6 +84,7 @@ TFormMain::TFormMain(PromptHooks hooks, VirtualLine virtualLine, QWidget* parent
         return prompts_->ChoosePort(this, previous);
       },
       virtualLine);
+  port_->realPort().SetNotice([this](std::string_view line) { LogLine(line); });
   machine_ = std::make_unique<s9::Machine>(*port_, *this);
   runner_ = std::make_unique<CommandRunner>(*machine_, *this);
   runner_->SetIdleHandler([this] { CommandsEnded(); });

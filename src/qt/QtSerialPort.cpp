@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "core/link/Machine.h"
+#include "qt/AdapterLatency.h"
 #include "qt/PortErrorText.h"
 
 #ifdef Q_OS_UNIX
@@ -136,6 +137,13 @@ void QtSerialPort::Open() {
     serial_.setRequestToSend(settings_.rts);
     serial_.clearError();
   }
+#ifdef Q_OS_LINUX
+  // Once per open: a USB-serial adapter's latency timer slows every packet.
+  const AdapterLatency latency = CheckAdapterLatency(device_->toStdString(), settings_.baud);
+  if (notice_ && !latency.notice.empty()) {
+    notice_(latency.notice);
+  }
+#endif
 }
 
 void QtSerialPort::Close() {

@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/link/SerialPort.h"
 #include "qt/EventLoopSleeper.h"
@@ -25,6 +26,8 @@ namespace s9 {
 
 // Asks which serial device to open; nothing when the user cancelled.
 using DeviceChooser = std::function<std::optional<QString>()>;
+// Takes a line for the link's log (the window's log pane, the CLI's stdout).
+using PortNotice = std::function<void(std::string_view)>;
 
 class QtSerialPort final : public SerialPort {
  public:
@@ -62,6 +65,9 @@ class QtSerialPort final : public SerialPort {
   const PortSettings& Settings() const { return settings_; }
   // The device chosen since the last Configure; empty before the first use.
   QString DeviceName() const { return device_.value_or(QString()); }
+  // Where the port logs what the user should know about a device it opened,
+  // such as a USB-serial adapter that holds received bytes back.
+  void SetNotice(PortNotice notice) { notice_ = std::move(notice); }
 
  private:
   void OnError(QSerialPort::SerialPortError error);
@@ -71,6 +77,7 @@ class QtSerialPort final : public SerialPort {
   void PullArrived();
 
   DeviceChooser chooser_;
+  PortNotice notice_;
   QSerialPort serial_;
   PortSettings settings_;
   std::optional<QString> device_;
