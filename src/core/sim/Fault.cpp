@@ -111,25 +111,37 @@ std::string FormatFault(const Fault& fault) {
     if (k.kind != fault.kind) {
       continue;
     }
+    // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict for
+    // `text += ":" + std::to_string(...)` once both are inlined.
     std::string text(k.name);
+    const auto appendNumber = [&text](int value) {
+      text += ':';
+      text += std::to_string(value);
+    };
     switch (k.field) {
       case Field::kNone:
         break;
       case Field::kRequest:
-        text += fault.target == kFaultDumpRequest ? std::string(":dump")
-                                                  : ":" + std::to_string(fault.target);
+        if (fault.target == kFaultDumpRequest) {
+          text += ":dump";
+        } else {
+          appendNumber(fault.target);
+        }
         break;
       case Field::kAckTarget:
-        text += fault.target == kFaultDumpHeader ? std::string(":header")
-                                                 : ":" + std::to_string(fault.target);
+        if (fault.target == kFaultDumpHeader) {
+          text += ":header";
+        } else {
+          appendNumber(fault.target);
+        }
         break;
       case Field::kPacket:
       case Field::kCount:
-        text += ":" + std::to_string(fault.target);
+        appendNumber(fault.target);
         break;
     }
     if (k.field != Field::kCount && fault.times != 1) {
-      text += ":" + std::to_string(fault.times);
+      appendNumber(fault.times);
     }
     return text;
   }
