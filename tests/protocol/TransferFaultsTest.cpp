@@ -39,10 +39,11 @@ enum class Op { kSendSample, kReceiveSample, kReceivePrograms, kSendPrograms };
 // What happens to the transfer.
 enum class Trouble {
   kNone,
-  kFault,         // the sampler misbehaves as `fault` says
-  kEscapeBefore,  // Escape pressed before the command starts
-  kEscapeDuring,  // Escape pressed at a wait after the first progress line
-  kPortVanishes,  // the adapter is pulled out at that point
+  kFault,              // the sampler misbehaves as `fault` says
+  kEscapeBefore,       // Escape pressed before the command starts
+  kEscapeDuring,       // Escape pressed at a wait after the first progress line
+  kEscapeAtFirstWait,  // Escape pressed at the command's first wait on the line
+  kPortVanishes,       // the adapter is pulled out at that point
 };
 
 struct Row {
@@ -67,6 +68,8 @@ const Row kRows[] = {
      "sample written ok! (index=3)"},
     {"SendEscapeDuring", Op::kSendSample, Trouble::kEscapeDuring, "", false,
      "user aborted transmit!"},
+    {"SendEscapeAtTheFirstWait", Op::kSendSample, Trouble::kEscapeAtFirstWait, "", false,
+     "receive aborted by user!"},
     {"SendPortVanishes", Op::kSendSample, Trouble::kPortVanishes, "", false,
      "Serial port /dev/ttyUSB0 stopped working."},
     // Receiving a sample into a file that exists (the user confirmed it).
@@ -122,6 +125,13 @@ class TransferFaults : public ::testing::TestWithParam<Row> {
   // Arms the trouble of the row at the first wait after the first progress
   // line, so it strikes in the middle of the transfer.
   void Arm(Trouble trouble) {
+    if (trouble == Trouble::kEscapeAtFirstWait) {
+      sim.port.onWait = [this] {
+        sim.port.onWait = nullptr;
+        sim.machine.RequestAbort();
+      };
+      return;
+    }
     if (trouble != Trouble::kEscapeDuring && trouble != Trouble::kPortVanishes) {
       return;
     }
@@ -211,6 +221,9 @@ TEST_P(TransferFaults, EndsAsItShould) {
       }
       if (sawTheLine) {
         EXPECT_TRUE(EndsWith(kFunction6)) << "function 6 ends every send";
+      }
+      if (row.trouble == Trouble::kEscapeAtFirstWait) {
+        EXPECT_EQ(why, "stopped by the user");
       }
       if (row.trouble == Trouble::kEscapeDuring) {
         // The dump was closed, and no packet went out twice after the stop.

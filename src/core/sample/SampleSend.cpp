@@ -296,6 +296,11 @@ bool PutSample(Machine& machine, const std::filesystem::path& path, std::string*
     why = e.what();
     result = false;
   }
+  // A stop request that ended a wait before the packets (the catalog, the
+  // dump header's handshake) is the reason, whatever step it cut short.
+  if (!result && machine.UserAbort && !why.starts_with("stopped by the user")) {
+    why = "stopped by the user";
+  }
   if (failure != nullptr) {
     *failure = why;
   }
