@@ -168,6 +168,12 @@ class Machine {
   // The text of the exception behind the last -6, once; empty when there is none.
   std::string TakeExceptionText() { return std::exchange(exceptionText_, {}); }
 
+  // --- Overall settings -------------------------------------------------------
+  // Requests the overall settings message into TempArray and checks its length
+  // and checksum. 0; -2 not sent; -3 nothing usable received; -4 wrong length;
+  // -5 bad checksum; -6 an exception, whose text TakeExceptionText gives.
+  int LoadOverallSettingsToTempArray();
+
  private:
   // Measures silence on the line on the port's clock.
   class TimeoutClock {
