@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "core/sim/LineRate.h"
+
 namespace s9 {
 
 namespace {
@@ -23,6 +25,9 @@ bool SimulatedPort::Configure(const PortSettings& settings) {
     return false;
   }
   settings_ = settings;
+  if (options_.samplerFollowsPort) {
+    sampler_.SetBaud(static_cast<uint32_t>(settings.baud));
+  }
   return true;
 }
 
@@ -87,13 +92,11 @@ void SimulatedPort::Service(int64_t now) {
     if (!stalled_ && !tx_.empty()) {
       const std::vector<uint8_t> bytes(tx_.begin(), tx_.end());
       tx_.clear();
-      sampler_.Receive(bytes.data(), bytes.size());
+      SendToSampler(sampler_, bytes, settings_.baud);
       activity_ = true;
     }
     while (rx_.size() < kPortQueueSize && sampler_.OutputSize() > 0) {
-      uint8_t b = 0;
-      sampler_.ReadOutput(&b, 1);
-      rx_.push_back(b);
+      ArriveFromSampler(kPortQueueSize - rx_.size());
       activity_ = true;
     }
     return;
@@ -111,17 +114,25 @@ void SimulatedPort::Service(int64_t now) {
       tx_.pop_front();
       txFreeNs_ = tx;
       const bool hadOutput = sampler_.OutputSize() > 0;
-      sampler_.Receive(&b, 1);
+      SendToSampler(sampler_, std::span(&b, 1), settings_.baud);
       if (!hadOutput && sampler_.OutputSize() > 0) {
         samplerReadyNs_ = tx;
       }
     } else {
-      uint8_t b = 0;
-      sampler_.ReadOutput(&b, 1);
-      rx_.push_back(b);
+      ArriveFromSampler(1);
       rxFreeNs_ = rx;
     }
     activity_ = true;
+  }
+}
+
+void SimulatedPort::ArriveFromSampler(std::size_t max) {
+  // At a mismatched rate one byte sent may be read as two; what does not fit
+  // into the receive queue is lost, as in an overrun.
+  for (const uint8_t b : TakeFromSampler(sampler_, max, settings_.baud)) {
+    if (rx_.size() < kPortQueueSize) {
+      rx_.push_back(b);
+    }
   }
 }
 

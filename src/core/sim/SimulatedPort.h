@@ -13,6 +13,13 @@
 //
 // The port is always available: Open never fails, and a closed port opens by
 // itself at its next use. Closing it drops what its queues hold.
+//
+// The sampler's port has a rate of its own (VirtualSampler::Baud), which a
+// function 8 message from the computer changes. Bytes pass unchanged only
+// while the two rates agree; otherwise the line garbles them (LineRate.h) and
+// the computer sees timeouts. By default each Configure also sets the sampler
+// to the port's new rate, as a user who sets the rate on the sampler's front
+// panel to match the computer's; the built-in demo sampler works that way.
 #pragma once
 
 #include <atomic>
@@ -36,6 +43,10 @@ class SimulatedPort : public SerialPort {
     bool paced = false;       // bytes take line time at the configured baud rate
     bool realTime = false;    // the clock is the steady clock; waits sleep
     bool keepSentLog = true;  // remember every byte the computer put
+    // Configure sets the sampler to the port's rate too. When false the
+    // sampler keeps its rate until a function 8 message (or SetBaud) changes
+    // it, and a port configured for another rate meets a garbled line.
+    bool samplerFollowsPort = true;
   };
 
   // Bits on the line per byte: start bit, 8 data bits, stop bit.
@@ -91,6 +102,8 @@ class SimulatedPort : public SerialPort {
   int64_t NowNs();
   // Moves bytes between the queues and the sampler up to the time `now`.
   void Service(int64_t now);
+  // Moves up to `max` bytes of the sampler's output into the receive queue.
+  void ArriveFromSampler(std::size_t max);
   int64_t NextTxNs() const;
   int64_t NextRxNs() const;
   void EnsureOpen();

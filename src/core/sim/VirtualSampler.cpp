@@ -37,6 +37,9 @@ constexpr uint8_t kCatalogSample = 'S';
 constexpr std::size_t kHeaderNumberOffset = 5;
 constexpr std::size_t kHeaderChecksumOffset = kSampleHeaderLength - 2;
 constexpr std::size_t kSettingsChecksumOffset = kOverallSettingsLength - 2;
+// The settings message holds the baud rate in tens, as a 16-bit word.
+constexpr std::size_t kSettingsBaudOffset = 79;
+constexpr uint32_t kSettingsBaudUnit = 10;
 constexpr std::size_t kRequestIndexOffset = 5;
 
 constexpr std::size_t kPacketChecksumOffset = kDataPacketLength - 1;
@@ -326,6 +329,16 @@ void VirtualSampler::SetSettingsMessage(std::span<const uint8_t, kOverallSetting
   std::copy(msg.begin(), msg.end(), settings_.begin());
 }
 
+uint32_t VirtualSampler::Baud() const {
+  return Decode16(&settings_[kSettingsBaudOffset]) * kSettingsBaudUnit;
+}
+
+void VirtualSampler::SetBaud(uint32_t baud) {
+  // Only the rate changes; the rest of the message stays as it was.
+  Encode16(static_cast<uint16_t>(baud / kSettingsBaudUnit), &settings_[kSettingsBaudOffset]);
+  SetXorChecksum(kChecksumStart, kSettingsChecksumOffset, settings_.data());
+}
+
 void VirtualSampler::AddFault(const Fault& fault) {
   faults_.push_back({fault, fault.times});
 }
@@ -404,6 +417,19 @@ void VirtualSampler::Receive(const uint8_t* bytes, std::size_t n) {
     TakeByte(bytes[i]);
   }
   FlushDropped();
+}
+
+std::size_t VirtualSampler::ReceiveUntilBaudChange(std::span<const uint8_t> bytes) {
+  const uint32_t before = Baud();
+  std::size_t taken = 0;
+  while (taken < bytes.size()) {
+    TakeByte(bytes[taken++]);
+    if (Baud() != before) {
+      break;
+    }
+  }
+  FlushDropped();
+  return taken;
 }
 
 void VirtualSampler::TakeByte(uint8_t b) {

@@ -12,7 +12,8 @@
 //   function 4  request header N   -> the 129-byte sample header (function 10);
 //                                     silence when there is no sample N
 //   functions 5, 6                 -> accepted, no reply
-//   function 8  settings           -> stored, no reply
+//   function 8  settings           -> stored, no reply; from then on the
+//                                     sampler's port runs at the message's rate
 //   function 9  program            -> stored under the number in byte 5, no reply
 //   function 10 sample header      -> written into sample N, no reply
 //   dump request                   -> dump header, then one packet per ACK
@@ -85,6 +86,11 @@ class VirtualSampler {
   // --- The line -------------------------------------------------------------
   void Receive(const uint8_t* bytes, std::size_t n);
   void Receive(std::span<const uint8_t> bytes) { Receive(bytes.data(), bytes.size()); }
+  // Takes bytes up to and including one that changes the sampler's baud rate
+  // (the end of a function 8 message with a new rate) and returns how many it
+  // took; all of them when the rate stays. What follows such a message is on
+  // the line at the new rate (LineRate.h).
+  std::size_t ReceiveUntilBaudChange(std::span<const uint8_t> bytes);
   std::size_t OutputSize() const { return output_.size(); }
   // Moves up to `max` reply bytes into `out`; returns how many.
   std::size_t ReadOutput(uint8_t* out, std::size_t max);
@@ -124,6 +130,10 @@ class VirtualSampler {
   // one (a saved state); the bytes are taken as they are.
   const std::array<uint8_t, kOverallSettingsLength>& SettingsMessage() const { return settings_; }
   void SetSettingsMessage(std::span<const uint8_t, kOverallSettingsLength> msg);
+  // The rate the sampler's RS-232 port runs at: the baud rate of its settings.
+  uint32_t Baud() const;
+  // Sets that rate, as the user does on the front panel (MIDI menu 5).
+  void SetBaud(uint32_t baud);
 
   // --- Faults and observation ---------------------------------------------
   void AddFault(const Fault& fault);

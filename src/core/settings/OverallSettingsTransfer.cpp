@@ -1,0 +1,135 @@
+#include "core/settings/OverallSettingsTransfer.h"
+
+#include <exception>
+
+#include "core/link/Machine.h"
+
+namespace s9 {
+
+namespace {
+
+constexpr std::size_t kSettingsChecksumOffset = kOverallSettingsLength - 2;
+
+}  // namespace
+
+namespace settings_label {
+const char kProgramName[] = "Current Program Name";
+const char kBaudRate[] = "Machine's Baud Rate";
+const char kMidiExTxChannel[] = "Midi Tx Chan Akai Exclusive (1-16)";
+const char kBaseMidiChannel[] = "Base Midi Channel (1-16)";
+const char kRxSimChannel[] = "Rx Sim Channel (1-16)";
+const char kRxSimKey[] = "Rx Sim Key (0-127)";
+const char kRxSimVelocity[] = "Rx Sim Velocity (1-127)";
+const char kPitchWheelRange[] = "Pitch Wheel Range (0-12)";
+const char kOmni[] = "Midi Omni (All Channels)";
+const char kLoudnessOnController7[] = "Loudness (Midi Ctrl 7)";
+const char kCommunicationMode[] = "Communication Mode";
+const char kModeMidi[] = "Midi";
+const char kModeRs232[] = "RS232";
+}  // namespace settings_label
+
+int Machine::LoadOverallSettingsToTempArray() {
+  try {
+    if (!SendRequest(0, kFuncRequestSettings, true)) {
+      return -2;
+    }
+    if (receive(0) != 0) {
+      return -3;
+    }
+    if (TempArrayLength != kOverallSettingsLength) {
+      return -4;
+    }
+    // The function code of the reply is not checked.
+    if (XorChecksum(TempArray.data(), kChecksumStart, kSettingsChecksumOffset) !=
+        TempArray[kSettingsChecksumOffset]) {
+      return -5;
+    }
+    return 0;
+  } catch (const std::exception& e) {
+    exceptionText_ = e.what();
+    return -6;
+  }
+}
+
+int MessageBaud(ConstOverallSettingsMessage msg) {
+  OverallSettings rec;
+  FromArray(msg, rec);
+  return static_cast<int>(rec.baudRate);
+}
+
+int SendOverallSettings(Machine& machine, ConstOverallSettingsMessage msg) {
+  if (!machine.TransmitBlock(static_cast<int>(msg.size()), msg.data(), true)) {
+    return kSettingsNotSent;
+  }
+  const int newBaud = MessageBaud(msg);
+  if (newBaud == machine.Baud) {
+    return kSettingsSent;
+  }
+  // Every byte of the message must leave at the rate the sampler still runs
+  // at; the timeout is the one of that rate.
+  if (machine.WaitTxCom(machine.TimeoutSeconds(), 0) != 0) {
+    return kSettingsNotDrained;
+  }
+  if (machine.ConfigurePort(newBaud) != 0) {
+    return kSettingsPortNotMoved;
+  }
+  machine.DelayMs(kBaudChangeSettleMs);
+  return kSettingsSent;
+}
+
+std::string LoadOverallSettingsErrorText(int code, int portBaud) {
+  switch (code) {
+    case -2:
+      return "transmit timeout!";
+    case -3:
+      return "no overall settings received from the sampler! Check that it is switched on and "
+             "connected, that it is set to RS232 control (MIDI, menu 5) and that it runs at " +
+             std::to_string(portBaud) + " baud, the rate set here.";
+    case -4:
+      return "received wrong bytecount for overall settings!";
+    case -5:
+      return "bad checksum for overall settings!";
+    case -6:
+      return "exception in LoadOverallSettingsToTempArray()!";
+    default:
+      return "Unable to load overall settings! (code=" + std::to_string(code) + ")";
+  }
+}
+
+std::string SendOverallSettingsErrorText(int code, int newBaud) {
+  switch (code) {
+    case kSettingsNotSent:
+      return "Unable to send... try again or close...";
+    case kSettingsNotDrained:
+      return "Unable to verify empty transmit buffer...";
+    case kSettingsPortNotMoved:
+      return "The sampler now runs at " + std::to_string(newBaud) +
+             " baud, but this computer's port could not be set to that rate!";
+    default:
+      return "Unable to send overall settings! (code=" + std::to_string(code) + ")";
+  }
+}
+
+std::vector<std::string> OverallSettingsLines(const OverallSettings& rec) {
+  namespace label = settings_label;
+  const OverallSettingsFields f = OverallSettingsToFields(rec);
+  const auto line = [](const char* name, const std::string& value) {
+    return std::string(name) + ": " + value;
+  };
+  const auto onOff = [](bool on) { return std::string(on ? "on" : "off"); };
+  return {
+      line(label::kProgramName, f.programName),
+      line(label::kBaudRate, f.baudRate),
+      line(label::kCommunicationMode, f.rs232Mode ? label::kModeRs232 : label::kModeMidi),
+      line(label::kMidiExTxChannel, f.midiExTxChannel),
+      line(label::kBaseMidiChannel, f.baseMidiChannel),
+      line(label::kOmni, onOff(f.omni)),
+      line(label::kRxSimChannel, f.rxSimChannel),
+      line(label::kRxSimKey, f.rxSimKey),
+      line(label::kRxSimVelocity, f.rxSimVelocity),
+      line(label::kPitchWheelRange, f.pitchWheelRange),
+      line(label::kLoudnessOnController7, onOff(f.loudnessOnController7)),
+  };
+}
+
+}  // namespace s9

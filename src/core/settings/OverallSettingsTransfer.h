@@ -1,0 +1,71 @@
+// Reading the sampler's overall settings and sending them back, the same for
+// the window and the command line, and the texts both show.
+//
+// The settings carry the sampler's RS-232 baud rate. The sampler switches to a
+// new rate as soon as it has taken the message, so the computer's port must
+// follow at once, but only after the last byte of the message has left at the
+// old rate.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/settings/OverallSettings.h"
+
+namespace s9 {
+
+class Machine;
+
+// What SendOverallSettings returns.
+constexpr int kSettingsSent = 0;
+// The message could not be queued; the port stays at its rate (logged).
+constexpr int kSettingsNotSent = -2;
+// The message was queued but did not leave the transmit queue, so the port
+// stays at the old rate while the sampler may already run at the new one.
+constexpr int kSettingsNotDrained = -3;
+// The message went out, but the port refused the new rate.
+constexpr int kSettingsPortNotMoved = -4;
+
+// The sampler needs a moment to set its port to a new rate before it can hear
+// at it.
+constexpr int kBaudChangeSettleMs = 100;
+
+// Sends the 89-byte message (after the lead delay); the sampler does not
+// answer it. When the message's baud rate differs from the rate the computer's
+// port runs at, waits until the message has left the transmit queue, then
+// sets the port to that rate (ConfigurePort: the main window's baud box shows
+// it) and waits kBaudChangeSettleMs. One of the codes above.
+int SendOverallSettings(Machine& machine, ConstOverallSettingsMessage msg);
+
+// The rate a settings message sets the sampler to: the rate it carries, in
+// whole tens of bits per second.
+int MessageBaud(ConstOverallSettingsMessage msg);
+
+// The text for a failed LoadOverallSettingsToTempArray (-2 to -6) at the rate
+// the port runs at.
+std::string LoadOverallSettingsErrorText(int code, int portBaud);
+// The text for a failed SendOverallSettings; `newBaud` is the rate sent.
+std::string SendOverallSettingsErrorText(int code, int newBaud);
+
+// The settings as the editor shows them, one "label: value" line each, in the
+// editor's order.
+std::vector<std::string> OverallSettingsLines(const OverallSettings& rec);
+
+// The editor's labels, also used by the command line.
+namespace settings_label {
+extern const char kProgramName[];
+extern const char kBaudRate[];
+extern const char kMidiExTxChannel[];
+extern const char kBaseMidiChannel[];
+extern const char kRxSimChannel[];
+extern const char kRxSimKey[];
+extern const char kRxSimVelocity[];
+extern const char kPitchWheelRange[];
+extern const char kOmni[];
+extern const char kLoudnessOnController7[];
+extern const char kCommunicationMode[];
+extern const char kModeMidi[];
+extern const char kModeRs232[];
+}  // namespace settings_label
+
+}  // namespace s9
