@@ -6,16 +6,20 @@
 // The main window is shown in the states a user meets: the first start, the
 // list of samples, a receive in progress, "About", the menu, and the dialogs.
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
+#include <QTableView>
 #include <QtTest>
 
 #include "GuiHarness.h"
 #include "gui/PortChooserDialog.h"
 #include "gui/Texts.h"
+#include "gui/program/ProgramForm.h"
 
 namespace {
 
@@ -113,6 +117,33 @@ class RenderWindows : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(menu));
     QVERIFY(menu->grab().save(OutputFolder() + "/main-menu.png"));
     menu->close();
+  }
+
+  void programEditor() {
+    // As "Make/Edit Program" opens it on the virtual S950's three samples,
+    // then with 32 keygroups laid out by Drumify and two of them selected.
+    auto form = answers_.MakeForm();
+    form->SetEditorFactory(s9gui::EditorKind::kProgram, s9gui::ProgramEditorFactory());
+    Child<QAction>(*form, "MenuMakeOrEditProgram")->trigger();
+    auto* editor = form->findChild<s9gui::TFormProgram*>();
+    QVERIFY(editor != nullptr);
+    QTRY_VERIFY(editor->IsOpened());
+    Child<QComboBox>(*editor, "ComboBoxProgNames")->hidePopup();
+    Save(*editor, "program-editor-3");
+
+    auto* add = Child<QPushButton>(*editor, "ButtonAddKg");
+    while (add->isEnabled()) {
+      add->click();
+    }
+    Child<QAction>(*editor, "MenuSelectAll")->trigger();
+    Child<QAction>(*editor, "MenuDrumify")->trigger();
+    Child<QAction>(*editor, "MenuClearSelected")->trigger();
+    auto* grid = Child<QTableView>(*editor, "SG");
+    for (const int row : {1, 2}) {
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                        grid->visualRect(grid->model()->index(row, 4)).center());
+    }
+    Save(*editor, "program-editor-32");
   }
 
   void portChooser() {

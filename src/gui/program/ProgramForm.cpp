@@ -1,0 +1,559 @@
+#include "gui/program/ProgramForm.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "core/link/Frontend.h"
+#include "core/link/Machine.h"
+#include "core/program/KeygroupClipboard.h"
+#include "gui/Prompts.h"
+#include "gui/TextConversions.h"
+#include "gui/program/KeygroupTableModel.h"
+#include "gui/program/KeygroupTableView.h"
+#include "gui/program/ProgramTexts.h"
+
+namespace s9gui {
+
+namespace {
+
+// The window opens at this size, or smaller on a small screen; the grid
+// scrolls, so every control stays within reach on a 1366 x 768 display.
+constexpr int kInitialWidthPx = 1180;
+constexpr int kInitialHeightPx = 640;
+constexpr int kNumberEditWidthPx = 60;
+constexpr int kNameBoxWidthPx = 170;
+
+}  // namespace
+
+// What the core asks of the editor: messages in boxes over this window, log
+// lines in the main window's log.
+class TFormProgram::EditorFrontend : public s9::Frontend {
+ public:
+  explicit EditorFrontend(TFormProgram& form) : form_(form) {}
+
+  void LogLine(std::string_view text) override { form_.log().LogLine(text); }
+  void ShowMessage(std::string_view text) override { form_.ShowMessage(FromBytes(text)); }
+  bool AskYesNo(std::string_view caption, std::string_view text) override {
+    return form_.prompts().AskYesNo(&form_, FromBytes(caption), FromBytes(text));
+  }
+  void ProcessEvents() override { form_.log().ProcessEvents(); }
+
+ private:
+  TFormProgram& form_;
+};
+
+TFormProgram::TFormProgram(const EditorContext& context, QWidget* parent)
+    : EditorWindow(context, parent),
+      frontend_(std::make_unique<EditorFrontend>(*this)),
+      model_(*frontend_) {
+  setObjectName(QStringLiteral("FormProgram"));
+  setWindowTitle(QString::fromLatin1(kProgramEditorCaption));
+  CreateControls();
+  CreateMenu();
+  FormCreate();
+}
+
+TFormProgram::~TFormProgram() {
+  // The controls go first, while the model they write into still exists: a
+  // cell editor losing the focus as it goes still hands its text over.
+  qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
+
+// --- Controls -----------------------------------------------------------------------------
+
+void TFormProgram::CreateControls() {
+  auto* layout = new QVBoxLayout(this);
+  menuBar_ = new QMenuBar(this);
+  layout->setMenuBar(menuBar_);
+
+  Controls = new QWidget(this);
+  Controls->setObjectName(QStringLiteral("Controls"));
+  auto* header = new QGridLayout(Controls);
+  header->setContentsMargins(0, 0, 0, 0);
+  const auto label = [&](const char* name, const char* text) {
+    auto* l = new QLabel(QString::fromLatin1(text), Controls);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
+  };
+  const auto button = [&](const char* name, const char* text, auto click) {
+    auto* b = new QPushButton(QString::fromLatin1(text), Controls);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    connect(b, &QPushButton::clicked, this, click);
+    return b;
+  };
+  const auto numberEdit = [&](const char* name) {
+    auto* e = new QLineEdit(QStringLiteral("0"), Controls);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setFixedWidth(kNumberEditWidthPx);
+    return e;
+  };
+
+  LabelProgName = label("LabelProgName", "Program Name (10 characters max.)");
+  ComboBoxProgNames = new QComboBox(Controls);
+  ComboBoxProgNames->setObjectName(QStringLiteral("ComboBoxProgNames"));
+  ComboBoxProgNames->setEditable(true);
+  ComboBoxProgNames->setCompleter(nullptr);
+  ComboBoxProgNames->setInsertPolicy(QComboBox::NoInsert);
+  ComboBoxProgNames->setMinimumWidth(kNameBoxWidthPx);
+  LabelProgName->setBuddy(ComboBoxProgNames);
+  ButtonRefreshProgramsList = button("ButtonRefreshProgramsList", "Refresh Programs List",
+                                     &TFormProgram::ButtonRefreshProgramsListClick);
+
+  LabelKeyTilt = label("LabelKeyTilt", "Key vs. Loudness Slope (+/- 50)");
+  EditKeyTilt = numberEdit("EditKeyTilt");
+  LabelKeyTilt->setBuddy(EditKeyTilt);
+  Label1 = label("Label1", "Midi Program  number (0-127) [S950 only]");
+  EditMidiPrgNum = numberEdit("EditMidiPrgNum");
+  Label1->setBuddy(EditMidiPrgNum);
+
+  CheckBoxPosXfade = new QCheckBox(QStringLiteral("Enable Positional Crossfade"), Controls);
+  CheckBoxPosXfade->setObjectName(QStringLiteral("CheckBoxPosXfade"));
+  CheckBoxEnableProgNumber = new QCheckBox(QStringLiteral("Enable Midi Program Number"), Controls);
+  CheckBoxEnableProgNumber->setObjectName(QStringLiteral("CheckBoxEnableProgNumber"));
+
+  header->addWidget(LabelProgName, 0, 0);
+  header->addWidget(ComboBoxProgNames, 0, 1);
+  header->addWidget(ButtonRefreshProgramsList, 0, 2);
+  header->addWidget(CheckBoxPosXfade, 0, 4);
+  header->addWidget(LabelKeyTilt, 1, 0);
+  header->addWidget(EditKeyTilt, 1, 1, Qt::AlignLeft);
+  header->addWidget(CheckBoxEnableProgNumber, 1, 4);
+  header->addWidget(Label1, 2, 0);
+  header->addWidget(EditMidiPrgNum, 2, 1, Qt::AlignLeft);
+  header->setColumnStretch(3, 1);
+
+  auto* buttons = new QHBoxLayout();
+  ButtonAddKg = button("ButtonAddKg", "+", &TFormProgram::ButtonAddKgClick);
+  ButtonDelKg = button("ButtonDelKg", "-", &TFormProgram::ButtonDelKgClick);
+  ButtonSelectAll = button("ButtonSelectAll", "Select All", &TFormProgram::ButtonSelectAllClick);
+  ButtonKgDefaults = button("ButtonKgDefaults", "Selected Keygroup Set Defaults",
+                            &TFormProgram::ButtonKgDefaultsClick);
+  ButtonSend = button("ButtonSend", "Send Program to Machine", &TFormProgram::SendProgramToMachine);
+  ButtonSend->setDefault(true);
+  ButtonClose = button("ButtonClose", "Close", [this] { close(); });
+  buttons->addWidget(ButtonAddKg);
+  buttons->addWidget(ButtonDelKg);
+  buttons->addWidget(ButtonSelectAll);
+  buttons->addWidget(ButtonKgDefaults);
+  buttons->addStretch(1);
+  buttons->addWidget(ButtonSend);
+  buttons->addWidget(ButtonClose);
+  header->addLayout(buttons, 3, 0, 1, 5);
+  layout->addWidget(Controls);
+
+  SG = new KeygroupTableView(this);
+  SG->setObjectName(QStringLiteral("SG"));
+  table_ = new KeygroupTableModel(model_.grid, SG);
+  SG->setModel(table_);
+  layout->addWidget(SG, 1);
+  connect(SG, &KeygroupTableView::CtrlClicked, this, &TFormProgram::SGMouseDown);
+  connect(SG, &KeygroupTableView::RowDragged, this, &TFormProgram::SGRowDragged);
+
+  // The header controls' texts live in the model.
+  const auto edited = [this](auto apply) {
+    return [this, apply](const auto& value) {
+      if (!showing_) {
+        apply(value);
+      }
+    };
+  };
+  connect(ComboBoxProgNames, &QComboBox::editTextChanged, this, edited([this](const QString& t) {
+            model_.header.name = KeygroupTableModel::ToCellText(t);
+          }));
+  connect(EditKeyTilt, &QLineEdit::textChanged, this, edited([this](const QString& t) {
+            model_.header.keyTilt = KeygroupTableModel::ToCellText(t);
+          }));
+  connect(EditMidiPrgNum, &QLineEdit::textChanged, this, edited([this](const QString& t) {
+            model_.header.midiProgramNumber = KeygroupTableModel::ToCellText(t);
+          }));
+  connect(CheckBoxPosXfade, &QCheckBox::toggled, this,
+          edited([this](bool on) { model_.header.positionalCrossfade = on; }));
+  connect(CheckBoxEnableProgNumber, &QCheckBox::toggled, this,
+          edited([this](bool on) { model_.header.enableProgramNumber = on; }));
+  connect(ComboBoxProgNames, &QComboBox::activated, this, &TFormProgram::ComboBoxProgNamesSelect);
+
+  QSize size(kInitialWidthPx, kInitialHeightPx);
+  if (const QScreen* screen = this->screen()) {
+    size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+  }
+  resize(size);
+}
+
+void TFormProgram::CreateMenu() {
+  const auto item = [&](QMenu* menu, const char* name, const char* caption, QKeySequence key,
+                        auto handler) {
+    QAction* action = menu->addAction(QString::fromLatin1(caption));
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcut(key);
+    connect(action, &QAction::triggered, this, handler);
+    return action;
+  };
+  const auto ctrl = [](Qt::Key key) { return QKeySequence(Qt::CTRL | key); };
+  const auto alt = [](Qt::Key key) { return QKeySequence(Qt::ALT | key); };
+
+  QMenu* menu = menuBar_->addMenu(QStringLiteral("Menu"));
+  menu->setObjectName(QStringLiteral("Menu1"));
+  CopyKeygroup1 = item(menu, "CopyKeygroup1", "Copy and add keygroup", ctrl(Qt::Key_F2),
+                       &TFormProgram::ButtonAddKgClick);
+  DeleteKeygroup1 = item(menu, "DeleteKeygroup1", "Remove keygroup", ctrl(Qt::Key_F3),
+                         &TFormProgram::ButtonDelKgClick);
+  MenuSaveIntoPrgFile = item(menu, "MenuSaveIntoPrgFile", "Save program into .prg file",
+                             ctrl(Qt::Key_F4), &TFormProgram::MenuSaveIntoPrgFileClick);
+  MenuLoadFromPrgFile = item(menu, "MenuLoadFromPrgFile", "Load program from .prg file",
+                             ctrl(Qt::Key_F5), [this] { LoadOrDeleteProgramFromFile(false); });
+  MenuDeleteProg = item(menu, "MenuDeleteProg", "Delete program from .prg file", ctrl(Qt::Key_F6),
+                        [this] { LoadOrDeleteProgramFromFile(true); });
+  MenuSendToMachine = item(menu, "MenuSendToMachine", "Send program to machine", ctrl(Qt::Key_F7),
+                           &TFormProgram::SendProgramToMachine);
+  MenuLoadFromMachine = item(menu, "MenuLoadFromMachine", "Load program from machine",
+                             ctrl(Qt::Key_F8), &TFormProgram::MenuLoadFromMachineClick);
+  MenuShowUndefined = item(menu, "MenuShowUndefined", "Display undefined/reserved fields",
+                           QKeySequence(), &TFormProgram::MenuShowUndefinedClick);
+  MenuShowUndefined->setCheckable(true);
+
+  QMenu* tools = menuBar_->addMenu(QStringLiteral("Tools"));
+  tools->setObjectName(QStringLiteral("Tools1"));
+  MenuDrumify =
+      item(tools, "MenuDrumify", "Drumify", alt(Qt::Key_F2), &TFormProgram::MenuDrumifyClick);
+  MenuDrumifyBlack = item(tools, "MenuDrumifyBlack", "Drumify (semitones only)", alt(Qt::Key_F3),
+                          &TFormProgram::MenuDrumifyBlackClick);
+  MenuDrumifyWhite = item(tools, "MenuDrumifyWhite", "Drumify  (whole notes only)", alt(Qt::Key_F4),
+                          &TFormProgram::MenuDrumifyWhiteClick);
+  MenuOctifyKG = item(tools, "MenuOctifyKG", "Octify Keygroups", alt(Qt::Key_F5),
+                      &TFormProgram::MenuOctifyKGClick);
+  MenuMidifyKeygroups = item(tools, "MenuMidifyKeygroups", "Midify Keygroups", alt(Qt::Key_F6),
+                             &TFormProgram::MenuMidifyKeygroupsClick);
+  MenuDeleteSelectedKeygroups =
+      item(tools, "MenuDeleteSelectedKeygroups", "Delete Selected Keygroups", alt(Qt::Key_F7),
+           &TFormProgram::MenuDeleteSelectedKeygroupsClick);
+  MenuClearSelected = item(tools, "MenuClearSelected", "Clear Selected Keygroups", alt(Qt::Key_F8),
+                           &TFormProgram::MenuClearSelectedClick);
+  MenuSelectAll = item(tools, "MenuSelectAll", "Select All Keygroups", alt(Qt::Key_F9),
+                       &TFormProgram::MenuSelectAllClick);
+  MenuCopyHilightedKeygroup =
+      item(tools, "MenuCopyHilightedKeygroup", "Copy Current Keygroup's Data", alt(Qt::Key_F10),
+           &TFormProgram::MenuCopyHilightedKeygroupClick);
+  MenuPasteHilightedKeygroup =
+      item(tools, "MenuPasteHilightedKeygroup", "Paste Copied Keygroup's Data", alt(Qt::Key_F11),
+           &TFormProgram::MenuPasteHilightedKeygroupClick);
+
+  // "Help" on the menu bar shows the help at once.
+  MenuHelp = menuBar_->addAction(QStringLiteral("Help"));
+  MenuHelp->setObjectName(QStringLiteral("MenuHelp"));
+  MenuHelp->setShortcut(QKeySequence(Qt::Key_F1));
+  connect(MenuHelp, &QAction::triggered, this, &TFormProgram::MenuHelpClick);
+}
+
+void TFormProgram::FormCreate() {
+  ButtonDelKg->setEnabled(false);
+  SetSendEnabled(false);
+  ButtonAddKg->setEnabled(true);
+  MenuSaveIntoPrgFile->setEnabled(true);
+  ButtonSelectAll->setText(QStringLiteral("Select All"));
+  ShowModel();
+  SetOpening(true);
+}
+
+void TFormProgram::showEvent(QShowEvent* event) {
+  EditorWindow::showEvent(event);
+  if (!showStarted_) {
+    showStarted_ = true;
+    // From the event loop, once the window is up: the catalog may take a
+    // moment (or a timeout, with no sampler connected).
+    QTimer::singleShot(0, this, &TFormProgram::OpenWithCatalog);
+  }
+}
+
+void TFormProgram::OpenWithCatalog() {
+  // Whatever the catalog gave: without it the name box offers "NewProg 00"
+  // and the grid one new sample.
+  RefreshProgramsList();
+  if (!AcceptsCommands()) {
+    return;  // closed meanwhile: it goes once the command has returned
+  }
+  model_.RefreshProgramsInComboBox();
+  model_.LayOutFirstKeygroups();
+  SetOpening(false);
+  opened_ = true;
+  ShowModel();
+  ShowGrid(s9::GridPos{0, s9::kSoftNameColumn});
+  SG->setFocus();
+  // The sampler's programs are offered at once, as the way to edit one.
+  if (ComboBoxProgNames->count() > 0 && isVisible()) {
+    ComboBoxProgNames->showPopup();
+  }
+}
+
+void TFormProgram::SetOpening(bool opening) {
+  Controls->setEnabled(!opening);
+  SG->setEnabled(!opening);
+  menuBar_->setEnabled(!opening);
+}
+
+// --- Between the model and the controls ----------------------------------------------
+
+void TFormProgram::ShowModel() {
+  ShowHeaderControls();
+  ShowGrid();
+}
+
+void TFormProgram::ShowHeaderControls() {
+  const s9::HeaderControls& h = model_.header;
+  const bool wasShowing = std::exchange(showing_, true);
+  ComboBoxProgNames->clear();
+  for (const s9::NamedIndex& item : h.nameItems) {
+    ComboBoxProgNames->addItem(KeygroupTableModel::FromCellText(item.name), item.index);
+  }
+  ComboBoxProgNames->setCurrentIndex(-1);
+  ComboBoxProgNames->setEditText(KeygroupTableModel::FromCellText(h.name));
+  EditKeyTilt->setText(KeygroupTableModel::FromCellText(h.keyTilt));
+  EditMidiPrgNum->setText(KeygroupTableModel::FromCellText(h.midiProgramNumber));
+  CheckBoxPosXfade->setChecked(h.positionalCrossfade);
+  CheckBoxEnableProgNumber->setChecked(h.enableProgramNumber);
+  showing_ = wasShowing;
+}
+
+void TFormProgram::ShowGrid(std::optional<s9::GridPos> current) {
+  const QModelIndex before = SG->currentIndex();
+  int row = current ? current->row : before.row();
+  int column = current ? KeygroupTableModel::ViewColumn(current->column) : before.column();
+  table_->GridChanged();
+  row = std::clamp(row, 0, table_->rowCount() - 1);
+  column = std::clamp(column, 0, table_->columnCount() - 1);
+  SG->setCurrentIndex(table_->index(row, column));
+  UpdateRowControls();
+}
+
+void TFormProgram::UpdateRowControls() {
+  const s9::KeygroupGrid& grid = model_.grid;
+  ButtonDelKg->setEnabled(grid.CanRemove());
+  ButtonAddKg->setEnabled(grid.CanAdd());
+  const std::string_view caption = s9::SelectAllCaption(grid);
+  ButtonSelectAll->setText(
+      QString::fromLatin1(caption.data(), static_cast<qsizetype>(caption.size())));
+}
+
+s9::GridPos TFormProgram::CurrentPos() const {
+  const QModelIndex index = SG->currentIndex();
+  if (!index.isValid()) {
+    return s9::GridPos{-1, s9::kLowerKeyColumn};
+  }
+  return s9::GridPos{index.row(), KeygroupTableModel::GridColumn(index.column())};
+}
+
+void TFormProgram::CommitEdit() {
+  SG->CommitEdit();
+}
+
+void TFormProgram::ApplyToolResult(const s9::ToolResult& result) {
+  ShowGrid(result.current);
+  if (result.current) {
+    SG->setFocus();
+  }
+}
+
+void TFormProgram::ShowAttention() {
+  const std::optional<s9::EditorSpot> spot = model_.TakeAttention();
+  if (!spot) {
+    return;
+  }
+  if (spot->kind == s9::EditorSpot::Kind::kNameBox) {
+    ComboBoxProgNames->setFocus();
+    return;
+  }
+  ShowGrid(s9::GridPos{spot->row, spot->column});
+  SG->setFocus();
+}
+
+// --- Rows ----------------------------------------------------------------------------------
+
+void TFormProgram::ButtonAddKgClick() {
+  CommitEdit();
+  model_.AddKeygroup(SG->CurrentRow());
+  ShowGrid();
+}
+
+void TFormProgram::ButtonDelKgClick() {
+  CommitEdit();
+  const s9::GridPos current = CurrentPos();
+  ShowGrid(s9::GridPos{model_.RemoveKeygroup(current.row), current.column});
+}
+
+void TFormProgram::SGRowDragged(int from, int to) {
+  CommitEdit();
+  model_.MoveKeygroup(from, to);
+  ShowGrid(s9::GridPos{to, CurrentPos().column});
+}
+
+void TFormProgram::SGMouseDown(int row) {
+  CommitEdit();
+  s9::ToggleKeygroupSelection(model_.grid, row);
+  ShowGrid();
+}
+
+// --- Keygroup tools ------------------------------------------------------------------------
+
+void TFormProgram::ButtonSelectAllClick() {
+  CommitEdit();
+  s9::SelectAllButtonClick(model_.grid);
+  ShowGrid();
+}
+
+void TFormProgram::MenuSelectAllClick() {
+  CommitEdit();
+  s9::SelectAllKeygroups(model_.grid);
+  ShowGrid();
+}
+
+void TFormProgram::MenuClearSelectedClick() {
+  CommitEdit();
+  s9::ClearSelectedKeygroups(model_.grid);
+  ShowGrid();
+}
+
+void TFormProgram::MenuDeleteSelectedKeygroupsClick() {
+  CommitEdit();
+  ApplyToolResult(s9::DeleteSelectedKeygroups(model_, CurrentPos()));
+}
+
+void TFormProgram::ButtonKgDefaultsClick() {
+  CommitEdit();
+  try {
+    ApplyToolResult(s9::SelectedKeygroupsSetDefaults(model_, SG->CurrentRow()));
+  } catch (const std::exception&) {
+    ShowGrid();
+    ShowMessage(QStringLiteral("Exception thrown in ButtonKgDefaultsClick()!"));
+  }
+}
+
+void TFormProgram::MenuDrumifyClick() {
+  CommitEdit();
+  ApplyToolResult(s9::Drumify(model_, s9::DrumifyKeys::kEvery));
+}
+
+void TFormProgram::MenuDrumifyBlackClick() {
+  CommitEdit();
+  ApplyToolResult(s9::Drumify(model_, s9::DrumifyKeys::kBlack));
+}
+
+void TFormProgram::MenuDrumifyWhiteClick() {
+  CommitEdit();
+  ApplyToolResult(s9::Drumify(model_, s9::DrumifyKeys::kWhite));
+}
+
+void TFormProgram::MenuOctifyKGClick() {
+  CommitEdit();
+  ApplyToolResult(s9::OctifyKeygroups(model_));
+}
+
+void TFormProgram::MenuMidifyKeygroupsClick() {
+  CommitEdit();
+  ApplyToolResult(s9::MidifyKeygroups(model_));
+}
+
+// --- Keygroup clipboard ---------------------------------------------------------------
+
+void TFormProgram::MenuCopyHilightedKeygroupClick() {
+  CommitEdit();
+  try {
+    const std::string text = s9::CopyKeygroupText(model_.grid, SG->CurrentRow());
+    if (!text.empty()) {
+      QGuiApplication::clipboard()->setText(KeygroupTableModel::FromCellText(text));
+    }
+  } catch (const std::exception&) {
+    // Copying is no command: nothing to tell, nothing changed.
+  }
+}
+
+void TFormProgram::MenuPasteHilightedKeygroupClick() {
+  CommitEdit();
+  try {
+    const std::string text = KeygroupTableModel::ToCellText(QGuiApplication::clipboard()->text());
+    if (s9::PasteKeygroupText(model_.grid, SG->CurrentRow(), text)) {
+      ShowGrid();
+    }
+  } catch (const std::exception&) {
+    // Whatever was on the clipboard, the grid stays usable.
+    ShowGrid();
+  }
+}
+
+// --- Window -------------------------------------------------------------------------------------
+
+void TFormProgram::MenuShowUndefinedClick() {
+  model_.ShowUndefined = MenuShowUndefined->isChecked();
+}
+
+void TFormProgram::MenuHelpClick() {
+  ShowMessage(ProgramEditorHelpText());
+}
+
+// --- The sampler and .prg files ------------------------------------------------------------
+
+bool TFormProgram::RefreshProgramsList() {
+  const CommandRunner::Outcome outcome =
+      RunCommand("ButtonRefreshProgramsListClick()", [this] { model_.GetCatalogLists(machine()); });
+  if (outcome == CommandRunner::Outcome::kFailed) {
+    ReportFailure(QStringLiteral("Can't get catalog!"));
+  }
+  return outcome != CommandRunner::Outcome::kBusy && outcome != CommandRunner::Outcome::kNotStarted;
+}
+
+void TFormProgram::ButtonRefreshProgramsListClick() {
+  if (!RefreshProgramsList() || !AcceptsCommands()) {
+    return;
+  }
+  model_.RefreshProgramsInComboBox();
+  ShowHeaderControls();
+}
+
+void TFormProgram::SendProgramToMachine() {
+  ShowMessage(NotAvailableYet(QStringLiteral("Send program to machine")));
+}
+
+void TFormProgram::MenuLoadFromMachineClick() {
+  ShowMessage(NotAvailableYet(QStringLiteral("Load program from machine")));
+}
+
+void TFormProgram::ComboBoxProgNamesSelect(int /*index*/) {
+  ShowMessage(NotAvailableYet(QStringLiteral("Load program from machine")));
+}
+
+void TFormProgram::MenuSaveIntoPrgFileClick() {
+  ShowMessage(NotAvailableYet(QStringLiteral("Save program into .prg file")));
+}
+
+void TFormProgram::LoadOrDeleteProgramFromFile(bool deleting) {
+  ShowMessage(NotAvailableYet(deleting ? QStringLiteral("Delete program from .prg file")
+                                       : QStringLiteral("Load program from .prg file")));
+}
+
+void TFormProgram::SetSendEnabled(bool enabled) {
+  ButtonSend->setEnabled(enabled);
+  MenuSendToMachine->setEnabled(enabled);
+}
+
+EditorFactory ProgramEditorFactory() {
+  return [](const EditorContext& context, QWidget* parent) -> EditorWindow* {
+    return new TFormProgram(context, parent);
+  };
+}
+
+}  // namespace s9gui

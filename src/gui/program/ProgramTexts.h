@@ -1,0 +1,15 @@
+// The fixed texts of the program editor: its caption, the labels and
+// buttons, the menu items and the help text.
+#pragma once
+
+#include <QString>
+
+namespace s9gui {
+
+extern const char kProgramEditorCaption[];
+// "Help" (F1): its paragraphs, separated by blank lines.
+QString ProgramEditorHelpText();
+// What a command of the editor that is not built yet says.
+QString NotAvailableYet(const QString& command);
+
+}  // namespace s9gui

@@ -1,0 +1,400 @@
+// The program editor opened by "Make/Edit Program" on the built-in virtual
+// S950: what it shows when it opens, its menus and shortcuts, which buttons
+// are enabled when, Ctrl + click, dragging a row by its title, typing into a
+// cell, the tools and the keygroup clipboard through the real clipboard. The
+// rules behind them are the core's and are tested there.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QtTest>
+
+#include "GuiHarness.h"
+#include "core/program/KeygroupGrid.h"
+#include "gui/program/KeygroupTableView.h"
+#include "gui/program/ProgramForm.h"
+
+using s9gui::KeygroupTableView;
+using s9gui::TFormProgram;
+
+namespace {
+
+const char kDemoKick[] =
+    "83059138S950,KICK,99,0,0,0,0,+0C,+8G,0,80,99,30,255,128,10,50,0,0,30,0,0,99,64,42,0,0,50,0,"
+    "20,20,20,20,64,KICK,99,0,0,0,0,0,0,1,0,1";
+
+constexpr int kAttackColumn = 9;
+
+// The view's column of a column of the core's grid.
+int ViewColumn(int gridColumn) {
+  return gridColumn - 1;
+}
+
+}  // namespace
+
+class ProgramEditorTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TempSettings> settings_;
+  DialogAnswers answers_;
+  std::unique_ptr<TFormMain> form_;
+
+  // Opens the editor through the main window's menu and waits until it has
+  // laid out its first keygroups.
+  QPointer<TFormProgram> Open() {
+    form_->SetEditorFactory(s9gui::EditorKind::kProgram, s9gui::ProgramEditorFactory());
+    Child<QAction>(*form_, "MenuMakeOrEditProgram")->trigger();
+    // The newest editor: each use of the menu item opens another.
+    const QList<TFormProgram*> editors = form_->findChildren<TFormProgram*>();
+    if (editors.isEmpty()) {
+      qFatal("no program editor opened");
+    }
+    TFormProgram* editor = editors.last();
+    QPointer<TFormProgram> pointer(editor);
+    if (!QTest::qWaitFor([&] { return pointer->IsOpened(); })) {
+      qFatal("the program editor did not open");
+    }
+    // The list of the sampler's programs drops down by itself; close it.
+    Child<QComboBox>(*editor, "ComboBoxProgNames")->hidePopup();
+    QApplication::setActiveWindow(editor);
+    if (!QTest::qWaitForWindowActive(editor)) {
+      qFatal("the program editor is not active");
+    }
+    return pointer;
+  }
+
+  static KeygroupTableView* Grid(TFormProgram& editor) {
+    return Child<KeygroupTableView>(editor, "SG");
+  }
+
+  static QString Cell(TFormProgram& editor, int row, int gridColumn) {
+    QAbstractItemModel* model = Grid(editor)->model();
+    return model->data(model->index(row, ViewColumn(gridColumn))).toString();
+  }
+
+  static QString Title(TFormProgram& editor, int row) {
+    return Grid(editor)->model()->headerData(row, Qt::Vertical).toString();
+  }
+
+  static void SetCurrent(TFormProgram& editor, int row, int gridColumn) {
+    KeygroupTableView* grid = Grid(editor);
+    grid->setCurrentIndex(grid->model()->index(row, ViewColumn(gridColumn)));
+  }
+
+  static void Press(TFormProgram& editor, QKeyCombination key) {
+    QTest::keyClick(Grid(editor), key.key(), key.keyboardModifiers());
+  }
+
+ private slots:
+  void init() {
+    settings_ = std::make_unique<TempSettings>();
+    QVERIFY(settings_->IsValid());
+    TempSettings::Put("Version", "Version 2.4");
+    answers_ = DialogAnswers();
+    form_ = answers_.MakeForm();
+  }
+
+  void cleanup() { form_.reset(); }
+
+  void opensWithOneKeygroupPerSampleOnTheSampler() {
+    QPointer<TFormProgram> editor = Open();
+    QCOMPARE(editor->windowTitle(), QString("Create S900/S950 Program"));
+    QVERIFY(editor->isWindow() && editor->testAttribute(Qt::WA_DeleteOnClose));
+    QCOMPARE(editor->parent(), form_.get());
+    QCOMPARE(editor->windowModality(), Qt::NonModal);
+
+    QAbstractItemModel* model = Grid(*editor)->model();
+    QCOMPARE(model->rowCount(), 3);
+    QCOMPARE(model->columnCount(), 44);
+    const QStringList names = {"KICK", "SAW LOOP", "PAD ALT"};
+    for (int row = 0; row < 3; ++row) {
+      QCOMPARE(Cell(*editor, row, s9::kSoftNameColumn), names[row]);
+      QCOMPARE(Cell(*editor, row, s9::kLoudNameColumn), names[row]);
+      QCOMPARE(Cell(*editor, row, s9::kLowerKeyColumn), QString("+0C"));
+      QCOMPARE(Title(*editor, row), QString::number(row + 1));
+    }
+    QCOMPARE(model->headerData(0, Qt::Horizontal).toString(),
+             QString("Soft Sample\nName\n(10 chars max)"));
+    QCOMPARE(model->headerData(43, Qt::Horizontal).toString(), QString("Transpose\n(0=Off\n1=On)"));
+    QCOMPARE(Grid(*editor)->horizontalHeader()->sectionSize(0), 100);
+    QCOMPARE(Grid(*editor)->verticalHeader()->sectionSize(0), 24);
+
+    auto* nameBox = Child<QComboBox>(*editor, "ComboBoxProgNames");
+    QCOMPARE(nameBox->currentText(), QString("NewProg 00"));
+    QCOMPARE(nameBox->count(), 2);
+    QCOMPARE(nameBox->itemText(0), QString("DEMO KIT"));
+    QCOMPARE(nameBox->itemData(1).toInt(), 1);
+    QCOMPARE(Child<QLineEdit>(*editor, "EditKeyTilt")->text(), QString("0"));
+    QCOMPARE(Child<QLineEdit>(*editor, "EditMidiPrgNum")->text(), QString("0"));
+    QVERIFY(!Child<QCheckBox>(*editor, "CheckBoxPosXfade")->isChecked());
+    QVERIFY(!Child<QCheckBox>(*editor, "CheckBoxEnableProgNumber")->isChecked());
+    const QStringList labels = {"Program Name (10 characters max.)",
+                                "Key vs. Loudness Slope (+/- 50)",
+                                "Midi Program  number (0-127) [S950 only]"};
+    int i = 0;
+    for (const char* label : {"LabelProgName", "LabelKeyTilt", "Label1"}) {
+      QCOMPARE(Child<QLabel>(*editor, label)->text(), labels[i++]);
+    }
+
+    struct ButtonState {
+      const char* name;
+      const char* caption;
+      bool enabled;
+    };
+    const ButtonState buttons[] = {
+        {"ButtonRefreshProgramsList", "Refresh Programs List", true},
+        {"ButtonAddKg", "+", true},
+        {"ButtonDelKg", "-", true},
+        {"ButtonClose", "Close", true},
+        {"ButtonSend", "Send Program to Machine", false},
+        {"ButtonKgDefaults", "Selected Keygroup Set Defaults", true},
+        {"ButtonSelectAll", "Select All", true},
+    };
+    for (const ButtonState& b : buttons) {
+      auto* button = Child<QPushButton>(*editor, b.name);
+      QCOMPARE(button->text(), QString(b.caption));
+      QCOMPARE(button->isEnabled(), b.enabled);
+    }
+    QVERIFY(answers_.messages.isEmpty());
+  }
+
+  void withoutASamplerOneNewSample() {
+    answers_.portAnswer = std::nullopt;  // "Select Port" cancelled
+    form_ = answers_.MakeForm();
+    QPointer<TFormProgram> editor = Open();
+    QCOMPARE(Grid(*editor)->model()->rowCount(), 1);
+    QCOMPARE(Cell(*editor, 0, s9::kSoftNameColumn), QString("NewSamp 00"));
+    QCOMPARE(Child<QComboBox>(*editor, "ComboBoxProgNames")->currentText(), QString("NewProg 00"));
+    QCOMPARE(answers_.messages.size(), 1);
+    QVERIFY(answers_.messages[0].startsWith("Can't get catalog!"));
+    QVERIFY(!Child<QPushButton>(*editor, "ButtonDelKg")->isEnabled());
+  }
+
+  void everyMenuItemWithItsShortcut() {
+    QPointer<TFormProgram> editor = Open();
+    const QStringList expected = {
+        "CopyKeygroup1|Copy and add keygroup|Ctrl+F2|1",
+        "DeleteKeygroup1|Remove keygroup|Ctrl+F3|1",
+        "MenuSaveIntoPrgFile|Save program into .prg file|Ctrl+F4|1",
+        "MenuLoadFromPrgFile|Load program from .prg file|Ctrl+F5|1",
+        "MenuDeleteProg|Delete program from .prg file|Ctrl+F6|1",
+        "MenuSendToMachine|Send program to machine|Ctrl+F7|0",
+        "MenuLoadFromMachine|Load program from machine|Ctrl+F8|1",
+        "MenuShowUndefined|Display undefined/reserved fields||1",
+        "MenuDrumify|Drumify|Alt+F2|1",
+        "MenuDrumifyBlack|Drumify (semitones only)|Alt+F3|1",
+        "MenuDrumifyWhite|Drumify  (whole notes only)|Alt+F4|1",
+        "MenuOctifyKG|Octify Keygroups|Alt+F5|1",
+        "MenuMidifyKeygroups|Midify Keygroups|Alt+F6|1",
+        "MenuDeleteSelectedKeygroups|Delete Selected Keygroups|Alt+F7|1",
+        "MenuClearSelected|Clear Selected Keygroups|Alt+F8|1",
+        "MenuSelectAll|Select All Keygroups|Alt+F9|1",
+        "MenuCopyHilightedKeygroup|Copy Current Keygroup's Data|Alt+F10|1",
+        "MenuPasteHilightedKeygroup|Paste Copied Keygroup's Data|Alt+F11|1",
+        "MenuHelp|Help|F1|1",
+    };
+    QStringList items;
+    for (const QString& line : expected) {
+      const QString name = line.section('|', 0, 0);
+      auto* action = Child<QAction>(*editor, name.toLatin1().constData());
+      items << QStringList{name, action->text(), action->shortcut().toString(),
+                           QString::number(action->isEnabled())}
+                   .join('|');
+    }
+    QCOMPARE(items, expected);
+    auto* undefined = Child<QAction>(*editor, "MenuShowUndefined");
+    QVERIFY(undefined->isCheckable() && !undefined->isChecked());
+    undefined->trigger();
+    QVERIFY(editor->model().ShowUndefined);
+    undefined->trigger();
+    QVERIFY(!editor->model().ShowUndefined);
+
+    // The keys reach the commands.
+    Press(*editor, Qt::CTRL | Qt::Key_F2);
+    QCOMPARE(Grid(*editor)->model()->rowCount(), 4);
+    Press(*editor, Qt::ALT | Qt::Key_F9);
+    QCOMPARE(Child<QPushButton>(*editor, "ButtonSelectAll")->text(), QString("Clear Selected"));
+    QCOMPARE(Title(*editor, 3), QString("4 (selected)"));
+    Press(*editor, Qt::ALT | Qt::Key_F8);
+    QCOMPARE(Title(*editor, 3), QString("4"));
+    Press(*editor, Qt::CTRL | Qt::Key_F3);
+    QCOMPARE(Grid(*editor)->model()->rowCount(), 3);
+    Press(*editor, Qt::Key_F1);
+    QCOMPARE(answers_.messages.size(), 1);
+    QVERIFY(answers_.messages[0].startsWith(
+        "Program editor for the Akai S900/S950 digital sampler. Program(s) are saved"));
+    QCOMPARE(answers_.messages[0].split("\n\n").size(), 13);
+    // The commands of the sampler and .prg files are not there yet, and say so.
+    Press(*editor, Qt::CTRL | Qt::Key_F4);
+    QCOMPARE(answers_.messages.last(),
+             QString("\"Save program into .prg file\" is not available yet."));
+  }
+
+  void theRowButtonsFollowTheKeygroupCount() {
+    QPointer<TFormProgram> editor = Open();
+    auto* add = Child<QPushButton>(*editor, "ButtonAddKg");
+    auto* remove = Child<QPushButton>(*editor, "ButtonDelKg");
+    SetCurrent(*editor, 1, s9::kSoftNameColumn);
+    remove->click();
+    remove->click();
+    QCOMPARE(Grid(*editor)->model()->rowCount(), 1);
+    QCOMPARE(Cell(*editor, 0, s9::kSoftNameColumn), QString("KICK"));
+    QVERIFY(!remove->isEnabled());
+    Child<QAction>(*editor, "DeleteKeygroup1")->trigger();
+    QCOMPARE(Grid(*editor)->model()->rowCount(), 1);
+
+    while (add->isEnabled()) {
+      add->click();
+    }
+    QCOMPARE(Grid(*editor)->model()->rowCount(), 32);
+    QCOMPARE(Cell(*editor, 31, s9::kSoftNameColumn), QString("KICK"));
+    QVERIFY(remove->isEnabled());
+    QVERIFY(answers_.messages.isEmpty());
+    Child<QAction>(*editor, "CopyKeygroup1")->trigger();
+    QCOMPARE(answers_.messages, QStringList{"Keygroup limit: 32"});
+    QCOMPARE(Grid(*editor)->model()->rowCount(), 32);
+  }
+
+  void ctrlClickTogglesARowsSelection() {
+    QPointer<TFormProgram> editor = Open();
+    KeygroupTableView* grid = Grid(*editor);
+    auto* selectAll = Child<QPushButton>(*editor, "ButtonSelectAll");
+    const QPoint cell = grid->visualRect(grid->model()->index(1, 5)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, cell);
+    QCOMPARE(Title(*editor, 1), QString("2 (selected)"));
+    QCOMPARE(selectAll->text(), QString("Clear Selected"));
+    QCOMPARE(grid->currentIndex().row(), 1);
+
+    // A plain click only moves the current cell.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->model()->index(2, 3)).center());
+    QCOMPARE(grid->currentIndex().row(), 2);
+    QCOMPARE(editor->model().grid.SelectedCount(), 1);
+
+    // On the row's title too.
+    QHeaderView* titles = grid->verticalHeader();
+    const QPoint title(titles->width() / 2, titles->sectionViewportPosition(1) + 5);
+    QTest::mouseClick(titles->viewport(), Qt::LeftButton, Qt::ControlModifier, title);
+    QCOMPARE(Title(*editor, 1), QString("2"));
+    QCOMPARE(selectAll->text(), QString("Select All"));
+
+    selectAll->click();
+    QCOMPARE(editor->model().grid.SelectedCount(), 3);
+    selectAll->click();
+    QCOMPARE(editor->model().grid.SelectedCount(), 0);
+  }
+
+  void aRowIsDraggedByItsTitle() {
+    QPointer<TFormProgram> editor = Open();
+    KeygroupTableView* grid = Grid(*editor);
+    editor->model().grid.SetSelected(0, true);
+    QHeaderView* titles = grid->verticalHeader();
+    QWidget* port = titles->viewport();
+    const int x = titles->width() / 2;
+    const auto at = [&](int row) {
+      return QPoint(x, titles->sectionViewportPosition(row) + titles->sectionSize(row) / 2);
+    };
+    QTest::mousePress(port, Qt::LeftButton, {}, at(0));
+    // Through the rows, with the button held, to the last one.
+    for (int y = at(0).y(); y <= at(2).y() + 4; y += 4) {
+      QMouseEvent move(QEvent::MouseMove, QPointF(x, y), port->mapToGlobal(QPointF(x, y)),
+                       Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(port, &move);
+    }
+    QTest::mouseRelease(port, Qt::LeftButton, {}, QPoint(x, at(2).y() + 4));
+    QTRY_COMPARE(Cell(*editor, 2, s9::kSoftNameColumn), QString("KICK"));
+    QCOMPARE(Cell(*editor, 0, s9::kSoftNameColumn), QString("SAW LOOP"));
+    QCOMPARE(Cell(*editor, 1, s9::kSoftNameColumn), QString("PAD ALT"));
+    QCOMPARE(Title(*editor, 2), QString("3 (selected)"));
+    QCOMPARE(Title(*editor, 0), QString("1"));
+    // The header shows the rows in the grid's order again.
+    QCOMPARE(titles->visualIndex(0), 0);
+    QCOMPARE(titles->visualIndex(2), 2);
+  }
+
+  void typedCellsReachTheToolsAndTheCurrentCellFollowsThem() {
+    QPointer<TFormProgram> editor = Open();
+    KeygroupTableView* grid = Grid(*editor);
+    grid->setFocus();
+    Press(*editor, Qt::ALT | Qt::Key_F9);  // select all
+    SetCurrent(*editor, 0, s9::kLowerKeyColumn);
+    QTest::keyClicks(QApplication::focusWidget(), "+3C");
+    // Still being typed when the tool starts.
+    QCOMPARE(Cell(*editor, 0, s9::kLowerKeyColumn), QString("+0C"));
+    Press(*editor, Qt::ALT | Qt::Key_F2);
+    QCOMPARE(Cell(*editor, 0, s9::kLowerKeyColumn), QString("+3C"));
+    QCOMPARE(Cell(*editor, 1, s9::kUpperKeyColumn), QString("+3C#"));
+    QCOMPARE(Cell(*editor, 2, s9::kSoftCoarsePitchColumn), QString("-2"));
+    QVERIFY(answers_.messages.isEmpty());
+
+    // A refusal makes the offending cell current.
+    SetCurrent(*editor, 0, s9::kMidiOffsetColumn);
+    QTest::keyClicks(QApplication::focusWidget(), "x");
+    Press(*editor, Qt::ALT | Qt::Key_F6);  // Midify
+    QCOMPARE(answers_.messages,
+             QStringList{"Invalid midi-offset in first selected row: \"x\"\nMust be 0-15!"});
+    QCOMPARE(grid->currentIndex(), grid->model()->index(0, ViewColumn(s9::kMidiOffsetColumn)));
+
+    Press(*editor, Qt::ALT | Qt::Key_F7);  // delete selected
+    QCOMPARE(grid->model()->rowCount(), 1);
+  }
+
+  void theHeaderControlsAreTheModels() {
+    QPointer<TFormProgram> editor = Open();
+    auto* tilt = Child<QLineEdit>(*editor, "EditKeyTilt");
+    tilt->selectAll();
+    QTest::keyClicks(tilt, "-12");
+    QCOMPARE(editor->model().header.keyTilt, std::string("-12"));
+    Child<QCheckBox>(*editor, "CheckBoxEnableProgNumber")->click();
+    QVERIFY(editor->model().header.enableProgramNumber);
+    auto* name = Child<QComboBox>(*editor, "ComboBoxProgNames");
+    name->lineEdit()->selectAll();
+    QTest::keyClicks(name->lineEdit(), "MY KIT");
+    QCOMPARE(editor->model().header.name, std::string("MY KIT"));
+  }
+
+  void aKeygroupGoesThroughTheClipboard() {
+    QPointer<TFormProgram> editor = Open();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    SetCurrent(*editor, 0, kAttackColumn);
+    Press(*editor, Qt::ALT | Qt::Key_F10);
+    QCOMPARE(clipboard->text(), QString(kDemoKick));
+
+    editor->model().grid.SetSelected(2, true);
+    SetCurrent(*editor, 2, kAttackColumn);
+    Press(*editor, Qt::ALT | Qt::Key_F11);
+    QCOMPARE(Cell(*editor, 2, s9::kSoftNameColumn), QString("KICK"));
+    QCOMPARE(Title(*editor, 2), QString("3"));
+    QCOMPARE(Child<QPushButton>(*editor, "ButtonSelectAll")->text(), QString("Select All"));
+
+    // Into another editor, with a name to quote.
+    clipboard->setText(QString(kDemoKick).replace("KICK,99,0,0", "\"BIG, KICK\",99,0,0"));
+    QPointer<TFormProgram> other = Open();
+    QVERIFY(other != editor);
+    SetCurrent(*other, 1, kAttackColumn);
+    Press(*other, Qt::ALT | Qt::Key_F11);
+    QCOMPARE(Cell(*other, 1, s9::kSoftNameColumn), QString("BIG, KICK"));
+
+    // Text of other programs changes nothing.
+    clipboard->setText("hello, world");
+    Press(*other, Qt::ALT | Qt::Key_F11);
+    QCOMPARE(Cell(*other, 1, s9::kSoftNameColumn), QString("BIG, KICK"));
+    QVERIFY(answers_.messages.isEmpty());
+  }
+
+  void closingDeletesTheEditor() {
+    QPointer<TFormProgram> editor = Open();
+    Child<QPushButton>(*editor, "ButtonClose")->click();
+    QTRY_VERIFY(editor.isNull());
+  }
+};
+
+QTEST_MAIN(ProgramEditorTest)
+#include "ProgramEditorTest.moc"
