@@ -13,6 +13,8 @@ namespace s9gui {
 
 namespace {
 
+constexpr double kTitleFontScale = 0.85;
+
 bool IsCtrlClick(const QEvent* event) {
   if (event->type() != QEvent::MouseButtonPress) {
     return false;
@@ -38,6 +40,11 @@ KeygroupTableView::KeygroupTableView(QWidget* parent) : QTableView(parent) {
   columns->setSectionResizeMode(QHeaderView::Interactive);
   columns->setSectionsClickable(false);
   columns->setHighlightSections(false);
+  // The sampler's own column titles, three short lines each, fit the narrow
+  // columns in a slightly smaller type.
+  QFont titleFont = columns->font();
+  titleFont.setPointSizeF(titleFont.pointSizeF() * kTitleFontScale);
+  columns->setFont(titleFont);
 
   QHeaderView* rows = verticalHeader();
   rows->setMinimumSectionSize(s9::kGridRowHeightPx / 2);
@@ -59,6 +66,7 @@ KeygroupTableView::KeygroupTableView(QWidget* parent) : QTableView(parent) {
   setCornerButtonEnabled(false);
   corner_ = findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
   if (corner_ != nullptr) {
+    corner_->setFont(titleFont);
     corner_->installEventFilter(this);
   }
 }
@@ -98,6 +106,9 @@ bool KeygroupTableView::eventFilter(QObject* watched, QEvent* event) {
     QStylePainter painter(corner_);
     QStyleOptionHeader option;
     option.initFrom(corner_);
+    // The corner is no button here (it selects nothing), but a title.
+    option.state |= QStyle::State_Enabled;
+    option.palette.setCurrentColorGroup(QPalette::Active);
     option.rect = corner_->rect();
     const std::string_view title = s9::kGridColumns[s9::kRowTitleColumn].title[0];
     option.text = QString::fromLatin1(title.data(), static_cast<qsizetype>(title.size()));

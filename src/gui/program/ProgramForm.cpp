@@ -143,6 +143,11 @@ void TFormProgram::CreateControls() {
   ButtonAddKg = button("ButtonAddKg", "+", &TFormProgram::ButtonAddKgClick);
   ButtonDelKg = button("ButtonDelKg", "-", &TFormProgram::ButtonDelKgClick);
   ButtonSelectAll = button("ButtonSelectAll", "Select All", &TFormProgram::ButtonSelectAllClick);
+  // Room for either caption, so the button keeps its size when it changes.
+  ButtonSelectAll->setMinimumWidth(
+      ButtonSelectAll->sizeHint().width() +
+      ButtonSelectAll->fontMetrics().horizontalAdvance(QStringLiteral("Clear Selected")) -
+      ButtonSelectAll->fontMetrics().horizontalAdvance(QStringLiteral("Select All")));
   ButtonKgDefaults = button("ButtonKgDefaults", "Selected Keygroup Set Defaults",
                             &TFormProgram::ButtonKgDefaultsClick);
   ButtonSend = button("ButtonSend", "Send Program to Machine", &TFormProgram::SendProgramToMachine);
