@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "core/sim/Fault.h"
+#include "core/sim/LineRate.h"
 #include "core/sim/VirtualSampler.h"
+#include "simtool/PtyRate.h"
 #include "simtool/State.h"
 
 namespace {
@@ -31,6 +33,11 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 // Bits per byte on an 8N1 line: start, eight data bits, stop.
 constexpr int kBitsPerByte = 10;
+// How often the computer's rate is looked at while the line is quiet.
+constexpr int kIdleRateCheckMs = 20;
+// The rates the sampler's settings can hold.
+constexpr long kLowestBaud = 300;
+constexpr long kHighestBaud = 115200;
 
 const char kUsage[] =
     "usage: s9link-sim [--baud N] [--pace] [--fault FAULT]... [--state DIR] [--log FILE]\n"
@@ -38,9 +45,12 @@ const char kUsage[] =
     "Serves a virtual Akai S950 on a pseudo-terminal. The first line printed is\n"
     "the device to give s9link or s9link-cli (--port DEVICE). Stop it with Ctrl+C.\n"
     "\n"
-    "  --baud N      the sampler's baud rate (default 38400); with --pace, bytes\n"
-    "                take as long as on a real line at this rate\n"
-    "  --pace        send and take bytes at the pace of the baud rate\n"
+    "  --baud N      the sampler's baud rate (default 38400, or the rate kept in\n"
+    "                --state). As on a real sampler the computer must use the same\n"
+    "                rate: at any other rate the line is garbled and nothing is\n"
+    "                answered. An overall settings message (function 8) with a new\n"
+    "                rate moves the sampler to it.\n"
+    "  --pace        send and take bytes at the pace of their baud rate\n"
     "  --fault FAULT make the sampler misbehave (repeatable); K counts packets\n"
     "                from 0, F is a function code, N how often (default 1, 0 = always):\n"
     "                  nak-packet:K[:N]  nak-dump-header[:N]  no-ack:K|header[:N]\n"
@@ -58,7 +68,7 @@ void OnSignal(int) {
 }
 
 struct Options {
-  int baud = 38400;
+  std::optional<int> baud;
   bool pace = false;
   std::vector<s9::Fault> faults;
   std::optional<std::string> stateDir;
@@ -70,26 +80,81 @@ int Usage(const char* problem) {
   return kExitUsage;
 }
 
-// Bytes on their way, each with the moment it is due at the far end.
+// A byte on its way: when it is due at the far end, and the rate it was sent at.
+struct InFlight {
+  Clock::time_point due;
+  uint8_t byte = 0;
+  int baud = 0;
+};
+
+// Bytes on their way, in order.
 struct Line {
-  std::deque<std::pair<Clock::time_point, uint8_t>> bytes;
+  std::deque<InFlight> bytes;
   Clock::time_point lastDue{};
 
-  void Add(const uint8_t* data, std::size_t n, Clock::time_point now, Clock::duration byteTime) {
-    for (std::size_t i = 0; i < n; ++i) {
+  // With pacing each byte takes ten bit times of the rate it is sent at.
+  void Add(std::span<const uint8_t> data, Clock::time_point now, int baud, bool pace) {
+    const Clock::duration byteTime =
+        pace && baud > 0 ? std::chrono::duration_cast<Clock::duration>(
+                               std::chrono::nanoseconds(1'000'000'000LL * kBitsPerByte / baud))
+                         : Clock::duration::zero();
+    for (const uint8_t b : data) {
       lastDue = std::max(now, lastDue) + byteTime;
-      bytes.emplace_back(lastDue, data[i]);
+      bytes.push_back({lastDue, b, baud});
     }
   }
-  // The bytes due by `now`.
-  std::vector<uint8_t> TakeDue(Clock::time_point now) {
-    std::vector<uint8_t> due;
-    while (!bytes.empty() && bytes.front().first <= now) {
-      due.push_back(bytes.front().second);
+  // The bytes due by `now`, in runs sent at one rate each.
+  std::vector<std::pair<int, std::vector<uint8_t>>> TakeDue(Clock::time_point now) {
+    std::vector<std::pair<int, std::vector<uint8_t>>> runs;
+    while (!bytes.empty() && bytes.front().due <= now) {
+      if (runs.empty() || runs.back().first != bytes.front().baud) {
+        runs.emplace_back(bytes.front().baud, std::vector<uint8_t>{});
+      }
+      runs.back().second.push_back(bytes.front().byte);
       bytes.pop_front();
     }
-    return due;
+    return runs;
   }
+};
+
+// Tells the log when the sampler moves to a new rate, and when the two ends
+// of the line start or stop agreeing on the rate.
+class RateReport {
+ public:
+  RateReport(std::ofstream& log, int samplerBaud) : log_(log), samplerBaud_(samplerBaud) {}
+
+  void SamplerRate(int samplerBaud) {
+    if (samplerBaud != samplerBaud_) {
+      Write("# the sampler now runs at " + std::to_string(samplerBaud) + " baud");
+      samplerBaud_ = samplerBaud;
+    }
+  }
+
+  // Bytes cross the line from one end to the other.
+  void Crossing(int computerBaud) {
+    const bool garbled = computerBaud != samplerBaud_;
+    if (garbled && (!garbled_ || computerBaud != computerBaud_)) {
+      Write("# the computer is at " + std::to_string(computerBaud) + " baud, the sampler at " +
+            std::to_string(samplerBaud_) + " baud: the line is garbled");
+    } else if (!garbled && garbled_) {
+      Write("# the computer and the sampler both run at " + std::to_string(samplerBaud_) + " baud");
+    }
+    garbled_ = garbled;
+    computerBaud_ = computerBaud;
+  }
+
+ private:
+  void Write(const std::string& line) {
+    if (log_.is_open()) {
+      log_ << line << '\n';
+      log_.flush();
+    }
+  }
+
+  std::ofstream& log_;
+  int samplerBaud_;
+  int computerBaud_ = 0;
+  bool garbled_ = false;
 };
 
 std::string Hex(std::span<const uint8_t> bytes) {
@@ -141,8 +206,8 @@ int main(int argc, char* argv[]) {
       const char* v = value();
       char* end = nullptr;
       const long baud = v ? std::strtol(v, &end, 10) : 0;
-      if (!v || *end != '\0' || baud < 300 || baud > 1000000) {
-        return Usage("--baud needs a rate from 300 to 1000000");
+      if (!v || *end != '\0' || baud < kLowestBaud || baud > kHighestBaud) {
+        return Usage("--baud needs a rate from 300 to 115200");
       }
       opt.baud = static_cast<int>(baud);
     } else if (arg == "--fault") {
@@ -178,9 +243,9 @@ int main(int argc, char* argv[]) {
       std::fprintf(stderr, "s9link-sim: %s\n", w.c_str());
     }
   }
-  s9::OverallSettings settings = sampler.Settings();
-  settings.baudRate = static_cast<uint32_t>(opt.baud);
-  sampler.SetSettings(settings);
+  if (opt.baud) {
+    sampler.SetBaud(static_cast<uint32_t>(*opt.baud));
+  }
   for (const auto& f : opt.faults) {
     sampler.AddFault(f);
   }
@@ -224,27 +289,34 @@ int main(int argc, char* argv[]) {
   std::printf("%s\n", device);
   std::fflush(stdout);
 
-  const Clock::duration byteTime =
-      opt.pace ? std::chrono::duration_cast<Clock::duration>(
-                     std::chrono::nanoseconds(1'000'000'000LL * kBitsPerByte / opt.baud))
-               : Clock::duration::zero();
+  s9sim::ComputerRate computerRate(master);
+  RateReport rates(log, static_cast<int>(sampler.Baud()));
   Line toSampler;
   Line toComputer;
   std::vector<uint8_t> buffer(4096);
   int status = kExitOk;
   while (!gStop) {
     const Clock::time_point now = Clock::now();
-    // Bytes from the computer reach the sampler at the line's pace; its
-    // replies go back at the same pace.
-    const auto arrived = toSampler.TakeDue(now);
-    if (!arrived.empty()) {
-      sampler.Receive(arrived.data(), arrived.size());
+    // Bytes from the computer reach the sampler at the pace of the rate they
+    // were sent at, and the sampler reads them at its own rate, which a
+    // function 8 message among them may change.
+    for (const auto& [baud, run] : toSampler.TakeDue(now)) {
+      rates.Crossing(baud);
+      s9::SendToSampler(sampler, run, baud);
+      rates.SamplerRate(static_cast<int>(sampler.Baud()));
     }
     if (sampler.OutputSize() > 0) {
+      // Replies go out at the sampler's rate and are read at the computer's.
       const auto replies = sampler.TakeOutput();
-      toComputer.Add(replies.data(), replies.size(), now, byteTime);
+      const int samplerBaud = static_cast<int>(sampler.Baud());
+      const int baud = computerRate.Now(samplerBaud);
+      rates.Crossing(baud);
+      toComputer.Add(s9::ReadAtRate(replies, samplerBaud, baud), now, samplerBaud, opt.pace);
     }
-    const auto out = toComputer.TakeDue(now);
+    std::vector<uint8_t> out;
+    for (const auto& run : toComputer.TakeDue(now)) {
+      out.insert(out.end(), run.second.begin(), run.second.end());
+    }
     if (!out.empty() && !WriteAll(master, out.data(), out.size())) {
       std::fprintf(stderr, "s9link-sim: cannot write to the pseudo-terminal: %s\n",
                    std::strerror(errno));
@@ -252,13 +324,15 @@ int main(int argc, char* argv[]) {
       break;
     }
 
-    int timeoutMs = -1;
+    // While nothing moves, the rate the computer sets is looked at now and
+    // then, so that bytes it sends later are taken at the rate it had then.
+    int timeoutMs = kIdleRateCheckMs;
     for (const Line* line : {&toSampler, &toComputer}) {
       if (!line->bytes.empty()) {
         const auto wait =
-            std::chrono::ceil<std::chrono::milliseconds>(line->bytes.front().first - Clock::now());
+            std::chrono::ceil<std::chrono::milliseconds>(line->bytes.front().due - Clock::now());
         const int ms = static_cast<int>(std::max<int64_t>(0, wait.count()));
-        timeoutMs = timeoutMs < 0 ? ms : std::min(timeoutMs, ms);
+        timeoutMs = std::min(timeoutMs, ms);
       }
     }
     pollfd p{master, POLLIN, 0};
@@ -267,11 +341,22 @@ int main(int argc, char* argv[]) {
       status = kExitFailure;
       break;
     }
-    if (ready > 0 && (p.revents & POLLIN)) {
+    if (ready <= 0 || (p.revents & POLLIN) == 0) {
+      computerRate.Idle();
+      continue;
+    }
+    // All that waits, at once: bytes read together are taken at one rate.
+    std::vector<uint8_t> arrived;
+    for (;;) {
       const ssize_t n = read(master, buffer.data(), buffer.size());
-      if (n > 0) {
-        toSampler.Add(buffer.data(), static_cast<std::size_t>(n), Clock::now(), byteTime);
+      if (n <= 0) {
+        break;
       }
+      arrived.insert(arrived.end(), buffer.begin(), buffer.begin() + n);
+    }
+    if (!arrived.empty()) {
+      toSampler.Add(arrived, Clock::now(),
+                    computerRate.ForBytesRead(static_cast<int>(sampler.Baud())), opt.pace);
     }
   }
 
