@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/Settings.h"
 #include "core/io/File.h"
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
@@ -25,13 +26,6 @@ namespace {
 
 // GetPrograms found no programs in the sampler's catalog.
 constexpr int kNoPrograms = -5;
-
-// Called once a command holds the busy guard: a stop asked for before the
-// command began (a signal that came while it started) is asked for again now
-// that the guard has cleared the old request, so it is not lost.
-void RenewPendingStop(Machine& machine) {
-  machine.frontend().ProcessEvents();
-}
 
 // The words of a command that receives into a file: "--overwrite" and the
 // others, in order; "--" ends the options, so a name may start with "--".
@@ -231,9 +225,21 @@ constexpr std::array kCommands{
             "      --12bit: 12-bit words instead of 14; --left: the left channel of stereo\n"
             "      files; --no-rename: new samples keep their numbers as names.",
             "sending the files", RunPut},
+    Command{"settings", "[OPTION VALUE]...",
+            "Show the sampler's overall settings, or change those given and send them:\n"
+            "      --program NAME  --exclusive-channel 1-16  --sim-channel 1-16\n"
+            "      --sim-key 0-127  --sim-velocity 1-127  --base-channel 1-16\n"
+            "      --omni on|off  --controller7 on|off  --pitch-wheel 0-12\n"
+            "      --machine-baud N: the sampler moves to N baud (300 to 115200) and this\n"
+            "      port with it; the settings are then read back at N baud.",
+            "reading or sending the overall settings", RunSettings},
 };
 
 }  // namespace
+
+void RenewPendingStop(Machine& machine) {
+  machine.frontend().ProcessEvents();
+}
 
 std::span<const Command> Commands() {
   return kCommands;

@@ -40,4 +40,9 @@ std::string UsageLine(const Command& command);
 // Reports bad usage of a command on stderr and returns kExitUsage.
 int UsageError(const Command& command, std::string_view problem);
 
+// Called once a command holds the busy guard: a stop asked for before the
+// command began (a signal that came while it started) is asked for again now
+// that the guard has cleared the old request, so it is not lost.
+void RenewPendingStop(Machine& machine);
+
 }  // namespace s9::cli

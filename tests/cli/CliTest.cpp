@@ -130,6 +130,17 @@ class CliTest : public QObject {
     QTest::newRow("unknown option of get-sample")
         << QStringList{"--virtual", "get-sample", "--replace", "KICK", "k.wav"}
         << "unknown option \"--replace\" for get-sample";
+    QTest::newRow("settings switch neither on nor off")
+        << QStringList{"--virtual", "settings", "--omni", "yes"}
+        << "--omni takes on or off, not \"yes\"";
+    QTest::newRow("settings option without its value")
+        << QStringList{"--virtual", "settings", "--sim-key"} << "--sim-key needs a value";
+    QTest::newRow("unknown option of settings")
+        << QStringList{"--virtual", "settings", "--baud-rate=9600"}
+        << "unknown option \"--baud-rate=9600\" for settings";
+    QTest::newRow("word that is no option of settings")
+        << QStringList{"--virtual", "settings", "9600"}
+        << "settings takes options only, not \"9600\"";
   }
   void badUsage() {
     QFETCH(QStringList, args);
@@ -180,6 +191,16 @@ class CliTest : public QObject {
         << QStringList{"--port", S9LINK_CLI_PATH, "catalog"} << QString()
         << "s9link-cli: catalog: " S9LINK_CLI_PATH
            " is not a serial device: give the sampler's serial port, e.g. /dev/ttyUSB0.\n";
+    // The editor's checks, with the editor's messages, before anything is sent.
+    QTest::newRow("settings with a bad channel")
+        << QStringList{"--virtual", "settings", "--pitch-wheel", "13", "--base-channel", "x"}
+        << QString() << "Invalid entry. Midi number is 1-16!\n";
+    QTest::newRow("settings with no program name")
+        << QStringList{"--virtual", "settings", "--program=  "} << QString()
+        << "Name must be 1-10 ASCII characters!\n";
+    QTest::newRow("settings with a rate out of range")
+        << QStringList{"--virtual", "settings", "--machine-baud", "230400"} << QString()
+        << "Invalid entry. Baud rate is 300-115200!\n";
     QTest::newRow("a full disk under the log")
         << QStringList{"--virtual", "catalog"} << "/dev/full"
         << "s9link-cli: catalog: the log could not be written to stdout: No space left on "

@@ -1,0 +1,204 @@
+#include "cli/Settings.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cli/Commands.h"
+#include "core/link/Frontend.h"
+#include "core/link/Machine.h"
+#include "core/settings/OverallSettingsTransfer.h"
+
+namespace s9::cli {
+
+namespace {
+
+using Message = std::array<uint8_t, kOverallSettingsLength>;
+
+// A text field of the editor that an option sets.
+struct TextOption {
+  std::string_view name;
+  std::string OverallSettingsFields::*field;
+};
+
+constexpr TextOption kTextOptions[] = {
+    {"--program", &OverallSettingsFields::programName},
+    {"--exclusive-channel", &OverallSettingsFields::midiExTxChannel},
+    {"--sim-channel", &OverallSettingsFields::rxSimChannel},
+    {"--sim-key", &OverallSettingsFields::rxSimKey},
+    {"--sim-velocity", &OverallSettingsFields::rxSimVelocity},
+    {"--base-channel", &OverallSettingsFields::baseMidiChannel},
+    {"--pitch-wheel", &OverallSettingsFields::pitchWheelRange},
+    {"--machine-baud", &OverallSettingsFields::baudRate},
+};
+
+// A check box of the editor that an option sets to on or off.
+struct SwitchOption {
+  std::string_view name;
+  bool OverallSettingsFields::*field;
+};
+
+constexpr SwitchOption kSwitchOptions[] = {
+    {"--omni", &OverallSettingsFields::omni},
+    {"--controller7", &OverallSettingsFields::loudnessOnController7},
+};
+
+// The changes the options ask for, applied to the fields as received.
+struct Changes {
+  std::vector<std::pair<std::string OverallSettingsFields::*, std::string>> texts;
+  std::vector<std::pair<bool OverallSettingsFields::*, bool>> switches;
+
+  bool Empty() const { return texts.empty() && switches.empty(); }
+  void ApplyTo(OverallSettingsFields& fields) const {
+    for (const auto& [field, value] : texts) {
+      fields.*field = value;
+    }
+    for (const auto& [field, value] : switches) {
+      fields.*field = value;
+    }
+  }
+};
+
+// The options, each with its value as the next word or after '='. Nothing
+// when the words are not options of this command (reported as bad usage).
+std::optional<Changes> ParseChanges(const Command& command, std::span<const std::string> args) {
+  Changes changes;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    const std::size_t equals = arg.find('=');
+    const std::string name = arg.substr(0, equals);
+    std::optional<std::string> value;
+    if (equals != std::string::npos) {
+      value = arg.substr(equals + 1);
+    } else if (i + 1 < args.size()) {
+      value = args[i + 1];
+    }
+    const auto text = std::find_if(std::begin(kTextOptions), std::end(kTextOptions),
+                                   [&](const TextOption& o) { return o.name == name; });
+    const auto onOff = std::find_if(std::begin(kSwitchOptions), std::end(kSwitchOptions),
+                                    [&](const SwitchOption& o) { return o.name == name; });
+    if (text == std::end(kTextOptions) && onOff == std::end(kSwitchOptions)) {
+      UsageError(command, arg.starts_with("--")
+                              ? "unknown option \"" + arg + "\" for settings"
+                              : "settings takes options only, not \"" + arg + "\"");
+      return std::nullopt;
+    }
+    if (!value) {
+      UsageError(command, name + " needs a value");
+      return std::nullopt;
+    }
+    if (equals == std::string::npos) {
+      ++i;
+    }
+    if (text != std::end(kTextOptions)) {
+      changes.texts.emplace_back(text->field, *value);
+    } else if (*value == "on" || *value == "off") {
+      changes.switches.emplace_back(onOff->field, *value == "on");
+    } else {
+      UsageError(command, name + " takes on or off, not \"" + *value + "\"");
+      return std::nullopt;
+    }
+  }
+  return changes;
+}
+
+void PrintSettings(Frontend& frontend, const OverallSettings& rec) {
+  for (const std::string& line : OverallSettingsLines(rec)) {
+    frontend.LogLine(line);
+  }
+}
+
+// Asks the sampler for its settings: the message, or nothing when it did not
+// come (the reason is logged; the command reports it on stderr).
+std::optional<Message> LoadSettings(Machine& machine) {
+  const int code = machine.LoadOverallSettingsToTempArray();
+  if (code != 0) {
+    const std::string reason = machine.TakeExceptionText();
+    machine.frontend().LogLine(LoadOverallSettingsErrorText(code, machine.Baud) +
+                               (reason.empty() ? "" : " " + reason));
+    return std::nullopt;
+  }
+  Message msg{};
+  std::copy_n(machine.TempArray.begin(), msg.size(), msg.begin());
+  return msg;
+}
+
+}  // namespace
+
+int RunSettings(Machine& machine, std::span<const std::string> args) {
+  const Command& command = *FindCommand("settings");
+  const std::optional<Changes> changes = ParseChanges(command, args);
+  if (!changes) {
+    return kExitUsage;
+  }
+  auto busy = BusyScope::TryEnter(machine);
+  if (!busy) {
+    return kExitFailed;
+  }
+  RenewPendingStop(machine);
+  Frontend& frontend = machine.frontend();
+
+  std::optional<Message> msg = LoadSettings(machine);
+  if (!msg) {
+    return kExitFailed;
+  }
+  OverallSettings rec;
+  FromArray(*msg, rec);
+  if (changes->Empty()) {
+    PrintSettings(frontend, rec);
+    return kExitOk;
+  }
+
+  // The editor's checks, in its order, on the fields as the user would have
+  // left them; the first bad one ends the command before anything is sent.
+  OverallSettingsFields fields = OverallSettingsToFields(rec);
+  changes->ApplyTo(fields);
+  if (const auto error = CheckOverallSettingsFields(fields, rec)) {
+    frontend.ShowMessage(error->message);
+    return kExitFailed;
+  }
+  // Into the message as received, so that the bytes nobody knows the meaning
+  // of go back as they came.
+  ToArray(rec, *msg);
+  const int newBaud = MessageBaud(*msg);
+  const int oldBaud = machine.Baud;
+  const int sent = SendOverallSettings(machine, *msg);
+  switch (sent) {
+    case kSettingsSent:
+      break;
+    case kSettingsNotSent:
+      // The link has logged why.
+      return kExitFailed;
+    case kSettingsNotDrained:
+      frontend.LogLine(
+          "the settings may not have reached the sampler whole, and this port stays at " +
+          std::to_string(oldBaud) + " baud; if the sampler no longer answers, set " +
+          "its rate by hand and use --baud");
+      return kExitFailed;
+    default:
+      frontend.LogLine(SendOverallSettingsErrorText(sent, newBaud));
+      return kExitFailed;
+  }
+  frontend.LogLine("overall settings sent.");
+  if (newBaud == oldBaud) {
+    PrintSettings(frontend, rec);
+    return kExitOk;
+  }
+
+  // The sampler has moved to the new rate and this port with it: the
+  // settings read back there show that the two still hear each other.
+  frontend.LogLine("this port now runs at " + std::to_string(newBaud) + " baud.");
+  msg = LoadSettings(machine);
+  if (!msg) {
+    frontend.LogLine("the sampler did not answer at " + std::to_string(newBaud) +
+                     " baud; set the rate on the sampler and use --baud");
+    return kExitFailed;
+  }
+  FromArray(*msg, rec);
+  PrintSettings(frontend, rec);
+  return kExitOk;
+}
+
+}  // namespace s9::cli

@@ -1,0 +1,20 @@
+// The settings command: the sampler's overall settings, shown or changed.
+#pragma once
+
+#include <span>
+#include <string>
+
+namespace s9 {
+class Machine;
+}
+
+namespace s9::cli {
+
+// Without options prints the settings, one labelled line each as the editor
+// window shows them. With options reads the settings, applies the editor's
+// checks to the changed fields (their messages, exit 1, nothing sent), sends
+// them, and after a new --machine-baud moves the port to that rate and reads
+// the settings back there to prove that the link survived.
+int RunSettings(Machine& machine, std::span<const std::string> args);
+
+}  // namespace s9::cli
