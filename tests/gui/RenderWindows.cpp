@@ -20,6 +20,7 @@
 #include "gui/PortChooserDialog.h"
 #include "gui/Texts.h"
 #include "gui/program/ProgramForm.h"
+#include "gui/settings/OverallSettingsForm.h"
 
 namespace {
 
@@ -144,6 +145,19 @@ class RenderWindows : public QObject {
                         grid->visualRect(grid->model()->index(row, 4)).center());
     }
     Save(*editor, "program-editor-32");
+  }
+
+  void overallSettingsEditor() {
+    // As "Edit Overall Settings" opens it on the virtual S950.
+    auto form = answers_.MakeForm();
+    form->SetEditorFactory(s9gui::EditorKind::kOverallSettings,
+                           s9gui::OverallSettingsEditorFactory());
+    Child<QAction>(*form, "MenuEditOverallSettings")->trigger();
+    auto* editor = form->findChild<s9gui::TFormOverallSettings*>();
+    QVERIFY(editor != nullptr);
+    QTRY_VERIFY(Child<QPushButton>(*editor, "ButtonSend")->isEnabled());
+    Child<QComboBox>(*editor, "ComboBoxProgNames")->hidePopup();
+    Save(*editor, "overall-settings");
   }
 
   void portChooser() {
