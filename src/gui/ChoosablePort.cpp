@@ -195,6 +195,15 @@ int64_t ChoosablePort::NowMs() {
   return Current().NowMs();
 }
 
+void ChoosablePort::WaitForBytes(std::size_t count, int64_t limitMs) {
+  s9::SerialPort& port = Active();
+  if (&port == &simulated_) {
+    WaitForActivity(limitMs);
+    return;
+  }
+  Run([count, limitMs](s9::SerialPort& p) { p.WaitForBytes(count, limitMs); });
+}
+
 void ChoosablePort::WaitForActivity(int64_t limitMs) {
   s9::SerialPort& port = Active();
   if (&port != &simulated_ || line_ != VirtualLine::kRealTime) {

@@ -52,6 +52,8 @@ constexpr int kAboutHeight = 350;
 constexpr auto kSendKickDelay = 50ms;
 // GetPrograms' code for a sampler that holds no programs (it logs nothing).
 constexpr int kNoProgramsInSampler = -5;
+// The progress bar shows a transfer's progress at most this often.
+constexpr int64_t kProgressRepaintMs = 100;
 
 const char* const kBaudRates[] = {"300",  "600",   "1200",  "2400",  "4800",
                                   "9600", "19200", "38400", "57600", "115200"};
@@ -361,7 +363,14 @@ void TFormMain::TransferProgress(std::size_t done, std::size_t total) {
   if (!transfer_.Started()) {
     ProgressBar->show();
   }
-  transfer_.Progress(done, total, port_->NowMs());
+  const int64_t now = port_->NowMs();
+  transfer_.Progress(done, total, now);
+  // A packet every few milliseconds: repainting the bar for each would cost
+  // more than the transfer itself. The last packet always shows.
+  if (lastProgressPaintMs_ && now - *lastProgressPaintMs_ < kProgressRepaintMs && done < total) {
+    return;
+  }
+  lastProgressPaintMs_ = now;
   const auto clamp = [](std::size_t n) {
     return static_cast<int>(std::min<std::size_t>(n, INT_MAX));
   };
@@ -376,6 +385,7 @@ void TFormMain::TransferProgress(std::size_t done, std::size_t total) {
 
 void TFormMain::TransferEnded() {
   transfer_.Reset();
+  lastProgressPaintMs_.reset();
   ProgressBar->hide();
   ProgressBar->reset();
 }

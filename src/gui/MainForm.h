@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -209,6 +210,8 @@ class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow 
 
   // The running transfer's time left.
   s9::TransferEstimate transfer_;
+  // When the progress bar last showed a change, on the port's clock.
+  std::optional<int64_t> lastProgressPaintMs_;
 };
 
 }  // namespace s9gui

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
 #include <stdexcept>
 
 #include "core/link/Machine.h"
@@ -65,6 +66,14 @@ bool IsNoDevice(const QString& device) {
 
 // The link's inactivity limit for a rate: how long closing waits for the line
 // to take the bytes that are still queued.
+// Start bit, eight data bits, stop bit.
+constexpr int64_t kBitsPerByteOnLine = 10;
+// How late an adapter may hand on bytes that have crossed the line.
+constexpr int64_t kAdapterDeliveryMs = 1;
+// The longest time the device goes unwatched while a block arrives: a device
+// that fails meanwhile is noticed no later than this.
+constexpr int64_t kLongestUnwatchedMs = 50;
+
 int64_t SilenceLimitMs(int baud) {
   return (baud >= kFastLinkBaud ? kFastLinkTimeoutSeconds : kSlowLinkTimeoutSeconds) * 1000LL;
 }
@@ -193,7 +202,12 @@ std::size_t QtSerialPort::OutQueueFree() {
 
 std::size_t QtSerialPort::InQueueUsed() {
   Open();
-  PullArrived();
+  // The driver is asked only when the toolkit holds nothing: a receive asks
+  // before every byte it takes, and a system call each time would cost more
+  // than the rest of the work on the packet.
+  if (serial_.bytesAvailable() == 0) {
+    PullArrived();
+  }
   return static_cast<std::size_t>(serial_.bytesAvailable());
 }
 
@@ -211,8 +225,26 @@ void QtSerialPort::Put(const uint8_t* bytes, std::size_t n) {
   if (n > OutQueueFree()) {
     throw std::length_error("more bytes than the transmit queue has room for");
   }
-  const auto size = static_cast<qint64>(n);
-  if (serial_.write(reinterpret_cast<const char*>(bytes), size) != size) {
+  const char* data = reinterpret_cast<const char*>(bytes);
+  auto size = static_cast<qint64>(n);
+#ifdef Q_OS_UNIX
+  // With nothing queued before them, the bytes go straight to the driver: the
+  // sampler is waiting for them, and the toolkit would hand them over only at
+  // its next event-loop turn. What the driver cannot take now is queued.
+  if (serial_.bytesToWrite() == 0 && size > 0) {
+    const ssize_t written = ::write(static_cast<int>(serial_.handle()), data, n);
+    if (written > 0) {
+      data += written;
+      size -= written;
+    } else if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      throw PortError(DescribeLostPort(DeviceName().toStdString()));
+    }
+  }
+  if (size == 0) {
+    return;
+  }
+#endif
+  if (serial_.write(data, size) != size) {
     throw PortError(DescribeLostPort(DeviceName().toStdString()));
   }
 }
@@ -266,6 +298,45 @@ int64_t QtSerialPort::NowMs() {
 void QtSerialPort::WaitForActivity(int64_t limitMs) {
   Open();
   sleeper_.Sleep(limitMs, true);
+}
+
+void QtSerialPort::WaitForBytes(std::size_t count, int64_t limitMs) {
+  Open();
+  // A USB-serial adapter hands bytes on every millisecond or so, and waking
+  // for each handful costs more than the rest of a transfer's work. Bytes
+  // cannot come faster than the line's rate: while the rest of a block is
+  // still on the line, the device is left unwatched (window events, timers
+  // and Interrupt() still end the sleep), and what arrived meanwhile is read
+  // afterwards. The last millisecond's bytes are awaited as usual, so the
+  // block is taken the moment it is whole.
+  const int64_t lineMs =
+      static_cast<int64_t>(count) * kBitsPerByteOnLine * 1000 / std::max(settings_.baud, 1);
+  const int64_t quietMs = std::min({lineMs - kAdapterDeliveryMs, limitMs, kLongestUnwatchedMs});
+  QSocketNotifier* notifier = quietMs > 0 ? ReadNotifier() : nullptr;
+  if (notifier == nullptr || !notifier->isEnabled()) {
+    WaitForActivity(limitMs);
+    return;
+  }
+  notifier->setEnabled(false);
+  sleeper_.Sleep(quietMs, true);
+  // The device may have closed meanwhile (a failure), taking its notifier.
+  if (readNotifier_ && serial_.isOpen()) {
+    readNotifier_->setEnabled(true);
+  }
+}
+
+QSocketNotifier* QtSerialPort::ReadNotifier() {
+  // The toolkit keeps its watch as a child of the port, and replaces it when
+  // the device opens again.
+  if (!readNotifier_) {
+    for (QSocketNotifier* child : serial_.findChildren<QSocketNotifier*>()) {
+      if (child->type() == QSocketNotifier::Read) {
+        readNotifier_ = child;
+        break;
+      }
+    }
+  }
+  return readNotifier_;
 }
 
 void QtSerialPort::Delay(int64_t ms) {

@@ -12,7 +12,9 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QSerialPort>
+#include <QSocketNotifier>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -58,6 +60,7 @@ class QtSerialPort final : public SerialPort {
 
   int64_t NowMs() override;
   void WaitForActivity(int64_t limitMs) override;
+  void WaitForBytes(std::size_t count, int64_t limitMs) override;
   void Delay(int64_t ms) override;
   void Interrupt() override;
 
@@ -75,6 +78,8 @@ class QtSerialPort final : public SerialPort {
   // Moves bytes the line has delivered into the receive queue now, so that
   // InQueueUsed and TakeByte see them without waiting for the event loop.
   void PullArrived();
+  // The toolkit's watch on the device for received bytes, found once per open.
+  QSocketNotifier* ReadNotifier();
 
   DeviceChooser chooser_;
   PortNotice notice_;
@@ -86,6 +91,7 @@ class QtSerialPort final : public SerialPort {
   std::optional<std::string> failure_;
   // Waits run on a local event loop; device activity and Interrupt() end them.
   EventLoopSleeper sleeper_;
+  QPointer<QSocketNotifier> readNotifier_;
   QElapsedTimer clock_;
 };
 

@@ -560,10 +560,22 @@ class MainFormTest : public QObject {
     WatchedForm form(answers_.Dialogs(), s9gui::VirtualLine::kPacedVirtualTime);
     auto* bar = Child<QProgressBar>(form, "ProgressBar");
     QStringList shown;
-    form.onProgress = [&](std::size_t done, std::size_t) {
+    // When the bar changed, on the line's (virtual) clock: a packet every
+    // 33 ms, the bar at most every 100 ms, and always at the last packet.
+    std::vector<int64_t> changedAt;
+    int lastValue = -1;
+    QString atEnd;
+    form.onProgress = [&](std::size_t done, std::size_t total) {
       QVERIFY(!bar->isHidden());
       if (done == 1 || done == 37) {
         shown << bar->text();
+      }
+      if (bar->value() != lastValue) {
+        lastValue = bar->value();
+        changedAt.push_back(form.port().NowMs());
+      }
+      if (done == total) {
+        atEnd = bar->text();
       }
     };
     ShowAndActivate(form);
@@ -587,6 +599,11 @@ class MainFormTest : public QObject {
     // 37 packets to go at about 33 ms each on a 38400-baud line.
     QVERIFY2(QRegularExpression("^37 of 74 packets, 0:0[12] left$").match(shown[1]).hasMatch(),
              qPrintable(shown[1]));
+    QVERIFY2(atEnd.startsWith("74 of 74 packets"), qPrintable(atEnd));
+    QVERIFY(changedAt.size() > 2);
+    for (std::size_t i = 1; i + 1 < changedAt.size(); ++i) {
+      QVERIFY2(changedAt[i] - changedAt[i - 1] >= 100, qPrintable(QString::number(i)));
+    }
     QVERIFY(bar->isHidden());
     QCOMPARE(form.machine().BusyCounter, 0);
   }

@@ -289,9 +289,10 @@ TEST_F(ReceiveSample, DumpEndingEarlyKeepsAkiWordsAndRefusesWav) {
     SimMachine s{VirtualSampler()};
     const auto words = Ramp(600, 12);
     const int n = s.sampler.AddSample(Parms("EARLY"), words);
-    // After packet 4 the line stops taking bytes, so the next ACK cannot go.
+    // Once packet 4 is in and acknowledged, the line stops taking bytes, so
+    // the ACK of packet 5 cannot go.
     s.fe.onProgress = [&](std::size_t done, std::size_t) {
-      if (done == 5) {
+      if (done == 4) {
         s.sim.SetTransmitStalled(true);
         const uint8_t stuck = 0;
         s.sim.Put(&stuck, 1);
@@ -312,6 +313,29 @@ TEST_F(ReceiveSample, DumpEndingEarlyKeepsAkiWordsAndRefusesWav) {
                 lines.end());
     }
   }
+}
+
+// The sampler gets each packet's ACK before the packet is logged or written,
+// so that it sends the next one while the computer works on this one.
+TEST_F(ReceiveSample, EachPacketIsAcknowledgedBeforeItIsWritten) {
+  SimMachine s{VirtualSampler()};
+  const int n = s.sampler.AddSample(Parms("ACKS"), Ramp(600, 12));
+  std::size_t acks = 0;
+  s.sampler.SetObserver([&](MessageDirection dir, std::span<const uint8_t> bytes) {
+    if (dir == MessageDirection::kFromComputer && bytes.size() == kHandshakeLength &&
+        bytes[2] == ACK) {
+      ++acks;
+    }
+  });
+  std::vector<std::size_t> acksAtProgress;
+  s.fe.onProgress = [&](std::size_t, std::size_t) {
+    s.sim.Pump();
+    acksAtProgress.push_back(acks);
+  };
+  ASSERT_GT(GetSample(s.machine, dir / "acks.aki", n), 0);
+  // One ACK for the dump header, then one per packet, each already there
+  // when that packet's progress is shown.
+  EXPECT_EQ(acksAtProgress, (std::vector<std::size_t>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
 }
 
 TEST_F(ReceiveSample, ProgressLinesEveryEightOrThirtyTwoPackets) {

@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "qt/PortErrorText.h"
 #include "qt/Pty.h"
@@ -53,6 +55,20 @@ bool WaitUntil(QtSerialPort& port, const std::function<bool()>& condition, int64
     port.WaitForActivity(end - port.NowMs());
   }
   return true;
+}
+
+// Takes bytes from the port, waiting as the link does, until `count` have
+// come or the line has been quiet for 5 s.
+std::vector<uint8_t> TakeBytes(QtSerialPort& port, std::size_t count) {
+  std::vector<uint8_t> received;
+  WaitUntil(port, [&] {
+    uint8_t byte = 0;
+    while (port.TakeByte(byte)) {
+      received.push_back(byte);
+    }
+    return received.size() >= count;
+  });
+  return received;
 }
 
 // A port on the pty's slave device, configured and not yet opened.
@@ -141,23 +157,34 @@ class QtSerialPortTest : public QObject {
       reply[i] = static_cast<uint8_t>(i);
     }
     f.pty.Write(reply);
-    std::vector<uint8_t> received;
-    QVERIFY(WaitUntil(f.port, [&] {
-      uint8_t byte = 0;
-      while (f.port.TakeByte(byte)) {
-        received.push_back(byte);
-      }
-      return received.size() >= reply.size();
-    }));
+    const std::vector<uint8_t> received = TakeBytes(f.port, reply.size());
     QCOMPARE(received, reply);
     uint8_t extra = 0;
     QVERIFY(!f.port.TakeByte(extra));
   }
 
+  // Bytes go straight to the driver while it takes them; once the line takes
+  // no more (nobody reads the other end), they queue, up to the queue's size.
+  static std::vector<uint8_t> FillUntilQueued(s9::QtSerialPort& port) {
+    std::vector<uint8_t> all;
+    for (std::size_t round = 0; port.OutQueueFree() > 0; ++round) {
+      std::vector<uint8_t> block(port.OutQueueFree());
+      for (std::size_t i = 0; i < block.size(); ++i) {
+        block[i] = static_cast<uint8_t>((all.size() + i) * 7);
+      }
+      port.Put(block.data(), block.size());
+      all.insert(all.end(), block.begin(), block.end());
+      if (round > 1000) {
+        break;  // a line that never fills
+      }
+    }
+    return all;
+  }
+
   void aFullTransmitQueueTakesNoMore() {
     Fixture f;
-    const std::vector<uint8_t> block(s9::kPortQueueSize, 0x55);
-    f.port.Put(block.data(), block.size());
+    f.port.Open();
+    FillUntilQueued(f.port);
     QCOMPARE(f.port.OutQueueUsed(), s9::kPortQueueSize);
     QCOMPARE(f.port.OutQueueFree(), 0u);
     const uint8_t one = 0;
@@ -184,6 +211,44 @@ class QtSerialPortTest : public QObject {
     f.port.WaitForActivity(kNeverMs);
     QVERIFY(f.port.NowMs() - start < kNeverMs);
     QCOMPARE(f.port.InQueueUsed(), 0u);
+  }
+
+  // While the rest of a block is on the line the device goes unwatched; the
+  // bytes that came meanwhile are all there afterwards, and the device is
+  // watched again, so a later byte still ends a wait.
+  void bytesThatArriveWhileUnwatchedAreKept() {
+    Fixture f(PortSettings{1200, false, true});
+    f.port.Open();
+    std::vector<uint8_t> block(60);
+    for (std::size_t i = 0; i < block.size(); ++i) {
+      block[i] = static_cast<uint8_t>(i + 1);
+    }
+    // At 1200 baud the 60 bytes take 500 ms on a line; here they come in
+    // three pieces during the first part of the wait.
+    for (int piece = 0; piece < 3; ++piece) {
+      QTimer::singleShot(5 + 10 * piece, [&, piece] {
+        f.pty.Write(
+            std::vector<uint8_t>(block.begin() + 20 * piece, block.begin() + 20 * piece + 20));
+      });
+    }
+    f.port.WaitForBytes(block.size(), kNeverMs);
+    const std::vector<uint8_t> received = TakeBytes(f.port, block.size());
+    QCOMPARE(received, block);
+
+    QTimer::singleShot(20, [&] { f.pty.Write({0x41}); });
+    const int64_t start = f.port.NowMs();
+    f.port.WaitForActivity(kNeverMs);
+    QVERIFY(f.port.NowMs() - start < kNeverMs);
+    QCOMPARE(f.port.InQueueUsed(), 1u);
+  }
+
+  void unwatchedWaitEndsOnInterrupt() {
+    Fixture f(PortSettings{300, false, true});
+    f.port.Open();
+    QTimer::singleShot(20, [&] { f.port.Interrupt(); });
+    const int64_t start = f.port.NowMs();
+    f.port.WaitForBytes(4000, kNeverMs);
+    QVERIFY(f.port.NowMs() - start < kNeverMs);
   }
 
   void waitEndsAtItsLimitOnASilentLine() {
@@ -321,15 +386,17 @@ class QtSerialPortTest : public QObject {
   // dropping it: the end of a program sent just before the program ends.
   void closeSendsTheBytesStillQueued() {
     Fixture f;
-    std::vector<uint8_t> block(s9::kPortQueueSize);
-    for (std::size_t i = 0; i < block.size(); ++i) {
-      block[i] = static_cast<uint8_t>(i * 7);
-    }
-    f.port.Put(block.data(), block.size());
-    QCOMPARE(f.port.OutQueueUsed(), block.size());
+    f.port.Open();
+    const std::vector<uint8_t> block = FillUntilQueued(f.port);
+    QCOMPARE(f.port.OutQueueUsed(), s9::kPortQueueSize);
+    // The other end reads while the port closes.
+    std::vector<uint8_t> arrived;
+    std::thread reader([&] { arrived = f.pty.Read(block.size()); });
     f.port.Close();
+    reader.join();
     QVERIFY(!f.port.IsOpen());
-    QCOMPARE(f.pty.Read(block.size()), block);
+    QCOMPARE(arrived.size(), block.size());
+    QVERIFY(arrived == block);
   }
 
   void vanishedDeviceEndsTheWaitAndFailsTheNextUse() {

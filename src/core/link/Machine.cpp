@@ -196,7 +196,15 @@ int Machine::receive(int count) {
       if (clock.Expired(seconds)) {
         return -2;
       }
-      port_.WaitForActivity(clock.Remaining(seconds));
+      // Once a counted block has begun to trickle in, the rest cannot be
+      // there before it has crossed the line at its rate. (Before its first
+      // byte nothing is known: a pseudo-terminal delivers a whole block at
+      // once, whatever its rate.)
+      if (wanted > 0 && TempArrayLength > 0 && TempArrayLength < wanted) {
+        port_.WaitForBytes(wanted - TempArrayLength, clock.Remaining(seconds));
+      } else {
+        port_.WaitForActivity(clock.Remaining(seconds));
+      }
       continue;
     }
     if (TempArrayLength == TempArrayCapacity) {

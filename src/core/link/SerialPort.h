@@ -54,7 +54,9 @@ class SerialPort {
   // Bytes still waiting in the transmit queue, and the room left in it.
   virtual std::size_t OutQueueUsed() = 0;
   virtual std::size_t OutQueueFree() = 0;
-  // Bytes received and not yet taken.
+  // Bytes received and not yet taken. A port may count only those it holds
+  // at hand, so the number can be lower than what has arrived; it is 0 only
+  // when nothing is waiting.
   virtual std::size_t InQueueUsed() = 0;
   virtual void FlushIn() = 0;
   virtual void FlushOut() = 0;
@@ -70,6 +72,12 @@ class SerialPort {
   // Sleeps until a byte arrives, bytes leave the transmit queue, Interrupt()
   // is called, or limitMs passes. May return early; callers check again.
   virtual void WaitForActivity(int64_t limitMs) = 0;
+  // Sleeps until `count` more bytes may have arrived, Interrupt() is called,
+  // or limitMs passes. The bytes cannot cross the line faster than its rate,
+  // so a port may sleep through their arrival instead of waking for every
+  // few of them; by default it wakes as WaitForActivity does. May return
+  // early; callers check again.
+  virtual void WaitForBytes(std::size_t /*count*/, int64_t limitMs) { WaitForActivity(limitMs); }
   // Waits ms whatever the port does.
   virtual void Delay(int64_t ms) = 0;
   // Ends a running WaitForActivity at once (the user pressed Escape).

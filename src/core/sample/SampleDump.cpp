@@ -140,24 +140,22 @@ int get_samp_data(Machine& machine, const SampParms& rec, OutputFile& file, bool
     int block = 0;
     uint64_t received = 0;
     uint64_t written = 0;
-    for (;;) {
-      // The first ACK acknowledges the dump header, each later one the packet
-      // before it; one ACK follows the last packet.
-      if (!machine.SendHandshake(ACK)) {
-        break;
-      }
-      if (received >= expected) {
-        break;
-      }
+    // The first ACK acknowledges the dump header, each later one the packet
+    // before it; one ACK follows the last packet. It goes out as soon as the
+    // packet has passed its checks, so the sampler is sending the next one
+    // while this one is logged and written to the file.
+    bool acknowledged = machine.SendHandshake(ACK);
+    while (acknowledged && received < expected) {
       if (get_comm_samp_data(machine, packet.data(), layout, wav, block) != 0) {
         return -1;
       }
+      received += w;
+      acknowledged = machine.SendHandshake(ACK);
       if (block % progressEvery == 0) {
         progress += '.';
         fe.LogLine(progress);
       }
       fe.TransferProgress(static_cast<std::size_t>(block) + 1, totalPackets);
-      received += w;
       // The last packet is padded; its surplus words are not part of the sample.
       const uint64_t surplus = received > expected ? received - expected : 0;
       const std::size_t bytes = static_cast<std::size_t>((w - surplus) * t);

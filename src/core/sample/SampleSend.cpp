@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,6 @@ bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& 
   }
   const std::string derivedName = SampleNameFromFileName(path.filename().string(), fe);
   fe.LogLine("rs232 baud-rate: " + std::to_string(machine.Baud));
-  std::array<uint8_t, kDataPacketLength> packet{};
 
   const int targetBits = TargetBits(machine.SendAs12Bits);
   SampParms parms;
@@ -121,18 +121,39 @@ bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& 
       parms.length > kProgressWordLimit ? kProgressEveryLong : kProgressEveryShort;
   std::string progress;
   bool failed = false;
-  for (int k = 0; !converter.AtEnd(); ++k) {
+  // Two packets: the one on the line and the next, built while the first
+  // crosses the line, so that it leaves the moment the handshake is in.
+  std::array<std::array<uint8_t, kDataPacketLength>, 2> packets{};
+  const auto build = [&](int k) {
+    auto& packet = packets[static_cast<std::size_t>(k) % 2];
     packet[0] = static_cast<uint8_t>(k & 0x7F);
     uint8_t checksum = 0;
     for (std::size_t i = 0; i < kWordsPerPacket; ++i) {
       PackWord(converter.NextWord(), bits, &packet[1 + 2 * i], checksum);
     }
-    fe.ProcessEvents();
     packet[kDataPacketLength - 1] = checksum;
+  };
+  int k = 0;
+  bool nextBuilt = !converter.AtEnd();
+  if (nextBuilt) {
+    build(0);
+  }
+  // Made once: a function object made per packet would allocate per packet.
+  const std::function<void()> whilePacketOnLine = [&] {
+    nextBuilt = !converter.AtEnd();
+    if (nextBuilt) {
+      build(k + 1);
+    }
+    fe.ProcessEvents();
+  };
+  for (; nextBuilt; ++k) {
+    nextBuilt = false;
     // A stop request ends the send between packets or during a handshake
     // wait. A packet is never sent again after it: the sampler may have taken
     // it already, and a second copy would shift the rest of the sample.
-    const bool undelivered = machine.UserAbort || SendPacketWithRetry(machine, packet, k);
+    const bool undelivered =
+        machine.UserAbort || SendPacketWithRetry(machine, packets[static_cast<std::size_t>(k) % 2],
+                                                 k, whilePacketOnLine);
     if (undelivered) {
       failed = true;
       const uint64_t sent = static_cast<uint64_t>(k) * kWordsPerPacket;
@@ -213,17 +234,17 @@ void SampParmsToDumpHeader(Machine& machine, int number, const SampParms& parms)
 
 int WaitHandshake(Machine& machine, int block) {
   Frontend& fe = machine.frontend();
-  const std::string b = std::to_string(block);
   const int r = machine.receive(0);
+  const auto b = [block] { return std::to_string(block); };
   if (r == -2) {
-    fe.LogLine("timeout receiving acknowledge (ACK) at data-block " + b);
+    fe.LogLine("timeout receiving acknowledge (ACK) at data-block " + b());
     return -1;
   }
   if (r != 0) {
     return -1;
   }
   if (machine.TempArrayLength != kHandshakeLength) {
-    fe.LogLine("bad acknowledge, wrong size! (block=" + b +
+    fe.LogLine("bad acknowledge, wrong size! (block=" + b() +
                ", size=" + std::to_string(machine.TempArrayLength) + ")");
     return -1;
   }
@@ -232,26 +253,29 @@ int WaitHandshake(Machine& machine, int block) {
     case ACK:
       return 0;
     case NAK:
-      fe.LogLine("packet \"not-acknowledge\" (NAK) received! memory full? (block=" + b + ")");
+      fe.LogLine("packet \"not-acknowledge\" (NAK) received! memory full? (block=" + b() + ")");
       return -1;
     case ASD:
-      fe.LogLine("packet \"abort sample dump\" (ASD) received! memory full? (block=" + b + ")");
+      fe.LogLine("packet \"abort sample dump\" (ASD) received! memory full? (block=" + b() + ")");
       return -1;
     case PSD:
-      fe.LogLine("packet \"pause sample dump\" (PSD) received! memory full? (block=" + b + ")");
+      fe.LogLine("packet \"pause sample dump\" (PSD) received! memory full? (block=" + b() + ")");
       return -1;
     default:
-      fe.LogLine("bad acknowledge, unknown code! (block=" + b + ", code=" + std::to_string(code) +
+      fe.LogLine("bad acknowledge, unknown code! (block=" + b() + ", code=" + std::to_string(code) +
                  ")");
       return -1;
   }
 }
 
 bool SendPacketWithRetry(Machine& machine, std::span<const uint8_t, kDataPacketLength> packet,
-                         int block) {
+                         int block, const std::function<void()>& whileOnLine) {
   for (int attempt = 1; attempt <= kPacketTransmissions; ++attempt) {
     if (!machine.TransmitBlock(machine.DataPacketLength, packet.data(), false)) {
       return true;
+    }
+    if (attempt == 1 && whileOnLine) {
+      whileOnLine();
     }
     if (WaitHandshake(machine, block) == 0) {
       return false;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -37,8 +38,11 @@ int WaitHandshake(Machine& machine, int block);
 
 // Sends one packet, up to three times while it is not acknowledged, but never
 // again once the user has asked to stop. True when the packet was NOT delivered.
+// `whileOnLine` runs once, after the first transmission and before the wait for
+// its handshake: the time the packet takes on the line is the time to get the
+// next one ready.
 bool SendPacketWithRetry(Machine& machine, std::span<const uint8_t, kDataPacketLength> packet,
-                         int block);
+                         int block, const std::function<void()>& whileOnLine = {});
 
 // Puts the number into SampleHeaderBuffer and sends the 129 bytes.
 void SendSampleHeader(Machine& machine, int number);
