@@ -1,0 +1,391 @@
+// How long s9link-cli takes to answer the sampler during a sample dump, beside
+// the least a program can take on this machine.
+//
+// A dump is a conversation: the sender writes a 122-byte packet, the receiver
+// answers with a 4-byte handshake, and the next packet follows. At 115200 baud
+// a packet crosses the line in about 10.6 ms, so every 0.1 ms the computer
+// adds between "handshake in" and "packet out" (or "packet in" and "handshake
+// out") costs about 1% of the transfer.
+//
+// The sampler here is a responder thread on the master side of a
+// pseudo-terminal: the virtual S950's message logic, answering at once with no
+// line pacing, so that only the computer's side is measured. It times each of
+// its replies to the first byte of the answer that follows:
+//
+//   send     s9link-cli put: the sampler's ACK -> the next packet
+//   receive  s9link-cli get-sample: the sampler's packet -> the ACK
+//
+// The floor is the same responder talking to an ideal client, a thread that
+// replays the bytes s9link-cli sent as soon as the reply before them is in:
+// what the pseudo-terminal and the scheduler cost on their own.
+//
+// A last run paces the responder at the line's rate, trickling replies out a
+// millisecond's worth of bytes at a time as a USB-serial adapter delivers
+// them, and reports the CPU time s9link-cli used per second of transfer.
+//
+//   build/release/bench/s9turnaround [packets]
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/link/Protocol.h"
+#include "core/sample/SampParms.h"
+#include "core/sim/VirtualSampler.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+constexpr int kWordsPerPacket = 60;
+constexpr int kBitsPerByteOnLine = 10;
+// A USB-serial adapter hands received bytes on about once a millisecond with
+// its latency timer at 1 ms.
+constexpr auto kAdapterChunkTime = std::chrono::milliseconds(1);
+
+enum class Direction { kSend, kReceive };
+
+double Micros(Clock::duration d) {
+  return std::chrono::duration<double, std::micro>(d).count();
+}
+
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "s9turnaround: %s\n", what.c_str());
+  std::exit(1);
+}
+
+s9::VirtualSampler SamplerWithOneSample(int packets) {
+  s9::VirtualSampler sampler;
+  s9::SampParms parms;
+  s9::CopyName("BENCH", parms.name);
+  parms.frequency = 22050;
+  parms.loopingMode = s9::kLoopOneShot;
+  std::vector<int16_t> words(static_cast<std::size_t>(packets) * kWordsPerPacket);
+  std::mt19937 random(1);
+  for (auto& w : words) {
+    w = static_cast<int16_t>(static_cast<int>(random() % 4096) - 2048);
+  }
+  sampler.AddSample(parms, words);
+  return sampler;
+}
+
+// Both ends of a pseudo-terminal, raw.
+struct Pty {
+  int master = -1;
+  std::string slavePath;
+
+  Pty() {
+    master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+      Fail("no pseudo-terminal");
+    }
+    slavePath = ::ptsname(master);
+    termios t{};
+    ::tcgetattr(master, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(master, TCSANOW, &t);
+  }
+  ~Pty() { ::close(master); }
+};
+
+// The bytes the computer sent, each run of them with how many reply bytes the
+// sampler had written before it: enough to replay the computer's side.
+struct HostChunk {
+  std::size_t repliesBefore = 0;
+  std::vector<uint8_t> bytes;
+};
+
+struct Recording {
+  std::vector<double> turnaroundUs;
+  std::vector<HostChunk> hostChunks;
+  // CPU time of the computer's process and the time passed, from the first
+  // timed reply to the last.
+  double hostCpuSeconds = 0;
+  double wallSeconds = 0;
+};
+
+// CPU time of every thread of a process, from the scheduler's own count.
+double CpuSeconds(pid_t pid) {
+  if (pid <= 0) {
+    return 0;
+  }
+  double total = 0;
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream in(task.path() / "schedstat");
+    unsigned long long ns = 0;
+    if (in >> ns) {
+      total += static_cast<double>(ns) / 1e9;
+    }
+  }
+  return total;
+}
+
+// The sampler's side. Runs until the other end closes or `stop` is set.
+class Responder {
+ public:
+  Responder(int fd, s9::VirtualSampler& sampler, Direction direction, int pacedBaud)
+      : fd_(fd), sampler_(sampler), direction_(direction), pacedBaud_(pacedBaud) {}
+
+  void WatchCpuOf(pid_t pid) { hostPid_ = pid; }
+
+  Recording Run(const std::atomic<bool>& stop) {
+    Recording rec;
+    std::vector<uint8_t> in(4096);
+    bool timing = false;
+    Clock::time_point wrote;
+    std::size_t repliesWritten = 0;
+    Clock::time_point firstTimed;
+    Clock::time_point lastTimed;
+    double cpuAtFirst = 0;
+    double cpuAtLast = 0;
+    while (!stop) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) {
+        continue;
+      }
+      const ssize_t n = ::read(fd_, in.data(), in.size());
+      const Clock::time_point arrived = Clock::now();
+      if (n <= 0) {
+        break;  // the computer closed its end
+      }
+      if (timing) {
+        rec.turnaroundUs.push_back(Micros(arrived - wrote));
+        timing = false;
+      }
+      rec.hostChunks.push_back({repliesWritten, std::vector<uint8_t>(in.begin(), in.begin() + n)});
+      sampler_.Receive(in.data(), static_cast<std::size_t>(n));
+      if (sampler_.OutputSize() == 0) {
+        continue;
+      }
+      const std::vector<uint8_t> reply = sampler_.TakeOutput();
+      if (pacedBaud_ > 0) {
+        WritePaced(reply, arrived + LineTime(static_cast<std::size_t>(n)));
+      } else {
+        WriteAll(reply.data(), reply.size());
+      }
+      wrote = Clock::now();
+      repliesWritten += reply.size();
+      const std::size_t timed =
+          direction_ == Direction::kSend ? s9::kHandshakeLength : s9::kDataPacketLength;
+      timing = reply.size() == timed;
+      if (timing) {
+        if (firstTimed == Clock::time_point{}) {
+          firstTimed = wrote;
+          cpuAtFirst = CpuSeconds(hostPid_);
+        }
+        lastTimed = wrote;
+        cpuAtLast = CpuSeconds(hostPid_);
+      }
+    }
+    rec.wallSeconds = std::chrono::duration<double>(lastTimed - firstTimed).count();
+    rec.hostCpuSeconds = cpuAtLast - cpuAtFirst;
+    return rec;
+  }
+
+ private:
+  Clock::duration LineTime(std::size_t bytes) const {
+    return std::chrono::microseconds(static_cast<int64_t>(bytes) * kBitsPerByteOnLine * 1000000 /
+                                     pacedBaud_);
+  }
+
+  void WriteAll(const uint8_t* bytes, std::size_t n) {
+    while (n > 0) {
+      const ssize_t w = ::write(fd_, bytes, n);
+      if (w <= 0) {
+        return;
+      }
+      bytes += w;
+      n -= static_cast<std::size_t>(w);
+    }
+  }
+
+  // The request takes its time on the line before the sampler has it whole;
+  // the reply then leaves at the line's rate in the chunks an adapter would
+  // hand on.
+  void WritePaced(const std::vector<uint8_t>& reply, Clock::time_point start) {
+    const auto perChunk = static_cast<std::size_t>(
+        std::max<int64_t>(1, pacedBaud_ / kBitsPerByteOnLine * kAdapterChunkTime.count() / 1000));
+    std::size_t sent = 0;
+    while (sent < reply.size()) {
+      const std::size_t n = std::min(perChunk, reply.size() - sent);
+      std::this_thread::sleep_until(start + LineTime(sent + n));
+      WriteAll(reply.data() + sent, n);
+      sent += n;
+    }
+  }
+
+  int fd_;
+  s9::VirtualSampler& sampler_;
+  Direction direction_;
+  int pacedBaud_;
+  pid_t hostPid_ = 0;
+};
+
+// Runs s9link-cli with `args` against the sampler on a new pseudo-terminal.
+Recording RunCli(const std::string& cli, s9::VirtualSampler& sampler, Direction direction,
+                 std::vector<std::string> args, int pacedBaud) {
+  Pty pty;
+  // The slave stays open on this side too, so that the master never reads a
+  // hang-up before the program has opened it.
+  const int keep = ::open(pty.slavePath.c_str(), O_RDWR | O_NOCTTY);
+  std::vector<std::string> argv = {cli, "--port", pty.slavePath, "--baud",
+                                   std::to_string(pacedBaud > 0 ? pacedBaud : 115200)};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> cargv;
+  for (auto& a : argv) {
+    cargv.push_back(a.data());
+  }
+  cargv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, cli.c_str(), &actions, nullptr, cargv.data(), environ) != 0) {
+    Fail("cannot start " + cli);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+
+  Responder responder(pty.master, sampler, direction, pacedBaud);
+  responder.WatchCpuOf(pid);
+  std::atomic<bool> stop = false;
+  Recording rec;
+  std::thread thread([&] { rec = responder.Run(stop); });
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  stop = true;
+  thread.join();
+  ::close(keep);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    Fail("s9link-cli failed: " + args.front());
+  }
+  return rec;
+}
+
+// The ideal computer: the bytes s9link-cli sent, each run written as soon as
+// the replies before it are in.
+Recording RunReplay(const std::vector<HostChunk>& chunks, s9::VirtualSampler& sampler,
+                    Direction direction) {
+  Pty pty;
+  const int client = ::open(pty.slavePath.c_str(), O_RDWR | O_NOCTTY);
+  termios t{};
+  ::tcgetattr(client, &t);
+  ::cfmakeraw(&t);
+  ::tcsetattr(client, TCSANOW, &t);
+
+  Responder responder(pty.master, sampler, direction, 0);
+  std::atomic<bool> stop = false;
+  Recording rec;
+  std::thread thread([&] { rec = responder.Run(stop); });
+  std::vector<uint8_t> in(4096);
+  std::size_t received = 0;
+  for (const HostChunk& chunk : chunks) {
+    while (received < chunk.repliesBefore) {
+      const ssize_t n = ::read(client, in.data(), in.size());
+      if (n <= 0) {
+        Fail("the replay lost the line");
+      }
+      received += static_cast<std::size_t>(n);
+    }
+    if (::write(client, chunk.bytes.data(), chunk.bytes.size()) !=
+        static_cast<ssize_t>(chunk.bytes.size())) {
+      Fail("the replay could not write");
+    }
+  }
+  // The last replies, then let the responder see the line close.
+  ::usleep(20000);
+  stop = true;
+  thread.join();
+  ::close(client);
+  return rec;
+}
+
+struct Figures {
+  double median = 0;
+  double p99 = 0;
+  double mean = 0;
+};
+
+Figures Summarise(std::vector<double> us) {
+  Figures f;
+  if (us.empty()) {
+    return f;
+  }
+  std::sort(us.begin(), us.end());
+  f.median = us[us.size() / 2];
+  f.p99 = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+  double sum = 0;
+  for (double u : us) {
+    sum += u;
+  }
+  f.mean = sum / static_cast<double>(us.size());
+  return f;
+}
+
+void PrintRow(const char* what, const Figures& host, const Figures& floor) {
+  std::printf("%-8s  %8.1f %8.1f %8.1f   %8.1f %8.1f %8.1f   %+8.1f %+8.1f\n", what, host.median,
+              host.p99, host.mean, floor.median, floor.p99, floor.mean, host.median - floor.median,
+              host.p99 - floor.p99);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int packets = argc > 1 ? std::atoi(argv[1]) : 1000;
+  if (packets <= 0) {
+    Fail("usage: s9turnaround [packets]");
+  }
+  const std::string cli = S9_CLI_PATH;
+  const fs::path scratch = fs::temp_directory_path() / ("s9turnaround-" + std::to_string(getpid()));
+  fs::create_directories(scratch);
+  const std::string aki = (scratch / "bench.aki").string();
+
+  std::printf("host turnaround over a pseudo-terminal, %d packets, microseconds\n", packets);
+  std::printf("%-8s  %8s %8s %8s   %8s %8s %8s   %8s %8s\n", "", "median", "p99", "mean", "floor",
+              "p99", "mean", "+median", "+p99");
+
+  s9::VirtualSampler holding = SamplerWithOneSample(packets);
+  const Recording got =
+      RunCli(cli, holding, Direction::kReceive, {"get-sample", "--overwrite", "BENCH", aki}, 0);
+  s9::VirtualSampler holdingAgain = SamplerWithOneSample(packets);
+  const Recording gotFloor = RunReplay(got.hostChunks, holdingAgain, Direction::kReceive);
+  PrintRow("receive", Summarise(got.turnaroundUs), Summarise(gotFloor.turnaroundUs));
+
+  s9::VirtualSampler empty;
+  const Recording put = RunCli(cli, empty, Direction::kSend, {"put", aki}, 0);
+  s9::VirtualSampler emptyAgain;
+  const Recording putFloor = RunReplay(put.hostChunks, emptyAgain, Direction::kSend);
+  PrintRow("send", Summarise(put.turnaroundUs), Summarise(putFloor.turnaroundUs));
+
+  std::printf("\ns9link-cli CPU time during a paced transfer, %% of one core\n");
+  for (const int baud : {38400, 115200}) {
+    const int pacedPackets = std::min(packets, baud == 38400 ? 150 : 400);
+    s9::VirtualSampler source = SamplerWithOneSample(pacedPackets);
+    const Recording pacedGet =
+        RunCli(cli, source, Direction::kReceive, {"get-sample", "--overwrite", "BENCH", aki}, baud);
+    s9::VirtualSampler target;
+    const Recording pacedPut = RunCli(cli, target, Direction::kSend, {"put", aki}, baud);
+    std::printf("%6d baud  receive %5.2f%%  send %5.2f%%\n", baud,
+                100.0 * pacedGet.hostCpuSeconds / pacedGet.wallSeconds,
+                100.0 * pacedPut.hostCpuSeconds / pacedPut.wallSeconds);
+  }
+  fs::remove_all(scratch);
+  return 0;
+}
