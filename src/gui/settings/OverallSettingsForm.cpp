@@ -1,0 +1,483 @@
+#include "gui/settings/OverallSettingsForm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <exception>
+#include <string>
+
+#include "core/link/Machine.h"
+#include "core/link/SerialPort.h"
+#include "core/settings/OverallSettingsTransfer.h"
+#include "gui/TextConversions.h"
+#include "gui/settings/OverallSettingsTexts.h"
+
+namespace s9gui {
+
+namespace {
+
+namespace label = s9::settings_label;
+namespace text = settings_text;
+
+const char* const kBaudRates[] = {"300",  "600",   "1200",  "2400",  "4800",
+                                  "9600", "19200", "38400", "57600", "115200"};
+constexpr int kMidiChannels = 16;
+
+QString Text(const char* latin1) {
+  return QString::fromLatin1(latin1);
+}
+
+QComboBox* EditableComboBox(QWidget* parent, const char* name) {
+  auto* box = new QComboBox(parent);
+  box->setObjectName(QString::fromLatin1(name));
+  box->setEditable(true);
+  // Typing a value and pressing Enter must not add it to the list.
+  box->setInsertPolicy(QComboBox::NoInsert);
+  return box;
+}
+
+QComboBox* ChannelComboBox(QWidget* parent, const char* name) {
+  QComboBox* box = EditableComboBox(parent, name);
+  for (int channel = 1; channel <= kMidiChannels; ++channel) {
+    box->addItem(QString::number(channel));
+  }
+  return box;
+}
+
+QLineEdit* Edit(QWidget* parent, const char* name) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(QString::fromLatin1(name));
+  return edit;
+}
+
+// A listed value also becomes the current item, so that the list opens on it.
+void SetComboText(QComboBox* box, const std::string& value) {
+  const QString shown = FromBytes(value);
+  const int item = box->findText(shown);
+  if (item >= 0) {
+    box->setCurrentIndex(item);
+  }
+  box->setEditText(shown);
+}
+
+std::string FieldText(const QComboBox* box) {
+  return box->currentText().toStdString();
+}
+
+// The name as the sampler keeps it, one byte a letter. A letter that has no
+// byte of its own is kept as one the name check refuses, rather than be
+// changed into another letter behind the user's back.
+std::string NameBytes(const QString& name) {
+  constexpr char16_t kLastLatin1 = 0xFF;
+  constexpr char kRefused = '\x7F';
+  std::string bytes;
+  for (const QChar c : name) {
+    bytes += c.unicode() <= kLastLatin1 ? static_cast<char>(c.unicode()) : kRefused;
+  }
+  return bytes;
+}
+
+}  // namespace
+
+TFormOverallSettings::TFormOverallSettings(const EditorContext& context, QWidget* parent)
+    : EditorWindow(context, parent) {
+  CreateControls();
+  FormCreate();
+}
+
+void TFormOverallSettings::CreateControls() {
+  setObjectName("TFormOverallSettings");
+  setWindowTitle(Text(text::kCaption));
+
+  ComboBoxProgNames = EditableComboBox(this, "ComboBoxProgNames");
+  ComboBoxProgNames->setToolTip(Text(text::kHintProgNames));
+  ComboBoxBaudRate = EditableComboBox(this, "ComboBoxBaudRate");
+  for (const char* rate : kBaudRates) {
+    ComboBoxBaudRate->addItem(Text(rate));
+  }
+  ComboBoxBaudRate->setToolTip(Text(text::kHintBaudRate));
+
+  RadioGroupMidiRs232 = new QGroupBox(Text(label::kCommunicationMode), this);
+  RadioGroupMidiRs232->setObjectName("RadioGroupMidiRs232");
+  RadioMidi = new QRadioButton(Text(label::kModeMidi), RadioGroupMidiRs232);
+  RadioMidi->setObjectName("RadioMidi");
+  RadioRs232 = new QRadioButton(Text(label::kModeRs232), RadioGroupMidiRs232);
+  RadioRs232->setObjectName("RadioRs232");
+  auto* modes = new QHBoxLayout(RadioGroupMidiRs232);
+  modes->addWidget(RadioMidi);
+  modes->addWidget(RadioRs232);
+  modes->addStretch();
+  // The line is RS-232 for as long as this program talks to the sampler: the
+  // mode goes back as the machine sent it.
+  RadioGroupMidiRs232->setEnabled(false);
+  RadioGroupMidiRs232->setToolTip(Text(text::kHintMidiRs232));
+
+  ComboBoxMidiExTx = ChannelComboBox(this, "ComboBoxMidiExTx");
+  ComboBoxBaseMidiChan = ChannelComboBox(this, "ComboBoxBaseMidiChan");
+  ComboBoxBaseMidiChan->setToolTip(Text(text::kHintBaseMidiChan));
+  CheckBoxOmni = new QCheckBox(Text(label::kOmni), this);
+  CheckBoxOmni->setObjectName("CheckBoxOmni");
+  ComboBoxRxSimChan = ChannelComboBox(this, "ComboBoxRxSimChan");
+  ComboBoxRxSimChan->setToolTip(Text(text::kHintRxSimChan));
+  EditRxSimKey = Edit(this, "EditRxSimKey");
+  EditRxSimVel = Edit(this, "EditRxSimVel");
+  EditPitchWheelRange = Edit(this, "EditPitchWheelRange");
+  EditPitchWheelRange->setToolTip(Text(text::kHintPitchWheelRange));
+  CheckBoxLoudnessOnMidi7 = new QCheckBox(Text(label::kLoudnessOnController7), this);
+  CheckBoxLoudnessOnMidi7->setObjectName("CheckBoxLoudnessOnMidi7");
+  CheckBoxLoudnessOnMidi7->setToolTip(Text(text::kHintLoudnessOnMidi7));
+  // The message has no byte for it: it is shown and does nothing.
+  CheckBoxMidiProgChange = new QCheckBox(Text(text::kMidiProgChange), this);
+  CheckBoxMidiProgChange->setObjectName("CheckBoxMidiProgChange");
+  CheckBoxMidiProgChange->setToolTip(Text(text::kHintMidiProgChange));
+
+  ButtonRefresh = new QPushButton(Text(text::kButtonRefresh), this);
+  ButtonRefresh->setObjectName("ButtonRefresh");
+  ButtonSend = new QPushButton(Text(text::kButtonSend), this);
+  ButtonSend->setObjectName("ButtonSend");
+  ButtonSend->setDefault(true);
+  ButtonClose = new QPushButton(Text(text::kButtonClose), this);
+  ButtonClose->setObjectName("ButtonClose");
+
+  auto* fields = new QFormLayout;
+  fields->addRow(Text(label::kProgramName), ComboBoxProgNames);
+  fields->addRow(Text(label::kBaudRate), ComboBoxBaudRate);
+  fields->addRow(RadioGroupMidiRs232);
+  fields->addRow(Text(label::kMidiExTxChannel), ComboBoxMidiExTx);
+  fields->addRow(Text(label::kBaseMidiChannel), ComboBoxBaseMidiChan);
+  fields->addRow(CheckBoxOmni);
+  fields->addRow(Text(label::kRxSimChannel), ComboBoxRxSimChan);
+  fields->addRow(Text(label::kRxSimKey), EditRxSimKey);
+  fields->addRow(Text(label::kRxSimVelocity), EditRxSimVel);
+  fields->addRow(Text(label::kPitchWheelRange), EditPitchWheelRange);
+  fields->addRow(CheckBoxLoudnessOnMidi7);
+  fields->addRow(CheckBoxMidiProgChange);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(ButtonRefresh);
+  buttons->addWidget(ButtonSend);
+  buttons->addWidget(ButtonClose);
+
+  auto* panel = new QVBoxLayout(this);
+  panel->addLayout(fields);
+  panel->addLayout(buttons);
+  // The window is as large as its controls need, no larger.
+  panel->setSizeConstraint(QLayout::SetFixedSize);
+
+  connect(ButtonClose, &QPushButton::clicked, this, &TFormOverallSettings::ButtonCloseClick);
+  connect(ButtonRefresh, &QPushButton::clicked, this, &TFormOverallSettings::ButtonRefreshClick);
+  connect(ButtonSend, &QPushButton::clicked, this, &TFormOverallSettings::ButtonSendClick);
+  // Enter in a combo box reaches the box itself (eventFilter).
+  for (QLineEdit* edit : {EditRxSimKey, EditRxSimVel, EditPitchWheelRange}) {
+    connect(edit, &QLineEdit::returnPressed, this, &TFormOverallSettings::DefaultButtonPressed);
+  }
+
+  // Opens centred on the main window.
+  adjustSize();
+  if (QWidget* main = parentWidget()) {
+    move(main->geometry().center() - rect().center());
+  }
+}
+
+void TFormOverallSettings::FormCreate() {
+  ButtonSend->setEnabled(false);
+  programList_.clear();
+  // The settings are read once the window is up, so that it shows at once and
+  // stays responsive (and can be closed) while the machine is asked.
+  QTimer::singleShot(0, this, [this] {
+    int result = -1;
+    const CommandRunner::Outcome outcome = RunCommand("Refresh()", [&] { result = Refresh(); });
+    if (outcome == CommandRunner::Outcome::kNotStarted || !AcceptsCommands()) {
+      return;
+    }
+    if (outcome == CommandRunner::Outcome::kRanThrough && result == 0) {
+      FormShow();
+      return;
+    }
+    if (outcome == CommandRunner::Outcome::kFailed) {
+      ReportFailure(Text(text::kLoadFailed));
+    }
+    s9::LoadDefaults(rec_, static_cast<uint32_t>(machine().Baud));
+    const int code = ToGui();
+    if (code != 0) {
+      if (code != -1) {
+        ShowCodeMessage(text::kUnableToLoadToGui, code);
+      }
+      return;
+    }
+    ShowMessage(Text(text::kDefaultsLoaded));
+  });
+}
+
+void TFormOverallSettings::FormShow() {
+  if (ComboBoxProgNames->count() > 0 && isVisible()) {
+    ComboBoxProgNames->setFocus();
+    ComboBoxProgNames->showPopup();
+  }
+}
+
+void TFormOverallSettings::ButtonCloseClick() {
+  close();
+}
+
+void TFormOverallSettings::ButtonRefreshClick() {
+  const CommandRunner::Outcome outcome = RunCommand("Refresh()", [this] { Refresh(); });
+  if (outcome == CommandRunner::Outcome::kFailed) {
+    ReportFailure(Text(text::kLoadFailed));
+  }
+}
+
+void TFormOverallSettings::ButtonSendClick() {
+  int code = 0;
+  const CommandRunner::Outcome outcome =
+      RunCommand("SendSettings()", [&] { code = SendSettings(); });
+  if (outcome == CommandRunner::Outcome::kFailed) {
+    ReportFailure(Text(text::kSendFailed));
+  } else if (outcome == CommandRunner::Outcome::kRanThrough && code < -1) {
+    ShowCodeMessage(text::kUnableToSendSettings, code);
+  }
+}
+
+bool TFormOverallSettings::eventFilter(QObject* watched, QEvent* event) {
+  // The text of an editable combo box takes no Enter and passes it on to the
+  // box, which would hand it back to its text once more.
+  if (event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    const QObject* boxes[] = {ComboBoxProgNames, ComboBoxBaudRate, ComboBoxMidiExTx,
+                              ComboBoxBaseMidiChan, ComboBoxRxSimChan};
+    if (enter && std::find(std::begin(boxes), std::end(boxes), watched) != std::end(boxes)) {
+      DefaultButtonPressed();
+      return true;
+    }
+  }
+  return EditorWindow::eventFilter(watched, event);
+}
+
+void TFormOverallSettings::DefaultButtonPressed() {
+  if (ButtonSend->isEnabled()) {
+    ButtonSend->click();
+  }
+}
+
+void TFormOverallSettings::ShowCodeMessage(const char* message, int code) {
+  ShowMessage(Text(message) + QString::number(code) + ')');
+}
+
+int TFormOverallSettings::RefreshProgramList() {
+  try {
+    s9::Machine& m = machine();
+    const int code = m.GetCatalog(/*print=*/false, /*leadDelay=*/false);
+    if (code != 0) {
+      // A stop the user asked for is in the log; a box would only repeat it.
+      if (!m.UserAbort) {
+        switch (code) {
+          case -2:
+            ShowMessage(Text(text::kTransmitTimeoutRequestingCatalog));
+            break;
+          case -3:
+            ShowMessage(Text(text::kTimeoutReceivingCatalog));
+            break;
+          case -4:
+            ShowMessage(Text(text::kIncorrectCatalog));
+            break;
+          default:
+            ShowCodeMessage(text::kNoCatalog, code);
+            break;
+        }
+      }
+      return -1;
+    }
+    programList_.clear();
+    for (const s9::NamedIndex& program : m.GetProgramNameList()) {
+      programList_ << FromBytes(program.name);
+    }
+    return 0;
+  } catch (const s9::PortError&) {
+    throw;  // the runner reports the port's own words
+  } catch (const std::exception& e) {
+    log().LogLine("exception thrown in RefreshProgramList()!");
+    log().LogLine(e.what());
+    return -100;
+  }
+}
+
+int TFormOverallSettings::Refresh() {
+  ButtonSend->setEnabled(false);
+  int code = RefreshProgramList();
+  if (code != 0) {
+    if (code != -1) {
+      ShowCodeMessage(text::kUnableToLoadCatalog, code);
+    }
+    return -1;
+  }
+  // The list changes under the name typed; the name stays.
+  const QString typed = ComboBoxProgNames->currentText();
+  ComboBoxProgNames->clear();
+  ComboBoxProgNames->addItems(programList_);
+  ComboBoxProgNames->setEditText(typed);
+  code = LoadSettingsFromMachine();
+  if (code != 0) {
+    if (code != -1) {
+      ShowCodeMessage(text::kUnableToLoadSettings, code);
+    }
+    return -1;
+  }
+  ButtonSend->setEnabled(true);
+  return 0;
+}
+
+int TFormOverallSettings::LoadSettingsFromMachine() {
+  try {
+    s9::Machine& m = machine();
+    const int code = m.LoadOverallSettingsToTempArray();
+    if (code != 0) {
+      const std::string reason = m.TakeExceptionText();
+      if (!m.UserAbort) {
+        QString message = FromBytes(s9::LoadOverallSettingsErrorText(code, m.Baud));
+        if (!reason.empty()) {
+          message += '\n' + FromBytes(reason);
+        }
+        ShowMessage(message);
+      }
+      return -1;
+    }
+    std::copy_n(m.TempArray.begin(), message_.size(), message_.begin());
+    int result = s9::FromArray(message_, rec_);
+    if (result != 0) {
+      ShowCodeMessage(text::kUnableToLoadFromArray, result);
+      return -1;
+    }
+    result = ToGui();
+    if (result != 0) {
+      if (result != -1) {
+        ShowCodeMessage(text::kUnableToLoadToGui, result);
+      }
+      return -1;
+    }
+    return 0;
+  } catch (const s9::PortError&) {
+    throw;
+  } catch (const std::exception& e) {
+    log().LogLine("exception thrown in LoadSettingsFromMachine()!");
+    log().LogLine(e.what());
+    return -100;
+  }
+}
+
+int TFormOverallSettings::ToGui() {
+  try {
+    const s9::OverallSettingsFields f = s9::OverallSettingsToFields(rec_);
+    ComboBoxProgNames->setEditText(FromBytes(f.programName));
+    SetComboText(ComboBoxBaudRate, f.baudRate);
+    RadioRs232->setChecked(f.rs232Mode);
+    RadioMidi->setChecked(!f.rs232Mode);
+    SetComboText(ComboBoxMidiExTx, f.midiExTxChannel);
+    SetComboText(ComboBoxBaseMidiChan, f.baseMidiChannel);
+    CheckBoxOmni->setChecked(f.omni);
+    SetComboText(ComboBoxRxSimChan, f.rxSimChannel);
+    EditRxSimKey->setText(FromBytes(f.rxSimKey));
+    EditRxSimVel->setText(FromBytes(f.rxSimVelocity));
+    EditPitchWheelRange->setText(FromBytes(f.pitchWheelRange));
+    CheckBoxLoudnessOnMidi7->setChecked(f.loudnessOnController7);
+    return 0;
+  } catch (const std::exception&) {
+    return -100;
+  }
+}
+
+int TFormOverallSettings::FromGui() {
+  try {
+    s9::OverallSettingsFields f;
+    f.programName = NameBytes(ComboBoxProgNames->currentText());
+    f.midiExTxChannel = FieldText(ComboBoxMidiExTx);
+    f.rxSimChannel = FieldText(ComboBoxRxSimChan);
+    f.rxSimKey = EditRxSimKey->text().toStdString();
+    f.rxSimVelocity = EditRxSimVel->text().toStdString();
+    f.baseMidiChannel = FieldText(ComboBoxBaseMidiChan);
+    f.omni = CheckBoxOmni->isChecked();
+    f.loudnessOnController7 = CheckBoxLoudnessOnMidi7->isChecked();
+    f.rs232Mode = RadioRs232->isChecked();
+    f.pitchWheelRange = EditPitchWheelRange->text().toStdString();
+    f.baudRate = FieldText(ComboBoxBaudRate);
+    if (const auto error = s9::CheckOverallSettingsFields(f, rec_)) {
+      ShowMessage(FromBytes(error->message));
+      ControlOf(error->field)->setFocus();
+      return -1;
+    }
+    return 0;
+  } catch (const std::exception&) {
+    return -100;
+  }
+}
+
+QWidget* TFormOverallSettings::ControlOf(s9::OverallSettingsField field) const {
+  using F = s9::OverallSettingsField;
+  switch (field) {
+    case F::kProgramName:
+      return ComboBoxProgNames;
+    case F::kMidiExTxChannel:
+      return ComboBoxMidiExTx;
+    case F::kRxSimChannel:
+      return ComboBoxRxSimChan;
+    case F::kRxSimKey:
+      return EditRxSimKey;
+    case F::kRxSimVelocity:
+      return EditRxSimVel;
+    case F::kBaseMidiChannel:
+      return ComboBoxBaseMidiChan;
+    case F::kPitchWheelRange:
+      return EditPitchWheelRange;
+    case F::kBaudRate:
+      return ComboBoxBaudRate;
+  }
+  return ComboBoxProgNames;
+}
+
+int TFormOverallSettings::SendSettings() {
+  try {
+    int code = FromGui();
+    if (code != 0) {
+      if (code != -1) {
+        ShowCodeMessage(text::kUnableToSendFromGui, code);
+      }
+      return -1;
+    }
+    code = s9::ToArray(rec_, message_);
+    if (code != 0) {
+      ShowCodeMessage(text::kUnableToSendToArray, code);
+      return -1;
+    }
+    const int newBaud = s9::MessageBaud(message_);
+    const int sent = s9::SendOverallSettings(machine(), message_);
+    if (sent != s9::kSettingsSent) {
+      ShowMessage(FromBytes(s9::SendOverallSettingsErrorText(sent, newBaud)));
+      return -1;
+    }
+    return 0;
+  } catch (const s9::PortError&) {
+    throw;
+  } catch (const std::exception& e) {
+    log().LogLine("exception thrown in SendSettings()!");
+    log().LogLine(e.what());
+    return -100;
+  }
+}
+
+EditorFactory OverallSettingsEditorFactory() {
+  return [](const EditorContext& context, QWidget* parent) -> EditorWindow* {
+    return new TFormOverallSettings(context, parent);
+  };
+}
+
+}  // namespace s9gui

@@ -1,0 +1,98 @@
+// The overall settings editor, "Overall Settings": the sampler's current
+// program, MIDI channels, reception simulator, pitch wheel range and RS-232
+// baud rate, read from the machine, edited and sent back.
+//
+// The window keeps the last settings message it received and sends that same
+// message back with only the edited fields written into it, so the bytes
+// nobody knows the meaning of return to the sampler unchanged. "Send" is
+// enabled only after the settings were read, so what goes out always holds
+// what the machine sent. A new baud rate moves the computer's port with the
+// sampler (the main window's baud box shows it).
+//
+// The window reads the settings as soon as it is shown. When the machine does
+// not answer it shows the defaults and asks the user to press "Refresh" once
+// the machine is connected.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <array>
+
+#include "core/settings/OverallSettings.h"
+#include "gui/EditorWindow.h"
+#include "gui/MainForm.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace s9gui {
+
+class TFormOverallSettings : public EditorWindow {
+  Q_OBJECT
+
+ public:
+  TFormOverallSettings(const EditorContext& context, QWidget* parent);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void CreateControls();
+  // Runs the first Refresh once the window is up; on failure shows the defaults.
+  void FormCreate();
+  // The program list opens when the window shows with programs in it.
+  void FormShow();
+
+  void ButtonCloseClick();
+  void ButtonRefreshClick();
+  void ButtonSendClick();
+  // Enter in a field sends, as "Send" is the window's default button.
+  void DefaultButtonPressed();
+
+  // Each returns 0, or -1 when the user has been told; another code is
+  // reported by the caller.
+  int RefreshProgramList();
+  int Refresh();
+  int LoadSettingsFromMachine();
+  int ToGui();
+  int FromGui();
+  int SendSettings();
+
+  // A message ending in "(code=" with the code and ")".
+  void ShowCodeMessage(const char* text, int code);
+  QWidget* ControlOf(s9::OverallSettingsField field) const;
+
+  // The last message received, with the edits written into it when sent.
+  std::array<uint8_t, s9::kOverallSettingsLength> message_{};
+  s9::OverallSettings rec_;
+  // The names of the sampler's programs from the last catalog.
+  QStringList programList_;
+
+  QComboBox* ComboBoxProgNames = nullptr;
+  QComboBox* ComboBoxBaudRate = nullptr;
+  QGroupBox* RadioGroupMidiRs232 = nullptr;
+  QRadioButton* RadioMidi = nullptr;
+  QRadioButton* RadioRs232 = nullptr;
+  QComboBox* ComboBoxMidiExTx = nullptr;
+  QComboBox* ComboBoxBaseMidiChan = nullptr;
+  QCheckBox* CheckBoxOmni = nullptr;
+  QComboBox* ComboBoxRxSimChan = nullptr;
+  QLineEdit* EditRxSimKey = nullptr;
+  QLineEdit* EditRxSimVel = nullptr;
+  QLineEdit* EditPitchWheelRange = nullptr;
+  QCheckBox* CheckBoxLoudnessOnMidi7 = nullptr;
+  QCheckBox* CheckBoxMidiProgChange = nullptr;
+  QPushButton* ButtonRefresh = nullptr;
+  QPushButton* ButtonSend = nullptr;
+  QPushButton* ButtonClose = nullptr;
+};
+
+// What the main window's "Edit Overall Settings" opens: a new editor at each
+// use (TFormMain::SetEditorFactory with EditorKind::kOverallSettings).
+EditorFactory OverallSettingsEditorFactory();
+
+}  // namespace s9gui

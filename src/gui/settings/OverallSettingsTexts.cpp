@@ -1,0 +1,42 @@
+#include "gui/settings/OverallSettingsTexts.h"
+
+namespace s9gui::settings_text {
+
+const char kCaption[] = "Overall Settings";
+
+const char kHintProgNames[] = "Selects the current program";
+const char kHintBaudRate[] =
+    "Sets a new baud-rate at both the machine and in this program\n"
+    "when you click \"Send\". If you change this and communication\n"
+    "stops working, you must reset the baud rate manually at both the\n"
+    "machine and in the main window of this program!";
+const char kHintMidiRs232[] = "This is fixed at RS232 for this app!";
+const char kHintBaseMidiChan[] = "This is the base channel a keygroup midi offset is added to";
+const char kHintRxSimChan[] = "Midi simulator receive channel";
+const char kHintPitchWheelRange[] = "Range is up/down by the number of semitones entered (0-12)";
+const char kHintLoudnessOnMidi7[] = "Enable volume control via Midi controller 7 messages";
+const char kHintMidiProgChange[] = "Allow midi program (patch-change)";
+
+const char kMidiProgChange[] = "Allow Midi Prog Change";
+const char kButtonClose[] = "Close";
+const char kButtonSend[] = "Send";
+const char kButtonRefresh[] = "Refresh";
+
+const char kLoadFailed[] = "Unable to load overall settings!";
+const char kSendFailed[] = "Unable to send overall settings!";
+
+const char kDefaultsLoaded[] =
+    "Defaults loaded. You need to press \"Refresh\" once the machine is connected...";
+const char kTransmitTimeoutRequestingCatalog[] = "Transmit timeout requesting catalog!";
+const char kTimeoutReceivingCatalog[] = "Timeout receiving catalog!";
+const char kIncorrectCatalog[] = "Incorrect catalog received!";
+const char kNoCatalog[] = "Not able to get catalog, check power and cables... (code=";
+const char kUnableToLoadCatalog[] = "Unable to load catalog! (code=";
+const char kUnableToLoadSettings[] = "Unable to load overall settings! (code=";
+const char kUnableToLoadFromArray[] = "Unable to load from machine (FromArray())! (code=";
+const char kUnableToLoadToGui[] = "Unable to load from machine (ToGui())! (code=";
+const char kUnableToSendFromGui[] = "Unable to send to machine (FromGui())! (code=";
+const char kUnableToSendToArray[] = "Unable to send to machine (ToArray())! (code=";
+const char kUnableToSendSettings[] = "Unable to send overall settings! (code=";
+
+}  // namespace s9gui::settings_text

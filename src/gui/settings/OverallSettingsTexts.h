@@ -1,0 +1,45 @@
+// The fixed texts of the overall settings editor: its caption, the hints of
+// its controls and the messages only the window shows. The field labels and
+// the texts the command line shows too are in the core
+// (core/settings/OverallSettingsTransfer.h).
+#pragma once
+
+namespace s9gui::settings_text {
+
+extern const char kCaption[];
+
+// Hints, shown as tooltips.
+extern const char kHintProgNames[];
+extern const char kHintBaudRate[];
+extern const char kHintMidiRs232[];
+extern const char kHintBaseMidiChan[];
+extern const char kHintRxSimChan[];
+extern const char kHintPitchWheelRange[];
+extern const char kHintLoudnessOnMidi7[];
+extern const char kHintMidiProgChange[];
+
+// Controls without a field label of their own.
+extern const char kMidiProgChange[];
+extern const char kButtonClose[];
+extern const char kButtonSend[];
+extern const char kButtonRefresh[];
+
+// The headlines of a failure box when an unexpected error ended a command.
+extern const char kLoadFailed[];
+extern const char kSendFailed[];
+
+// Messages; the code follows those that end in "(code=".
+extern const char kDefaultsLoaded[];
+extern const char kTransmitTimeoutRequestingCatalog[];
+extern const char kTimeoutReceivingCatalog[];
+extern const char kIncorrectCatalog[];
+extern const char kNoCatalog[];
+extern const char kUnableToLoadCatalog[];
+extern const char kUnableToLoadSettings[];
+extern const char kUnableToLoadFromArray[];
+extern const char kUnableToLoadToGui[];
+extern const char kUnableToSendFromGui[];
+extern const char kUnableToSendToArray[];
+extern const char kUnableToSendSettings[];
+
+}  // namespace s9gui::settings_text
