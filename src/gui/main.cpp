@@ -7,6 +7,8 @@
 
 #include "gui/MainForm.h"
 #include "gui/Texts.h"
+#include "gui/program/ProgramForm.h"
+#include "gui/settings/OverallSettingsForm.h"
 
 namespace {
 
@@ -58,6 +60,9 @@ int main(int argc, char* argv[]) {
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("s9link")));
   try {
     s9gui::TFormMain form;
+    form.SetEditorFactory(s9gui::EditorKind::kProgram, s9gui::ProgramEditorFactory());
+    form.SetEditorFactory(s9gui::EditorKind::kOverallSettings,
+                          s9gui::OverallSettingsEditorFactory());
     app.SetMainWindow(&form);
     form.show();
     // The main loop ends when the window has closed: at once when no command
