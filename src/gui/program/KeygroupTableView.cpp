@@ -1,7 +1,6 @@
 #include "gui/program/KeygroupTableView.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QStyleOptionHeader>
@@ -80,12 +79,12 @@ void KeygroupTableView::CommitEdit() {
   if (state() != QAbstractItemView::EditingState) {
     return;
   }
-  // The open cell editor is the focused child of the viewport.
-  for (QWidget* focus = QApplication::focusWidget(); focus != nullptr;
-       focus = focus->parentWidget()) {
-    if (focus->parentWidget() == viewport()) {
-      commitData(focus);
-      closeEditor(focus, QAbstractItemDelegate::NoHint);
+  // The open cell editor is the viewport's visible child (closed ones wait
+  // hidden for their deletion), focused or not.
+  for (QWidget* child : viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (!child->isHidden()) {
+      commitData(child);
+      closeEditor(child, QAbstractItemDelegate::NoHint);
       return;
     }
   }
