@@ -338,6 +338,23 @@ TEST_F(ReceiveSample, EachPacketIsAcknowledgedBeforeItIsWritten) {
   EXPECT_EQ(acksAtProgress, (std::vector<std::size_t>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
 }
 
+// The rest of a packet is awaited as a block (which a real port may sleep
+// through) only on a line where packets have been seen to trickle in at the
+// line's rate; a line that delivers them whole (a pseudo-terminal) never
+// makes the computer wait longer than the bytes take to come.
+TEST_F(ReceiveSample, BlockWaitsOnlyOnALineThatTrickles) {
+  for (const bool paced : {false, true}) {
+    SimMachine s{VirtualSampler(), {.paced = paced, .realTime = false, .keepSentLog = false}};
+    const int n = s.sampler.AddSample(Parms("PACE"), Ramp(600, 12));
+    ASSERT_GT(GetSample(s.machine, dir / (paced ? "paced.aki" : "whole.aki"), n), 0);
+    if (paced) {
+      EXPECT_GT(s.port.blockWaits, 0);
+    } else {
+      EXPECT_EQ(s.port.blockWaits, 0);
+    }
+  }
+}
+
 TEST_F(ReceiveSample, ProgressLinesEveryEightOrThirtyTwoPackets) {
   struct Case {
     std::size_t words;

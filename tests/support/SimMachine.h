@@ -20,6 +20,8 @@ class HookedPort : public SerialPort {
   explicit HookedPort(SimulatedPort& inner) : inner_(inner) {}
   std::function<void()> onWait;
   bool vanished = false;
+  // How often the link waited for the rest of a block (WaitForBytes).
+  int blockWaits = 0;
 
   bool Configure(const PortSettings& s) override { return inner_.Configure(s); }
   void Open() override {
@@ -44,6 +46,14 @@ class HookedPort : public SerialPort {
     }
     Check();
     inner_.WaitForActivity(limitMs);
+  }
+  void WaitForBytes(std::size_t count, int64_t limitMs) override {
+    ++blockWaits;
+    if (onWait) {
+      onWait();
+    }
+    Check();
+    inner_.WaitForBytes(count, limitMs);
   }
   void Delay(int64_t ms) override { inner_.Delay(ms); }
   void Interrupt() override { inner_.Interrupt(); }

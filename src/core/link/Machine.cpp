@@ -15,6 +15,8 @@ namespace {
 constexpr int kMostQueuedBeforeReceive = 3;
 // Start bit, eight data bits, stop bit.
 constexpr int64_t kBitsPerByteOnLine = 10;
+// A counted block shorter than this on the line tells nothing of its pace.
+constexpr int64_t kShortestTimedBlockMs = 4;
 
 std::string HexByte(uint8_t b) {
   char text[3];
@@ -183,6 +185,7 @@ int Machine::receive(int count) {
     return -1;
   }
   const std::size_t wanted = count > 0 ? static_cast<std::size_t>(count) : 0;
+  int64_t firstByteMs = 0;
   TimeoutClock clock(port_);
   clock.Start();
   for (;;) {
@@ -196,11 +199,11 @@ int Machine::receive(int count) {
       if (clock.Expired(seconds)) {
         return -2;
       }
-      // Once a counted block has begun to trickle in, the rest cannot be
-      // there before it has crossed the line at its rate. (Before its first
-      // byte nothing is known: a pseudo-terminal delivers a whole block at
-      // once, whatever its rate.)
-      if (wanted > 0 && TempArrayLength > 0 && TempArrayLength < wanted) {
+      // Once a counted block has begun, the rest cannot be there before it
+      // has crossed the line at its rate: on a line where blocks have been
+      // seen to trickle in, the port need not wake for every piece of it. (A
+      // pseudo-terminal delivers a block whole, whatever its rate.)
+      if (blocksTrickle_ && wanted > 0 && TempArrayLength > 0 && TempArrayLength < wanted) {
         port_.WaitForBytes(wanted - TempArrayLength, clock.Remaining(seconds));
       } else {
         port_.WaitForActivity(clock.Remaining(seconds));
@@ -228,6 +231,7 @@ int Machine::receive(int count) {
       // block may start with anything.
       TempArray[0] = byte;
       TempArrayLength = 1;
+      firstByteMs = port_.NowMs();
     } else {
       TempArray[TempArrayLength++] = byte;
       if (byte == EEX) {
@@ -235,8 +239,18 @@ int Machine::receive(int count) {
       }
     }
     if (wanted > 0 && TempArrayLength >= wanted) {
+      NoteBlockPace(wanted, port_.NowMs() - firstByteMs);
       return 0;
     }
+  }
+}
+
+void Machine::NoteBlockPace(std::size_t bytes, int64_t tookMs) {
+  const int64_t lineMs =
+      static_cast<int64_t>(bytes) * kBitsPerByteOnLine * 1000 / std::max(Baud, 1);
+  // Short blocks cross any line too fast to tell.
+  if (lineMs >= kShortestTimedBlockMs) {
+    blocksTrickle_ = 2 * tookMs >= lineMs;
   }
 }
 

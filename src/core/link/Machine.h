@@ -175,6 +175,10 @@ class Machine {
   int LoadOverallSettingsToTempArray();
 
  private:
+  // Remembers whether a counted block of `bytes` that took `tookMs` from its
+  // first byte to its last came at the line's pace.
+  void NoteBlockPace(std::size_t bytes, int64_t tookMs);
+
   // Measures silence on the line on the port's clock.
   class TimeoutClock {
    public:
@@ -192,6 +196,9 @@ class Machine {
   SerialPort& port_;
   Frontend& frontend_;
   std::string exceptionText_;
+  // Counted blocks (sample packets) were last seen arriving at the line's
+  // pace, a few bytes at a time, rather than whole.
+  bool blocksTrickle_ = false;
 };
 
 // Raises the busy counter for the life of a command, and lowers it on every
