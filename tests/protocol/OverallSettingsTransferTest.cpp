@@ -118,12 +118,15 @@ TEST_F(OverallSettingsTransfer, UneditedSettingsReturnByteForByte) {
     const char* what;
     std::size_t offset;
     std::vector<uint8_t> wire;
-    const char* shownLine;
+    std::vector<std::string> shown;
   } cases[] = {
-      {"base channel byte 0x83", 61, Hex("03 01"), "Midi Omni (All Channels): on"},
-      {"mode byte 1", 65, Hex("01 00"), "Communication Mode: Midi"},
-      {"115200 baud as 11520", 79, Hex("00 00 2D 00"), "Machine's Baud Rate: 115200"},
-      {"38400 baud as 3840", 79, Hex("00 00 0F 00"), "Machine's Baud Rate: 38400"},
+      {"base channel byte 0x83",
+       61,
+       Hex("03 01"),
+       {"Base Midi Channel (1-16): 4", "Midi Omni (All Channels): on"}},
+      {"mode byte 1", 65, Hex("01 00"), {"Communication Mode: Midi"}},
+      {"115200 baud as 11520", 79, Hex("00 00 2D 00"), {"Machine's Baud Rate: 115200"}},
+      {"38400 baud as 3840", 79, Hex("00 00 0F 00"), {"Machine's Baud Rate: 38400"}},
   };
   for (const Case& c : cases) {
     Message held = sim.sampler.SettingsMessage();
@@ -137,7 +140,9 @@ TEST_F(OverallSettingsTransfer, UneditedSettingsReturnByteForByte) {
     OverallSettings rec;
     FromArray(received, rec);
     const auto lines = OverallSettingsLines(rec);
-    EXPECT_TRUE(Logged(lines, c.shownLine)) << c.what;
+    for (const std::string& line : c.shown) {
+      EXPECT_TRUE(Logged(lines, line)) << c.what << ": " << line;
+    }
     Message sent = received;
     ASSERT_FALSE(CheckOverallSettingsFields(OverallSettingsToFields(rec), rec).has_value());
     ToArray(rec, sent);
