@@ -1,0 +1,107 @@
+#include "core/sample/Audition.h"
+
+#include <algorithm>
+
+namespace s9 {
+
+namespace {
+
+// One input frame in the resampler's fixed-point time.
+constexpr uint64_t kOne = uint64_t{1} << 32;
+
+}  // namespace
+
+AuditionRenderer::AuditionRenderer(std::span<const int16_t> words, const AuditionParams& params)
+    : words_(words) {
+  const int64_t size = static_cast<int64_t>(words.size());
+  end_ = std::clamp<int64_t>(params.positions.end, 0, size);
+  start_ = std::clamp<int64_t>(params.positions.start, 0, end_);
+  loop_ = std::clamp<int64_t>(params.positions.loop, start_, end_);
+  const int64_t loopWords = end_ - loop_;
+  mode_ = params.loopingMode;
+  if ((mode_ == kLoopLooping || mode_ == kLoopAlternating) && loopWords < 1) {
+    mode_ = kLoopOneShot;
+  } else if (mode_ == kLoopAlternating && loopWords == 1) {
+    mode_ = kLoopLooping;  // one word back and forth is that word repeated
+  } else if (mode_ != kLoopLooping && mode_ != kLoopAlternating) {
+    mode_ = kLoopOneShot;
+  }
+  reversed_ = params.reversed;
+  position_ = start_;
+  finished_ = start_ >= end_;
+}
+
+int16_t AuditionRenderer::WordAt(int64_t position) const {
+  const int64_t index = reversed_ ? start_ + end_ - 1 - position : position;
+  return words_[static_cast<std::size_t>(index)];
+}
+
+bool AuditionRenderer::Advance() {
+  position_ += direction_;
+  if (direction_ > 0 && position_ >= end_) {
+    if (mode_ == kLoopLooping) {
+      position_ = loop_;
+    } else if (mode_ == kLoopAlternating) {
+      direction_ = -1;
+      position_ = end_ - 2;
+    } else {
+      return false;
+    }
+  } else if (direction_ < 0 && position_ < loop_) {
+    direction_ = 1;
+    position_ = loop_ + 1;
+  }
+  return true;
+}
+
+std::size_t AuditionRenderer::Render(int16_t* out, std::size_t count) {
+  std::size_t written = 0;
+  while (written < count && !finished_) {
+    out[written++] = WordAt(position_);
+    finished_ = !Advance();
+  }
+  return written;
+}
+
+LinearResampler::LinearResampler(FrameSource& input, uint32_t fromRate, uint32_t toRate)
+    : input_(input), step_((uint64_t{fromRate} << 32) / std::max<uint32_t>(toRate, 1)) {}
+
+bool LinearResampler::Pull(int16_t& frame) {
+  return input_.Render(&frame, 1) == 1;
+}
+
+std::size_t LinearResampler::Render(int16_t* out, std::size_t count) {
+  if (!started_) {
+    started_ = true;
+    ended_ = !Pull(previous_);
+    hasNext_ = !ended_ && Pull(next_);
+  }
+  if (ended_) {
+    return 0;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    while (phase_ >= kOne) {
+      if (!hasNext_) {
+        return i;
+      }
+      phase_ -= kOne;
+      previous_ = next_;
+      hasNext_ = Pull(next_);
+    }
+    if (phase_ == 0) {
+      out[i] = previous_;
+    } else if (!hasNext_) {
+      return i;
+    } else {
+      // Rounded to nearest: the shift floors, also for negative values.
+      const int64_t mixed = int64_t{previous_} * static_cast<int64_t>(kOne - phase_) +
+                            int64_t{next_} * static_cast<int64_t>(phase_) +
+                            static_cast<int64_t>(kOne / 2);
+      out[i] = static_cast<int16_t>(mixed >> 32);
+    }
+    phase_ += step_;
+  }
+  return count;
+}
+
+}  // namespace s9

@@ -1,0 +1,416 @@
+#include "core/sample/SampParmsEditor.h"
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+
+#include "core/codec/LittleEndian.h"
+#include "core/codec/NoteNames.h"
+#include "core/io/ByteSource.h"
+#include "core/link/Frontend.h"
+#include "core/link/SerialPort.h"
+#include "core/sample/AkiFile.h"
+
+namespace s9 {
+
+namespace {
+
+constexpr uint32_t kNanosecondsPerSecond = 1'000'000'000;
+constexpr int kFractionDigits = 6;  // nanoseconds shown as milliseconds
+constexpr std::size_t kSignificantDigits = 15;
+// 1/16 semitone steps.
+constexpr int kFineSteps = 16;
+constexpr int kFinePitchLimit = 15;
+constexpr int kLoudnessLimit = 50;
+// What a field that is not a number counts as: outside every range.
+constexpr int kNotANumber = -1000;
+// The shortest loop the sampler plays, in words.
+constexpr int64_t kShortestLoop = 5;
+// The sampler takes a moment to store a header before it answers again.
+constexpr int kHeaderStoreDelayMs = 125;
+// The record in a .aki file, after the magic.
+constexpr uint64_t kAkiRecordOffset = 4;
+
+std::string Number(int64_t value) {
+  return std::to_string(value);
+}
+
+// The digits, at least kFractionDigits + 1 of them, rounded half up to
+// kSignificantDigits from the first one that is not 0.
+void RoundToSignificant(std::string& digits) {
+  const std::size_t first = digits.find_first_not_of('0');
+  if (first == std::string::npos || first + kSignificantDigits >= digits.size()) {
+    return;
+  }
+  const std::size_t cut = first + kSignificantDigits;
+  const bool up = digits[cut] >= '5';
+  std::fill(digits.begin() + static_cast<std::ptrdiff_t>(cut), digits.end(), '0');
+  for (std::size_t i = cut; up && i-- > 0;) {
+    if (digits[i] != '9') {
+      ++digits[i];
+      return;
+    }
+    digits[i] = '0';
+  }
+  if (up) {
+    digits.insert(digits.begin(), '1');
+  }
+}
+
+// What the first four bytes of an open file say: 0 the .aki magic, 1 fewer
+// than four bytes, 2 something else.
+int CheckAkiMagic(RandomAccessFile& file) {
+  uint32_t magic = 0;
+  if (!file.ReadU32(0, magic)) {
+    return 1;
+  }
+  return magic == AkiMagic ? 0 : 2;
+}
+
+SampParmsFieldError Refused(SampParmsField field, std::string message) {
+  return {field, std::move(message)};
+}
+
+}  // namespace
+
+std::string WithCode(std::string_view text, int code) {
+  return std::string(text) + std::to_string(code) + ")";
+}
+
+// --- Positions and times --------------------------------------------------------------
+
+int64_t SamplePositions::Of(Marker marker) const {
+  switch (marker) {
+    case Marker::kStart:
+      return start;
+    case Marker::kEnd:
+      return end;
+    case Marker::kLoop:
+      return loop;
+  }
+  return start;
+}
+
+SamplePositions MovePosition(SamplePositions p, Marker marker, int64_t value) {
+  switch (marker) {
+    case Marker::kStart:
+      p.start = value;
+      p.end = std::max(p.end, value);
+      p.loop = std::max(p.loop, value);
+      break;
+    case Marker::kEnd:
+      p.end = value;
+      p.start = std::min(p.start, value);
+      p.loop = std::min(p.loop, value);
+      break;
+    case Marker::kLoop:
+      p.loop = value;
+      p.start = std::min(p.start, value);
+      p.end = std::max(p.end, value);
+      break;
+  }
+  return p;
+}
+
+uint32_t PeriodFromFrequency(uint16_t frequency) {
+  return frequency == 0 ? 0 : kNanosecondsPerSecond / frequency;
+}
+
+std::string TimeText(uint32_t period, int64_t words) {
+  if (period == 0) {
+    return std::string(kNoTimeText);
+  }
+  // A period below 2^32 ns times at most 2^32 - 1 words stays below 2^64.
+  const uint64_t count =
+      static_cast<uint64_t>(std::clamp<int64_t>(words, 0, std::numeric_limits<uint32_t>::max()));
+  std::string digits = std::to_string(uint64_t{period} * count);
+  if (digits.size() <= kFractionDigits) {
+    digits.insert(0, kFractionDigits + 1 - digits.size(), '0');
+  }
+  RoundToSignificant(digits);
+  std::string whole = digits.substr(0, digits.size() - kFractionDigits);
+  std::string fraction = digits.substr(digits.size() - kFractionDigits);
+  whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size() - 1));
+  fraction.erase(fraction.find_last_not_of('0') + 1);
+  return fraction.empty() ? whole : whole + "." + fraction;
+}
+
+// --- Fields ------------------------------------------------------------------------------
+
+SampParmsFields SampParmsToFields(const SampParms& rec) {
+  SampParmsFields f;
+  f.name = std::string(NameText(rec.name));
+  f.nominalPitch = KeyToName(rec.pitch / kFineSteps);
+  f.finePitch = std::to_string(rec.pitch % kFineSteps);
+  f.loudness = std::to_string(rec.loudnessOffset);
+  f.positions.start = rec.start;
+  f.positions.end = rec.end;
+  // A loop length beyond the end would put the loop point before the sample.
+  f.positions.loop = std::max(int64_t{rec.end} - int64_t{rec.loopLength}, int64_t{rec.start});
+  const char mode = rec.loopingMode;
+  f.loopingMode =
+      mode == kLoopOneShot || mode == kLoopLooping || mode == kLoopAlternating ? mode : 0;
+  f.reversed = (rec.flags & kFlagReverse) != 0;
+  return f;
+}
+
+std::optional<SampParmsFieldError> CheckSampParmsFields(SampParmsFields& fields, SampParms& rec) {
+  using F = SampParmsField;
+  SampParms out = rec;
+
+  fields.name = TrimTrailingBlanks(fields.name);
+  if (!IsValidName(fields.name)) {
+    return Refused(F::kName, "Sample name must be 1-10 ASCII characters!");
+  }
+  CopyName(fields.name, out.name);
+
+  const int key = NameToKey(fields.nominalPitch);
+  if (key < kLowestKey || key > kHighestKey) {
+    return Refused(F::kNominalPitch,
+                   "Nominal pitch is of the form -2Eb, +8G, C#, or midi key 0-127!");
+  }
+  // A negative fine part borrows from the key below: key 60 with -3 is key 59
+  // with 13.
+  const int fine = TextToIntDef(fields.finePitch, kNotANumber);
+  if (fine < -kFinePitchLimit || fine > kFinePitchLimit) {
+    return Refused(F::kFinePitch, "Fine pitch is +/-15 in 1/16 semitone steps!");
+  }
+  const int pitch = key * kFineSteps + fine;
+  if (pitch < 0) {
+    // Below key 0 there is no key to borrow from; the sampler's field is
+    // unsigned and would read it as a pitch far above the keyboard.
+    return Refused(F::kFinePitch, "Fine pitch can't go below -2C (midi key 0)!");
+  }
+  out.pitch = static_cast<uint16_t>(pitch);
+
+  const int loudness = TextToIntDef(fields.loudness, kNotANumber);
+  if (loudness < -kLoudnessLimit || loudness > kLoudnessLimit) {
+    return Refused(F::kLoudness, "Loudness is +/- 50!");
+  }
+  out.loudnessOffset = loudness;
+
+  const SamplePositions& p = fields.positions;
+  const int64_t last = int64_t{rec.length} - 1;
+  if (p.end > last || p.end < 0) {
+    return Refused(F::kEnd, "Endpoint must be 0 to " + Number(last) + "!");
+  }
+  out.end = static_cast<uint32_t>(p.end);
+  if (p.start > p.end || p.start < 0) {
+    return Refused(F::kStart, "Startpoint must be 0 to " + Number(p.end) + "!");
+  }
+  out.start = static_cast<uint32_t>(p.start);
+  // The window keeps the loop point at or after the start point; a loop
+  // point given before it (the command line) is refused by the same bound.
+  const int64_t loopLength = p.end - p.loop;
+  if (loopLength < kShortestLoop || loopLength > last - p.start) {
+    return Refused(F::kLoop, "Loop length must be 5 to " + Number(last - p.start) + "!");
+  }
+  out.loopLength = static_cast<uint32_t>(loopLength);
+
+  out.loopingMode = fields.loopingMode == kLoopLooping || fields.loopingMode == kLoopAlternating
+                        ? fields.loopingMode
+                        : kLoopOneShot;
+  // The velocity crossfade bit is not the editor's to change.
+  out.flags =
+      static_cast<uint8_t>(fields.reversed ? out.flags | kFlagReverse : out.flags & ~kFlagReverse);
+  rec = out;
+  return std::nullopt;
+}
+
+std::string SampParmsCatalogErrorText(int code) {
+  switch (code) {
+    case 0:
+      return {};
+    case -2:
+      return "Transmit timeout requesting catalog!";
+    case -3:
+      return "Timeout receiving catalog!";
+    case -4:
+      return "Incorrect catalog received!";
+    default:
+      return WithCode("Not able to get catalog, check power and cables... (code=", code);
+  }
+}
+
+// --- The editor -------------------------------------------------------------------------
+
+SampParmsEditor::SampParmsEditor(Machine& machine, Frontend& messages)
+    : machine_(machine), messages_(messages) {}
+
+int SampParmsEditor::RefreshSampleList() {
+  try {
+    const int code = machine_.GetCatalog(/*print=*/false, /*leadDelay=*/false);
+    if (code != 0) {
+      // A stop the user asked for is in the log; a box would only blame the cable.
+      if (!machine_.UserAbort) {
+        messages_.ShowMessage(SampParmsCatalogErrorText(code));
+      }
+      return -1;
+    }
+    sampleList = machine_.GetSampleNameList();
+    return 0;
+  } catch (const PortError&) {
+    throw;  // the command reports the port's own words
+  } catch (const std::exception& e) {
+    machine_.frontend().LogLine(e.what());
+    return -100;
+  }
+}
+
+int SampParmsEditor::LoadFromMachine(int index) {
+  selectedIndex = -1;
+  saveEnabled = false;
+  const int code = machine_.LoadSampParmsToTempArray(index);
+  if (code != 0) {
+    ReportSampParmsError(code, machine_.frontend());
+    if (const std::string why = machine_.TakeExceptionText(); !why.empty()) {
+      machine_.frontend().LogLine(why);
+    }
+    return -1;
+  }
+  std::copy_n(machine_.TempArray.begin(), message.size(), message.begin());
+  // A fresh record: nothing of a file loaded before (its bits per word) stays.
+  SampParms decoded;
+  SampParmsFromArray(message, decoded);
+  // A rate of 0 has no period; it is shown as such, never divided by.
+  decoded.period = PeriodFromFrequency(decoded.frequency);
+  rec = decoded;
+  return 0;
+}
+
+int SampParmsEditor::ReadAkiFile(const std::filesystem::path& path) {
+  saveEnabled = false;
+  try {
+    RandomAccessFile file;
+    if (!file.Open(path, RandomAccessFile::Mode::kRead)) {
+      return -2;
+    }
+    if (const int wrong = CheckAkiMagic(file); wrong != 0) {
+      return -2 - wrong;  // -3 too short, -4 not a .aki file
+    }
+    std::array<uint8_t, kSampParmsSize> bytes{};
+    if (!file.ReadAt(kAkiRecordOffset, bytes.data(), bytes.size())) {
+      return -5;
+    }
+    SampParmsFromBytes(bytes, rec);
+    return 0;
+  } catch (const std::exception& e) {
+    machine_.frontend().LogLine(e.what());
+    return -100;
+  }
+}
+
+int SampParmsEditor::ParmsToArray(int sampleNumber) {
+  SampParmsToArray(rec, sampleNumber, message);
+  return 0;
+}
+
+int SampParmsEditor::SendParmsToMachine(int index, const std::function<int()>& parmsFromGui) {
+  saveEnabled = false;
+  try {
+    int code = parmsFromGui();
+    if (code == -1) {
+      return -2;
+    }
+    if (code != 0) {
+      messages_.ShowMessage(WithCode("Error in ParmsFromGui(), (code=", code));
+      return -1;
+    }
+    code = ParmsToArray(index);
+    if (code != 0) {
+      if (code == -1) {
+        return -3;
+      }
+      messages_.ShowMessage(WithCode("Error in ParmsToArray(), (code=", code));
+      return -1;
+    }
+    // The sampler does not answer a header; it needs a moment to store it
+    // before the catalog request.
+    if (!machine_.TransmitBlock(static_cast<int>(message.size()), message.data(), true)) {
+      return -4;
+    }
+    machine_.DelayMs(kHeaderStoreDelayMs);
+    code = RefreshSampleList();
+    if (code != 0) {
+      if (code != -1) {
+        messages_.ShowMessage(
+            WithCode("unable to allocate m_slSampleData/ProgramData! (code=", code));
+      }
+      return -5;
+    }
+    const int position = FindSentSample(NameText(rec.name), index);
+    if (position < 0) {
+      messages_.ShowMessage("can't find new sample-name in current machine-catalog!");
+      return -6;
+    }
+    return position;
+  } catch (const PortError&) {
+    throw;
+  } catch (const std::exception& e) {
+    machine_.frontend().LogLine(e.what());
+    return -100;
+  }
+}
+
+int SampParmsEditor::SaveSampParmsToFile(const std::function<int()>& parmsFromGui, bool confirm) {
+  try {
+    if (confirm &&
+        !messages_.AskYesNo("Update .aki file parameters",
+                            "Update sample parameters for file?\n(" + akiPath.string() + ")")) {
+      return -1;
+    }
+    std::error_code ec;
+    if (!std::filesystem::exists(akiPath, ec)) {
+      return -2;
+    }
+    RandomAccessFile file;
+    if (!file.Open(akiPath, RandomAccessFile::Mode::kReadWrite)) {
+      return -3;
+    }
+    if (const int wrong = CheckAkiMagic(file); wrong != 0) {
+      return -3 - wrong;  // -4 too short, -5 not a .aki file
+    }
+    const int code = parmsFromGui();
+    if (code != 0) {
+      if (code != -1) {
+        messages_.ShowMessage(WithCode("Error in ParmsFromGui(), (code=", code));
+      }
+      return -1;
+    }
+    // Only the record: the magic before it and the words after it stay as
+    // they are, and so does the file's length.
+    std::array<uint8_t, kSampParmsSize> bytes{};
+    SampParmsToBytes(rec, bytes);
+    const bool written = file.WriteAt(kAkiRecordOffset, bytes.data(), bytes.size());
+    // A write the system only refuses when the file is closed (a full disk)
+    // is no save either.
+    if (!file.Close() || !written) {
+      return -6;
+    }
+    return 0;
+  } catch (const std::exception& e) {
+    machine_.frontend().LogLine(e.what());
+    return -100;
+  }
+}
+
+int SampParmsEditor::FindSentSample(std::string_view name, int index) const {
+  if (!sampleList) {
+    return -1;
+  }
+  const std::vector<NamedIndex>& list = *sampleList;
+  // Two samples may share a name: the one sent to is the one to show.
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (list[i].name == name && list[i].index == index) {
+      return static_cast<int>(i);
+    }
+  }
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (list[i].name == name) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+}  // namespace s9

@@ -1,0 +1,164 @@
+// The rules of the sample parameter editor, without any window: the editor's
+// state (the working record, its own copy of the header message, the sample
+// list, the sample loaded and where it came from), the coupling of the start,
+// end and loop points, the time labels, the checks of every field in the
+// order the user meets them, and the three ways a record leaves the editor:
+// sent to the sampler as a new header, written into the .aki file it came
+// from, or shown.
+//
+// The window (gui/sample/) moves values between its controls and these
+// fields; `s9link-cli sample-params` fills the same fields from its options,
+// so both apply the same checks with the same messages.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/link/Machine.h"
+#include "core/sample/SampParms.h"
+
+namespace s9 {
+
+class Frontend;
+
+// Where the working record came from.
+enum class SampParmsMode { kNothing = 0, kAkiFile = 1, kMachine = 2 };
+
+// The three points of a sample, in words. The loop point is end - loopLength:
+// the loop plays from it up to the end point.
+enum class Marker { kStart, kEnd, kLoop };
+
+struct SamplePositions {
+  int64_t start = 0;
+  int64_t end = 0;
+  int64_t loop = 0;
+
+  int64_t Of(Marker marker) const;
+  bool operator==(const SamplePositions&) const = default;
+};
+
+// Moves one point to `value` and drags the others along so that the loop point
+// never lies before the start point and the end point never before either:
+// start pushes end and loop up; end pulls start and loop down; loop pulls the
+// start down and pushes the end up.
+SamplePositions MovePosition(SamplePositions positions, Marker marker, int64_t value);
+
+// The sample period in whole nanoseconds, 10^9 / frequency truncated; 0 for a
+// frequency of 0, which has no period.
+uint32_t PeriodFromFrequency(uint16_t frequency);
+// How long `words` words last at that period, in milliseconds: period * words
+// / 10^6, exact in 64 bits, in its shortest decimal form rounded to 15
+// significant digits ("60000", "0.03125"). A period of 0 (a sample rate of 0)
+// gives kNoTimeText: there is no time to show.
+std::string TimeText(uint32_t period, int64_t words);
+constexpr std::string_view kNoTimeText = "n/a";
+
+// What the editor's controls hold. Texts are as typed (8-bit characters);
+// `loopingMode` is 'O', 'L', 'A', or 0 when the record's mode is none of them.
+struct SampParmsFields {
+  std::string name;
+  std::string nominalPitch;
+  std::string finePitch;
+  std::string loudness;
+  SamplePositions positions;
+  char loopingMode = kLoopOneShot;
+  bool reversed = false;
+};
+
+// The record as the controls show it: the key name and the fine part of the
+// pitch (0..15), the loudness, and the loop point at least the start point.
+SampParmsFields SampParmsToFields(const SampParms& rec);
+
+// The control a failed check puts the focus on.
+enum class SampParmsField { kName, kNominalPitch, kFinePitch, kLoudness, kEnd, kStart, kLoop };
+
+struct SampParmsFieldError {
+  SampParmsField field;
+  std::string message;
+};
+
+// Checks the fields in the editor's order (name, nominal pitch, fine pitch,
+// loudness, end, start, loop) and stops at the first bad one. The name is
+// trimmed of trailing blanks in `fields` (the window shows it so). On success
+// writes every field into `rec` (the velocity crossfade bit and every field
+// the editor does not show stay as they were); on failure `rec` is unchanged.
+std::optional<SampParmsFieldError> CheckSampParmsFields(SampParmsFields& fields, SampParms& rec);
+
+// The message box text for a failed catalog request of the editor; empty for 0.
+std::string SampParmsCatalogErrorText(int code);
+
+// The editor's state and operations. Messages that need the user go to
+// `messages` (the editor window's boxes, the CLI's stderr); log lines to the
+// Machine's front-end. Every operation returns 0 (or a position) on success and
+// a small negative code on failure; -1 means the user has been told already.
+class SampParmsEditor {
+ public:
+  SampParmsEditor(Machine& machine, Frontend& messages);
+
+  // --- State -------------------------------------------------------------------
+  SampParms rec;
+  std::array<uint8_t, kSampleHeaderLength> message{};
+  // The samples of the last catalog; none before the first one arrived.
+  std::optional<std::vector<NamedIndex>> sampleList;
+  // The catalog index of the sample last loaded from the machine; -1 for none.
+  int selectedIndex = -1;
+  SampParmsMode mode = SampParmsMode::kNothing;
+  std::filesystem::path akiPath;
+  // "Send"/"Save" may be used: only while a loaded record is shown.
+  bool saveEnabled = false;
+
+  // --- Operations --------------------------------------------------------------
+  // Fetches the catalog and replaces the sample list. 0; -1 told (a message
+  // box, nothing for a stop the user asked for); -100 an exception.
+  int RefreshSampleList();
+
+  // Requests the sample's header, keeps the message and decodes it into the
+  // working record, with its period from its rate. The controls are the
+  // caller's (ParmsToGui). 0, or -1 after the failure was logged.
+  int LoadFromMachine(int index);
+
+  // Reads the record of a .aki file into the working record. 0; -2 cannot be
+  // opened; -3 shorter than the magic; -4 not a .aki file; -5 the record is
+  // cut short; -100 an exception. Save is disabled on every way out.
+  int ReadAkiFile(const std::filesystem::path& path);
+
+  // The header message for the sample number from the working record (its
+  // loop length clamped to its end). 0.
+  int ParmsToArray(int sampleNumber);
+
+  // Steps of a send once the fields are checked (`parmsFromGui` returns 0, -1
+  // told, or a code): encodes the header, sends it, waits for the sampler to
+  // take it, reads the catalog again and finds the sample by its new name.
+  // Returns the sample's position in the new sample list; -1 told; -2 a field
+  // was refused; -3 the header could not be built; -4 it could not be sent;
+  // -5 no new catalog; -6 the name is not in it; -100 an exception.
+  int SendParmsToMachine(int index, const std::function<int()>& parmsFromGui);
+
+  // Writes the working record into the .aki file last loaded, bytes 4 to 75,
+  // after the user has confirmed it (when `confirm`) and `parmsFromGui`
+  // accepted the fields. Nothing else of the file changes. 0; -1 the user
+  // said No or a field was refused; -2 the file is gone; -3 it cannot be
+  // opened for writing; -4 it is shorter than the magic; -5 wrong magic; -6
+  // the record was not written whole; -100 an exception.
+  int SaveSampParmsToFile(const std::function<int()>& parmsFromGui, bool confirm = true);
+
+  // The position of the sample just sent in the sample list: the entry of that
+  // name with the catalog index it was sent to, else the first of that name
+  // (names compared exactly, as the sampler keeps them); -1 when none.
+  int FindSentSample(std::string_view name, int index) const;
+
+ private:
+  Machine& machine_;
+  Frontend& messages_;
+};
+
+// A message that ends in "(code=": the text, the code and ")".
+std::string WithCode(std::string_view text, int code);
+
+}  // namespace s9

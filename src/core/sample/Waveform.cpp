@@ -1,0 +1,120 @@
+#include "core/sample/Waveform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+
+#include "core/io/ByteSource.h"
+#include "core/sample/AkiFile.h"
+#include "core/sample/SampleDump.h"
+
+namespace s9 {
+
+namespace {
+
+constexpr int kPcmBits = 16;
+constexpr int kMaxWordBits = 32;
+constexpr int kBitsPerByte = 8;
+// Where bitsPerWord lies in the record.
+constexpr uint64_t kBitsPerWordOffset = 4 + 32;
+
+bool CrossesAt(std::span<const int16_t> words, std::size_t i) {
+  return i > 0 && i < words.size() && (words[i - 1] < 0) != (words[i] < 0);
+}
+
+}  // namespace
+
+int16_t WordToPcm16(uint32_t raw, int bits) {
+  const uint64_t mask = (uint64_t{1} << bits) - 1;
+  int64_t value = static_cast<int64_t>(raw & mask);
+  if (value & (int64_t{1} << (bits - 1))) {
+    value -= int64_t{1} << bits;
+  }
+  // Wider words lose their lowest bits, rounded down as a sound card would.
+  value = bits <= kPcmBits ? value * (int64_t{1} << (kPcmBits - bits)) : value >> (bits - kPcmBits);
+  return static_cast<int16_t>(value);
+}
+
+int ReadAkiWords(const std::filesystem::path& path, std::vector<int16_t>& words) {
+  RandomAccessFile file;
+  if (!file.Open(path, RandomAccessFile::Mode::kRead)) {
+    return -2;
+  }
+  uint32_t magic = 0;
+  uint8_t bitsField[2] = {};
+  if (!file.ReadU32(0, magic) || magic != AkiMagic || file.Size() < kAkiHeaderLength ||
+      !file.ReadAt(kBitsPerWordOffset, bitsField, sizeof bitsField)) {
+    return -3;
+  }
+  const int bits = bitsField[0] | (bitsField[1] << kBitsPerByte);
+  if (bits < 1 || bits > kMaxWordBits) {
+    return -4;
+  }
+  const std::size_t width = static_cast<std::size_t>((bits + kBitsPerByte - 1) / kBitsPerByte);
+  const std::size_t count = static_cast<std::size_t>((file.Size() - kAkiHeaderLength) / width);
+  std::vector<uint8_t> bytes(count * width);
+  if (!file.ReadAt(kAkiHeaderLength, bytes.data(), bytes.size())) {
+    return -2;
+  }
+  words.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    uint32_t raw = 0;
+    for (std::size_t b = 0; b < width; ++b) {
+      raw |= uint32_t{bytes[i * width + b]} << (kBitsPerByte * b);
+    }
+    words[i] = WordToPcm16(raw, bits);
+  }
+  return 0;
+}
+
+int ReceiveSampleWords(Machine& machine, int index, const std::filesystem::path& folder,
+                       std::vector<int16_t>& words) {
+  // The receive into a .aki file already does everything a dump needs (the
+  // handshakes, Escape, telling the sampler when it stops); its file is read
+  // back and removed.
+  const std::filesystem::path path = folder / ("sample-" + std::to_string(index) + ".aki");
+  const int size = GetSample(machine, path, index, ExistingFile::kReplace);
+  int result = size < 0 ? -1 : ReadAkiWords(path, words) == 0 ? 0 : -1;
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+  return result;
+}
+
+std::vector<MinMax> SummarizeColumns(std::span<const int16_t> words, double firstWord,
+                                     double wordsPerColumn, int columns) {
+  std::vector<MinMax> out(static_cast<std::size_t>(std::max(columns, 0)));
+  const double count = static_cast<double>(words.size());
+  for (std::size_t c = 0; c < out.size(); ++c) {
+    const double left = firstWord + static_cast<double>(c) * wordsPerColumn;
+    const double right = left + wordsPerColumn;
+    if (right <= 0 || left >= count) {
+      continue;
+    }
+    const auto begin = static_cast<std::size_t>(std::max(0.0, std::floor(left)));
+    const auto end =
+        std::max(begin + 1, static_cast<std::size_t>(std::min(count, std::ceil(right))));
+    const auto [lo, hi] = std::minmax_element(words.begin() + static_cast<std::ptrdiff_t>(begin),
+                                              words.begin() + static_cast<std::ptrdiff_t>(end));
+    out[c] = {*lo, *hi};
+  }
+  return out;
+}
+
+int64_t NearestZeroCrossing(std::span<const int16_t> words, int64_t position) {
+  const int64_t size = static_cast<int64_t>(words.size());
+  if (size < 2) {
+    return position;
+  }
+  const int64_t from = std::clamp<int64_t>(position, 0, size - 1);
+  for (int64_t distance = 0; distance < size; ++distance) {
+    if (from - distance >= 1 && CrossesAt(words, static_cast<std::size_t>(from - distance))) {
+      return from - distance;
+    }
+    if (from + distance < size && CrossesAt(words, static_cast<std::size_t>(from + distance))) {
+      return from + distance;
+    }
+  }
+  return position;
+}
+
+}  // namespace s9

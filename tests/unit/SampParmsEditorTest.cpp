@@ -1,0 +1,379 @@
+// The sample parameter editor's rules without a window: the coupling of the
+// three points, the time labels, the checks of every field with their
+// messages and focus, and the rewrite of a .aki file's record.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+
+#include "core/codec/LittleEndian.h"
+#include "core/sample/AkiFile.h"
+#include "core/sample/SampParmsEditor.h"
+#include "support/RecordingFrontend.h"
+#include "support/Records.h"
+#include "support/ScriptedPort.h"
+#include "support/TempDir.h"
+
+namespace s9 {
+namespace {
+
+using test::ReadFileBytes;
+using test::RecordingFrontend;
+using test::SampParmsWithEveryField;
+using test::TempDir;
+using test::WriteFileBytes;
+using F = SampParmsField;
+
+TEST(SampParmsPositions, EndDraggedBelowLoopAndStartPullsBothDown) {
+  const SamplePositions before{100, 900, 500};
+  EXPECT_EQ(MovePosition(before, Marker::kEnd, 600), (SamplePositions{100, 600, 500}));
+  EXPECT_EQ(MovePosition(before, Marker::kEnd, 400), (SamplePositions{100, 400, 400}));
+  EXPECT_EQ(MovePosition(before, Marker::kEnd, 50), (SamplePositions{50, 50, 50}));
+}
+
+TEST(SampParmsPositions, StartDraggedAboveEndPushesEndAndLoopUp) {
+  const SamplePositions before{100, 900, 500};
+  EXPECT_EQ(MovePosition(before, Marker::kStart, 600), (SamplePositions{600, 900, 600}));
+  EXPECT_EQ(MovePosition(before, Marker::kStart, 950), (SamplePositions{950, 950, 950}));
+}
+
+TEST(SampParmsPositions, LoopMovesTheStartDownAndTheEndUp) {
+  const SamplePositions before{100, 900, 500};
+  EXPECT_EQ(MovePosition(before, Marker::kLoop, 50), (SamplePositions{50, 900, 50}));
+  EXPECT_EQ(MovePosition(before, Marker::kLoop, 990), (SamplePositions{100, 990, 990}));
+}
+
+TEST(SampParmsTimes, ExactInSixtyFourBitsAndShortest) {
+  const struct {
+    uint16_t frequency;
+    int64_t words;
+    const char* text;
+  } cases[] = {
+      {10000, 600000, "60000"},          // would wrap at 32 bits
+      {32000, 1, "0.03125"},             // period 31250 ns
+      {22050, 1, "0.045351"},            // period 45351 ns
+      {22050, 8000, "362.808"},          //
+      {1, 4294967295, "4294967295000"},  // the largest of each
+      {0, 1000, "n/a"},                  // no rate, no time: never a division by 0
+      {44100, 0, "0"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TimeText(PeriodFromFrequency(c.frequency), c.words), c.text)
+        << c.frequency << " Hz, " << c.words << " words";
+  }
+}
+
+TEST(SampParmsTimes, RoundedToFifteenSignificantDigits) {
+  EXPECT_EQ(TimeText(999999999, 4294967295), "4294967290705.03");  // .032705
+  EXPECT_EQ(TimeText(123456789, 4294967294), "530242870977.259");  // .258966
+  EXPECT_EQ(TimeText(999999999, 3999999999), "3999999995000");     // .000001
+}
+
+TEST(SampParmsFields, ShowThePitchAsKeyAndFineAndTheLoopAtLeastTheStart) {
+  SampParms rec = SampParmsWithEveryField();  // pitch 965 = key 60, fine 5
+  SampParmsFields f = SampParmsToFields(rec);
+  EXPECT_EQ(f.name, "LOOP ME");
+  EXPECT_EQ(f.nominalPitch, "+3C");
+  EXPECT_EQ(f.finePitch, "5");
+  EXPECT_EQ(f.loudness, "-5");
+  EXPECT_EQ(f.positions, (SamplePositions{12, 7999, 4999}));
+  EXPECT_EQ(f.loopingMode, kLoopLooping);
+  EXPECT_TRUE(f.reversed);
+
+  rec.loopLength = 9000;  // beyond the end
+  rec.loopingMode = 'x';
+  f = SampParmsToFields(rec);
+  EXPECT_EQ(f.positions.loop, 12);
+  EXPECT_EQ(f.loopingMode, 0);
+}
+
+// A record and its fields as the editor shows them, ready to be checked.
+struct Checked {
+  SampParms rec = SampParmsWithEveryField();
+  SampParmsFields fields = SampParmsToFields(rec);
+};
+
+TEST(SampParmsFields, PitchBelowTheKeyBorrowsFromTheKeyBelow) {
+  Checked c;
+  c.fields.nominalPitch = "+3C";
+  c.fields.finePitch = "-15";
+  ASSERT_FALSE(CheckSampParmsFields(c.fields, c.rec));
+  EXPECT_EQ(c.rec.pitch, 59 * 16 + 1);
+  const SampParmsFields shown = SampParmsToFields(c.rec);
+  EXPECT_EQ(shown.nominalPitch, "+2B");
+  EXPECT_EQ(shown.finePitch, "1");
+}
+
+TEST(SampParmsFields, NominalPitchTakesKeyNumbersAndNames) {
+  const struct {
+    const char* text;
+    int key;  // -1: refused
+  } cases[] = {{"60", 60}, {" 60 ", 60}, {"C#", 25},  {"-2Eb", 3},  {"+8G", 127},
+               {"H3", -1}, {"128", -1},  {"+8B", -1}, {"-2Cb", -1}, {"", -1}};
+  for (const auto& k : cases) {
+    Checked c;
+    c.fields.nominalPitch = k.text;
+    c.fields.finePitch = "0";
+    const auto error = CheckSampParmsFields(c.fields, c.rec);
+    if (k.key < 0) {
+      ASSERT_TRUE(error) << k.text;
+      EXPECT_EQ(error->field, F::kNominalPitch);
+      EXPECT_EQ(error->message, "Nominal pitch is of the form -2Eb, +8G, C#, or midi key 0-127!");
+    } else {
+      ASSERT_FALSE(error) << k.text << ": " << error->message;
+      EXPECT_EQ(c.rec.pitch, k.key * 16) << k.text;
+    }
+  }
+}
+
+TEST(SampParmsFields, EachBadFieldIsRefusedWithItsMessageAndFocusAndTheRecordStays) {
+  const struct {
+    const char* what;
+    std::function<void(SampParmsFields&)> edit;
+    F field;
+    const char* message;
+  } cases[] = {
+      {"empty name", [](auto& f) { f.name = "   "; }, F::kName,
+       "Sample name must be 1-10 ASCII characters!"},
+      {"long name", [](auto& f) { f.name = "ELEVEN CHRS"; }, F::kName,
+       "Sample name must be 1-10 ASCII characters!"},
+      {"name with a byte above 0x7E", [](auto& f) { f.name = "CAF\xC9"; }, F::kName,
+       "Sample name must be 1-10 ASCII characters!"},
+      {"fine 16", [](auto& f) { f.finePitch = "16"; }, F::kFinePitch,
+       "Fine pitch is +/-15 in 1/16 semitone steps!"},
+      {"fine text", [](auto& f) { f.finePitch = "one"; }, F::kFinePitch,
+       "Fine pitch is +/-15 in 1/16 semitone steps!"},
+      {"fine below key 0",
+       [](auto& f) {
+         f.nominalPitch = "-2C";
+         f.finePitch = "-1";
+       },
+       F::kFinePitch, "Fine pitch can't go below -2C (midi key 0)!"},
+      {"loudness text", [](auto& f) { f.loudness = "abc"; }, F::kLoudness, "Loudness is +/- 50!"},
+      {"loudness 51", [](auto& f) { f.loudness = "51"; }, F::kLoudness, "Loudness is +/- 50!"},
+      {"end past the words", [](auto& f) { f.positions.end = 8000; }, F::kEnd,
+       "Endpoint must be 0 to 7999!"},
+      {"start after the end", [](auto& f) { f.positions.start = 8000; }, F::kStart,
+       "Startpoint must be 0 to 7999!"},
+      {"loop of 4 words", [](auto& f) { f.positions.loop = 7995; }, F::kLoop,
+       "Loop length must be 5 to 7987!"},
+      {"loop point before the start", [](auto& f) { f.positions.loop = 11; }, F::kLoop,
+       "Loop length must be 5 to 7987!"},
+      // The first bad field is the one reported.
+      {"name and loudness",
+       [](auto& f) {
+         f.name = "";
+         f.loudness = "abc";
+       },
+       F::kName, "Sample name must be 1-10 ASCII characters!"},
+  };
+  for (const auto& k : cases) {
+    Checked c;
+    const SampParms before = c.rec;
+    k.edit(c.fields);
+    const auto error = CheckSampParmsFields(c.fields, c.rec);
+    ASSERT_TRUE(error) << k.what;
+    EXPECT_EQ(error->field, k.field) << k.what;
+    EXPECT_EQ(error->message, k.message) << k.what;
+    EXPECT_EQ(c.rec, before) << k.what;
+  }
+}
+
+TEST(SampParmsFields, OneShotWithLoopAtTheEndIsRefused) {
+  Checked c;
+  c.fields.loopingMode = kLoopOneShot;
+  c.fields.positions = {100, 5000, 5000};
+  const auto error = CheckSampParmsFields(c.fields, c.rec);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->field, F::kLoop);
+  EXPECT_EQ(error->message, "Loop length must be 5 to 7899!");  // n - start
+}
+
+TEST(SampParmsFields, SampleOfNoWordsCannotBeSaved) {
+  Checked c;
+  c.rec.length = 0;
+  c.fields.positions = {0, 0, 0};
+  const auto error = CheckSampParmsFields(c.fields, c.rec);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->field, F::kEnd);
+  EXPECT_EQ(error->message, "Endpoint must be 0 to -1!");
+}
+
+TEST(SampParmsFields, AcceptedFieldsReachTheRecordAndNothingElseChanges) {
+  Checked c;
+  c.fields.name = "NEW NAME  ";
+  c.fields.nominalPitch = "C#";
+  c.fields.finePitch = "+7";
+  c.fields.loudness = " 50";
+  c.fields.positions = {3, 7000, 2000};
+  c.fields.loopingMode = kLoopAlternating;
+  c.fields.reversed = false;
+  const SampParms before = c.rec;
+  ASSERT_FALSE(CheckSampParmsFields(c.fields, c.rec));
+
+  EXPECT_EQ(c.fields.name, "NEW NAME");  // shown trimmed
+  SampParms expected = before;
+  CopyName("NEW NAME", expected.name);
+  expected.pitch = 25 * 16 + 7;
+  expected.loudnessOffset = 50;
+  expected.start = 3;
+  expected.end = 7000;
+  expected.loopLength = 5000;
+  expected.loopingMode = kLoopAlternating;
+  expected.flags = kFlagVelocityCrossfade;  // reverse cleared, crossfade kept
+  EXPECT_EQ(c.rec, expected);
+
+  c.fields.loopingMode = 0;  // no replay mode chosen
+  c.fields.reversed = true;
+  ASSERT_FALSE(CheckSampParmsFields(c.fields, c.rec));
+  EXPECT_EQ(c.rec.loopingMode, kLoopOneShot);
+  EXPECT_EQ(c.rec.flags, kFlagVelocityCrossfade | kFlagReverse);
+}
+
+// --- .aki files -----------------------------------------------------------------------------
+
+class AkiRewrite : public ::testing::Test {
+ protected:
+  // A .aki file of the record and `words` words of 2 bytes (0, 1, 2, ...
+  // so every byte after the record is known).
+  std::filesystem::path Write(const SampParms& parms, std::size_t words,
+                              const char* name = "x.aki") {
+    std::vector<uint8_t> bytes(kAkiHeaderLength + 2 * words);
+    PutLE32(AkiMagic, bytes.data());
+    SampParmsToBytes(parms, std::span(bytes).subspan<4, kSampParmsSize>());
+    std::iota(bytes.begin() + kAkiHeaderLength, bytes.end(), uint8_t{0});
+    const std::filesystem::path path = dir / name;
+    WriteFileBytes(path, bytes);
+    return path;
+  }
+
+  TempDir dir;
+  test::ScriptedPort port;
+  RecordingFrontend log;
+  RecordingFrontend messages;
+  Machine machine{port, log};
+  SampParmsEditor editor{machine, messages};
+};
+
+TEST_F(AkiRewrite, ChangesOnlyTheRecordBytes) {
+  SampParms parms = SampParmsWithEveryField();
+  parms.bitsPerWord = 12;
+  parms.period = 45351;
+  const std::filesystem::path path = Write(parms, 1000);
+  const std::vector<uint8_t> before = ReadFileBytes(path);
+  ASSERT_EQ(before.size(), 2076u);
+
+  ASSERT_EQ(editor.ReadAkiFile(path), 0);
+  EXPECT_EQ(editor.rec, parms);
+  editor.akiPath = path;
+  SampParmsFields fields = SampParmsToFields(editor.rec);
+  fields.name = "EDITED";
+  fields.loudness = "7";
+  fields.positions.loop = 6000;
+  messages.answer = true;
+  const int code =
+      editor.SaveSampParmsToFile([&] { return CheckSampParmsFields(fields, editor.rec) ? -1 : 0; });
+  ASSERT_EQ(code, 0);
+  EXPECT_EQ(messages.questions,
+            std::vector<std::string>{"Update .aki file parameters|Update sample parameters for "
+                                     "file?\n(" +
+                                     path.string() + ")"});
+
+  const std::vector<uint8_t> after = ReadFileBytes(path);
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    if (i < 4 || i >= kAkiHeaderLength) {
+      ASSERT_EQ(after[i], before[i]) << "byte " << i;
+    }
+  }
+  SampParms stored;
+  SampParmsFromBytes(std::span(after).subspan<4, kSampParmsSize>(), stored);
+  SampParms expected = parms;
+  CopyName("EDITED", expected.name);
+  expected.loudnessOffset = 7;
+  expected.loopLength = 1999;
+  EXPECT_EQ(stored, expected);  // period, bits and every unknown field kept
+}
+
+TEST_F(AkiRewrite, RecordWithoutWordsCanBeEdited) {
+  SampParms parms = SampParmsWithEveryField();
+  parms.length = 100;
+  parms.end = 99;
+  parms.start = 0;
+  parms.loopLength = 50;
+  const std::filesystem::path path = Write(parms, 0);
+  ASSERT_EQ(ReadFileBytes(path).size(), 76u);
+  ASSERT_EQ(editor.ReadAkiFile(path), 0);
+  editor.akiPath = path;
+  SampParmsFields fields = SampParmsToFields(editor.rec);
+  fields.finePitch = "0";
+  ASSERT_EQ(
+      editor.SaveSampParmsToFile([&] { return CheckSampParmsFields(fields, editor.rec) ? -1 : 0; },
+                                 /*confirm=*/false),
+      0);
+  const std::vector<uint8_t> after = ReadFileBytes(path);
+  ASSERT_EQ(after.size(), 76u);
+  SampParms stored;
+  SampParmsFromBytes(std::span(after).subspan<4, kSampParmsSize>(), stored);
+  EXPECT_EQ(stored.pitch, 960);
+}
+
+TEST_F(AkiRewrite, ReadRefusesWhatIsNoRecord) {
+  const std::filesystem::path good = Write(SampParmsWithEveryField(), 10);
+  std::vector<uint8_t> bytes = ReadFileBytes(good);
+  const auto variant = [&](const char* name, std::size_t size, bool spoilMagic) {
+    std::vector<uint8_t> b(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
+    if (spoilMagic) {
+      b[0] ^= 1;
+    }
+    WriteFileBytes(dir / name, b);
+    return dir / name;
+  };
+  EXPECT_EQ(editor.ReadAkiFile(dir / "missing.aki"), -2);
+  EXPECT_EQ(editor.ReadAkiFile(variant("three.aki", 3, false)), -3);
+  EXPECT_EQ(editor.ReadAkiFile(variant("magic.aki", 76, true)), -4);
+  EXPECT_EQ(editor.ReadAkiFile(variant("cut.aki", 75, false)), -5);
+  EXPECT_FALSE(editor.saveEnabled);
+}
+
+TEST_F(AkiRewrite, SaveCodesAndNothingWrittenOnRefusal) {
+  const std::filesystem::path path = Write(SampParmsWithEveryField(), 10);
+  ASSERT_EQ(editor.ReadAkiFile(path), 0);
+  editor.akiPath = path;
+  const std::vector<uint8_t> before = ReadFileBytes(path);
+  int checks = 0;
+  const auto accept = [&] {
+    ++checks;
+    return 0;
+  };
+
+  messages.answer = false;  // "No"
+  EXPECT_EQ(editor.SaveSampParmsToFile(accept), -1);
+  EXPECT_EQ(checks, 0);
+  messages.answer = true;
+  EXPECT_EQ(editor.SaveSampParmsToFile([] { return -1; }), -1);  // a field refused
+  EXPECT_EQ(editor.SaveSampParmsToFile([] { return -7; }), -1);
+  EXPECT_EQ(messages.messages, std::vector<std::string>{"Error in ParmsFromGui(), (code=-7)"});
+  EXPECT_EQ(ReadFileBytes(path), before);
+
+  std::vector<uint8_t> spoiled = before;
+  spoiled[3] = 0;
+  WriteFileBytes(path, spoiled);
+  EXPECT_EQ(editor.SaveSampParmsToFile(accept), -5);
+  WriteFileBytes(path, {0x5C, 0x2A});
+  EXPECT_EQ(editor.SaveSampParmsToFile(accept), -4);
+  std::filesystem::remove(path);
+  EXPECT_EQ(editor.SaveSampParmsToFile(accept), -2);
+  EXPECT_EQ(checks, 0);  // the fields are checked only for a file that can take them
+}
+
+TEST(SampParmsCatalogErrors, Texts) {
+  EXPECT_EQ(SampParmsCatalogErrorText(-2), "Transmit timeout requesting catalog!");
+  EXPECT_EQ(SampParmsCatalogErrorText(-3), "Timeout receiving catalog!");
+  EXPECT_EQ(SampParmsCatalogErrorText(-4), "Incorrect catalog received!");
+  EXPECT_EQ(SampParmsCatalogErrorText(-9),
+            "Not able to get catalog, check power and cables... (code=-9)");
+}
+
+}  // namespace
+}  // namespace s9
