@@ -263,6 +263,11 @@ int64_t DeleteProgFromFile(const std::filesystem::path& path, RandomAccessFile& 
     if (!tmp.Close()) {
       return fail(-11);
     }
+    // The rewritten file keeps the old one's permissions.
+    const auto status = std::filesystem::status(path, ec);
+    if (!ec) {
+      std::filesystem::permissions(tmpPath, status.permissions(), ec);
+    }
     // One atomic rename puts the new contents in place; until it succeeds the
     // old file is untouched.
     file.Close();

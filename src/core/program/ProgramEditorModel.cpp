@@ -195,6 +195,16 @@ int ProgramEditorModel::HeaderToGui() {
   return 0;
 }
 
+bool ProgramEditorModel::CheckProgramName() {
+  header.name = TrimTrailingBlanks(header.name);
+  if (!IsValidName(header.name)) {
+    frontend_.ShowMessage(kBadNameMessage);
+    attention_ = EditorSpot{EditorSpot::Kind::kNameBox};
+    return false;
+  }
+  return true;
+}
+
 int ProgramEditorModel::HeaderFromGui() {
   if (const int code = HeaderLoadDefaults(workingHeader, grid.RowCount()); code != 0) {
     frontend_.ShowMessage(CodeText("Error in HeaderLoadDefaults(), ", code));

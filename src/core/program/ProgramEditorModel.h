@@ -86,6 +86,10 @@ class ProgramEditorModel {
   // key tilt or MIDI program number becomes "0"; a bad name stops with a
   // message (-1) and the name box wants the focus.
   int HeaderFromGui();
+  // The name box's text without its trailing blanks, put back into the box.
+  // False after kBadNameMessage when it breaks the name rule; the name box
+  // then wants the focus.
+  bool CheckProgramName();
   // Builds the whole program message into `out` (the Machine's TempArray for
   // a send, a buffer of the caller's for a file). Its length (225..4565), or
   // -1 after a message, or -2 when `out` cannot hold it. On failure `out` is

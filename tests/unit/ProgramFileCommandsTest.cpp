@@ -1,0 +1,181 @@
+// The program editor's .prg file commands: saving into a new file or over a
+// program of the same name, loading and deleting a picked entry, and a file
+// that stays byte for byte as it was whenever a command fails part-way.
+#include <gtest/gtest.h>
+
+#include "ProgramEditorFixture.h"
+#include "core/codec/LittleEndian.h"
+#include "core/codec/S9utils.h"
+#include "core/program/ProgramCommands.h"
+#include "support/TempDir.h"
+
+namespace s9 {
+namespace {
+
+using test::ReadFileBytes;
+using test::TempDir;
+using test::WriteFileBytes;
+
+class ProgramFileCommands : public test::ProgramEditorFixture {
+ protected:
+  // Saves the editor's program under `name` with `keygroups` rows.
+  void SaveAs(const std::string& name, int keygroups = 1) {
+    LayOut(std::vector<std::string>(static_cast<std::size_t>(keygroups), name.substr(0, 4)));
+    model.header.name = name;
+    ASSERT_GT(SaveProgramIntoPrgFile(model, path, ExistingProgram::kRefuse), 0);
+  }
+
+  std::vector<std::string> Names() {
+    PrgFileChoice file;
+    if (file.Open(path, PrgFileChoice::Purpose::kLoad, fe) != 0) {
+      return {};
+    }
+    std::vector<std::string> names;
+    for (const PrgEntryName& entry : file.names()) {
+      names.push_back(entry.name);
+    }
+    return names;
+  }
+
+  TempDir dir;
+  std::filesystem::path path = dir / "akai_progs.prg";
+};
+
+TEST_F(ProgramFileCommands, ANewFileIsTheEmptyLayoutAndOneEntry) {
+  LayOut({"KICK"});
+  model.header.name = "PIANO";
+  std::vector<uint8_t> message(kMaxProgramMessageLength);
+  message.resize(static_cast<std::size_t>(model.ProgramFromGuiToTempArray(0, message)));
+  ASSERT_EQ(SaveProgramIntoPrgFile(model, path, ExistingProgram::kAsk), 225);
+  std::vector<uint8_t> expected = {0xD2, 0xC3, 0x20, 0x26, 1, 0, 0, 0, 225, 0, 0, 0};
+  expected.insert(expected.end(), message.begin(), message.end());
+  expected.insert(expected.end(), {241, 0, 0, 0});
+  EXPECT_EQ(ReadFileBytes(path), expected);
+  EXPECT_FALSE(std::filesystem::exists(dir / "akai_progs.prg.tmp"));
+  EXPECT_TRUE(fe.messages.empty());
+}
+
+TEST_F(ProgramFileCommands, SavingOverTheSameNameAnsweredYesPutsItLast) {
+  SaveAs("PIANO");
+  SaveAs("DRUMS");
+  const std::filesystem::path link = dir / "link.prg";
+  std::filesystem::create_symlink(path, link);
+  LayOut({"KEYS", "KEYS", "KEYS"});
+  model.header.name = "piano";
+  fe.answer = true;
+  ASSERT_EQ(SaveProgramIntoPrgFile(model, link, ExistingProgram::kAsk), 85 + 3 * 140);
+  EXPECT_EQ(fe.questions, std::vector<std::string>{"S900/S950|\r\n\r\n\"piano\" exists in the .prg "
+                                                   "file already, overwrite it?"});
+  EXPECT_EQ(Names(), (std::vector<std::string>{"DRUMS", "piano"}));
+  EXPECT_TRUE(std::filesystem::is_symlink(link)) << "the link still leads to the file";
+  const std::vector<uint8_t> bytes = ReadFileBytes(path);
+  EXPECT_EQ(GetLE32(&bytes[4]), 2u);
+  EXPECT_EQ(GetLE32(&bytes[bytes.size() - 4]), bytes.size());
+}
+
+// Every way a save can stop after it has begun leaves the file as it was.
+TEST_F(ProgramFileCommands, ASaveThatStopsLeavesTheFileByteForByte) {
+  SaveAs("PIANO");
+  SaveAs("DRUMS", 2);
+  const std::vector<uint8_t> before = ReadFileBytes(path);
+
+  struct Case {
+    const char* what;
+    ExistingProgram existing;
+    bool answer;
+    const char* badCell;  // a loud sample name that stops the build
+    int result;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"answered No", ExistingProgram::kAsk, false, nullptr, -1, {}},
+      {"refused", ExistingProgram::kRefuse, true, nullptr, kProgramNameTaken, {}},
+      {"the build stops after the old entry went from the copy",
+       ExistingProgram::kAsk,
+       true,
+       "MUCH TOO LONG",
+       -1,
+       {"Name must be 1-10 ASCII characters!", "problem writing to file... (code=-2)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LayOut({"KEYS"});
+    model.header.name = "PIANO";
+    if (c.badCell != nullptr) {
+      model.grid.SetCell(0, kLoudNameColumn, c.badCell);
+    }
+    fe.answer = c.answer;
+    fe.messages.clear();
+    EXPECT_EQ(SaveProgramIntoPrgFile(model, path, c.existing), c.result);
+    EXPECT_EQ(fe.messages, c.messages);
+    EXPECT_EQ(ReadFileBytes(path), before);
+    EXPECT_FALSE(std::filesystem::exists(dir / "akai_progs.prg.tmp"));
+  }
+}
+
+TEST_F(ProgramFileCommands, AFileThatIsNoProgramsFileIsNotTouched) {
+  const std::vector<uint8_t> wav = {'R', 'I', 'F', 'F', 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  WriteFileBytes(path, wav);
+  LayOut({"KICK"});
+  model.header.name = "PIANO";
+  EXPECT_EQ(SaveProgramIntoPrgFile(model, path, ExistingProgram::kAsk), -1);
+  EXPECT_EQ(fe.messages, std::vector<std::string>{"Unable to read file:\r\r\n\"" + path.string() +
+                                                  "\" (code=-4)"});
+  EXPECT_EQ(ReadFileBytes(path), wav);
+
+  PrgFileChoice file;
+  fe.messages.clear();
+  EXPECT_EQ(file.Open(path, PrgFileChoice::Purpose::kLoad, fe), -1);
+  EXPECT_EQ(fe.messages, std::vector<std::string>{"Unable to read file:\r\r\n\"" + path.string() +
+                                                  "\" ReadNamesInPrgFile() (code=-4)"});
+  EXPECT_EQ(file.Open(dir / "missing.prg", PrgFileChoice::Purpose::kLoad, fe), -2);
+}
+
+TEST_F(ProgramFileCommands, APickedEntryIsLoadedOrDeleted) {
+  SaveAs("PIANO");
+  SaveAs("DRUMS", 2);
+  SaveAs("BASS");
+  LayOut({"KICK"});
+  PrgFileChoice file;
+  ASSERT_EQ(file.Open(path, PrgFileChoice::Purpose::kLoad, fe), 0);
+  ASSERT_EQ(file.Find("drums"), static_cast<int64_t>(file.names()[1].offset));
+  ASSERT_EQ(file.Load(model, file.names()[1].offset), 0);
+  EXPECT_EQ(model.header.name, "DRUMS");
+  EXPECT_EQ(model.grid.RowCount(), 2);
+  EXPECT_EQ(model.grid.Cell(1, kSoftNameColumn), "DRUM");
+
+  const std::vector<uint8_t> before = ReadFileBytes(path);
+  PrgFileChoice deleting;
+  ASSERT_EQ(deleting.Open(path, PrgFileChoice::Purpose::kDelete, fe), 0);
+  ASSERT_EQ(deleting.Delete(deleting.names()[1].offset), 0);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"PIANO", "BASS"}));
+  const std::vector<uint8_t> after = ReadFileBytes(path);
+  EXPECT_EQ(after.size(), before.size() - (4 + 365));
+  EXPECT_TRUE(std::equal(before.begin() + 8, before.begin() + 8 + 229, after.begin() + 8));
+  EXPECT_TRUE(fe.messages.empty());
+}
+
+TEST_F(ProgramFileCommands, AnEntryOfFortyKeygroupsIsNotShown) {
+  SaveAs("PIANO");
+  // The entry's header claims 40 keygroups (a byte pair at message offset 53).
+  std::vector<uint8_t> bytes = ReadFileBytes(path);
+  EncodeByte(40, &bytes[12 + kKeygroupCountOffset]);
+  WriteFileBytes(path, bytes);
+  LayOut({"KICK", "SNARE"});
+  PrgFileChoice file;
+  ASSERT_EQ(file.Open(path, PrgFileChoice::Purpose::kLoad, fe), 0);
+  EXPECT_EQ(file.Load(model, file.names()[0].offset), -1);
+  EXPECT_EQ(fe.messages,
+            std::vector<std::string>{"Error in ProgramFromTempArrayToGui() (code=-2)"});
+  EXPECT_EQ(model.grid.RowCount(), 2) << "the program being edited stays";
+}
+
+TEST_F(ProgramFileCommands, AFileWithoutProgramsSaysSo) {
+  WriteFileBytes(path, {0xD2, 0xC3, 0x20, 0x26, 0, 0, 0, 0, 12, 0, 0, 0});
+  PrgFileChoice file;
+  EXPECT_EQ(file.Open(path, PrgFileChoice::Purpose::kDelete, fe), -1);
+  EXPECT_EQ(fe.messages, std::vector<std::string>{"no programs in this file!"});
+}
+
+}  // namespace
+}  // namespace s9
