@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/ProgramCommand.h"
 #include "cli/Settings.h"
 #include "core/io/File.h"
 #include "core/link/Frontend.h"
@@ -233,6 +234,25 @@ constexpr std::array kCommands{
             "      --machine-baud N: the sampler moves to N baud (300 to 115200) and this\n"
             "      port with it; the settings are then read back at N baud.",
             "reading or sending the overall settings", RunSettings},
+    Command{
+        "program", "list|export|import|delete|new|layout ...",
+        "Programs as CSV files, on the sampler or in a .prg file given by --file:\n"
+        "      list [--file F.prg]                   the programs' numbers and names\n"
+        "      export NAME OUT.csv [--file F.prg]    one program as CSV\n"
+        "      import IN.csv [--file F.prg] [--overwrite]\n"
+        "                                            build it as the editor does, then send it\n"
+        "                                            (or add it to the file); a program of the\n"
+        "                                            same name is replaced only with --overwrite\n"
+        "      delete NAME --file F.prg              remove it from the file\n"
+        "      new OUT.csv                           the editor's first layout for the samples\n"
+        "                                            on the sampler\n"
+        "      layout TOOL IN.csv OUT.csv [--rows LIST]\n"
+        "                                            TOOL: drumify, drumify-black, drumify-white,\n"
+        "                                            octify, midify or defaults, on the keygroups\n"
+        "                                            of LIST (e.g. 1,3-5; all by default)\n"
+        "      An existing OUT.csv is replaced only with --overwrite. Without --file,\n"
+        "      list, export, import and new talk to the sampler.",
+        "working with programs", RunProgram, ProgramNeedsSampler},
 };
 
 }  // namespace

@@ -29,6 +29,9 @@ struct Command {
   // What the command is doing, for an unexpected error: "reading the catalog".
   std::string_view step;
   int (*run)(Machine& machine, std::span<const std::string> args);
+  // False for words that work on files alone, which then need no --port or
+  // --virtual; none: the command always talks to the sampler.
+  bool (*needsSampler)(std::span<const std::string> args) = nullptr;
 };
 
 std::span<const Command> Commands();

@@ -156,8 +156,11 @@ int RunCommand(const Command& command, const Options& options,
     sampler = std::make_unique<s9::VirtualSampler>(s9::VirtualSampler::WithDemoContent());
     port = std::make_unique<s9::SimulatedPort>(*sampler);
   } else {
-    const QString device = QString::fromStdString(*options.port);
-    port = std::make_unique<s9::QtSerialPort>([device] { return std::optional<QString>(device); });
+    // Without --port only a command that works on files alone runs; should
+    // it reach for the line, it is told that no port was given.
+    const std::optional<QString> device =
+        options.port ? std::optional<QString>(QString::fromStdString(*options.port)) : std::nullopt;
+    port = std::make_unique<s9::QtSerialPort>([device] { return device; });
     static_cast<s9::QtSerialPort&>(*port).SetNotice([&](auto l) { frontend.LogLine(l); });
   }
   s9::Machine machine(*port, frontend);
@@ -286,7 +289,8 @@ int Main(const std::vector<std::string>& argv) {
   if (options.virtualSampler && options.port) {
     return UsageError("give either --port or --virtual, not both");
   }
-  if (!options.virtualSampler && !options.port) {
+  if (!options.virtualSampler && !options.port &&
+      (command->needsSampler == nullptr || command->needsSampler(args))) {
     return UsageError("no sampler: give --port DEVICE or --virtual");
   }
   return RunCommand(*command, options, args);

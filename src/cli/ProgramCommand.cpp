@@ -1,0 +1,553 @@
+#include "cli/ProgramCommand.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "cli/Commands.h"
+#include "core/io/File.h"
+#include "core/link/Frontend.h"
+#include "core/link/Machine.h"
+#include "core/program/KeygroupTools.h"
+#include "core/program/ProgramCommands.h"
+#include "core/program/ProgramCsv.h"
+
+namespace s9::cli {
+
+namespace {
+
+// A program CSV holds a few kilobytes; anything much larger is no such file.
+constexpr uint64_t kLargestCsvBytes = 1024 * 1024;
+
+// The words after "program": the subcommand, its words, and the options.
+struct ProgramArgs {
+  std::string subcommand;
+  std::vector<std::string> words;
+  std::optional<std::string> file;
+  std::optional<std::string> rows;
+  bool overwrite = false;
+};
+
+const Command& ThisCommand() {
+  return *FindCommand("program");
+}
+
+// Nothing when the words are not those of the command (reported as bad usage).
+std::optional<ProgramArgs> ParseArgs(std::span<const std::string> args) {
+  ProgramArgs parsed;
+  bool options = true;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    // --file and --rows take their value as the next word or after '='.
+    const auto value = [&](std::string_view option) -> std::optional<std::string> {
+      if (arg.starts_with(std::string(option) + "=")) {
+        return arg.substr(option.size() + 1);
+      }
+      if (i + 1 < args.size()) {
+        return args[++i];
+      }
+      return std::nullopt;
+    };
+    if (options && arg == "--") {
+      options = false;
+    } else if (options && arg == "--overwrite") {
+      parsed.overwrite = true;
+    } else if (options && (arg == "--file" || arg.starts_with("--file="))) {
+      parsed.file = value("--file");
+      if (!parsed.file || parsed.file->empty()) {
+        UsageError(ThisCommand(), "--file needs a .prg file");
+        return std::nullopt;
+      }
+    } else if (options && (arg == "--rows" || arg.starts_with("--rows="))) {
+      parsed.rows = value("--rows");
+      if (!parsed.rows || parsed.rows->empty()) {
+        UsageError(ThisCommand(), "--rows needs keygroup numbers, e.g. --rows 1,3-5");
+        return std::nullopt;
+      }
+    } else if (options && arg.starts_with("--")) {
+      UsageError(ThisCommand(), "unknown option \"" + arg + "\" for program");
+      return std::nullopt;
+    } else if (parsed.subcommand.empty()) {
+      parsed.subcommand = arg;
+    } else {
+      parsed.words.push_back(arg);
+    }
+  }
+  return parsed;
+}
+
+// "1,3-5": keygroup numbers from 1; nothing when the text is not such a list.
+std::optional<std::set<int>> ParseRows(std::string_view text) {
+  std::set<int> rows;
+  const auto number = [](std::string_view digits) -> std::optional<int> {
+    int value = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (ec != std::errc() || end != digits.data() + digits.size() || value < 1) {
+      return std::nullopt;
+    }
+    return value;
+  };
+  while (true) {
+    const std::size_t comma = text.find(',');
+    const std::string_view item = text.substr(0, comma);
+    const std::size_t dash = item.find('-');
+    const std::optional<int> first = number(item.substr(0, dash));
+    const std::optional<int> last =
+        dash == std::string_view::npos ? first : number(item.substr(dash + 1));
+    if (!first || !last || *last < *first) {
+      return std::nullopt;
+    }
+    for (int row = *first; row <= *last && row <= kGridMaxRows + 1; ++row) {
+      rows.insert(row);
+    }
+    if (comma == std::string_view::npos) {
+      return rows;
+    }
+    text.remove_prefix(comma + 1);
+  }
+}
+
+std::string Quoted(std::string_view text) {
+  return "\"" + Latin1ToUtf8(text) + "\"";
+}
+
+// A file the user has is replaced only when asked to.
+bool RefuseExistingFile(Frontend& fe, const std::filesystem::path& path, bool overwrite) {
+  std::error_code ec;
+  if (overwrite || !std::filesystem::exists(path, ec)) {
+    return false;
+  }
+  fe.ShowMessage("File already exists, delete or move it first!\n(\"" + path.string() +
+                 "\")\nGive --overwrite to replace it.");
+  return true;
+}
+
+// Writes the text beside the file first and renames it into place, so a
+// failure leaves no half file and never costs the user an old one.
+bool WriteTextFile(Frontend& fe, const std::filesystem::path& path, std::string_view text,
+                   bool overwrite) {
+  std::filesystem::path tmp = path;
+  tmp += ".tmp";
+  std::error_code ec;
+  std::filesystem::remove(tmp, ec);
+  OutputFile out;
+  if (!out.CreateNew(tmp)) {
+    fe.ShowMessage(DescribeFileError(out.Error(), tmp, FileStep::kCreate));
+    return false;
+  }
+  const bool written =
+      out.Write(reinterpret_cast<const uint8_t*>(text.data()), text.size()) && out.Close();
+  if (!written) {
+    fe.ShowMessage(DescribeFileError(out.Error(), tmp, FileStep::kWrite));
+    std::filesystem::remove(tmp, ec);
+    return false;
+  }
+  if (overwrite) {
+    std::filesystem::rename(tmp, path, ec);
+  } else {
+    RenameNoReplace(tmp, path, ec);
+  }
+  if (ec) {
+    fe.ShowMessage(DescribeFileError(ec, path, FileStep::kReplace));
+    std::filesystem::remove(tmp, ec);
+    return false;
+  }
+  return true;
+}
+
+// Reads a program CSV into the model; false after a message naming the
+// line that is not in the program's shape.
+bool ReadCsv(ProgramEditorModel& model, const std::filesystem::path& path) {
+  Frontend& fe = model.frontend();
+  RandomAccessFile file;
+  if (!file.Open(path, RandomAccessFile::Mode::kRead)) {
+    fe.ShowMessage("Cannot read " + Quoted(path.string()) + ": " + file.Error().message() + ".");
+    return false;
+  }
+  const uint64_t size = file.Size();
+  if (size > kLargestCsvBytes) {
+    fe.ShowMessage(path.string() + " is no program CSV: it is far too large.");
+    return false;
+  }
+  std::string text(static_cast<std::size_t>(size), '\0');
+  if (!file.ReadAt(0, reinterpret_cast<uint8_t*>(text.data()), text.size())) {
+    fe.ShowMessage("Cannot read " + Quoted(path.string()) + ".");
+    return false;
+  }
+  if (const std::string error = ProgramFromCsv(text, model); !error.empty()) {
+    fe.ShowMessage(path.string() + ": " + error + ". Nothing was sent or written.");
+    return false;
+  }
+  return true;
+}
+
+// Builds the program as the editor does before it sends or saves: every bad
+// cell replaced by its column's default and reported, a bad name refused.
+bool BuildChecked(ProgramEditorModel& model) {
+  Frontend& fe = model.frontend();
+  const HeaderControls header = model.header;
+  const KeygroupGrid grid = model.grid;
+  std::array<uint8_t, kMaxProgramMessageLength> scratch{};
+  const int length = model.ProgramFromGuiToTempArray(0, scratch);
+  if (length < static_cast<int>(kMinProgramMessageLength)) {
+    if (const auto spot = model.TakeAttention(); spot && spot->kind == EditorSpot::Kind::kCell) {
+      fe.ShowMessage("(keygroup " + std::to_string(spot->row + 1) + ", \"" +
+                     GridColumnTitle(spot->column) +
+                     "\": " + Quoted(model.grid.Cell(spot->row, spot->column)) + ")");
+    }
+    return false;
+  }
+  for (const std::string& line : ReplacedCells(header, grid, model)) {
+    fe.ShowMessage(line);
+  }
+  return true;
+}
+
+// The sampler's program of that name: exactly, else ignoring case.
+const NamedIndex* FindOnMachine(const ProgramEditorModel& model, std::string_view name) {
+  for (const bool exact : {true, false}) {
+    for (const NamedIndex& program : *model.ProgramData) {
+      const std::string listed = TrimTrailingBlanks(program.name);
+      if (exact ? listed == name : SameProgramName(listed, name)) {
+        return &program;
+      }
+    }
+  }
+  return nullptr;
+}
+
+// Opens a .prg file for a subcommand; false after a message.
+bool OpenPrg(PrgFileChoice& file, const std::string& path, PrgFileChoice::Purpose purpose,
+             Frontend& fe) {
+  const int code = file.Open(path, purpose, fe);
+  if (code == -2) {
+    std::error_code ec;
+    fe.ShowMessage("Cannot read " + Quoted(path) + ": " +
+                   (std::filesystem::exists(path, ec) ? "it cannot be opened." : "no such file."));
+  }
+  return code == 0;
+}
+
+int List(Machine& machine, const ProgramArgs& args) {
+  Frontend& fe = machine.frontend();
+  if (args.file) {
+    RandomAccessFile file;
+    if (!file.Open(*args.file, RandomAccessFile::Mode::kRead)) {
+      fe.ShowMessage("Cannot read " + Quoted(*args.file) + ": " + file.Error().message() + ".");
+      return kExitFailed;
+    }
+    std::vector<PrgEntryName> names;
+    if (const int code = ReadNamesInPrgFile(&file, names); code != 0) {
+      fe.ShowMessage("Unable to read file:\r\r\n" + Quoted(*args.file) +
+                     " ReadNamesInPrgFile() (code=" + std::to_string(code) + ")");
+      return kExitFailed;
+    }
+    // Numbered as they would be sent: in file order from 0.
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      fe.LogLine(std::to_string(i) + ":" + Quoted(names[i].name));
+    }
+    return kExitOk;
+  }
+  auto busy = BusyScope::TryEnter(machine);
+  if (!busy) {
+    return kExitFailed;
+  }
+  RenewPendingStop(machine);
+  ProgramEditorModel model(fe);
+  if (model.GetCatalogLists(machine) != 0) {
+    return kExitFailed;
+  }
+  for (const NamedIndex& program : *model.ProgramData) {
+    fe.LogLine(std::to_string(program.index) + ":" + Quoted(TrimTrailingBlanks(program.name)));
+  }
+  return kExitOk;
+}
+
+int Export(Machine& machine, const ProgramArgs& args) {
+  if (args.words.size() != 2) {
+    return UsageError(ThisCommand(), "program export needs a program name and a .csv file");
+  }
+  Frontend& fe = machine.frontend();
+  const std::string& name = args.words[0];
+  const std::filesystem::path out(args.words[1]);
+  if (RefuseExistingFile(fe, out, args.overwrite)) {
+    return kExitFailed;
+  }
+  ProgramEditorModel model(fe);
+  if (args.file) {
+    PrgFileChoice file;
+    if (!OpenPrg(file, *args.file, PrgFileChoice::Purpose::kLoad, fe)) {
+      return kExitFailed;
+    }
+    const int64_t offset = file.Find(name);
+    if (offset < 0) {
+      fe.ShowMessage("There is no program named " + Quoted(name) + " in " + *args.file +
+                     " ('s9link-cli program list --file " + *args.file + "' lists them).");
+      return kExitFailed;
+    }
+    if (file.Load(model, static_cast<uint64_t>(offset)) != 0) {
+      return kExitFailed;
+    }
+  } else {
+    auto busy = BusyScope::TryEnter(machine);
+    if (!busy) {
+      return kExitFailed;
+    }
+    RenewPendingStop(machine);
+    if (model.GetCatalogLists(machine) != 0) {
+      return kExitFailed;
+    }
+    const NamedIndex* program = FindOnMachine(model, name);
+    if (program == nullptr) {
+      fe.ShowMessage("There is no program named " + Quoted(name) +
+                     " in the sampler ('s9link-cli program list' lists them).");
+      return kExitFailed;
+    }
+    if (LoadProgramFromMachine(model, machine, program->index) != 0) {
+      return kExitFailed;
+    }
+  }
+  if (!WriteTextFile(fe, out, ProgramToCsv(model), args.overwrite)) {
+    return kExitFailed;
+  }
+  fe.LogLine("program " + Quoted(model.header.name) + " written to " + out.string());
+  return kExitOk;
+}
+
+int Import(Machine& machine, const ProgramArgs& args) {
+  if (args.words.size() != 1) {
+    return UsageError(ThisCommand(), "program import needs one .csv file");
+  }
+  Frontend& fe = machine.frontend();
+  ProgramEditorModel model(fe);
+  if (!ReadCsv(model, args.words[0]) || !model.CheckProgramName() || !BuildChecked(model)) {
+    return kExitFailed;
+  }
+  const std::string name = model.header.name;
+  const ExistingProgram existing =
+      args.overwrite ? ExistingProgram::kReplace : ExistingProgram::kRefuse;
+  if (args.file) {
+    const int code = SaveProgramIntoPrgFile(model, *args.file, existing);
+    if (code == kProgramNameTaken) {
+      fe.ShowMessage("Program " + Quoted(name) + " exists in " + *args.file +
+                     " already; give --overwrite to replace it. The file was not changed.");
+    }
+    if (code < 0) {
+      return kExitFailed;
+    }
+    fe.LogLine("program " + Quoted(name) + " saved into " + *args.file);
+    return kExitOk;
+  }
+  auto busy = BusyScope::TryEnter(machine);
+  if (!busy) {
+    return kExitFailed;
+  }
+  RenewPendingStop(machine);
+  const int code = SendProgramToMachine(model, machine, existing);
+  if (code == kProgramNameTaken) {
+    fe.ShowMessage("Program " + Quoted(name) +
+                   " exists on the machine already; give --overwrite to replace it. Nothing "
+                   "was sent.");
+  }
+  if (code != 0) {
+    return kExitFailed;
+  }
+  const NamedIndex* sent = FindOnMachine(model, name);
+  fe.LogLine("program " + Quoted(name) + " sent as program " +
+             std::to_string(sent != nullptr ? sent->index : -1));
+  return kExitOk;
+}
+
+int Delete(Machine& machine, const ProgramArgs& args) {
+  if (args.words.size() != 1 || !args.file) {
+    return UsageError(ThisCommand(), "program delete needs a program name and --file F.prg");
+  }
+  Frontend& fe = machine.frontend();
+  const std::string& name = args.words[0];
+  PrgFileChoice file;
+  if (!OpenPrg(file, *args.file, PrgFileChoice::Purpose::kDelete, fe)) {
+    return kExitFailed;
+  }
+  const int64_t offset = file.Find(name);
+  if (offset < 0) {
+    fe.ShowMessage("There is no program named " + Quoted(name) + " in " + *args.file +
+                   ": nothing was deleted.");
+    return kExitFailed;
+  }
+  if (file.Delete(static_cast<uint64_t>(offset)) != 0) {
+    return kExitFailed;
+  }
+  fe.LogLine("program " + Quoted(name) + " deleted from " + *args.file);
+  return kExitOk;
+}
+
+int New(Machine& machine, const ProgramArgs& args) {
+  if (args.words.size() != 1) {
+    return UsageError(ThisCommand(), "program new needs one .csv file");
+  }
+  Frontend& fe = machine.frontend();
+  const std::filesystem::path out(args.words[0]);
+  if (RefuseExistingFile(fe, out, args.overwrite)) {
+    return kExitFailed;
+  }
+  auto busy = BusyScope::TryEnter(machine);
+  if (!busy) {
+    return kExitFailed;
+  }
+  RenewPendingStop(machine);
+  ProgramEditorModel model(fe);
+  if (model.GetCatalogLists(machine) != 0) {
+    return kExitFailed;
+  }
+  model.RefreshProgramsInComboBox();
+  model.LayOutFirstKeygroups();
+  if (!WriteTextFile(fe, out, ProgramToCsv(model), args.overwrite)) {
+    return kExitFailed;
+  }
+  fe.LogLine("program " + Quoted(model.header.name) + " with " +
+             std::to_string(model.grid.RowCount()) + " keygroups written to " + out.string());
+  return kExitOk;
+}
+
+// Passes everything on and counts the messages: a tool that refuses says why
+// in one.
+class CountingFrontend : public Frontend {
+ public:
+  explicit CountingFrontend(Frontend& inner) : inner_(inner) {}
+  void LogLine(std::string_view text) override { inner_.LogLine(text); }
+  void ShowMessage(std::string_view text) override {
+    ++messages;
+    inner_.ShowMessage(text);
+  }
+  bool AskYesNo(std::string_view caption, std::string_view text) override {
+    return inner_.AskYesNo(caption, text);
+  }
+  int messages = 0;
+
+ private:
+  Frontend& inner_;
+};
+
+struct LayoutTool {
+  std::string_view name;
+  ToolResult (*run)(ProgramEditorModel& model);
+};
+
+constexpr LayoutTool kLayoutTools[] = {
+    {"drumify", [](ProgramEditorModel& m) { return Drumify(m, DrumifyKeys::kEvery); }},
+    {"drumify-black", [](ProgramEditorModel& m) { return Drumify(m, DrumifyKeys::kBlack); }},
+    {"drumify-white", [](ProgramEditorModel& m) { return Drumify(m, DrumifyKeys::kWhite); }},
+    {"octify", [](ProgramEditorModel& m) { return OctifyKeygroups(m); }},
+    {"midify", [](ProgramEditorModel& m) { return MidifyKeygroups(m); }},
+    {"defaults", [](ProgramEditorModel& m) { return SelectedKeygroupsSetDefaults(m, 0); }},
+};
+
+int Layout(Machine& machine, const ProgramArgs& args) {
+  if (args.words.size() != 3) {
+    return UsageError(ThisCommand(), "program layout needs a tool, an input and an output .csv");
+  }
+  const auto tool = std::find_if(std::begin(kLayoutTools), std::end(kLayoutTools),
+                                 [&](const LayoutTool& t) { return t.name == args.words[0]; });
+  if (tool == std::end(kLayoutTools)) {
+    return UsageError(ThisCommand(),
+                      "no layout tool \"" + args.words[0] +
+                          "\"; the tools are drumify, drumify-black, drumify-white, octify, "
+                          "midify and defaults");
+  }
+  std::optional<std::set<int>> rows;
+  if (args.rows) {
+    rows = ParseRows(*args.rows);
+    if (!rows) {
+      return UsageError(
+          ThisCommand(),
+          "--rows takes keygroup numbers from 1 such as 1,3-5, not \"" + *args.rows + "\"");
+    }
+  }
+  CountingFrontend fe(machine.frontend());
+  const std::filesystem::path out(args.words[2]);
+  if (RefuseExistingFile(fe, out, args.overwrite)) {
+    return kExitFailed;
+  }
+  ProgramEditorModel model(fe);
+  if (!ReadCsv(model, args.words[1])) {
+    return kExitFailed;
+  }
+  const int count = model.grid.RowCount();
+  for (int row = 0; row < count; ++row) {
+    model.grid.SetSelected(row, !rows || rows->contains(row + 1));
+  }
+  if (rows && *rows->rbegin() > count) {
+    fe.ShowMessage("There is no keygroup " + std::to_string(*rows->rbegin()) + " in " +
+                   args.words[1] + ": it has " + std::to_string(count) + ".");
+    return kExitFailed;
+  }
+  tool->run(model);
+  if (fe.messages > 0) {
+    fe.ShowMessage("Nothing was written.");
+    return kExitFailed;
+  }
+  if (!WriteTextFile(fe, out, ProgramToCsv(model), args.overwrite)) {
+    return kExitFailed;
+  }
+  fe.LogLine(std::string(tool->name) + ": " + std::to_string(model.grid.SelectedCount()) +
+             " keygroups laid out into " + out.string());
+  return kExitOk;
+}
+
+}  // namespace
+
+bool ProgramNeedsSampler(std::span<const std::string> args) {
+  const std::optional<ProgramArgs> parsed = ParseArgs(args);
+  if (!parsed) {
+    return false;  // bad usage is told without a sampler
+  }
+  const std::string& sub = parsed->subcommand;
+  return sub == "new" || ((sub == "list" || sub == "export" || sub == "import") && !parsed->file);
+}
+
+int RunProgram(Machine& machine, std::span<const std::string> words) {
+  const std::optional<ProgramArgs> args = ParseArgs(words);
+  if (!args) {
+    return kExitUsage;
+  }
+  if (args->rows && args->subcommand != "layout") {
+    return UsageError(ThisCommand(), "--rows is for program layout");
+  }
+  if (args->file && (args->subcommand == "new" || args->subcommand == "layout")) {
+    return UsageError(ThisCommand(), "--file is not for program " + args->subcommand);
+  }
+  const std::string& sub = args->subcommand;
+  if (sub == "list") {
+    if (!args->words.empty() || args->overwrite) {
+      return UsageError(ThisCommand(), "program list takes only --file F.prg");
+    }
+    return List(machine, *args);
+  }
+  if (sub == "export") {
+    return Export(machine, *args);
+  }
+  if (sub == "import") {
+    return Import(machine, *args);
+  }
+  if (sub == "delete") {
+    return Delete(machine, *args);
+  }
+  if (sub == "new") {
+    return New(machine, *args);
+  }
+  if (sub == "layout") {
+    return Layout(machine, *args);
+  }
+  return UsageError(ThisCommand(), sub.empty()
+                                       ? "program needs list, export, import, delete, new or layout"
+                                       : "no program subcommand \"" + sub + "\"");
+}
+
+}  // namespace s9::cli
