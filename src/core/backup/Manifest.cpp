@@ -1,0 +1,339 @@
+#include "core/backup/Manifest.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "core/io/File.h"
+
+namespace s9 {
+
+namespace {
+
+constexpr char kHeaderLine[] = "s9link backup 1";
+constexpr char kMissing[] = "missing";
+constexpr uint32_t kCrcPolynomial = 0xEDB88320u;
+
+std::array<uint32_t, 256> MakeCrcTable() {
+  std::array<uint32_t, 256> table{};
+  for (uint32_t n = 0; n < table.size(); ++n) {
+    uint32_t c = n;
+    for (int k = 0; k < 8; ++k) {
+      c = (c & 1u) != 0 ? kCrcPolynomial ^ (c >> 1) : c >> 1;
+    }
+    table[n] = c;
+  }
+  return table;
+}
+
+std::string Quote(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+    }
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string Hex8(uint32_t value) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08x", value);
+  return text;
+}
+
+std::string FileFields(const BackupFile& file) {
+  if (!file.present) {
+    return kMissing;
+  }
+  return std::to_string(file.size) + " " + Hex8(file.crc) + " " + Quote(file.file);
+}
+
+// The words of one line: plain words end at a blank, quoted texts at their
+// closing quote. Nothing when a quote is not closed.
+std::optional<std::vector<std::string>> SplitWords(std::string_view line) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    if (line[i] == ' ') {
+      ++i;
+      continue;
+    }
+    std::string word;
+    if (line[i] == '"') {
+      ++i;
+      bool closed = false;
+      while (i < line.size()) {
+        const char c = line[i++];
+        if (c == '"') {
+          closed = true;
+          break;
+        }
+        if (c == '\\' && i < line.size()) {
+          word += line[i++];
+        } else {
+          word += c;
+        }
+      }
+      if (!closed) {
+        return std::nullopt;
+      }
+    } else {
+      while (i < line.size() && line[i] != ' ') {
+        word += line[i++];
+      }
+    }
+    words.push_back(std::move(word));
+  }
+  return words;
+}
+
+template <typename T>
+bool ParseNumber(const std::string& text, T& value, int base = 10) {
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value, base);
+  return ec == std::errc() && ptr == end && !text.empty();
+}
+
+// Reads "missing" or "<size> <crc> <file>" from words[at...]; true when the
+// words are exactly that.
+bool ParseFileFields(const std::vector<std::string>& words, std::size_t at, BackupFile& file) {
+  if (words.size() == at + 1 && words[at] == kMissing) {
+    file = BackupFile{};
+    return true;
+  }
+  if (words.size() != at + 3 || words[at + 1].size() != 8) {
+    return false;
+  }
+  file.present = true;
+  file.file = words[at + 2];
+  // A file name must stay inside the backup folder.
+  if (file.file.empty() || file.file.find('/') != std::string::npos ||
+      file.file.find('\\') != std::string::npos || file.file == "." || file.file == "..") {
+    return false;
+  }
+  return ParseNumber(words[at], file.size) && ParseNumber(words[at + 1], file.crc, 16);
+}
+
+}  // namespace
+
+uint32_t Crc32(std::span<const uint8_t> bytes, uint32_t crc) {
+  static const std::array<uint32_t, 256> table = MakeCrcTable();
+  crc = ~crc;
+  for (const uint8_t b : bytes) {
+    crc = table[(crc ^ b) & 0xFFu] ^ (crc >> 8);
+  }
+  return ~crc;
+}
+
+bool Manifest::Complete() const {
+  return MissingItems().empty();
+}
+
+std::vector<std::string> Manifest::MissingItems() const {
+  std::vector<std::string> missing;
+  for (const ManifestSample& sample : samples) {
+    if (!sample.file.present) {
+      missing.push_back("sample " + std::to_string(sample.number) + " " + Quote(sample.name));
+    }
+  }
+  if (programs && !programs->present) {
+    missing.push_back("the programs");
+  }
+  if (!settings.present) {
+    missing.push_back("the overall settings");
+  }
+  return missing;
+}
+
+std::string ManifestText(const Manifest& manifest) {
+  std::string text = std::string(kHeaderLine) + "\n";
+  text += "date " + manifest.date + "\n";
+  text += std::string("state ") + (manifest.Complete() ? "complete" : "incomplete") + "\n";
+  for (const ManifestSample& sample : manifest.samples) {
+    text += "sample " + std::to_string(sample.number) + " " + FileFields(sample.file) + " " +
+            Quote(sample.name) + "\n";
+  }
+  if (manifest.programs) {
+    text += "programs " + std::to_string(manifest.programNames.size()) + " " +
+            FileFields(*manifest.programs) + "\n";
+    for (const ManifestProgram& program : manifest.programNames) {
+      text += "program " + std::to_string(program.number) + " " + Quote(program.name) + "\n";
+    }
+  }
+  text += "settings " + FileFields(manifest.settings) + "\n";
+  return text;
+}
+
+std::optional<Manifest> ParseManifest(std::string_view text, std::string& error) {
+  Manifest manifest;
+  bool header = false;
+  bool settings = false;
+  std::optional<std::size_t> programCount;
+  int lineNumber = 0;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) {
+      end = text.size();
+    }
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    ++lineNumber;
+    if (!line.empty() && line.back() == '\r') {
+      line.remove_suffix(1);
+    }
+    const auto bad = [&](const std::string& why) {
+      error = "line " + std::to_string(lineNumber) + " of the manifest " + why;
+      return std::nullopt;
+    };
+    if (!header) {
+      if (line != kHeaderLine) {
+        return bad("does not start an s9link backup manifest");
+      }
+      header = true;
+      continue;
+    }
+    if (line.empty()) {
+      continue;
+    }
+    const auto words = SplitWords(line);
+    if (!words || words->empty()) {
+      return bad("has a text without its closing quote");
+    }
+    const std::string& kind = words->front();
+    if (kind == "date") {
+      manifest.date = std::string(line.substr(std::min(line.size(), kind.size() + 1)));
+    } else if (kind == "state") {
+      // Derived from the items; kept for the reader of the file.
+    } else if (kind == "sample") {
+      ManifestSample sample;
+      if (words->size() < 4 || !ParseNumber((*words)[1], sample.number)) {
+        return bad("is not a sample line");
+      }
+      sample.name = words->back();
+      std::vector<std::string> fields(words->begin(), words->end() - 1);
+      if (!ParseFileFields(fields, 2, sample.file)) {
+        return bad("is not a sample line");
+      }
+      manifest.samples.push_back(std::move(sample));
+    } else if (kind == "programs") {
+      std::size_t count = 0;
+      BackupFile file;
+      if (manifest.programs || words->size() < 3 || !ParseNumber((*words)[1], count) ||
+          !ParseFileFields(*words, 2, file)) {
+        return bad("is not a programs line");
+      }
+      manifest.programs = file;
+      programCount = count;
+    } else if (kind == "program") {
+      ManifestProgram program;
+      if (!manifest.programs || words->size() != 3 || !ParseNumber((*words)[1], program.number)) {
+        return bad("is not a program line");
+      }
+      program.name = (*words)[2];
+      manifest.programNames.push_back(std::move(program));
+    } else if (kind == "settings") {
+      if (settings || !ParseFileFields(*words, 1, manifest.settings)) {
+        return bad("is not a settings line");
+      }
+      settings = true;
+    } else {
+      return bad("holds an unknown item \"" + kind + "\"");
+    }
+  }
+  if (!header) {
+    error = "the manifest is empty";
+    return std::nullopt;
+  }
+  if (!settings) {
+    error = "the manifest has no settings line";
+    return std::nullopt;
+  }
+  if (programCount && *programCount != manifest.programNames.size()) {
+    error = "the manifest names " + std::to_string(manifest.programNames.size()) + " of its " +
+            std::to_string(*programCount) + " programs";
+    return std::nullopt;
+  }
+  return manifest;
+}
+
+std::string SampleFileName(int number, std::string_view name) {
+  char prefix[16];
+  std::snprintf(prefix, sizeof prefix, "%02d", number);
+  std::string safe;
+  for (const char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    const bool unsafe =
+        u < 0x20 || u > 0x7E || std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos;
+    safe += unsafe ? '_' : c;
+  }
+  // Trailing blanks and dots are lost on some file systems.
+  while (!safe.empty() && (safe.back() == ' ' || safe.back() == '.')) {
+    safe.pop_back();
+  }
+  return std::string(prefix) + (safe.empty() ? "" : " " + safe) + ".aki";
+}
+
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    return std::nullopt;
+  }
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  if (in.bad()) {
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+std::string CheckBackupFile(const std::filesystem::path& folder, const BackupFile& file) {
+  const std::filesystem::path path = folder / file.file;
+  const std::string quoted = "\"" + path.string() + "\"";
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    return quoted + " is missing";
+  }
+  const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(path);
+  if (!bytes) {
+    return quoted + " cannot be read";
+  }
+  if (bytes->size() != file.size) {
+    return quoted + " has " + std::to_string(bytes->size()) + " bytes, not the " +
+           std::to_string(file.size) + " it had when it was backed up";
+  }
+  if (Crc32(*bytes) != file.crc) {
+    return quoted + " has changed since it was backed up (its checksum differs)";
+  }
+  return {};
+}
+
+std::string WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+  std::filesystem::path tmp = path;
+  tmp += ".tmp";
+  std::error_code ec;
+  std::filesystem::remove(tmp, ec);
+  OutputFile out;
+  if (!out.CreateNew(tmp)) {
+    return DescribeFileError(out.Error(), tmp, FileStep::kCreate);
+  }
+  const bool written = out.Write(bytes.data(), bytes.size());
+  if (!out.Close() || !written) {
+    const std::string why = DescribeFileError(out.Error(), tmp, FileStep::kWrite);
+    std::filesystem::remove(tmp, ec);
+    return why;
+  }
+  std::filesystem::rename(tmp, path, ec);
+  if (ec) {
+    std::filesystem::remove(tmp, ec);
+    return DescribeFileError(ec, path, FileStep::kReplace);
+  }
+  return {};
+}
+
+}  // namespace s9
