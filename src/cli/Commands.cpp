@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/BackupCommands.h"
 #include "cli/ProgramCommand.h"
 #include "cli/Settings.h"
 #include "core/io/File.h"
@@ -253,6 +254,20 @@ constexpr std::array kCommands{
         "      An existing OUT.csv is replaced only with --overwrite. Without --file,\n"
         "      list, export, import and new talk to the sampler.",
         "working with programs", RunProgram, ProgramNeedsSampler},
+    Command{"detect", "",
+            "Find the sampler's baud rate: the catalog request goes out at each rate the\n"
+            "      sampler can be set to (38400 first) until one brings a whole reply.",
+            "looking for the sampler's rate", RunDetect},
+    Command{"backup", "[--overwrite] DIR",
+            "Save every sample (.aki), all programs (.prg) and the overall settings into\n"
+            "      the folder DIR with a manifest; a folder that is not empty is left alone\n"
+            "      unless --overwrite is given.",
+            "backing up the sampler", RunBackup},
+    Command{"restore", "[--only samples|programs|settings]... [--with-baud] DIR",
+            "Check the backup in DIR, then send its samples, programs and settings and\n"
+            "      confirm every name in the catalog. The sampler keeps its baud rate\n"
+            "      unless --with-baud is given.",
+            "restoring a backup", RunRestore},
 };
 
 }  // namespace
