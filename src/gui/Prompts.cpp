@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QStandardPaths>
 
 #include "gui/PortChooserDialog.h"
@@ -24,30 +25,65 @@ void Prompts::Message(QWidget* parent, const QString& text) {
   box->show();
 }
 
-bool Prompts::AskYesNo(QWidget* parent, const QString& caption, const QString& text) {
+bool Prompts::AskYesNo(QWidget* parent, const QString& caption, const QString& text,
+                       bool defaultNo) {
   if (hooks_.yesNo) {
     return hooks_.yesNo(caption, text);
   }
-  return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No) ==
-         QMessageBox::Yes;
+  return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No,
+                               defaultNo ? QMessageBox::No : QMessageBox::Yes) == QMessageBox::Yes;
 }
 
-std::optional<QString> Prompts::SaveFile(QWidget* parent, const FileDialogSetup& setup) {
+void Prompts::AskYesNoLater(QWidget* parent, const QString& caption, const QString& text,
+                            bool defaultNo, std::function<void(bool yes)> done) {
+  if (hooks_.yesNo) {
+    done(hooks_.yesNo(caption, text));
+    return;
+  }
+  auto* box = new QMessageBox(QMessageBox::Question, caption, text,
+                              QMessageBox::Yes | QMessageBox::No, parent);
+  box->setDefaultButton(defaultNo ? QMessageBox::No : QMessageBox::Yes);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  QObject::connect(box, &QMessageBox::finished, box, [box, done = std::move(done)] {
+    done(box->clickedButton() == box->button(QMessageBox::Yes));
+  });
+  box->open();
+}
+
+void Prompts::SaveFileLater(QWidget* parent, const FileDialogSetup& setup,
+                            std::function<void(std::optional<QString>)> done) {
   if (hooks_.saveFile) {
-    return hooks_.saveFile(setup);
+    done(hooks_.saveFile(setup));
+    return;
   }
-  const QStringList chosen = RunFileDialog(parent, setup, FileDialogKind::kSave);
-  if (chosen.isEmpty()) {
-    return std::nullopt;
-  }
-  return chosen.front();
+  FileDialogLater(parent, setup, FileDialogKind::kSave, std::move(done));
 }
 
-QStringList Prompts::OpenFiles(QWidget* parent, const FileDialogSetup& setup) {
+void Prompts::OpenFileLater(QWidget* parent, const FileDialogSetup& setup,
+                            std::function<void(std::optional<QString>)> done) {
   if (hooks_.openFiles) {
-    return hooks_.openFiles(setup);
+    const QStringList chosen = hooks_.openFiles(setup);
+    done(chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen.front()));
+    return;
   }
-  return RunFileDialog(parent, setup, FileDialogKind::kOpenFiles);
+  FileDialogLater(parent, setup, FileDialogKind::kOpenFile, std::move(done));
+}
+
+void Prompts::FileDialogLater(QWidget* parent, const FileDialogSetup& setup, FileDialogKind kind,
+                              std::function<void(std::optional<QString>)> done) {
+  QFileDialog* dialog = MakeFileDialog(parent, setup, kind);
+  QObject::connect(dialog, &QFileDialog::finished, dialog,
+                   [this, dialog, kind, done = std::move(done)](int result) {
+                     const QStringList chosen = dialog->selectedFiles();
+                     if (result != QDialog::Accepted || chosen.isEmpty()) {
+                       done(std::nullopt);
+                       return;
+                     }
+                     (kind == FileDialogKind::kSave ? saveFolder_ : openFolder_) =
+                         QFileInfo(chosen.front()).absolutePath();
+                     done(chosen.front());
+                   });
+  dialog->open();
 }
 
 std::optional<PortChoice> Prompts::ChoosePort(QWidget* parent,
@@ -58,34 +94,48 @@ std::optional<PortChoice> Prompts::ChoosePort(QWidget* parent,
   return PortChooserDialog::Ask(previous, parent);
 }
 
-QStringList Prompts::RunFileDialog(QWidget* parent, const FileDialogSetup& setup,
-                                   FileDialogKind kind) {
+QFileDialog* Prompts::MakeFileDialog(QWidget* parent, const FileDialogSetup& setup,
+                                     FileDialogKind kind) {
   const bool save = kind == FileDialogKind::kSave;
-  QFileDialog dialog(parent, setup.title);
-  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFiles);
-  dialog.setDefaultSuffix(setup.defaultSuffix);
-  dialog.setNameFilters(setup.filters);
+  auto* dialog = new QFileDialog(parent, setup.title);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog->setFileMode(save                                ? QFileDialog::AnyFile
+                      : kind == FileDialogKind::kOpenFile ? QFileDialog::ExistingFile
+                                                          : QFileDialog::ExistingFiles);
+  dialog->setOption(QFileDialog::DontConfirmOverwrite, save && !setup.confirmOverwrite);
+  dialog->setDefaultSuffix(setup.defaultSuffix);
+  dialog->setNameFilters(setup.filters);
   if (setup.filterIndex >= 0 && setup.filterIndex < setup.filters.size()) {
-    dialog.selectNameFilter(setup.filters[setup.filterIndex]);
+    dialog->selectNameFilter(setup.filters[setup.filterIndex]);
   }
   // Files to send are usually on the desktop until the user has gone
   // elsewhere; a save opens where the last one went.
-  QString& folder = save ? saveFolder_ : openFolder_;
+  const QString& folder = save ? saveFolder_ : openFolder_;
   if (!folder.isEmpty()) {
-    dialog.setDirectory(folder);
+    dialog->setDirectory(folder);
   } else if (!save) {
-    dialog.setDirectory(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
   }
   if (!setup.proposedName.isEmpty()) {
-    dialog.selectFile(setup.proposedName);
+    dialog->selectFile(setup.proposedName);
   }
-  if (dialog.exec() != QDialog::Accepted) {
-    return {};
+  return dialog;
+}
+
+QStringList Prompts::RunFileDialog(QWidget* parent, const FileDialogSetup& setup,
+                                   FileDialogKind kind) {
+  QPointer<QFileDialog> dialog = MakeFileDialog(parent, setup, kind);
+  dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+  const bool accepted = dialog->exec() == QDialog::Accepted;
+  if (dialog.isNull()) {
+    return {};  // its window went while it was up
   }
-  const QStringList chosen = dialog.selectedFiles();
+  const QStringList chosen = accepted ? dialog->selectedFiles() : QStringList();
+  delete dialog;
   if (!chosen.isEmpty()) {
-    folder = QFileInfo(chosen.front()).absolutePath();
+    (kind == FileDialogKind::kSave ? saveFolder_ : openFolder_) =
+        QFileInfo(chosen.front()).absolutePath();
   }
   return chosen;
 }

@@ -15,6 +15,7 @@
 
 #include "gui/ChoosablePort.h"
 
+class QFileDialog;
 class QWidget;
 
 namespace s9gui {
@@ -26,6 +27,9 @@ struct FileDialogSetup {
   QStringList filters;  // e.g. "WAV files (*.wav)"
   int filterIndex = 0;  // the preselected filter, counted from 0
   QString proposedName;
+  // A save dialog asks before the user picks an existing file; off where the
+  // command adds to the file rather than replacing it.
+  bool confirmOverwrite = true;
 };
 
 // Answers in place of the real dialogs. One left empty shows the real dialog.
@@ -54,7 +58,22 @@ class Prompts {
   // modal and runs its own event loop. That is only safe because nothing asks
   // while a command waits on the line: a step that asks must ask before it
   // starts talking to the sampler.
-  bool AskYesNo(QWidget* parent, const QString& caption, const QString& text);
+  // `defaultNo`: Enter answers No, for a question whose Yes destroys something.
+  bool AskYesNo(QWidget* parent, const QString& caption, const QString& text,
+                bool defaultNo = false);
+
+  // The same question, the save dialog and the open dialog for one existing
+  // file, without waiting: each is modal to `parent` but runs no event loop
+  // of its own, and `done` gets the answer from the event loop once the user
+  // has given it (at once when the tests answer). For commands that may run
+  // while another window's command waits on the line, which a nested loop
+  // would hold up until the user answered.
+  void AskYesNoLater(QWidget* parent, const QString& caption, const QString& text, bool defaultNo,
+                     std::function<void(bool yes)> done);
+  void SaveFileLater(QWidget* parent, const FileDialogSetup& setup,
+                     std::function<void(std::optional<QString>)> done);
+  void OpenFileLater(QWidget* parent, const FileDialogSetup& setup,
+                     std::function<void(std::optional<QString>)> done);
 
   // The save dialog (it asks itself whether an existing file may be
   // replaced); nothing when cancelled.
@@ -66,11 +85,16 @@ class Prompts {
   std::optional<PortChoice> ChoosePort(QWidget* parent, const std::optional<PortChoice>& previous);
 
  private:
-  enum class FileDialogKind { kSave, kOpenFiles };
+  enum class FileDialogKind { kSave, kOpenFiles, kOpenFile };
   // Shows the dialog and waits for the user; the chosen paths, empty when
   // cancelled. The folder of the choice is where the next dialog of its kind
   // opens.
   QStringList RunFileDialog(QWidget* parent, const FileDialogSetup& setup, FileDialogKind kind);
+  // Opens the dialog and hands the chosen path to `done` when it is finished.
+  void FileDialogLater(QWidget* parent, const FileDialogSetup& setup, FileDialogKind kind,
+                       std::function<void(std::optional<QString>)> done);
+  // The dialog set up for `setup`, not shown yet.
+  QFileDialog* MakeFileDialog(QWidget* parent, const FileDialogSetup& setup, FileDialogKind kind);
 
   PromptHooks hooks_;
   // The folders the save and open dialogs showed last.
