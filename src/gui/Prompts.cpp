@@ -123,6 +123,21 @@ QFileDialog* Prompts::MakeFileDialog(QWidget* parent, const FileDialogSetup& set
   return dialog;
 }
 
+std::optional<QString> Prompts::ChooseFolder(QWidget* parent, const QString& title) {
+  if (hooks_.chooseFolder) {
+    return hooks_.chooseFolder(title);
+  }
+  const QString start = chosenFolder_.isEmpty()
+                            ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                            : chosenFolder_;
+  const QString chosen = QFileDialog::getExistingDirectory(parent, title, start);
+  if (chosen.isEmpty()) {
+    return std::nullopt;
+  }
+  chosenFolder_ = QFileInfo(chosen).absolutePath();
+  return chosen;
+}
+
 QStringList Prompts::RunFileDialog(QWidget* parent, const FileDialogSetup& setup,
                                    FileDialogKind kind) {
   QPointer<QFileDialog> dialog = MakeFileDialog(parent, setup, kind);

@@ -42,6 +42,8 @@ struct PromptHooks {
   std::function<std::optional<QString>(const FileDialogSetup&)> saveFile;
   // The open dialog for several existing files; empty when cancelled.
   std::function<QStringList(const FileDialogSetup&)> openFiles;
+  // The folder dialog, given its title; nothing when cancelled.
+  std::function<std::optional<QString>(const QString& title)> chooseFolder;
 };
 
 class Prompts {
@@ -81,6 +83,10 @@ class Prompts {
   // The open dialog for one or more existing files; empty when cancelled.
   QStringList OpenFiles(QWidget* parent, const FileDialogSetup& setup);
 
+  // A folder dialog (a backup's folder), which may also make a new folder;
+  // nothing when cancelled. It opens where the last folder was chosen.
+  std::optional<QString> ChooseFolder(QWidget* parent, const QString& title);
+
   // "Select Port", with `previous` preselected; nothing when cancelled.
   std::optional<PortChoice> ChoosePort(QWidget* parent, const std::optional<PortChoice>& previous);
 
@@ -100,6 +106,7 @@ class Prompts {
   // The folders the save and open dialogs showed last.
   QString saveFolder_;
   QString openFolder_;
+  QString chosenFolder_;
 };
 
 }  // namespace s9gui
