@@ -50,6 +50,24 @@ void Prompts::AskYesNoLater(QWidget* parent, const QString& caption, const QStri
   box->open();
 }
 
+std::optional<QString> Prompts::SaveFile(QWidget* parent, const FileDialogSetup& setup) {
+  if (hooks_.saveFile) {
+    return hooks_.saveFile(setup);
+  }
+  const QStringList chosen = RunFileDialog(parent, setup, FileDialogKind::kSave);
+  if (chosen.isEmpty()) {
+    return std::nullopt;
+  }
+  return chosen.front();
+}
+
+QStringList Prompts::OpenFiles(QWidget* parent, const FileDialogSetup& setup) {
+  if (hooks_.openFiles) {
+    return hooks_.openFiles(setup);
+  }
+  return RunFileDialog(parent, setup, FileDialogKind::kOpenFiles);
+}
+
 void Prompts::SaveFileLater(QWidget* parent, const FileDialogSetup& setup,
                             std::function<void(std::optional<QString>)> done) {
   if (hooks_.saveFile) {
