@@ -1,23 +1,34 @@
 // The program editor opened by "Make/Edit Program" on the built-in virtual
 // S950: what it shows when it opens, its menus and shortcuts, which buttons
 // are enabled when, Ctrl + click, dragging a row by its title, typing into a
-// cell, the tools and the keygroup clipboard through the real clipboard. The
-// rules behind them are the core's and are tested there.
+// cell, the tools and the keygroup clipboard through the real clipboard, and
+// the commands that load and send programs and keep them in .prg files, with
+// their dialogs and the list picker. The rules behind them are the core's and
+// are tested there.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+#include <functional>
 
 #include "GuiHarness.h"
+#include "core/codec/S9utils.h"
 #include "core/program/KeygroupGrid.h"
+#include "core/program/Program.h"
 #include "gui/program/KeygroupTableView.h"
+#include "gui/program/ListBoxForm.h"
 #include "gui/program/ProgramForm.h"
 
 using s9gui::KeygroupTableView;
@@ -90,6 +101,48 @@ class ProgramEditorTest : public QObject {
 
   static void Press(TFormProgram& editor, QKeyCombination key) {
     QTest::keyClick(Grid(editor), key.key(), key.keyboardModifiers());
+  }
+
+  static void StoreProgram(s9::VirtualSampler& sampler, int number, const char* name,
+                           int keygroups) {
+    s9::ProgramHeader header;
+    s9::HeaderLoadDefaults(header, keygroups);
+    s9::CopyName(name, header.name);
+    s9::Keygroup kg;
+    s9::KeygroupLoadDefaults(kg);
+    s9::CopyName("KICK", kg.softName);
+    s9::CopyName("KICK", kg.loudName);
+    QVERIFY(sampler.SetProgram(number, header,
+                               std::vector<s9::Keygroup>(static_cast<std::size_t>(keygroups), kg)));
+  }
+
+  static s9gui::TFormListBox* VisiblePicker(TFormProgram& editor) {
+    for (s9gui::TFormListBox* picker : editor.findChildren<s9gui::TFormListBox*>()) {
+      if (picker->isVisible()) {
+        return picker;
+      }
+    }
+    return nullptr;
+  }
+
+  // Acts on the picker once it shows (it waits in a loop of its own).
+  void AtPicker(TFormProgram& editor, std::function<void(s9gui::TFormListBox&)> act) {
+    auto* poll = new QTimer(&editor);
+    poll->setInterval(5);
+    connect(poll, &QTimer::timeout, poll, [poll, &editor, act] {
+      if (s9gui::TFormListBox* picker = VisiblePicker(editor)) {
+        poll->stop();
+        poll->deleteLater();
+        act(*picker);
+      }
+    });
+    poll->start();
+  }
+
+  static void ClickItem(s9gui::TFormListBox& picker, int row) {
+    QListWidget* list = picker.ListBox1;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(row)).center());
   }
 
  private slots:
@@ -231,10 +284,9 @@ class ProgramEditorTest : public QObject {
     QVERIFY(answers_.messages[0].startsWith(
         "Program editor for the Akai S900/S950 digital sampler. Program(s) are saved"));
     QCOMPARE(answers_.messages[0].split("\n\n").size(), 13);
-    // The commands of the sampler and .prg files are not there yet, and say so.
     Press(*editor, Qt::CTRL | Qt::Key_F4);
-    QCOMPARE(answers_.messages.last(),
-             QString("\"Save program into .prg file\" is not available yet."));
+    QVERIFY(answers_.lastSaveSetup.has_value());
+    QCOMPARE(answers_.lastSaveSetup->title, QString("Write program into .prg file..."));
   }
 
   void theRowButtonsFollowTheKeygroupCount() {
@@ -386,6 +438,183 @@ class ProgramEditorTest : public QObject {
     clipboard->setText("hello, world");
     Press(*other, Qt::ALT | Qt::Key_F11);
     QCOMPARE(Cell(*other, 1, s9::kSoftNameColumn), QString("BIG, KICK"));
+    QVERIFY(answers_.messages.isEmpty());
+  }
+
+  // --- The sampler and .prg files ------------------------------------------
+
+  void loadingByMenuPicksAmongSeveralProgramsOnly() {
+    s9::VirtualSampler& sampler = form_->port().virtualSampler();
+    StoreProgram(sampler, 2, "STRINGS", 3);
+    QPointer<TFormProgram> editor = Open();
+    auto* send = Child<QPushButton>(*editor, "ButtonSend");
+
+    // Three programs: the picker, captioned "Load Program", takes the click.
+    QStringList shown;
+    AtPicker(*editor, [&](s9gui::TFormListBox& picker) {
+      shown << picker.windowTitle();
+      for (int i = 0; i < picker.ListBox1->count(); ++i) {
+        shown << picker.ListBox1->item(i)->text();
+      }
+      ClickItem(picker, 2);
+    });
+    Child<QAction>(*editor, "MenuLoadFromMachine")->trigger();
+    QCOMPARE(shown, (QStringList{"Load Program", "DEMO KIT", "PAD", "STRINGS"}));
+    QCOMPARE(Grid(*editor)->model()->rowCount(), 3);
+    // The name box offers the next free name.
+    QCOMPARE(editor->model().header.name, std::string("NewProg 00"));
+    QVERIFY(send->isEnabled());
+
+    // Closed without a click: nothing is loaded.
+    SetCurrent(*editor, 0, s9::kSoftNameColumn);
+    Child<QPushButton>(*editor, "ButtonDelKg")->click();
+    AtPicker(*editor, [](s9gui::TFormListBox& picker) { picker.close(); });
+    Child<QAction>(*editor, "MenuLoadFromMachine")->trigger();
+    QCOMPARE(Grid(*editor)->model()->rowCount(), 2);
+
+    // One program: loaded without a picker.
+    sampler = s9::VirtualSampler();
+    StoreProgram(sampler, 0, "SOLO", 4);
+    bool picked = false;
+    AtPicker(*editor, [&](s9gui::TFormListBox& picker) {
+      picked = true;
+      picker.close();
+    });
+    Child<QAction>(*editor, "MenuLoadFromMachine")->trigger();
+    QCOMPARE(Grid(*editor)->model()->rowCount(), 4);
+    QVERIFY(!picked);
+    QVERIFY(answers_.messages.isEmpty());
+  }
+
+  void aProgramChosenInTheNameBoxIsLoadedEditedAndSentBack() {
+    PromptHooks hooks = answers_.Dialogs();
+    QStringList questions;
+    hooks.yesNo = [&](const QString& caption, const QString& text) {
+      questions << caption + "|" + text;
+      return true;
+    };
+    form_ = std::make_unique<TFormMain>(hooks, s9gui::VirtualLine::kInstant);
+    QPointer<TFormProgram> editor = Open();
+    auto* nameBox = Child<QComboBox>(*editor, "ComboBoxProgNames");
+    nameBox->setCurrentIndex(1);
+    emit nameBox->activated(1);
+    QCOMPARE(nameBox->currentText(), QString("PAD"));
+    QCOMPARE(Cell(*editor, 0, s9::kSoftNameColumn), QString("PAD ALT"));
+    QVERIFY(Child<QPushButton>(*editor, "ButtonSend")->isEnabled());
+
+    // Enter in the name box loads nothing over the program being edited.
+    SetCurrent(*editor, 0, kAttackColumn);
+    Grid(*editor)->model()->setData(Grid(*editor)->model()->index(0, ViewColumn(kAttackColumn)),
+                                    "17");
+    QTest::keyClick(nameBox->lineEdit(), Qt::Key_Return);
+    QCOMPARE(Cell(*editor, 0, kAttackColumn), QString("17"));
+
+    Child<QPushButton>(*editor, "ButtonSend")->click();
+    QCOMPARE(questions,
+             QStringList{"S900/S950|\r\n\r\n\"PAD\" exists on the machine already, overwrite it?"});
+    s9::ProgramHeader header;
+    std::vector<s9::Keygroup> keygroups;
+    const auto* stored = form_->port().virtualSampler().FindProgramMessage(1);
+    QVERIFY(stored != nullptr);
+    QCOMPARE(s9::ReadProgramMessage(*stored, header, keygroups), 0);
+    QCOMPARE(int(keygroups.at(0).attack), 17);
+    QCOMPARE(nameBox->currentText(), QString("NewProg 00"));
+    QVERIFY(answers_.messages.isEmpty());
+  }
+
+  void aProgramGoesIntoAPrgFileAndComesBack() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("kit.prg");
+    QPointer<TFormProgram> editor = Open();
+    answers_.savePath = path;
+    Child<QAction>(*editor, "MenuSaveIntoPrgFile")->trigger();
+    const FileDialogSetup& save = *answers_.lastSaveSetup;
+    QCOMPARE(save.title, QString("Write program into .prg file..."));
+    QCOMPARE(save.defaultSuffix, QString("prg"));
+    QCOMPARE(save.filters, (QStringList{"Programs file (*.prg)", "All files (*.*)"}));
+    QCOMPARE(save.filterIndex, 0);
+    QCOMPARE(save.proposedName, QString("akai_progs.prg"));
+    QVERIFY(!save.confirmOverwrite);
+    QCOMPARE(QFileInfo(path).size(), qint64(12 + 4 + 85 + 3 * 140));
+
+    // One program in the file: loaded without a picker; "Send" comes on.
+    SetCurrent(*editor, 0, s9::kSoftNameColumn);
+    Child<QPushButton>(*editor, "ButtonDelKg")->click();
+    answers_.openPaths = QStringList{path};
+    Child<QAction>(*editor, "MenuLoadFromPrgFile")->trigger();
+    QCOMPARE(answers_.lastOpenSetup->title, QString("Load program from .prg file for editing"));
+    QCOMPARE(answers_.lastOpenSetup->filters, (QStringList{"Prg file (*.prg)", "All files (*.*)"}));
+    QCOMPARE(Grid(*editor)->model()->rowCount(), 3);
+    QVERIFY(Child<QPushButton>(*editor, "ButtonSend")->isEnabled());
+
+    // Deleting asks which program, also from a file of one.
+    Child<QAction>(*editor, "MenuDeleteProg")->trigger();
+    QCOMPARE(answers_.lastOpenSetup->title, QString("Delete program from .prg file"));
+    s9gui::TFormListBox* picker = VisiblePicker(*editor);
+    QVERIFY(picker != nullptr);
+    QCOMPARE(picker->windowTitle(), QString("Delete Program"));
+    ClickItem(*picker, 0);
+    QCOMPARE(QFileInfo(path).size(), qint64(12));
+    QVERIFY(answers_.messages.isEmpty());
+  }
+
+  void anEntryOfFortyKeygroupsIsReportedAndSendComesOn() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bad.prg");
+    QPointer<TFormProgram> editor = Open();
+    answers_.savePath = path;
+    Child<QAction>(*editor, "MenuSaveIntoPrgFile")->trigger();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    s9::EncodeByte(40, reinterpret_cast<uint8_t*>(bytes.data()) + 12 + s9::kKeygroupCountOffset);
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+
+    answers_.openPaths = QStringList{path};
+    Child<QAction>(*editor, "MenuLoadFromPrgFile")->trigger();
+    QCOMPARE(answers_.messages, QStringList{"Error in ProgramFromTempArrayToGui() (code=-2)"});
+    QCOMPARE(Grid(*editor)->model()->rowCount(), 3);
+    QVERIFY(Child<QPushButton>(*editor, "ButtonSend")->isEnabled());
+
+    // A file dialog cancelled leaves "Send" as it was.
+    answers_.openPaths.clear();
+    Child<QAction>(*editor, "MenuLoadFromPrgFile")->trigger();
+    QVERIFY(Child<QPushButton>(*editor, "ButtonSend")->isEnabled());
+  }
+
+  void aFileCommandRunsWhileAnotherEditorWaitsOnTheLine() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("kit.prg");
+    form_ = answers_.MakeForm(s9gui::VirtualLine::kPacedVirtualTime);
+    QPointer<TFormProgram> filer = Open();
+    answers_.savePath = path;
+    filer->model().header.name = "FILED";
+    Child<QAction>(*filer, "MenuSaveIntoPrgFile")->trigger();
+    SetCurrent(*filer, 0, s9::kSoftNameColumn);
+    Child<QPushButton>(*filer, "ButtonDelKg")->click();
+
+    QPointer<TFormProgram> loader = Open();
+    answers_.openPaths = QStringList{path};
+    bool loadedMeanwhile = false;
+    form_->port().virtualSampler().SetObserver(
+        [&](s9::MessageDirection direction, std::span<const uint8_t> bytes) {
+          // The sampler has the request for program 0 and is about to answer.
+          if (direction == s9::MessageDirection::kFromComputer && bytes.size() > 3 &&
+              bytes[3] == s9::kFuncRequestProgram && !loadedMeanwhile) {
+            loadedMeanwhile = true;
+            Child<QAction>(*filer, "MenuLoadFromPrgFile")->trigger();
+          }
+        });
+    auto* nameBox = Child<QComboBox>(*loader, "ComboBoxProgNames");
+    nameBox->setCurrentIndex(0);
+    emit nameBox->activated(0);
+    QVERIFY(loadedMeanwhile);
+    QCOMPARE(filer->model().header.name, std::string("FILED"));
+    QCOMPARE(Grid(*filer)->model()->rowCount(), 3);
+    QCOMPARE(loader->model().header.name, std::string("DEMO KIT"));
+    QCOMPARE(Cell(*loader, 1, s9::kSoftNameColumn), QString("SAW LOOP"));
     QVERIFY(answers_.messages.isEmpty());
   }
 

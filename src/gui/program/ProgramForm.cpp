@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -17,15 +18,20 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
 #include "core/program/KeygroupClipboard.h"
+#include "core/program/ProgramCommands.h"
 #include "gui/Prompts.h"
 #include "gui/TextConversions.h"
 #include "gui/program/KeygroupTableModel.h"
 #include "gui/program/KeygroupTableView.h"
+#include "gui/program/ListBoxForm.h"
 #include "gui/program/ProgramTexts.h"
 
 namespace s9gui {
@@ -50,7 +56,8 @@ class TFormProgram::EditorFrontend : public s9::Frontend {
   void LogLine(std::string_view text) override { form_.log().LogLine(text); }
   void ShowMessage(std::string_view text) override { form_.ShowMessage(FromBytes(text)); }
   bool AskYesNo(std::string_view caption, std::string_view text) override {
-    return form_.prompts().AskYesNo(&form_, FromBytes(caption), FromBytes(text));
+    // Its only questions are before a program is replaced: Enter answers No.
+    return form_.prompts().AskYesNo(&form_, FromBytes(caption), FromBytes(text), true);
   }
   void ProcessEvents() override { form_.log().ProcessEvents(); }
 
@@ -284,6 +291,17 @@ void TFormProgram::showEvent(QShowEvent* event) {
     // moment (or a timeout, with no sampler connected).
     QTimer::singleShot(0, this, &TFormProgram::OpenWithCatalog);
   }
+}
+
+bool TFormProgram::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && ComboBoxProgNames != nullptr &&
+      watched == ComboBoxProgNames->lineEdit()) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      return true;
+    }
+  }
+  return EditorWindow::eventFilter(watched, event);
 }
 
 void TFormProgram::OpenWithCatalog() {
@@ -530,24 +548,195 @@ void TFormProgram::ButtonRefreshProgramsListClick() {
 }
 
 void TFormProgram::SendProgramToMachine() {
-  ShowMessage(NotAvailableYet(QStringLiteral("Send program to machine")));
+  CommitEdit();
+  const CommandRunner::Outcome outcome = RunCommand("SendProgramToMachine()", [this] {
+    s9::SendProgramToMachine(model_, machine(), s9::ExistingProgram::kAsk);
+  });
+  if (outcome == CommandRunner::Outcome::kFailed) {
+    ReportFailure(QStringLiteral("Unknown problem in SendProgramToMachine()!"));
+  }
+  ShowAfterCommand();
 }
 
 void TFormProgram::MenuLoadFromMachineClick() {
-  ShowMessage(NotAvailableYet(QStringLiteral("Load program from machine")));
+  CommitEdit();
+  const CommandRunner::Outcome outcome = RunCommand("MenuLoadFromMachineClick()", [this] {
+    if (model_.GetCatalogLists(machine()) != 0) {
+      return;
+    }
+    const std::vector<s9::NamedIndex>& programs = *model_.ProgramData;
+    if (programs.empty()) {
+      ShowMessage(QStringLiteral("no programs on machine!"));
+      return;
+    }
+    int number = programs.front().index;
+    if (programs.size() > 1) {
+      // Waited for here: the command holds the busy guard and no wait of
+      // the line is under way, so nothing is held up meanwhile.
+      TFormListBox picker(this, parentWidget());
+      picker.SetCaptionText(QStringLiteral("Load Program"));
+      for (const s9::NamedIndex& program : programs) {
+        picker.AddItem(FromBytes(program.name), program.index);
+      }
+      if (picker.exec() != QDialog::Accepted || !AcceptsCommands()) {
+        return;
+      }
+      number = static_cast<int>(picker.ItemValue());
+    }
+    LoadProgramFromMachine(number);
+    if (const int code = model_.RefreshProgramsInComboBox(); code < -1) {
+      ShowMessage(QStringLiteral("unable to refresh programs in ComboBox! (code=%1)").arg(code));
+    }
+  });
+  if (outcome == CommandRunner::Outcome::kFailed) {
+    ReportFailure(QStringLiteral("Unable to load program!"));
+  }
+  ShowAfterCommand();
 }
 
-void TFormProgram::ComboBoxProgNamesSelect(int /*index*/) {
-  ShowMessage(NotAvailableYet(QStringLiteral("Load program from machine")));
+void TFormProgram::ComboBoxProgNamesSelect(int index) {
+  CommitEdit();
+  const int number = ComboBoxProgNames->itemData(index).toInt();
+  const CommandRunner::Outcome outcome =
+      RunCommand("ComboBoxProgNamesSelect()", [this, number] { LoadProgramFromMachine(number); });
+  if (outcome == CommandRunner::Outcome::kFailed) {
+    ReportFailure(QStringLiteral("Error in ComboBoxProgNamesSelect()!"));
+  }
+  ShowAfterCommand();
+}
+
+void TFormProgram::LoadProgramFromMachine(int number) {
+  SetSendEnabled(false);
+  if (s9::LoadProgramFromMachine(model_, machine(), number) == 0) {
+    SetSendEnabled(true);
+  }
+}
+
+void TFormProgram::ShowAfterCommand() {
+  if (!AcceptsCommands()) {
+    return;  // the window goes once the command has returned
+  }
+  ShowModel();
+  ShowAttention();
 }
 
 void TFormProgram::MenuSaveIntoPrgFileClick() {
-  ShowMessage(NotAvailableYet(QStringLiteral("Save program into .prg file")));
+  CommitEdit();
+  const bool named = model_.CheckProgramName();
+  ShowHeaderControls();
+  if (!named) {
+    ShowAttention();
+    return;
+  }
+  FileDialogSetup setup;
+  setup.title = QStringLiteral("Write program into .prg file...");
+  setup.defaultSuffix = QStringLiteral("prg");
+  setup.filters = {QStringLiteral("Programs file (*.prg)"), QStringLiteral("All files (*.*)")};
+  setup.filterIndex = 0;
+  setup.proposedName = QStringLiteral("akai_progs") + ".prg";
+  // The program is added to a file that exists: no question about it.
+  setup.confirmOverwrite = false;
+  prompts().SaveFileLater(this, setup, [this](const std::optional<QString>& chosen) {
+    if (chosen && !chosen->isEmpty() && AcceptsCommands()) {
+      SaveIntoPrgFile(ToPath(*chosen), s9::ExistingProgram::kRefuse);
+    }
+  });
+}
+
+void TFormProgram::SaveIntoPrgFile(const std::filesystem::path& path,
+                                   s9::ExistingProgram existing) {
+  const int code = s9::SaveProgramIntoPrgFile(model_, path, existing);
+  if (code == s9::kProgramNameTaken) {
+    // Asked without a loop of its own: another window's transfer may be
+    // waiting on the line meanwhile. The file is read again after the answer.
+    const std::string name = s9::TrimTrailingBlanks(model_.header.name);
+    prompts().AskYesNoLater(this, FromBytes(s9::kOverwriteCaption),
+                            FromBytes(s9::PrgOverwriteQuestion(name)), true,
+                            [this, path](bool yes) {
+                              if (yes && AcceptsCommands()) {
+                                SaveIntoPrgFile(path, s9::ExistingProgram::kReplace);
+                              }
+                            });
+    return;
+  }
+  ShowAfterCommand();
 }
 
 void TFormProgram::LoadOrDeleteProgramFromFile(bool deleting) {
-  ShowMessage(NotAvailableYet(deleting ? QStringLiteral("Delete program from .prg file")
-                                       : QStringLiteral("Load program from .prg file")));
+  CommitEdit();
+  // Loading takes "Send" away until a program was picked; nothing picked
+  // leaves it as it was.
+  const bool sendWasEnabled = ButtonSend->isEnabled();
+  if (!deleting) {
+    SetSendEnabled(false);
+  }
+  const auto nothingPicked = [this, deleting, sendWasEnabled] {
+    if (!deleting) {
+      SetSendEnabled(sendWasEnabled);
+    }
+  };
+  FileDialogSetup setup;
+  setup.title = deleting ? QStringLiteral("Delete program from .prg file")
+                         : QStringLiteral("Load program from .prg file for editing");
+  setup.defaultSuffix = QStringLiteral("prg");
+  setup.filters = {QStringLiteral("Prg file (*.prg)"), QStringLiteral("All files (*.*)")};
+  setup.filterIndex = 0;
+  prompts().OpenFileLater(
+      this, setup, [this, deleting, nothingPicked](const std::optional<QString>& chosen) {
+        if (!chosen || !AcceptsCommands()) {
+          nothingPicked();
+          return;
+        }
+        try {
+          auto file = std::make_shared<s9::PrgFileChoice>();
+          const auto purpose =
+              deleting ? s9::PrgFileChoice::Purpose::kDelete : s9::PrgFileChoice::Purpose::kLoad;
+          if (file->Open(ToPath(*chosen), purpose, *frontend_) != 0) {
+            nothingPicked();
+            return;
+          }
+          const std::vector<s9::PrgEntryName>& names = file->names();
+          if (!deleting && names.size() == 1) {
+            FinishFileCommand(*file, deleting, names.front().offset);
+            return;
+          }
+          // Deleting always asks which program, also from a file of one.
+          auto* picker = new TFormListBox(this, parentWidget());
+          picker->setAttribute(Qt::WA_DeleteOnClose);
+          picker->SetCaptionText(deleting ? QStringLiteral("Delete Program")
+                                          : QStringLiteral("Load Program"));
+          for (const s9::PrgEntryName& entry : names) {
+            picker->AddItem(FromBytes(entry.name), static_cast<qint64>(entry.offset));
+          }
+          connect(picker, &QDialog::finished, this,
+                  [this, picker, file, deleting, nothingPicked](int result) {
+                    if (result != QDialog::Accepted) {
+                      nothingPicked();
+                      return;
+                    }
+                    FinishFileCommand(*file, deleting, static_cast<uint64_t>(picker->ItemValue()));
+                  });
+          picker->open();
+        } catch (const std::exception&) {
+          nothingPicked();
+          ShowMessage(QStringLiteral("Exception thrown in LoadOrDeleteProgramFromFile()!"));
+        }
+      });
+}
+
+void TFormProgram::FinishFileCommand(s9::PrgFileChoice& file, bool deleting, uint64_t offset) {
+  try {
+    if (deleting) {
+      file.Delete(offset);
+      return;
+    }
+    file.Load(model_, offset);
+  } catch (const std::exception&) {
+    ShowMessage(QStringLiteral("Exception thrown in LoadOrDeleteProgramFromFile()!"));
+  }
+  // Whether or not the program could be shown.
+  SetSendEnabled(true);
+  ShowModel();
 }
 
 void TFormProgram::SetSendEnabled(bool enabled) {

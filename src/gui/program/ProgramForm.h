@@ -12,10 +12,13 @@
 // until then its controls are disabled.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
 #include "core/program/KeygroupTools.h"
+#include "core/program/ProgramCommands.h"
 #include "core/program/ProgramEditorModel.h"
 #include "gui/EditorWindow.h"
 #include "gui/MainForm.h"
@@ -48,6 +51,9 @@ class TFormProgram : public EditorWindow {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // Enter in the name box does nothing: it would load the sampler's program
+  // of the name typed over the one being edited.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   class EditorFrontend;
@@ -108,12 +114,25 @@ class TFormProgram : public EditorWindow {
   void ButtonRefreshProgramsListClick();
   // The catalog part of it; false when the command did not start.
   bool RefreshProgramsList();
-  // Not built yet: each says so.
+  // "Send Program to Machine": under the busy guard, the overwrite question
+  // waited for before anything is sent.
   void SendProgramToMachine();
+  // "Load program from machine": the only program, or the one picked.
   void MenuLoadFromMachineClick();
+  // A name chosen in the name box's list: that program is loaded.
   void ComboBoxProgNamesSelect(int index);
+  // Within a command that holds the busy guard; "Send" follows the outcome.
+  void LoadProgramFromMachine(int number);
+  // After a command: the controls from the model, and the focus where a
+  // failed build wants it.
+  void ShowAfterCommand();
+  // The .prg file commands take no busy guard and wait for no dialog: each
+  // dialog opens and the command goes on when the user has answered, so
+  // they may run while another window's transfer waits on the line.
   void MenuSaveIntoPrgFileClick();
+  void SaveIntoPrgFile(const std::filesystem::path& path, s9::ExistingProgram existing);
   void LoadOrDeleteProgramFromFile(bool deleting);
+  void FinishFileCommand(s9::PrgFileChoice& file, bool deleting, uint64_t offset);
   // "Send Program to Machine" and its menu item: enabled once a program was
   // loaded from the sampler or a file.
   void SetSendEnabled(bool enabled);

@@ -47,8 +47,4 @@ QString ProgramEditorHelpText() {
   return paragraphs.join("\n\n");
 }
 
-QString NotAvailableYet(const QString& command) {
-  return QStringLiteral("\"%1\" is not available yet.").arg(command);
-}
-
 }  // namespace s9gui

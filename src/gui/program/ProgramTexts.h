@@ -9,7 +9,5 @@ namespace s9gui {
 extern const char kProgramEditorCaption[];
 // "Help" (F1): its paragraphs, separated by blank lines.
 QString ProgramEditorHelpText();
-// What a command of the editor that is not built yet says.
-QString NotAvailableYet(const QString& command);
 
 }  // namespace s9gui
