@@ -32,6 +32,7 @@
 #include "core/sample/SampleDump.h"
 #include "gui/EditorWindow.h"
 #include "gui/RegHelper.h"
+#include "gui/SamplerBackup.h"
 #include "gui/StoredOptions.h"
 #include "gui/TextConversions.h"
 #include "gui/Texts.h"
@@ -50,6 +51,8 @@ constexpr int kLeftPaneWidth = 137;
 constexpr int kAboutHeight = 350;
 // A dropped batch starts this long after the drop, once the drop is handled.
 constexpr auto kSendKickDelay = 50ms;
+// GetCatalog's code for a request that got no reply.
+constexpr int kNoCatalogReply = -3;
 // GetPrograms' code for a sampler that holds no programs (it logs nothing).
 constexpr int kNoProgramsInSampler = -5;
 // The progress bar shows a transfer's progress at most this often.
@@ -229,6 +232,11 @@ void TFormMain::CreateMenu() {
   MenuChangeComPort = item(S9001, "MenuChangeComPort", tr("Change COM port"), Qt::CTRL | Qt::Key_F1,
                            &TFormMain::MenuChangeComPortClick);
   MenuAbout = item(S9001, "MenuAbout", tr("&About"), QKeySequence(), &TFormMain::MenuAboutClick);
+  separator(S9001, "N6");
+  MenuBackUpSampler = item(S9001, "MenuBackUpSampler", tr("&Back up the sampler…"), QKeySequence(),
+                           &TFormMain::MenuBackUpSamplerClick);
+  MenuRestoreBackup = item(S9001, "MenuRestoreBackup", tr("Res&tore a backup…"), QKeySequence(),
+                           &TFormMain::MenuRestoreBackupClick);
 
   MainMenuHelp = menuBar()->addAction(tr("Help"));
   MainMenuHelp->setObjectName("MainMenuHelp");
@@ -391,6 +399,9 @@ void TFormMain::TransferEnded() {
 }
 
 void TFormMain::ClearPanes() {
+  if (keepPanes_) {
+    return;
+  }
   ListBox1->clear();
   Memo1->clear();
 }
@@ -508,10 +519,25 @@ void TFormMain::MenuGetCatalogClick() {
     ListBox1->clear();
     Memo1->clear();
     int result = 0;
-    const bool ranThrough = runner_->RunReported("GetCatalog()", [&] {
-      result = m.GetCatalog(true, false);
-      m.LogCatalogError(result);
-    });
+    const auto getCatalog = [&] {
+      return runner_->RunReported("GetCatalog()", [&] {
+        result = m.GetCatalog(true, false);
+        m.LogCatalogError(result);
+      });
+    };
+    bool ranThrough = getCatalog();
+    // No answer at all most often means the sampler runs at another rate.
+    if (ranThrough && result == kNoCatalogReply && !m.UserAbort) {
+      switch (OfferRateSearch(*this)) {
+        case RateSearch::kFound:
+          ranThrough = getCatalog();
+          break;
+        case RateSearch::kReported:
+          return;
+        case RateSearch::kDeclined:
+          break;
+      }
+    }
     if (!ranThrough || result != 0) {
       ReportFailure("Can't get catalog!");
     }
@@ -673,6 +699,14 @@ void TFormMain::MenuChangeComPortClick() {
   } else if (outcome == CommandRunner::Outcome::kFailed) {
     ReportFailure({});
   }
+}
+
+void TFormMain::MenuBackUpSamplerClick() {
+  BackUpTheSampler(*this);
+}
+
+void TFormMain::MenuRestoreBackupClick() {
+  RestoreABackup(*this);
 }
 
 void TFormMain::MenuAboutClick() {

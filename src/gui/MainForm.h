@@ -92,6 +92,13 @@ class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow 
   // FileList, unless a batch is pending already.
   void HandleDropFiles(const QStringList& paths);
 
+  // Shows that the command failed: the headline and, below it, the reason
+  // (the last line the command logged that was not a clean-up step).
+  void ReportFailure(const QString& headline, const QString& reason = {});
+  // While on, ClearPanes leaves the panes as they are: a command made of many
+  // sends (a restore) keeps one log, though each send starts by clearing it.
+  void KeepPanes(bool keep) { keepPanes_ = keep; }
+
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -119,9 +126,6 @@ class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow 
   // No command runs any more: a close that waited for one goes on.
   void CommandsEnded();
   void FinishPendingClose();
-  // Shows that the command failed: the headline and, below it, the reason
-  // (the last line the command logged that was not a clean-up step).
-  void ReportFailure(const QString& headline, const QString& reason = {});
 
   // Menu commands.
   void MenuGetCatalogClick();
@@ -137,6 +141,8 @@ class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow 
   void MenuEditOverallSettingsClick();
   void MenuChangeComPortClick();
   void MenuAboutClick();
+  void MenuBackUpSamplerClick();
+  void MenuRestoreBackupClick();
   void MainMenuHelpClick();
   void MenuClearClick();
 
@@ -188,6 +194,8 @@ class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow 
   QAction* MenuEditOverallSettings = nullptr;
   QAction* MenuChangeComPort = nullptr;
   QAction* MenuAbout = nullptr;
+  QAction* MenuBackUpSampler = nullptr;
+  QAction* MenuRestoreBackup = nullptr;
   QAction* MainMenuHelp = nullptr;
   QAction* MenuClear = nullptr;
 
@@ -203,6 +211,8 @@ class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow 
 
   // The user closed the window while a command ran: it closes after it.
   bool closePending_ = false;
+  // ClearPanes leaves the panes alone (KeepPanes).
+  bool keepPanes_ = false;
   // The line drains before the window closes.
   bool draining_ = false;
   // The close has gone through (settings saved, line drained).

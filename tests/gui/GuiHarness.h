@@ -71,13 +71,17 @@ class DialogAnswers {
   // What the open dialog answers (empty: cancelled), and how it was set up.
   QStringList openPaths;
   std::optional<FileDialogSetup> lastOpenSetup;
+  // What yes/no questions are answered.
+  bool answerYes = false;
+  // What the folder dialog answers (nothing: cancelled).
+  std::optional<QString> folderAnswer;
 
   PromptHooks Dialogs() {
     PromptHooks dialogs;
     dialogs.message = [this](const QString& text) { messages << text; };
     dialogs.yesNo = [this](const QString&, const QString& text) {
       messages << text;
-      return false;
+      return answerYes;
     };
     dialogs.choosePort = [this](const std::optional<s9gui::PortChoice>& previous) {
       ++portQuestions;
@@ -92,6 +96,7 @@ class DialogAnswers {
       lastOpenSetup = setup;
       return openPaths;
     };
+    dialogs.chooseFolder = [this](const QString&) { return folderAnswer; };
     return dialogs;
   }
 

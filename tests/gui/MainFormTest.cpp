@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -29,6 +30,7 @@ namespace {
 
 const char kTips[] = "For connection tips, click \"Menu\" and select \"About\"...";
 const char kBusy[] = "Communications busy. Try Again...";
+const char kRateOffer[] = "The sampler did not answer at 38400 baud. Try the other rates?";
 
 // The demo content of the virtual S950, as the catalog prints it.
 const QStringList kDemoCatalog = {"Programs:",  "0:\"DEMO KIT\"", "1:\"PAD\"",    "Samples:",
@@ -179,6 +181,9 @@ class MainFormTest : public QObject {
         "-",
         "Change COM port | Ctrl+F1",
         "&About | ",
+        "-",
+        "&Back up the sampler… | ",
+        "Res&tore a backup… | ",
     };
     QCOMPARE(items, expected);
     QCOMPARE(Child<QAction>(*form, "MainMenuHelp")->shortcut(), QKeySequence(Qt::Key_F1));
@@ -820,6 +825,8 @@ class MainFormTest : public QObject {
     }
     AddFault(*form, fault.toLatin1().constData());
     Trigger(*form, command.toLatin1().constData());
+    // The catalog's offer to try the other rates, declined, is no failure box.
+    answers_.messages.removeAll(kRateOffer);
     QCOMPARE(answers_.messages.size(), 1);
     QVERIFY2(answers_.messages.front().startsWith(message.replace("%1", aki)),
              qPrintable(answers_.messages.front()));
@@ -848,6 +855,143 @@ class MainFormTest : public QObject {
     QCOMPARE(answers_.messages, QStringList{kBusy});
     QVERIFY(!answers_.lastSaveSetup.has_value());
     QCOMPARE(form->machine().BusyCounter, 1);
+  }
+
+  // --- Backup, restore and the sampler's rate -------------------------------------
+
+  void backUpRestoreIntoAnEmptySamplerAndBackUpTheSame() {
+    QTemporaryDir dir;
+    WatchedForm form(answers_.Dialogs(), s9gui::VirtualLine::kInstant);
+    // What the status bar says of the whole while an item's packets go.
+    QStringList status;
+    form.onProgress = [&](std::size_t, std::size_t) {
+      const auto* label = form.findChild<QLabel*>("BackupItemLabel");
+      if (label != nullptr && !label->isHidden() &&
+          (status.isEmpty() || status.back() != label->text())) {
+        status << label->text();
+      }
+    };
+    answers_.folderAnswer = dir.filePath("first");
+    Trigger(form, "MenuBackUpSampler");
+    QCOMPARE(answers_.messages, QStringList());
+    QVERIFY2(LogLines(form).back().startsWith("backup complete: 3 samples, 2 programs"),
+             qPrintable(LogLines(form).back()));
+    QCOMPARE(status.size(), 4);  // the settings have no packets
+    QVERIFY2(status[1].startsWith("Backing up 2 of 5: sample 1 \"SAW LOOP\", about "),
+             qPrintable(status[1]));
+    QVERIFY(Child<QLabel>(form, "BackupItemLabel")->isHidden());
+
+    form.port().virtualSampler() = s9::VirtualSampler();
+    answers_.answerYes = true;
+    Trigger(form, "MenuRestoreBackup");
+    QCOMPARE(answers_.messages.size(), 1);
+    QVERIFY2(answers_.messages[0].contains("(3 samples, 2 programs and the overall settings)"),
+             qPrintable(answers_.messages[0]));
+    // One log for the whole restore, though each sample's send clears it.
+    const QStringList log = LogLines(form);
+    QVERIFY2(log.front().startsWith("the backup of "), qPrintable(log.front()));
+    QCOMPARE(log.back(), QString("restore complete: 3 samples, 2 programs and the overall "
+                                 "settings sent; the sampler's catalog lists every name."));
+    QCOMPARE(form.machine().BusyCounter, 0);
+
+    answers_.folderAnswer = dir.filePath("second");
+    Trigger(form, "MenuBackUpSampler");
+    QCOMPARE(answers_.messages.size(), 1);
+    const QStringList files = QDir(dir.filePath("first")).entryList(QDir::Files);
+    QCOMPARE(files.size(), 6);
+    QCOMPARE(QDir(dir.filePath("second")).entryList(QDir::Files), files);
+    for (const QString& name : files) {
+      QByteArray first = Contents(dir.filePath("first/" + name));
+      QByteArray second = Contents(dir.filePath("second/" + name));
+      if (name == "manifest.txt") {
+        static const QRegularExpression date("^date .*$", QRegularExpression::MultilineOption);
+        first = QString::fromUtf8(first).remove(date).toUtf8();
+        second = QString::fromUtf8(second).remove(date).toUtf8();
+      }
+      QVERIFY2(first == second, qPrintable(name));
+    }
+  }
+
+  void escapeStopsABackupAndTheManifestSaysItIsIncomplete() {
+    QTemporaryDir dir;
+    auto form = MakeForm();
+    ShowAndActivate(*form);
+    AtPacketToComputer(*form, kKickPackets + 3,
+                       [&] { QTest::keyClick(form->logPane(), Qt::Key_Escape); });
+    answers_.folderAnswer = dir.filePath("cut");
+    Trigger(*form, "MenuBackUpSampler");
+    QCOMPARE(answers_.messages.size(), 1);
+    QVERIFY2(answers_.messages[0].startsWith("The backup was stopped."),
+             qPrintable(answers_.messages[0]));
+    QCOMPARE(QDir(dir.filePath("cut")).entryList(QDir::Files),
+             (QStringList{"00 KICK.aki", "manifest.txt"}));
+    QVERIFY(Contents(dir.filePath("cut/manifest.txt")).contains("\nstate incomplete\n"));
+    QCOMPARE(form->machine().BusyCounter, 0);
+  }
+
+  void aBackupFolderIsReplacedOnlyWhenTheUserAgrees() {
+    QTemporaryDir dir;
+    auto form = MakeForm();
+    answers_.folderAnswer = dir.path();
+    QFile other(dir.filePath("letter.txt"));
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.close();
+    form->port().virtualPort().ClearSentBytes();
+    Trigger(*form, "MenuBackUpSampler");
+    QCOMPARE(answers_.messages.size(), 1);
+    QVERIFY2(answers_.messages[0].endsWith(
+                 "holds other files. Put the backup among them (files of the same name are "
+                 "replaced)?"),
+             qPrintable(answers_.messages[0]));
+    QVERIFY(form->port().virtualPort().SentBytes().empty());
+    QVERIFY(!QFile::exists(dir.filePath("manifest.txt")));
+
+    // A cancelled folder dialog does nothing at all.
+    answers_.folderAnswer.reset();
+    Trigger(*form, "MenuRestoreBackup");
+    QCOMPARE(answers_.messages.size(), 1);
+    QVERIFY(form->port().virtualPort().SentBytes().empty());
+  }
+
+  void aCatalogTimeoutOffersTheOtherRates_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<bool>("samplerThere");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("declined") << false << true << "Can't get catalog!";
+    QTest::newRow("found") << true << true << "";
+    QTest::newRow("nothing answers")
+        << true << false
+        << "Can't get catalog!\nthe sampler did not answer at 38400, 19200, 9600, 57600, 115200, "
+           "4800, 2400, 1200, 600 and 300 baud.";
+  }
+
+  void aCatalogTimeoutOffersTheOtherRates() {
+    QFETCH(bool, yes);
+    QFETCH(bool, samplerThere);
+    QFETCH(QString, box);
+    auto form = MakeForm();
+    // The sampler's front panel says 9600 baud while the computer runs at
+    // 38400; the virtual S950 moves to the rate of each try, as though the
+    // user set it to match.
+    form->port().Open();
+    form->port().virtualSampler().SetBaud(9600);
+    if (!samplerThere) {
+      AddFault(*form, "silence-after:0");
+    }
+    answers_.answerYes = yes;
+    Trigger(*form, "MenuGetCatalog");
+    QVERIFY(answers_.messages.size() >= 1);
+    QCOMPARE(answers_.messages[0], QString(kRateOffer));
+    if (box.isEmpty()) {
+      QCOMPARE(answers_.messages.size(), 1);
+      QVERIFY(LogLines(*form).contains("the sampler answers at 38400 baud."));
+      QCOMPARE(LogLines(*form).mid(LogLines(*form).size() - 7), kDemoCatalog);
+    } else {
+      QCOMPARE(answers_.messages.size(), 2);
+      QVERIFY2(answers_.messages[1].startsWith(box), qPrintable(answers_.messages[1]));
+    }
+    QCOMPARE(Child<QComboBox>(*form, "ComboBoxBaudRate")->currentText(), QString("38400"));
+    QCOMPARE(form->machine().BusyCounter, 0);
   }
 };
 

@@ -1,0 +1,215 @@
+#include "gui/SamplerBackup.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QString>
+
+#include "core/backup/Backup.h"
+#include "core/backup/RateDetect.h"
+#include "core/link/Machine.h"
+#include "core/link/TransferEstimate.h"
+#include "gui/MainForm.h"
+#include "gui/TextConversions.h"
+
+namespace s9gui {
+
+namespace {
+
+const char kBackupCaption[] = "Back up the sampler";
+const char kRestoreCaption[] = "Restore a backup";
+const char kRateCaption[] = "Find the sampler's rate";
+// The status bar's note of the item under way.
+const char kItemLabelName[] = "BackupItemLabel";
+
+QString Quoted(const QString& path) {
+  return "\"" + path + "\"";
+}
+
+// Shows which item of the whole runs and how long everything has left,
+// beside the progress bar of the item's own packets, for as long as it lives.
+class ItemStatus {
+ public:
+  explicit ItemStatus(TFormMain& form) {
+    label_ = form.findChild<QLabel*>(QString::fromLatin1(kItemLabelName));
+    if (label_ == nullptr) {
+      label_ = new QLabel(&form);
+      label_->setObjectName(QString::fromLatin1(kItemLabelName));
+      form.statusBar()->addPermanentWidget(label_);
+    }
+  }
+  ~ItemStatus() {
+    label_->clear();
+    label_->hide();
+  }
+  ItemStatus(const ItemStatus&) = delete;
+  ItemStatus& operator=(const ItemStatus&) = delete;
+
+  s9::ItemProgressObserver Observer(const QString& verb) {
+    return [this, verb](const s9::ItemProgress& p) {
+      QString text = QStringLiteral("%1 %2 of %3: %4")
+                         .arg(verb)
+                         .arg(p.item)
+                         .arg(p.items)
+                         .arg(FromBytes(p.what));
+      if (p.leftMs) {
+        text += QStringLiteral(", about %1 left")
+                    .arg(QString::fromStdString(s9::MinutesSeconds(*p.leftMs)));
+      }
+      label_->setText(text);
+      label_->show();
+    };
+  }
+
+ private:
+  QLabel* label_ = nullptr;
+};
+
+// A restore sends file after file, each of which would empty the log pane as
+// it starts; the whole restore keeps one log.
+class KeptPanes {
+ public:
+  explicit KeptPanes(TFormMain& form) : form_(form) { form_.KeepPanes(true); }
+  ~KeptPanes() { form_.KeepPanes(false); }
+  KeptPanes(const KeptPanes&) = delete;
+  KeptPanes& operator=(const KeptPanes&) = delete;
+
+ private:
+  TFormMain& form_;
+};
+
+}  // namespace
+
+void BackUpTheSampler(TFormMain& form) {
+  const std::optional<QString> chosen =
+      form.prompts().ChooseFolder(&form, QStringLiteral("Back up the sampler into a folder"));
+  if (!chosen || chosen->isEmpty()) {
+    return;
+  }
+  s9::BackupOptions options;
+  options.folder = ToPath(*chosen);
+  // The questions come before anything talks to the sampler.
+  switch (s9::InspectBackupFolder(options.folder)) {
+    case s9::BackupFolder::kNew:
+    case s9::BackupFolder::kNotAFolder:
+      break;
+    case s9::BackupFolder::kHoldsBackup:
+      options.overwrite = form.prompts().AskYesNo(
+          &form, QString::fromLatin1(kBackupCaption),
+          Quoted(*chosen) + " already holds a backup. Replace it with a new one?", true);
+      if (!options.overwrite) {
+        return;
+      }
+      break;
+    case s9::BackupFolder::kHoldsOther:
+      options.overwrite = form.prompts().AskYesNo(
+          &form, QString::fromLatin1(kBackupCaption),
+          Quoted(*chosen) +
+              " holds other files. Put the backup among them (files of the same name are "
+              "replaced)?",
+          true);
+      if (!options.overwrite) {
+        return;
+      }
+      break;
+  }
+  options.date =
+      QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+  form.runner().Run(form, "BackUpTheSampler()", [&] {
+    form.logPane()->clear();
+    ItemStatus status(form);
+    options.onItem = status.Observer(QStringLiteral("Backing up"));
+    s9::BackupResult result = s9::BackupResult::kFailed;
+    form.runner().RunReported("BackupSampler()",
+                              [&] { result = s9::BackupSampler(form.machine(), options); });
+    switch (result) {
+      case s9::BackupResult::kComplete:
+      case s9::BackupResult::kRefused:  // the box has said why
+        break;
+      case s9::BackupResult::kStopped:
+        form.ReportFailure(QStringLiteral("The backup was stopped."));
+        break;
+      default:
+        form.ReportFailure(QStringLiteral("The backup is not complete."));
+        break;
+    }
+  });
+}
+
+void RestoreABackup(TFormMain& form) {
+  const std::optional<QString> chosen =
+      form.prompts().ChooseFolder(&form, QStringLiteral("Restore the backup in a folder"));
+  if (!chosen || chosen->isEmpty()) {
+    return;
+  }
+  s9::RestoreOptions options;
+  options.folder = ToPath(*chosen);
+  // Checked here first, so that the question names what the backup holds
+  // and a bad backup is refused before anything is asked.
+  const std::optional<s9::Manifest> manifest = s9::CheckBackup(options.folder, options.parts, form);
+  if (!manifest) {
+    return;
+  }
+  const QString question =
+      QStringLiteral(
+          "Put the backup of %1 (%2 samples, %3 programs and the overall settings) into the "
+          "sampler? Samples of the same names and the programs in the sampler are replaced; "
+          "the sampler keeps its baud rate.")
+          .arg(FromBytes(manifest->date))
+          .arg(manifest->samples.size())
+          .arg(manifest->programNames.size());
+  if (!form.prompts().AskYesNo(&form, QString::fromLatin1(kRestoreCaption), question, true)) {
+    return;
+  }
+  form.runner().Run(
+      form, "RestoreABackup()",
+      [&] {
+        form.logPane()->clear();
+        const KeptPanes kept(form);
+        ItemStatus status(form);
+        options.onItem = status.Observer(QStringLiteral("Restoring"));
+        s9::RestoreResult result = s9::RestoreResult::kFailed;
+        form.runner().RunReported("RestoreSampler()",
+                                  [&] { result = s9::RestoreSampler(form.machine(), options); });
+        switch (result) {
+          case s9::RestoreResult::kDone:
+          case s9::RestoreResult::kRefused:  // the box has said why
+            break;
+          case s9::RestoreResult::kStopped:
+            form.ReportFailure(QStringLiteral("The restore was stopped."));
+            break;
+          default:
+            form.ReportFailure(QStringLiteral("The backup was not restored whole."));
+            break;
+        }
+      },
+      CommandRunner::Guard::kEachStepInCore);
+}
+
+RateSearch OfferRateSearch(TFormMain& form) {
+  s9::Machine& machine = form.machine();
+  const QString question =
+      QStringLiteral("The sampler did not answer at %1 baud. Try the other rates?")
+          .arg(machine.Baud);
+  if (!form.prompts().AskYesNo(&form, QString::fromLatin1(kRateCaption), question)) {
+    return RateSearch::kDeclined;
+  }
+  s9::RateDetectResult result;
+  form.runner().RunReported("DetectRate()", [&] { result = s9::DetectRate(machine); });
+  if (result.baud) {
+    return RateSearch::kFound;
+  }
+  if (result.stopped) {
+    return RateSearch::kDeclined;
+  }
+  QString lines;
+  for (const std::string& line : s9::NoRateFoundLines(result)) {
+    form.LogLine(line);
+    lines += (lines.isEmpty() ? "" : "\n") + FromBytes(line);
+  }
+  form.ReportFailure(QStringLiteral("Can't get catalog!"), lines);
+  return RateSearch::kReported;
+}
+
+}  // namespace s9gui
