@@ -1,0 +1,886 @@
+#include "gui/sample/SampParmsForm.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
+#include <exception>
+#include <string>
+
+#include "core/link/Frontend.h"
+#include "core/link/Machine.h"
+#include "core/link/SerialPort.h"
+#include "core/sample/Waveform.h"
+#include "gui/Prompts.h"
+#include "gui/TextConversions.h"
+#include "gui/sample/AuditionPlayer.h"
+#include "gui/sample/WaveformView.h"
+
+namespace s9gui {
+
+namespace {
+
+constexpr int kSelectDelayMs = 500;
+
+QString Text(const char* latin1) {
+  return QString::fromLatin1(latin1);
+}
+
+// Sample names are 8-bit text, one byte a letter.
+QString NameText(const std::string& bytes) {
+  return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// The name as the sampler keeps it, one byte a letter. A letter that has no
+// byte of its own is kept as one the name check refuses, rather than be
+// changed into another letter behind the user's back.
+std::string NameBytes(const QString& name) {
+  constexpr char16_t kLastLatin1 = 0xFF;
+  constexpr char kRefused = '\x7F';
+  std::string bytes;
+  for (const QChar c : name) {
+    bytes += c.unicode() <= kLastLatin1 ? static_cast<char>(c.unicode()) : kRefused;
+  }
+  return bytes;
+}
+
+QRadioButton* Radio(QGroupBox* group, const char* name, const char* caption) {
+  auto* radio = new QRadioButton(Text(caption), group);
+  radio->setObjectName(Text(name));
+  return radio;
+}
+
+QLabel* NamedLabel(QWidget* parent, const char* name, const char* caption) {
+  auto* label = new QLabel(Text(caption), parent);
+  label->setObjectName(Text(name));
+  return label;
+}
+
+QLineEdit* Edit(QWidget* parent, const char* name) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(Text(name));
+  return edit;
+}
+
+int ClampToInt(int64_t value) {
+  return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
+}
+
+const char kCaption[] = "Edit Sample Parameters";
+const char kListEmpty[] = "<list empty>";
+const char kNoSamples[] = "<No Samples!>";
+const char kSendToMachine[] = "Send To Machine";
+const char kSaveToFile[] = "Save To File";
+
+const char kHelp[] =
+    "Sample parameters editor for the Akai S900/S950 digital sampler.\n\nSample parameters are "
+    "saved in the header of each .aki sample file. Here, you can edit a .aki file's parameters. "
+    "Or you can edit the parameters of a sample that is already on the machine.\n\n (NOTE: If you "
+    "edit the .aki file you will still need to drag-drop it to upload to the sampler; likewise, "
+    "if you live-edit the paramaters for a sample on the machine, you will still need to save "
+    "the sample to a .aki file on your computer.)\n\nThe sampling frequency and quantization "
+    "(bits per sample) are fixed and can't be edited here. You should do your digital sound "
+    "editing using a program such as Audacity, then upload the wav to the S950, then use this "
+    "editor to change loop-points, Etc., then save the sample and its parameters to a .aki file. "
+    "Thereafter, you can drag-drop all of your .aki files and a .prg file, as a group, onto the "
+    "main window to upload everything to the S950.\n\nTo hear the loop, press \"Play\": the "
+    "sample plays from its start point to its end point and then round its loop (forwards, or "
+    "back and forth when alternating) until you press \"Stop\". For a sample on the machine, "
+    "press \"Show waveform\" first: it receives the sample's words (Escape stops it). Drag the "
+    "S, L and E markers in the waveform (tick \"Snap to zero crossing\" to land them where the "
+    "wave crosses zero; the mouse wheel zooms) and watch the splice view beside it: a jump "
+    "where the two halves meet is a click you will hear. Play again after each change, then "
+    "send or save.\n\nI should mention that if you set the pitch to +3C with a fine pitch of "
+    "-15, it will read back as +2B with a fine pitch of +1, same thing!\n\nBackup your .aki file "
+    "before editing its parameters since there is no \"Undo\".";
+
+const char kNoWordsYet[] = "Press \"Show waveform\" to receive the sample's words";
+const char kNothingLoaded[] = "No sample loaded";
+const char kHintShowWaveform[] =
+    "Receives the sample's words from the sampler (a sample dump; Escape stops it).";
+const char kHintPlayNeedsWords[] =
+    "Press \"Show waveform\" first: playing needs the sample's words.";
+const char kHintPlayNeedsRate[] = "The sample's rate is 0 Hz: it cannot be played.";
+const char kHintPlay[] =
+    "Plays from the start point to the end point, then round the loop until \"Stop\".";
+
+}  // namespace
+
+// Routes the core's messages to this window's boxes, and its log lines to the
+// main window's log.
+class TFormEditSampParms::EditorFrontend : public s9::Frontend {
+ public:
+  explicit EditorFrontend(TFormEditSampParms& form) : form_(form) {}
+
+  void LogLine(std::string_view text) override { form_.log().LogLine(text); }
+  void ShowMessage(std::string_view text) override { form_.ShowMessage(FromBytes(text)); }
+  bool AskYesNo(std::string_view caption, std::string_view text) override {
+    return form_.prompts().AskYesNo(&form_, FromBytes(caption), FromBytes(text));
+  }
+  void ProcessEvents() override { form_.log().ProcessEvents(); }
+
+ private:
+  TFormEditSampParms& form_;
+};
+
+TFormEditSampParms::TFormEditSampParms(const EditorContext& context, QWidget* parent)
+    : EditorWindow(context, parent),
+      frontend_(std::make_unique<EditorFrontend>(*this)),
+      editor_(context.machine, *frontend_) {
+  setObjectName(QStringLiteral("TFormEditSampParms"));
+  setWindowTitle(Text(kCaption));
+  player_ = new AuditionPlayer(this);
+  CreateControls();
+  CreateMenu();
+  FormCreate();
+}
+
+TFormEditSampParms::~TFormEditSampParms() {
+  DetachChangeHandlers();
+}
+
+QString TFormEditSampParms::HelpText() {
+  return Text(kHelp);
+}
+
+// --- Controls -----------------------------------------------------------------------------
+
+void TFormEditSampParms::CreateControls() {
+  auto* panel = new QVBoxLayout(this);
+  menuBar_ = new QMenuBar(this);
+  panel->setMenuBar(menuBar_);
+
+  LabelSampleName = NamedLabel(this, "LabelSampleName", "Sample Name (10 ASCII Chars)");
+  ComboBoxSampNames = new QComboBox(this);
+  ComboBoxSampNames->setObjectName(QStringLiteral("ComboBoxSampNames"));
+  ComboBoxSampNames->setEditable(true);
+  // Typing a name and pressing Enter must not add it to the list.
+  ComboBoxSampNames->setInsertPolicy(QComboBox::NoInsert);
+  ComboBoxSampNames->setMinimumContentsLength(12);
+  // A combo box takes a typed text that matches an item for a choice of that
+  // item when the text loses the focus. Here the text is the new name of the
+  // sample shown: typing the name of another sample must not load that one
+  // over the edits. Only a choice from the list loads a sample.
+  QObject::disconnect(ComboBoxSampNames->lineEdit(), &QLineEdit::editingFinished, ComboBoxSampNames,
+                      nullptr);
+  ButtonRefreshSamplesList = new QPushButton(Text("Refresh Samples List"), this);
+  ButtonRefreshSamplesList->setObjectName(QStringLiteral("ButtonRefreshSamplesList"));
+
+  RadioGroupWaveForm = new QGroupBox(Text("Wave Form"), this);
+  RadioGroupWaveForm->setObjectName(QStringLiteral("RadioGroupWaveForm"));
+  RadioNormal = Radio(RadioGroupWaveForm, "RadioNormal", "Normal");
+  RadioReversed = Radio(RadioGroupWaveForm, "RadioReversed", "Reversed");
+  auto* waveForms = new QVBoxLayout(RadioGroupWaveForm);
+  waveForms->addWidget(RadioNormal);
+  waveForms->addWidget(RadioReversed);
+
+  RadioGroupReplayMode = new QGroupBox(Text("Replay Mode"), this);
+  RadioGroupReplayMode->setObjectName(QStringLiteral("RadioGroupReplayMode"));
+  RadioOneShot = Radio(RadioGroupReplayMode, "RadioOneShot", "One Shot");
+  RadioLooping = Radio(RadioGroupReplayMode, "RadioLooping", "Looping");
+  RadioAlternating = Radio(RadioGroupReplayMode, "RadioAlternating", "Alternating");
+  auto* modes = new QVBoxLayout(RadioGroupReplayMode);
+  modes->addWidget(RadioOneShot);
+  modes->addWidget(RadioLooping);
+  modes->addWidget(RadioAlternating);
+
+  EditNominalPitch = Edit(this, "EditNominalPitch");
+  EditFinePitch = Edit(this, "EditFinePitch");
+  EditLoudness = Edit(this, "EditLoudness");
+  LabelSampleRate = NamedLabel(this, "LabelSampleRate", "Frequency: ?????? Hz");
+  LabelSampleLength = NamedLabel(this, "LabelSampleLength", "Length (in points): ??????");
+  LabelSampleTime = NamedLabel(this, "LabelSampleTime", "Time (ms): ??????");
+
+  auto* nameRow = new QHBoxLayout;
+  nameRow->addWidget(ComboBoxSampNames, 1);
+  nameRow->addWidget(ButtonRefreshSamplesList);
+  auto* fields = new QFormLayout;
+  fields->addRow(LabelSampleName, nameRow);
+  fields->addRow(Text("Nominal Pitch [-2C (0) to +8G (127) b=flat, #=sharp]"), EditNominalPitch);
+  fields->addRow(Text("Fine Pitch [-15 to +15 in 1/16 semitone steps]"), EditFinePitch);
+  fields->addRow(Text("Loudness Offset [- 50 to +50]"), EditLoudness);
+  auto* facts = new QVBoxLayout;
+  facts->addWidget(LabelSampleRate);
+  facts->addWidget(LabelSampleLength);
+  facts->addWidget(LabelSampleTime);
+  facts->addStretch();
+  auto* top = new QHBoxLayout;
+  top->addLayout(fields, 1);
+  top->addWidget(RadioGroupWaveForm);
+  top->addWidget(RadioGroupReplayMode);
+  top->addLayout(facts);
+  panel->addLayout(top);
+
+  // The three points: a track bar and an up-down each.
+  const auto slider = [&](const char* name) {
+    auto* bar = new QSlider(Qt::Horizontal, this);
+    bar->setObjectName(Text(name));
+    bar->setTickPosition(QSlider::NoTicks);
+    bar->setRange(0, 0);
+    return bar;
+  };
+  const auto upDown = [&](const char* name, const char* editName) {
+    auto* box = new QSpinBox(this);
+    box->setObjectName(Text(name));
+    box->setRange(0, 0);
+    box->setMinimumWidth(100);
+    // The edit beside the arrows only shows the value; the arrows step it.
+    auto* edit = box->findChild<QLineEdit*>();
+    edit->setObjectName(Text(editName));
+    edit->setReadOnly(true);
+    return box;
+  };
+  TBStart = slider("TBStart");
+  TBEnd = slider("TBEnd");
+  TBLoop = slider("TBLoop");
+  UpDownStart = upDown("UpDownStart", "EditStart");
+  UpDownEnd = upDown("UpDownEnd", "EditEnd");
+  UpDownLoop = upDown("UpDownLoop", "EditLoop");
+  LabelStartTime = NamedLabel(this, "LabelStartTime", "");
+  LabelEndTime = NamedLabel(this, "LabelEndTime", "");
+  LabelLoopTime = NamedLabel(this, "LabelLoopTime", "");
+  auto* points = new QGridLayout;
+  const struct {
+    const char* caption;
+    QSlider* bar;
+    QSpinBox* box;
+    const char* timeCaption;
+    QLabel* time;
+  } rows[] = {{"Start", TBStart, UpDownStart, "Start Time (ms):", LabelStartTime},
+              {"End", TBEnd, UpDownEnd, "End Time (ms):", LabelEndTime},
+              {"Loop", TBLoop, UpDownLoop, "Loop Time (ms):", LabelLoopTime}};
+  for (int r = 0; r < 3; ++r) {
+    points->addWidget(new QLabel(Text(rows[r].caption), this), r, 0);
+    points->addWidget(rows[r].bar, r, 1);
+    points->addWidget(rows[r].box, r, 2);
+    points->addWidget(new QLabel(Text(rows[r].timeCaption), this), r, 3);
+    rows[r].time->setMinimumWidth(110);
+    points->addWidget(rows[r].time, r, 4);
+  }
+  points->setColumnStretch(1, 1);
+  panel->addLayout(points);
+  LabelInfo = NamedLabel(this, "LabelInfo",
+                         "Loop Length (measured from the end point back to the loop-point): ");
+  LabelLoopLength = NamedLabel(this, "LabelLoopLength", "");
+  LabelLoopLength->setMinimumWidth(110);
+  auto* loopRow = new QHBoxLayout;
+  loopRow->addWidget(LabelInfo);
+  loopRow->addWidget(LabelLoopLength);
+  loopRow->addStretch();
+  panel->addLayout(loopRow);
+
+  // The waveform, the splice and the audition.
+  Waveform = new WaveformView(this);
+  Splice = new SpliceView(this);
+  ButtonShowWaveform = new QPushButton(Text("Show waveform"), this);
+  ButtonShowWaveform->setObjectName(QStringLiteral("ButtonShowWaveform"));
+  ButtonShowWaveform->setToolTip(Text(kHintShowWaveform));
+  CheckBoxSnapToZero = new QCheckBox(Text("Snap to zero crossing"), this);
+  CheckBoxSnapToZero->setObjectName(QStringLiteral("CheckBoxSnapToZero"));
+  ButtonPlay = new QPushButton(Text("Play"), this);
+  ButtonPlay->setObjectName(QStringLiteral("ButtonPlay"));
+  ButtonStop = new QPushButton(Text("Stop"), this);
+  ButtonStop->setObjectName(QStringLiteral("ButtonStop"));
+  ButtonStop->setEnabled(false);
+  auto* pictures = new QHBoxLayout;
+  pictures->addWidget(Waveform, 3);
+  pictures->addWidget(Splice, 1);
+  panel->addLayout(pictures, 1);
+  auto* waveButtons = new QHBoxLayout;
+  waveButtons->addWidget(ButtonShowWaveform);
+  waveButtons->addWidget(CheckBoxSnapToZero);
+  waveButtons->addStretch();
+  waveButtons->addWidget(ButtonPlay);
+  waveButtons->addWidget(ButtonStop);
+  panel->addLayout(waveButtons);
+
+  ButtonClose = new QPushButton(Text("Close"), this);
+  ButtonClose->setObjectName(QStringLiteral("ButtonClose"));
+  ButtonSendOrSave = new QPushButton(Text("(send or save)"), this);
+  ButtonSendOrSave->setObjectName(QStringLiteral("ButtonSendOrSave"));
+  ButtonSendOrSave->setDefault(true);
+  ButtonSendOrSave->setAutoDefault(true);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(ButtonSendOrSave);
+  buttons->addWidget(ButtonClose);
+  panel->addLayout(buttons);
+
+  auto* status = new QStatusBar(this);
+  status->setObjectName(QStringLiteral("StatusBar"));
+  status->setSizeGripEnabled(false);
+  LabelStatus = NamedLabel(this, "LabelStatus", "");
+  status->addWidget(LabelStatus, 1);
+  panel->addWidget(status);
+
+  TimerTriggerOnSelect.setSingleShot(true);
+  TimerTriggerOnSelect.setInterval(kSelectDelayMs);
+  connect(&TimerTriggerOnSelect, &QTimer::timeout, this,
+          &TFormEditSampParms::TimerTriggerOnSelectEvent);
+  connect(ButtonClose, &QPushButton::clicked, this, &TFormEditSampParms::ButtonCloseClick);
+  connect(ButtonRefreshSamplesList, &QPushButton::clicked, this,
+          &TFormEditSampParms::ButtonRefreshSamplesListClick);
+  connect(ComboBoxSampNames, &QComboBox::activated, this,
+          &TFormEditSampParms::ComboBoxSampNamesSelect);
+  connect(ButtonSendOrSave, &QPushButton::clicked, this, &TFormEditSampParms::MenuSaveClick);
+  for (QLineEdit* edit : {EditNominalPitch, EditFinePitch, EditLoudness}) {
+    connect(edit, &QLineEdit::returnPressed, this, [this] {
+      if (ButtonSendOrSave->isEnabled()) {
+        ButtonSendOrSave->click();
+      }
+    });
+  }
+  connect(ButtonShowWaveform, &QPushButton::clicked, this,
+          &TFormEditSampParms::ButtonShowWaveformClick);
+  connect(CheckBoxSnapToZero, &QCheckBox::toggled, this,
+          [this](bool on) { Waveform->SetSnapToZeroCrossing(on); });
+  connect(ButtonPlay, &QPushButton::clicked, this, &TFormEditSampParms::ButtonPlayClick);
+  connect(ButtonStop, &QPushButton::clicked, this, &TFormEditSampParms::ButtonStopClick);
+  connect(Waveform, &WaveformView::markerDragged, this, &TFormEditSampParms::WaveformMarkerDragged);
+  connect(player_, &AuditionPlayer::playingChanged, this, [this](bool playing) {
+    ButtonStop->setEnabled(playing);
+    SetStatus(playing ? Text("Playing...") : QString());
+  });
+}
+
+void TFormEditSampParms::CreateMenu() {
+  QMenu* options = menuBar_->addMenu(QStringLiteral("Options"));
+  options->setObjectName(QStringLiteral("MenuOptions"));
+  MenuLoadFromAkiFile = options->addAction(Text("Load from .aki file"));
+  MenuLoadFromAkiFile->setObjectName(QStringLiteral("MenuLoadFromAkiFile"));
+  MenuLoadFromAkiFile->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F2));
+  connect(MenuLoadFromAkiFile, &QAction::triggered, this,
+          &TFormEditSampParms::MenuLoadFromAkiFileClick);
+  MenuSave = options->addAction(Text("Save"));
+  MenuSave->setObjectName(QStringLiteral("MenuSave"));
+  MenuSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F3));
+  connect(MenuSave, &QAction::triggered, this, &TFormEditSampParms::MenuSaveClick);
+  // "Help" on the menu bar shows the help at once.
+  MenuHelp = menuBar_->addAction(QStringLiteral("Help"));
+  MenuHelp->setObjectName(QStringLiteral("MenuHelp"));
+  MenuHelp->setShortcut(QKeySequence(Qt::Key_F1));
+  connect(MenuHelp, &QAction::triggered, this, &TFormEditSampParms::HelpClick);
+}
+
+void TFormEditSampParms::FormCreate() {
+  editor_.selectedIndex = -1;
+  editor_.mode = s9::SampParmsMode::kNothing;
+  SetSaveEnabled(false);
+  ButtonSendOrSave->setText(Text(kSendToMachine));
+  editor_.sampleList.reset();
+  ComboBoxSampNames->setEditText(Text(kListEmpty));
+  UpdateWaveform();
+
+  // A fixed dialog border, centred on the main window.
+  adjustSize();
+  setFixedSize(sizeHint());
+  if (QWidget* main = parentWidget()) {
+    move(main->geometry().center() - rect().center());
+  }
+  AttachChangeHandlers();
+  // The catalog is read once the window is up, so that it shows at once and
+  // stays responsive (and can be closed) while the machine is asked.
+  QTimer::singleShot(0, this, &TFormEditSampParms::ButtonRefreshSamplesListClick);
+}
+
+// --- Handlers -------------------------------------------------------------------------------
+
+void TFormEditSampParms::ButtonCloseClick() {
+  close();
+}
+
+void TFormEditSampParms::ButtonRefreshSamplesListClick() {
+  RunCommand("RefreshSampleList()", [this] {
+    const int code = editor_.RefreshSampleList();
+    if (code < -1) {
+      ShowCodeMessage("Error: unable to allocate m_slSampleData/ProgramData! (code=", code);
+    }
+    RefreshSamplesInComboBox(0);
+  });
+}
+
+int TFormEditSampParms::RefreshSamplesInComboBox(int position) {
+  editor_.selectedIndex = -1;
+  if (!editor_.sampleList) {
+    return -2;
+  }
+  try {
+    ComboBoxSampNames->clear();
+    for (const s9::NamedIndex& sample : *editor_.sampleList) {
+      ComboBoxSampNames->addItem(NameText(sample.name), sample.index);
+    }
+    if (ComboBoxSampNames->count() > 0 && position >= 0 && position < ComboBoxSampNames->count()) {
+      ComboBoxSampNames->setCurrentIndex(position);
+      TimerTriggerOnSelect.start();
+    } else {
+      ComboBoxSampNames->setEditText(Text(kNoSamples));
+    }
+    return 0;
+  } catch (const std::exception&) {
+    ShowMessage(Text("Unexpected error, RefreshSamplesInComboBox(), please tell author!"));
+    return -1;
+  }
+}
+
+void TFormEditSampParms::TimerTriggerOnSelectEvent() {
+  TimerTriggerOnSelect.stop();
+  if (ComboBoxSampNames->count() > 0 && !ComboBoxSampNames->view()->isVisible() && isVisible()) {
+    ComboBoxSampNames->showPopup();
+  }
+  ComboBoxSampNamesSelect();
+}
+
+void TFormEditSampParms::ComboBoxSampNamesSelect() {
+  const int item = ComboBoxSampNames->currentIndex();
+  if (item < 0) {
+    return;
+  }
+  const int index = ComboBoxSampNames->itemData(item).toInt();
+  RunCommand("LoadProgramFromMachine()", [&] {
+    const int code = LoadProgramFromMachine(index);
+    if (code < -1) {
+      ShowCodeMessage("Error in LoadProgramFromMachine(), (code=", code);
+    }
+  });
+}
+
+int TFormEditSampParms::LoadProgramFromMachine(int index) {
+  try {
+    editor_.selectedIndex = -1;
+    SetSaveEnabled(false);
+    if (editor_.LoadFromMachine(index) != 0) {
+      return -1;
+    }
+    const int code = ParmsToGui(s9::SampParmsMode::kMachine);
+    if (code != 0) {
+      ShowCodeMessage("Could not convert parameters to Gui! (code=", code);
+      return -1;
+    }
+    editor_.selectedIndex = index;
+    UpdateWaveform();
+    return 0;
+  } catch (const s9::PortError&) {
+    throw;  // the runner reports the port's own words
+  } catch (const std::exception&) {
+    return -2;
+  }
+}
+
+int TFormEditSampParms::ParmsToGui(s9::SampParmsMode mode) {
+  DetachChangeHandlers();
+  int result = 0;
+  try {
+    editor_.mode = s9::SampParmsMode::kNothing;
+    SetSaveEnabled(false);
+    ButtonSendOrSave->setText(
+        Text(mode == s9::SampParmsMode::kMachine ? kSendToMachine : kSaveToFile));
+    const s9::SampParms& rec = editor_.rec;
+    const s9::SampParmsFields f = s9::SampParmsToFields(rec);
+    ComboBoxSampNames->setEditText(NameText(f.name));
+    EditNominalPitch->setText(Text(f.nominalPitch.c_str()));
+    EditFinePitch->setText(Text(f.finePitch.c_str()));
+    EditLoudness->setText(Text(f.loudness.c_str()));
+    // No radio button at all for a replay mode the editor does not know.
+    const std::pair<QRadioButton*, char> modes[] = {{RadioOneShot, s9::kLoopOneShot},
+                                                    {RadioLooping, s9::kLoopLooping},
+                                                    {RadioAlternating, s9::kLoopAlternating}};
+    for (const auto& [radio, letter] : modes) {
+      radio->setAutoExclusive(false);
+      radio->setChecked(f.loopingMode == letter);
+      radio->setAutoExclusive(true);
+    }
+    RadioReversed->setChecked(f.reversed);
+    RadioNormal->setChecked(!f.reversed);
+
+    // The main window's log shows the record in full.
+    if (auto* main = qobject_cast<TFormMain*>(parentWidget())) {
+      main->logPane()->clear();
+    } else {
+      log().ClearPanes();
+    }
+    s9::PrintSampParms(rec, /*extended=*/true, log());
+
+    frequency_ = rec.frequency;
+    length_ = rec.length;
+    LabelSampleRate->setText(Text("Sample Rate: ") + QString::number(rec.frequency) + Text(" Hz"));
+    LabelSampleLength->setText(Text("Sample Length: ") + QString::number(rec.length));
+    LabelSampleTime->setText(
+        Text("Time (mS): ") +
+        FromBytes(s9::TimeText(s9::PeriodFromFrequency(rec.frequency), rec.end)));
+
+    const int last = ClampToInt(length_ - 1);
+    for (QSlider* bar : {TBStart, TBEnd, TBLoop}) {
+      bar->setRange(0, last);
+    }
+    for (QSpinBox* box : {UpDownStart, UpDownEnd, UpDownLoop}) {
+      box->setRange(0, last);
+    }
+    ShowPositions(f.positions);
+
+    editor_.mode = mode;
+    SetSaveEnabled(true);
+    UpdateTimeLabels();
+  } catch (const std::exception&) {
+    result = -100;
+  }
+  AttachChangeHandlers();
+  return result;
+}
+
+int TFormEditSampParms::ParmsFromGui() {
+  try {
+    s9::SampParmsFields f;
+    f.name = NameBytes(ComboBoxSampNames->currentText());
+    f.nominalPitch = EditNominalPitch->text().toStdString();
+    f.finePitch = EditFinePitch->text().toStdString();
+    f.loudness = EditLoudness->text().toStdString();
+    f.positions = Positions();
+    f.loopingMode = RadioLooping->isChecked()       ? s9::kLoopLooping
+                    : RadioAlternating->isChecked() ? s9::kLoopAlternating
+                                                    : s9::kLoopOneShot;
+    f.reversed = RadioReversed->isChecked();
+    const auto error = s9::CheckSampParmsFields(f, editor_.rec);
+    ComboBoxSampNames->setEditText(NameText(f.name));
+    if (error) {
+      ShowMessage(FromBytes(error->message));
+      ControlOf(error->field)->setFocus();
+      return -1;
+    }
+    return 0;
+  } catch (const std::exception&) {
+    return -100;
+  }
+}
+
+QWidget* TFormEditSampParms::ControlOf(s9::SampParmsField field) const {
+  using F = s9::SampParmsField;
+  switch (field) {
+    case F::kName:
+      return ComboBoxSampNames;
+    case F::kNominalPitch:
+      return EditNominalPitch;
+    case F::kFinePitch:
+      return EditFinePitch;
+    case F::kLoudness:
+      return EditLoudness;
+    case F::kEnd:
+      return UpDownEnd;
+    case F::kStart:
+      return UpDownStart;
+    case F::kLoop:
+      return UpDownLoop;
+  }
+  return ComboBoxSampNames;
+}
+
+void TFormEditSampParms::MenuSaveClick() {
+  RunCommand("MenuSaveClick()", [this] {
+    if (editor_.mode == s9::SampParmsMode::kAkiFile) {
+      const int code = editor_.SaveSampParmsToFile([this] { return ParmsFromGui(); });
+      if (code < -1) {
+        ShowMessage(Text("Unable to save file: \"") + FromPath(editor_.akiPath) +
+                    Text("\" SaveSampParmsToFile(), (code=") + QString::number(code) + ')');
+      } else if (code == 0) {
+        SetStatus(Text("Saved into ") + FromPath(editor_.akiPath));
+      }
+    } else if (editor_.mode == s9::SampParmsMode::kMachine) {
+      const int index = editor_.selectedIndex;
+      if (index < 0 || index >= ComboBoxSampNames->count()) {
+        return;
+      }
+      const int code = SendParmsToMachine(index);
+      if (code == -2) {
+        // A field was refused and nothing was sent: the edits stay for the
+        // user to mend, rather than be replaced by the sample reloaded.
+        SetSaveEnabled(true);
+        return;
+      }
+      if (code < 0) {
+        if (code != -1) {
+          ShowCodeMessage("Error in SendParmsToMachine(), (code=", code);
+        }
+        const int refresh = RefreshSamplesInComboBox(0);
+        if (refresh < -1) {
+          ShowCodeMessage("unable to refresh samples in ComboBox! (code=", refresh);
+        }
+      }
+    }
+  });
+}
+
+int TFormEditSampParms::SendParmsToMachine(int index) {
+  SetSaveEnabled(false);
+  const int position = editor_.SendParmsToMachine(index, [this] { return ParmsFromGui(); });
+  if (position < 0) {
+    return position;
+  }
+  const int code = RefreshSamplesInComboBox(position);
+  if (code == 0) {
+    if (ComboBoxSampNames->count() > 0) {
+      SetSaveEnabled(true);
+      SetStatus(Text("Sent to the machine."));
+      return 0;
+    }
+    ShowMessage(Text("no samples on machine!"));
+    return -8;
+  }
+  if (code != -1) {
+    ShowCodeMessage("unable to refresh samples in ComboBox! (code=", code);
+  }
+  return -7;
+}
+
+void TFormEditSampParms::MenuLoadFromAkiFileClick() {
+  FileDialogSetup setup;
+  setup.title = Text("Load sample parameters from .aki file for editing");
+  setup.defaultSuffix = Text("aki");
+  setup.filters = QStringList{Text("Sample parameters file (*.aki)"), Text("All files (*.*)")};
+  setup.filterIndex = 0;
+  // The dialog runs no loop of its own, so a transfer of another window
+  // waiting meanwhile goes on; a file needs no line, so none is taken.
+  prompts().OpenFileLater(this, setup, [this](const std::optional<QString>& chosen) {
+    if (!chosen) {
+      return;  // cancelled
+    }
+    if (CommandRunning()) {
+      // This window's command (a sample loading) would show its record over
+      // the file's.
+      ShowMessage(Text("Communications busy. Try Again..."));
+      return;
+    }
+    const int code = LoadFromAkiFile(ToPath(*chosen));
+    if (code < -1) {
+      ShowCodeMessage("Problem loading file (code=", code);
+    } else if (code == 0) {
+      SetStatus(Text("Loaded ") + *chosen);
+    }
+  });
+}
+
+int TFormEditSampParms::LoadFromAkiFile(const std::filesystem::path& path) {
+  // A sample of the machine about to load would replace the file's record.
+  TimerTriggerOnSelect.stop();
+  SetSaveEnabled(false);
+  const int code = editor_.ReadAkiFile(path);
+  if (code != 0) {
+    return code;
+  }
+  if (ParmsToGui(s9::SampParmsMode::kAkiFile) != 0) {
+    return -6;
+  }
+  editor_.akiPath = path;
+  akiWords_.clear();
+  if (s9::ReadAkiWords(path, akiWords_) != 0) {
+    akiWords_.clear();
+  }
+  UpdateWaveform();
+  return 0;
+}
+
+bool TFormEditSampParms::eventFilter(QObject* watched, QEvent* event) {
+  // Enter in the name sends or saves, as in the other fields, and never
+  // takes the name typed for a choice of the sample of that name.
+  if (watched == ComboBoxSampNames && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      if (ButtonSendOrSave->isEnabled()) {
+        ButtonSendOrSave->click();
+      }
+      return true;
+    }
+  }
+  return EditorWindow::eventFilter(watched, event);
+}
+
+void TFormEditSampParms::HelpClick() {
+  ShowMessage(HelpText());
+}
+
+// --- The three points ---------------------------------------------------------------------
+
+void TFormEditSampParms::AttachChangeHandlers() {
+  DetachChangeHandlers();
+  changeHandlers_ = {
+      connect(TBStart, &QSlider::valueChanged, this, &TFormEditSampParms::TBStartChange),
+      connect(TBEnd, &QSlider::valueChanged, this, &TFormEditSampParms::TBEndChange),
+      connect(TBLoop, &QSlider::valueChanged, this, &TFormEditSampParms::TBLoopChange),
+      connect(UpDownStart, &QSpinBox::valueChanged, this,
+              &TFormEditSampParms::UpDownStartChangingEx),
+      connect(UpDownEnd, &QSpinBox::valueChanged, this, &TFormEditSampParms::UpDownEndChangingEx),
+      connect(UpDownLoop, &QSpinBox::valueChanged, this, &TFormEditSampParms::UpDownLoopChangingEx),
+  };
+}
+
+void TFormEditSampParms::DetachChangeHandlers() {
+  for (QMetaObject::Connection& handler : changeHandlers_) {
+    disconnect(handler);
+    handler = {};
+  }
+}
+
+s9::SamplePositions TFormEditSampParms::Positions() const {
+  return {TBStart->value(), TBEnd->value(), TBLoop->value()};
+}
+
+void TFormEditSampParms::ShowPositions(const s9::SamplePositions& p) {
+  TBStart->setValue(ClampToInt(p.start));
+  UpDownStart->setValue(ClampToInt(p.start));
+  TBEnd->setValue(ClampToInt(p.end));
+  UpDownEnd->setValue(ClampToInt(p.end));
+  TBLoop->setValue(ClampToInt(p.loop));
+  UpDownLoop->setValue(ClampToInt(p.loop));
+  Waveform->SetPositions(Positions());
+  Splice->SetPositions(Positions());
+}
+
+void TFormEditSampParms::PositionChange(s9::Marker marker, int value) {
+  if (TBStart->maximum() == 0) {
+    return;
+  }
+  DetachChangeHandlers();
+  // The track bars hold the other two points; this one moves to `value`
+  // whichever of its two controls moved.
+  ShowPositions(s9::MovePosition(Positions(), marker, value));
+  UpdateTimeLabels();
+  AttachChangeHandlers();
+}
+
+void TFormEditSampParms::WaveformMarkerDragged(s9::Marker marker, qint64 word) {
+  // As if the marker's track bar had moved there.
+  QSlider* bars[] = {TBStart, TBEnd, TBLoop};
+  bars[static_cast<std::size_t>(marker)]->setValue(ClampToInt(word));
+}
+
+void TFormEditSampParms::UpdateTimeLabels() {
+  const uint32_t period = s9::PeriodFromFrequency(frequency_);
+  const s9::SamplePositions p = Positions();
+  LabelStartTime->setText(FromBytes(s9::TimeText(period, p.start)));
+  LabelEndTime->setText(FromBytes(s9::TimeText(period, p.end)));
+  LabelLoopLength->setText(QString::number(p.end - p.loop));
+  LabelLoopTime->setText(FromBytes(s9::TimeText(period, p.end - p.loop)));
+}
+
+void TFormEditSampParms::SetSaveEnabled(bool enabled) {
+  editor_.saveEnabled = enabled;
+  MenuSave->setEnabled(enabled);
+  ButtonSendOrSave->setEnabled(enabled);
+}
+
+// --- Waveform and audition ---------------------------------------------------------------
+
+const std::vector<int16_t>* TFormEditSampParms::ShownWords() const {
+  if (editor_.mode == s9::SampParmsMode::kAkiFile && !akiWords_.empty()) {
+    return &akiWords_;
+  }
+  if (editor_.mode == s9::SampParmsMode::kMachine) {
+    const auto found = receivedWords_.find(editor_.selectedIndex);
+    // A sample replaced under the same number meanwhile has another length.
+    if (found != receivedWords_.end() && static_cast<int64_t>(found->second.size()) == length_) {
+      return &found->second;
+    }
+  }
+  return nullptr;
+}
+
+void TFormEditSampParms::UpdateWaveform() {
+  const bool loaded = editor_.mode != s9::SampParmsMode::kNothing;
+  const std::vector<int16_t>* words = ShownWords();
+  Waveform->SetPlaceholder(Text(loaded ? kNoWordsYet : kNothingLoaded));
+  Waveform->SetSample(loaded ? length_ : 0, words);
+  Waveform->SetPositions(Positions());
+  Splice->SetSample(words);
+  Splice->SetPositions(Positions());
+  ButtonShowWaveform->setEnabled(editor_.mode == s9::SampParmsMode::kMachine &&
+                                 editor_.selectedIndex >= 0 && words == nullptr);
+  UpdateAuditionControls();
+}
+
+void TFormEditSampParms::UpdateAuditionControls() {
+  QString why = player_->UnavailableReason();
+  if (why.isEmpty() && ShownWords() == nullptr) {
+    why = Text(kHintPlayNeedsWords);
+  } else if (why.isEmpty() && frequency_ == 0) {
+    why = Text(kHintPlayNeedsRate);
+  }
+  ButtonPlay->setEnabled(why.isEmpty());
+  ButtonPlay->setToolTip(why.isEmpty() ? Text(kHintPlay) : why);
+  if (!why.isEmpty()) {
+    player_->Stop();
+  }
+}
+
+void TFormEditSampParms::ButtonShowWaveformClick() {
+  const int index = editor_.selectedIndex;
+  if (editor_.mode != s9::SampParmsMode::kMachine || index < 0) {
+    return;
+  }
+  RunCommand("ReceiveSampleWords()", [&] {
+    SetStatus(Text("Receiving the sample's words... (Escape stops)"));
+    std::vector<int16_t> words;
+    const int code = s9::ReceiveSampleWords(machine(), index, ToPath(dumpFolder_.path()), words);
+    if (code != 0) {
+      SetStatus(machine().UserAbort ? Text("Stopped: no waveform.")
+                                    : Text("The waveform did not arrive: the log says why."));
+      return;
+    }
+    receivedWords_[index] = std::move(words);
+    SetStatus(QString());
+    if (editor_.selectedIndex == index) {
+      UpdateWaveform();
+    }
+  });
+}
+
+void TFormEditSampParms::ButtonPlayClick() {
+  const std::vector<int16_t>* words = ShownWords();
+  if (words == nullptr || frequency_ == 0) {
+    return;
+  }
+  s9::AuditionParams params;
+  params.positions = Positions();
+  params.loopingMode = RadioLooping->isChecked()       ? s9::kLoopLooping
+                       : RadioAlternating->isChecked() ? s9::kLoopAlternating
+                                                       : s9::kLoopOneShot;
+  params.reversed = RadioReversed->isChecked();
+  if (!player_->Play(*words, params, frequency_)) {
+    SetStatus(Text("The sound output refused to play this sample."));
+  }
+}
+
+void TFormEditSampParms::ButtonStopClick() {
+  player_->Stop();
+}
+
+void TFormEditSampParms::SetStatus(const QString& text) {
+  LabelStatus->setText(text);
+}
+
+void TFormEditSampParms::ShowCodeMessage(const char* text, int code) {
+  ShowMessage(Text(text) + QString::number(code) + ')');
+}
+
+EditorFactory SampleParamsEditorFactory() {
+  return [](const EditorContext& context, QWidget* parent) -> EditorWindow* {
+    return new TFormEditSampParms(context, parent);
+  };
+}
+
+}  // namespace s9gui

@@ -1,0 +1,369 @@
+// The sample parameter editor, opened through the main window's "Edit Sample
+// Parameters" on the built-in virtual S950: what it shows when it opens, the
+// track bars and up-downs moving in step under the coupling rules, a marker
+// dragged in the waveform, a send that the sampler then holds, a refused
+// field, a .aki file edited in place, and what "Play" says without sound.
+#include <QAbstractItemView>
+#include <QAction>
+#include <QAudioDevice>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMediaDevices>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
+#include <QtTest>
+
+#include "GuiHarness.h"
+#include "core/codec/LittleEndian.h"
+#include "core/sample/AkiFile.h"
+#include "core/sample/Waveform.h"
+#include "gui/sample/SampParmsForm.h"
+#include "gui/sample/WaveformView.h"
+
+namespace {
+
+using s9gui::TFormEditSampParms;
+constexpr int kKick = 0;
+constexpr int kSawLoop = 1;
+
+// How often the computer sent a sample header (function 10).
+int HeadersSent(TFormMain& form) {
+  const std::vector<uint8_t>& sent = form.port().virtualPort().SentBytes();
+  const uint8_t head[] = {0xF0, 0x47, 0x00, 0x0A, 0x40};
+  int count = 0;
+  for (auto it = sent.begin();
+       (it = std::search(it, sent.end(), std::begin(head), std::end(head))) != sent.end(); ++it) {
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+class SampleParamsEditorTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TempSettings> settings_;
+  DialogAnswers answers_;
+  bool yes_ = false;
+  QStringList questions_;
+  std::unique_ptr<TFormMain> form_;
+
+  // The editor as the menu opens it, once it has loaded the first sample.
+  QPointer<TFormEditSampParms> Open() {
+    form_->SetEditorFactory(s9gui::EditorKind::kSampleParameters,
+                            s9gui::SampleParamsEditorFactory());
+    Child<QAction>(*form_, "MenuEditSampleParameters")->trigger();
+    QPointer<TFormEditSampParms> editor = form_->findChild<TFormEditSampParms*>();
+    if (editor.isNull()) {
+      qFatal("the menu opened no editor");
+    }
+    auto* send = Child<QPushButton>(*editor, "ButtonSendOrSave");
+    if (!QTest::qWaitFor([&] { return send->isEnabled() || !answers_.messages.isEmpty(); })) {
+      qFatal("the editor neither loaded a sample nor said why not");
+    }
+    Child<QComboBox>(*editor, "ComboBoxSampNames")->hidePopup();
+    return editor;
+  }
+
+  // Picks a sample in the list as the user does, and waits for it to load.
+  void Select(TFormEditSampParms& editor, int item) {
+    auto* names = Child<QComboBox>(editor, "ComboBoxSampNames");
+    names->setCurrentIndex(item);
+    emit names->activated(item);
+    QTRY_COMPARE(Child<QLabel>(editor, "LabelSampleLength")->text(),
+                 QString("Sample Length: %1").arg(Sampler().FindSample(item)->parms.length));
+  }
+
+  void ShowWaveform(TFormEditSampParms& editor) {
+    auto* show = Child<QPushButton>(editor, "ButtonShowWaveform");
+    QVERIFY(show->isEnabled());
+    QTest::mouseClick(show, Qt::LeftButton);
+    QVERIFY(!show->isEnabled());  // the words are kept: no second dump
+  }
+
+  template <typename T>
+  T* Control(TFormEditSampParms& editor, const char* name) {
+    return Child<T>(editor, name);
+  }
+
+  s9::VirtualSampler& Sampler() { return form_->port().virtualSampler(); }
+
+  // Track bar and up-down values of the three points.
+  QList<int> Points(TFormEditSampParms& editor) {
+    QList<int> values;
+    for (const char* name :
+         {"TBStart", "UpDownStart", "TBEnd", "UpDownEnd", "TBLoop", "UpDownLoop"}) {
+      auto* widget = editor.findChild<QWidget*>(name);
+      if (auto* bar = qobject_cast<QSlider*>(widget)) {
+        values << bar->value();
+      } else {
+        values << qobject_cast<QSpinBox*>(widget)->value();
+      }
+    }
+    return values;
+  }
+
+ private slots:
+  void init() {
+    settings_ = std::make_unique<TempSettings>();
+    QVERIFY(settings_->IsValid());
+    TempSettings::Put("Version", "Version 2.4");
+    answers_ = DialogAnswers();
+    yes_ = false;
+    questions_.clear();
+    PromptHooks hooks = answers_.Dialogs();
+    hooks.yesNo = [this](const QString&, const QString& text) {
+      questions_ << text;
+      return yes_;
+    };
+    form_ = std::make_unique<TFormMain>(hooks, s9gui::VirtualLine::kInstant);
+  }
+
+  void cleanup() { form_.reset(); }
+
+  void opensAWindowOfItsOwnWithTheFirstSampleLoaded() {
+    QPointer<TFormEditSampParms> editor = Open();
+    QCOMPARE(editor->windowTitle(), QString("Edit Sample Parameters"));
+    QVERIFY(editor->isWindow());
+    QVERIFY(editor->testAttribute(Qt::WA_DeleteOnClose));
+    QCOMPARE(answers_.messages, QStringList());
+
+    auto* names = Control<QComboBox>(*editor, "ComboBoxSampNames");
+    QCOMPARE(names->count(), 3);
+    QCOMPARE(names->itemText(1), QString("SAW LOOP"));
+    QCOMPARE(names->currentText(), QString("KICK"));
+    QCOMPARE(Control<QPushButton>(*editor, "ButtonSendOrSave")->text(), QString("Send To Machine"));
+    QVERIFY(Child<QAction>(*editor, "MenuSave")->isEnabled());
+    QCOMPARE(Child<QAction>(*editor, "MenuSave")->shortcut(), QKeySequence("Ctrl+F3"));
+    QCOMPARE(Child<QAction>(*editor, "MenuLoadFromAkiFile")->shortcut(), QKeySequence("Ctrl+F2"));
+    QCOMPARE(Control<QLineEdit>(*editor, "EditNominalPitch")->text(), QString("+3C"));
+    QCOMPARE(Control<QLineEdit>(*editor, "EditFinePitch")->text(), QString("0"));
+    QCOMPARE(Control<QLineEdit>(*editor, "EditLoudness")->text(), QString("0"));
+    QVERIFY(Control<QRadioButton>(*editor, "RadioOneShot")->isChecked());
+    QVERIFY(Control<QRadioButton>(*editor, "RadioNormal")->isChecked());
+    QCOMPARE(Control<QLabel>(*editor, "LabelSampleRate")->text(), QString("Sample Rate: 22050 Hz"));
+    QCOMPARE(Control<QLabel>(*editor, "LabelSampleLength")->text(), QString("Sample Length: 4410"));
+    // 45351 ns a word, end point 4409.
+    QCOMPARE(Control<QLabel>(*editor, "LabelSampleTime")->text(), QString("Time (mS): 199.952559"));
+    QCOMPARE(Control<QLabel>(*editor, "LabelEndTime")->text(), QString("199.952559"));
+    QCOMPARE(Points(*editor), (QList<int>{0, 0, 4409, 4409, 4409, 4409}));
+    QCOMPARE(Control<QLabel>(*editor, "LabelLoopLength")->text(), QString("0"));
+    // The main window's log lists the record in full.
+    const QStringList log = LogLines(*form_);
+    QVERIFY(log.contains("sample name: \"KICK\""));
+    QVERIFY(log.contains("Undefined Parameters: [saved in .aki file]"));
+  }
+
+  void trackBarsAndUpDownsMoveInStep() {
+    QPointer<TFormEditSampParms> editor = Open();
+    Select(*editor, kSawLoop);  // 8000 words, loop point 4799
+    QCOMPARE(Points(*editor), (QList<int>{0, 0, 7999, 7999, 4799, 4799}));
+
+    // The end dragged below the loop point takes the loop point along.
+    Control<QSlider>(*editor, "TBEnd")->setValue(3000);
+    QCOMPARE(Points(*editor), (QList<int>{0, 0, 3000, 3000, 3000, 3000}));
+    // An up-down step moves its track bar.
+    Control<QSpinBox>(*editor, "UpDownLoop")->stepBy(-1);
+    QCOMPARE(Points(*editor), (QList<int>{0, 0, 3000, 3000, 2999, 2999}));
+    QCOMPARE(Control<QLabel>(*editor, "LabelLoopLength")->text(), QString("1"));
+    QCOMPARE(Control<QLabel>(*editor, "LabelLoopTime")->text(), QString("0.03125"));
+    // The start pushed above the end pushes the end and the loop point.
+    Control<QSpinBox>(*editor, "UpDownStart")->setValue(5000);
+    QCOMPARE(Points(*editor), (QList<int>{5000, 5000, 5000, 5000, 5000, 5000}));
+    QCOMPARE(Control<QLabel>(*editor, "LabelStartTime")->text(), QString("156.25"));
+  }
+
+  void markerDraggedInTheWaveformMovesItsTrackBar() {
+    QPointer<TFormEditSampParms> editor = Open();
+    Select(*editor, kSawLoop);
+    ShowWaveform(*editor);
+    auto* view = editor->findChild<s9gui::WaveformView*>();
+    QVERIFY(view != nullptr);
+    QVERIFY(!view->Summary().empty() || view->grab().width() > 0);
+
+    const int y = view->height() / 2;
+    const int endX = view->XOfWord(7999);
+    const int toX = view->width() / 4;
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(endX, y));
+    QTest::mouseMove(view, QPoint(toX, y));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(toX, y));
+    const int word =
+        static_cast<int>(std::llround(view->FirstWord() + toX * view->WordsPerPixel()));
+    QCOMPARE(Control<QSlider>(*editor, "TBEnd")->value(), word);
+    QCOMPARE(Control<QSpinBox>(*editor, "UpDownEnd")->value(), word);
+    // The loop point was beyond it, so it came along.
+    QCOMPARE(Control<QSlider>(*editor, "TBLoop")->value(), word);
+
+    // Snapped, the loop point lands where the wave crosses zero.
+    Control<QCheckBox>(*editor, "CheckBoxSnapToZero")->setChecked(true);
+    Control<QSlider>(*editor, "TBEnd")->setValue(7999);
+    const int loopX = view->XOfWord(Control<QSlider>(*editor, "TBLoop")->value());
+    const int dropX = view->width() / 2 + 3;
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(loopX, y));
+    QTest::mouseMove(view, QPoint(dropX, y));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(dropX, y));
+    const int loop = Control<QSlider>(*editor, "TBLoop")->value();
+    const std::vector<int16_t>& words = Sampler().FindSample(kSawLoop)->words;
+    QVERIFY(loop > 0 && (words[loop - 1] < 0) != (words[loop] < 0));
+  }
+
+  void sendChangesTheSampleAndShowsWhatTheSamplerThenHolds() {
+    QPointer<TFormEditSampParms> editor = Open();
+    Select(*editor, kSawLoop);
+    const s9::SampParms before = Sampler().FindSample(kSawLoop)->parms;
+    Control<QComboBox>(*editor, "ComboBoxSampNames")->setEditText("SAW 2  ");
+    Control<QLineEdit>(*editor, "EditNominalPitch")->setText("+3C");
+    Control<QLineEdit>(*editor, "EditFinePitch")->setText("-15");
+    Control<QLineEdit>(*editor, "EditLoudness")->setText("12");
+    Control<QRadioButton>(*editor, "RadioAlternating")->setChecked(true);
+    Control<QRadioButton>(*editor, "RadioReversed")->setChecked(true);
+    Control<QSlider>(*editor, "TBLoop")->setValue(6000);
+    QTest::mouseClick(Control<QPushButton>(*editor, "ButtonSendOrSave"), Qt::LeftButton);
+    QCOMPARE(answers_.messages, QStringList());
+    QCOMPARE(HeadersSent(*form_), 1);
+
+    const s9::SampParms held = Sampler().FindSample(kSawLoop)->parms;
+    QCOMPARE(QString::fromLatin1(s9::NameText(held.name)), QString("SAW 2"));
+    QCOMPARE(int{held.pitch}, 59 * 16 + 1);
+    QCOMPARE(held.loudnessOffset, 12);
+    QCOMPARE(held.loopLength, 1999u);
+    QCOMPARE(held.loopingMode, s9::kLoopAlternating);
+    QCOMPARE(int{held.flags}, int{s9::kFlagReverse});
+    QCOMPARE(held.undefinedDD_27, before.undefinedDD_27);
+    QCOMPARE(held.reservedDW_87, before.reservedDW_87);
+
+    // Half a second later the sample is loaded again as the sampler holds it.
+    auto* names = Control<QComboBox>(*editor, "ComboBoxSampNames");
+    QCOMPARE(names->itemText(1), QString("SAW 2"));
+    QTRY_COMPARE(Control<QLineEdit>(*editor, "EditNominalPitch")->text(), QString("+2B"));
+    names->hidePopup();
+    QCOMPARE(Control<QLineEdit>(*editor, "EditFinePitch")->text(), QString("1"));
+    QCOMPARE(names->currentText(), QString("SAW 2"));
+    QVERIFY(Control<QPushButton>(*editor, "ButtonSendOrSave")->isEnabled());
+  }
+
+  void refusedFieldKeepsTheEditsAndSendsNothing() {
+    QPointer<TFormEditSampParms> editor = Open();
+    auto* loudness = Control<QLineEdit>(*editor, "EditLoudness");
+    Control<QLineEdit>(*editor, "EditFinePitch")->setText("7");
+    loudness->setText("abc");
+    QTest::keyClick(loudness, Qt::Key_Return);  // Enter sends
+    QCOMPARE(answers_.messages, QStringList{"Loudness is +/- 50!"});
+    QCOMPARE(editor->focusWidget(), loudness);
+    QCOMPARE(HeadersSent(*form_), 0);
+    QTest::qWait(700);  // no reload replaces what the user typed
+    QCOMPARE(Control<QLineEdit>(*editor, "EditFinePitch")->text(), QString("7"));
+    QVERIFY(Control<QPushButton>(*editor, "ButtonSendOrSave")->isEnabled());
+  }
+
+  void typedNameOfAnotherSampleIsANewNameNotAChoice() {
+    QPointer<TFormEditSampParms> editor = Open();
+    auto* names = Control<QComboBox>(*editor, "ComboBoxSampNames");
+    QApplication::setActiveWindow(editor);
+    names->lineEdit()->setFocus();
+    names->lineEdit()->selectAll();
+    QSignalSpy finished(names->lineEdit(), &QLineEdit::editingFinished);
+    QTest::keyClicks(names->lineEdit(), "PAD ALT");
+    Control<QLineEdit>(*editor, "EditLoudness")->setFocus();
+    QCOMPARE(finished.count(), 1);
+    QTest::qWait(50);
+    QCOMPARE(names->currentText(), QString("PAD ALT"));
+    QCOMPARE(Control<QLabel>(*editor, "LabelSampleLength")->text(), QString("Sample Length: 4410"));
+  }
+
+  void akiFileIsEditedInPlaceWithItsWaveform() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("saw.aki");
+    s9::SampParms parms = Sampler().FindSample(kSawLoop)->parms;
+    parms.bitsPerWord = 12;
+    std::vector<uint8_t> bytes(s9::kAkiHeaderLength);
+    s9::PutLE32(s9::AkiMagic, bytes.data());
+    s9::SampParmsToBytes(parms, std::span(bytes).subspan<4, s9::kSampParmsSize>());
+    for (const int16_t word : Sampler().FindSample(kSawLoop)->words) {
+      bytes.push_back(static_cast<uint8_t>(word));
+      bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(word) >> 8));
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    file.close();
+
+    QPointer<TFormEditSampParms> editor = Open();
+    answers_.openPaths = QStringList{path};
+    Child<QAction>(*editor, "MenuLoadFromAkiFile")->trigger();
+    QCOMPARE(answers_.lastOpenSetup->title,
+             QString("Load sample parameters from .aki file for editing"));
+    QCOMPARE(answers_.lastOpenSetup->filters,
+             (QStringList{"Sample parameters file (*.aki)", "All files (*.*)"}));
+    auto* save = Control<QPushButton>(*editor, "ButtonSendOrSave");
+    QCOMPARE(save->text(), QString("Save To File"));
+    QCOMPARE(Control<QComboBox>(*editor, "ComboBoxSampNames")->currentText(), QString("SAW LOOP"));
+    // The file's words are shown at once: nothing to receive.
+    QVERIFY(!Control<QPushButton>(*editor, "ButtonShowWaveform")->isEnabled());
+
+    Control<QLineEdit>(*editor, "EditLoudness")->setText("-20");
+    QTest::mouseClick(save, Qt::LeftButton);  // answered No
+    QCOMPARE(questions_, QStringList{"Update sample parameters for file?\n(" + path + ")"});
+    yes_ = true;
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCOMPARE(answers_.messages, QStringList());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray after = file.readAll();
+    QCOMPARE(after.size(), static_cast<qsizetype>(bytes.size()));
+    QCOMPARE(after.mid(s9::kAkiHeaderLength),
+             QByteArray(reinterpret_cast<const char*>(bytes.data()) + s9::kAkiHeaderLength,
+                        static_cast<qsizetype>(bytes.size() - s9::kAkiHeaderLength)));
+    s9::SampParms stored;
+    s9::SampParmsFromBytes(
+        std::span<const uint8_t, s9::kSampParmsSize>(
+            reinterpret_cast<const uint8_t*>(after.constData()) + 4, s9::kSampParmsSize),
+        stored);
+    QCOMPARE(stored.loudnessOffset, -20);
+    QCOMPARE(stored.bitsPerWord, uint16_t{12});
+    QCOMPARE(HeadersSent(*form_), 0);
+  }
+
+  void playSaysWhyWhenItCannotPlay() {
+    QPointer<TFormEditSampParms> editor = Open();
+    auto* play = Control<QPushButton>(*editor, "ButtonPlay");
+    QVERIFY(!play->isEnabled());
+    QVERIFY(!play->toolTip().isEmpty());
+    ShowWaveform(*editor);
+    const bool soundOutput = !QMediaDevices::defaultAudioOutput().isNull();
+    QCOMPARE(play->isEnabled(), soundOutput);
+    if (!soundOutput) {
+      QVERIFY(play->toolTip().startsWith("No sound output was found"));
+    }
+  }
+
+  void helpTellsHowToAuditionTheLoop() {
+    QPointer<TFormEditSampParms> editor = Open();
+    Child<QAction>(*editor, "MenuHelp")->trigger();
+    QCOMPARE(answers_.messages.size(), 1);
+    const QString help = answers_.messages.first();
+    QVERIFY(help.startsWith("Sample parameters editor for the Akai S900/S950 digital sampler."));
+    QVERIFY(help.contains("press \"Play\""));
+    QVERIFY(!help.contains("There is no playback"));
+    QVERIFY(help.endsWith("since there is no \"Undo\"."));
+  }
+
+  void closedWhileReceivingTheWaveformStopsTheDumpFirst() {
+    QPointer<TFormEditSampParms> editor = Open();
+    AtPacketToComputer(*form_, 3, [&] { editor->close(); });
+    QTest::mouseClick(Control<QPushButton>(*editor, "ButtonShowWaveform"), Qt::LeftButton);
+    QTRY_VERIFY(editor.isNull());
+    QVERIFY(!Sampler().DumpInProgress());
+    QCOMPARE(form_->machine().BusyCounter, 0);
+  }
+};
+
+QTEST_MAIN(SampleParamsEditorTest)
+#include "SampleParamsEditorTest.moc"
