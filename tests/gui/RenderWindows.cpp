@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -20,6 +21,7 @@
 #include "gui/PortChooserDialog.h"
 #include "gui/Texts.h"
 #include "gui/program/ProgramForm.h"
+#include "gui/sample/SampParmsForm.h"
 #include "gui/settings/OverallSettingsForm.h"
 
 namespace {
@@ -158,6 +160,26 @@ class RenderWindows : public QObject {
     QTRY_VERIFY(Child<QPushButton>(*editor, "ButtonSend")->isEnabled());
     Child<QComboBox>(*editor, "ComboBoxProgNames")->hidePopup();
     Save(*editor, "overall-settings");
+  }
+
+  void sampleParametersEditor() {
+    // As "Edit Sample Parameters" shows the virtual S950's looped demo sample
+    // once its waveform has been received: the markers, the loop and the splice.
+    auto form = answers_.MakeForm();
+    form->SetEditorFactory(s9gui::EditorKind::kSampleParameters,
+                           s9gui::SampleParamsEditorFactory());
+    Child<QAction>(*form, "MenuEditSampleParameters")->trigger();
+    auto* editor = form->findChild<s9gui::TFormEditSampParms*>();
+    QVERIFY(editor != nullptr);
+    QTRY_VERIFY(Child<QPushButton>(*editor, "ButtonSendOrSave")->isEnabled());
+    auto* names = Child<QComboBox>(*editor, "ComboBoxSampNames");
+    names->hidePopup();
+    names->setCurrentIndex(1);
+    emit names->activated(1);
+    QTRY_COMPARE(Child<QLabel>(*editor, "LabelSampleLength")->text(),
+                 QString("Sample Length: 8000"));
+    QTest::mouseClick(Child<QPushButton>(*editor, "ButtonShowWaveform"), Qt::LeftButton);
+    Save(*editor, "sample-parameters");
   }
 
   void portChooser() {
