@@ -13,6 +13,7 @@
 
 #include "cli/BackupCommands.h"
 #include "cli/ProgramCommand.h"
+#include "cli/SampleParams.h"
 #include "cli/Settings.h"
 #include "core/io/File.h"
 #include "core/link/Frontend.h"
@@ -268,6 +269,14 @@ constexpr std::array kCommands{
             "      confirm every name in the catalog. The sampler keeps its baud rate\n"
             "      unless --with-baud is given.",
             "restoring a backup", RunRestore},
+    Command{"sample-params", "NAME|FILE.aki [OPTION VALUE]...",
+            "Show one sample's parameters, on the sampler or in a .aki file, or change\n"
+            "      those given with the editor window's checks: --name TEXT --pitch KEY\n"
+            "      --fine -15..15 --loudness -50..50 --start N --end N --loop N (the loop\n"
+            "      point, in words) --mode one-shot|looping|alternating --reversed|--normal.\n"
+            "      The sampler is sent the new header and read back; a .aki file has its\n"
+            "      parameters rewritten and nothing else.",
+            "showing or changing the sample parameters", RunSampleParams},
 };
 
 }  // namespace

@@ -1,0 +1,291 @@
+#include "cli/SampleParams.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/Commands.h"
+#include "core/io/File.h"
+#include "core/link/Frontend.h"
+#include "core/link/Machine.h"
+#include "core/sample/SampParmsEditor.h"
+
+namespace s9::cli {
+
+namespace {
+
+// A text field of the editor that an option sets, as typed.
+struct TextOption {
+  std::string_view name;
+  std::string SampParmsFields::*field;
+};
+
+constexpr TextOption kTextOptions[] = {
+    {"--name", &SampParmsFields::name},
+    {"--pitch", &SampParmsFields::nominalPitch},
+    {"--fine", &SampParmsFields::finePitch},
+    {"--loudness", &SampParmsFields::loudness},
+};
+
+// A point, in words; the loop point is end - loop length, as the editor shows it.
+struct PointOption {
+  std::string_view name;
+  int64_t SamplePositions::*point;
+};
+
+constexpr PointOption kPointOptions[] = {
+    {"--start", &SamplePositions::start},
+    {"--end", &SamplePositions::end},
+    {"--loop", &SamplePositions::loop},
+};
+
+struct ModeOption {
+  std::string_view value;
+  char mode;
+};
+
+constexpr ModeOption kModes[] = {
+    {"one-shot", kLoopOneShot}, {"looping", kLoopLooping}, {"alternating", kLoopAlternating}};
+
+struct Request {
+  std::string target;  // a sample name, or a .aki file
+  std::vector<std::pair<std::string SampParmsFields::*, std::string>> texts;
+  std::vector<std::pair<int64_t SamplePositions::*, int64_t>> points;
+  std::optional<char> mode;
+  std::optional<bool> reversed;
+
+  bool Changes() const {
+    return !texts.empty() || !points.empty() || mode.has_value() || reversed.has_value();
+  }
+  void ApplyTo(SampParmsFields& fields) const {
+    for (const auto& [field, value] : texts) {
+      fields.*field = value;
+    }
+    for (const auto& [point, value] : points) {
+      fields.positions.*point = value;
+    }
+    if (mode) {
+      fields.loopingMode = *mode;
+    }
+    if (reversed) {
+      fields.reversed = *reversed;
+    }
+  }
+};
+
+std::optional<int64_t> WholeNumber(std::string_view text) {
+  text = TrimWhiteSpace(text);
+  int64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// Nothing when the words are not this command's (reported as bad usage).
+std::optional<Request> ParseRequest(const Command& command, std::span<const std::string> args) {
+  Request request;
+  bool options = true;
+  std::vector<std::string> words;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (!options || !arg.starts_with("--")) {
+      words.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options = false;
+      continue;
+    }
+    if (arg == "--reversed" || arg == "--normal") {
+      request.reversed = arg == "--reversed";
+      continue;
+    }
+    const std::size_t equals = arg.find('=');
+    const std::string name = arg.substr(0, equals);
+    std::optional<std::string> value;
+    if (equals != std::string::npos) {
+      value = arg.substr(equals + 1);
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    }
+    const auto text = std::find_if(std::begin(kTextOptions), std::end(kTextOptions),
+                                   [&](const TextOption& o) { return o.name == name; });
+    const auto point = std::find_if(std::begin(kPointOptions), std::end(kPointOptions),
+                                    [&](const PointOption& o) { return o.name == name; });
+    if (text == std::end(kTextOptions) && point == std::end(kPointOptions) && name != "--mode") {
+      UsageError(command, "unknown option \"" + arg + "\" for sample-params");
+      return std::nullopt;
+    }
+    if (!value) {
+      UsageError(command, name + " needs a value");
+      return std::nullopt;
+    }
+    if (text != std::end(kTextOptions)) {
+      request.texts.emplace_back(text->field, *value);
+    } else if (point != std::end(kPointOptions)) {
+      const std::optional<int64_t> words = WholeNumber(*value);
+      if (!words) {
+        UsageError(command, name + " takes a position in words, not \"" + *value + "\"");
+        return std::nullopt;
+      }
+      request.points.emplace_back(point->point, *words);
+    } else {
+      const auto mode = std::find_if(std::begin(kModes), std::end(kModes),
+                                     [&](const ModeOption& m) { return m.value == *value; });
+      if (mode == std::end(kModes)) {
+        UsageError(command,
+                   "--mode takes one-shot, looping or alternating, not \"" + *value + "\"");
+        return std::nullopt;
+      }
+      request.mode = mode->mode;
+    }
+  }
+  if (words.size() != 1) {
+    UsageError(command, "sample-params needs one sample name or .aki file");
+    return std::nullopt;
+  }
+  request.target = words.front();
+  return request;
+}
+
+// Why a .aki file could not be read, for a code of SampParmsEditor::ReadAkiFile.
+std::string ReadProblem(int code) {
+  switch (code) {
+    case -2:
+      return "it cannot be opened";
+    case -3:
+    case -4:
+      return "it is not a .aki file";
+    case -5:
+      return "its sample parameters are cut short";
+    default:
+      return "an unexpected error occurred";
+  }
+}
+
+// Why a .aki file could not be rewritten, for a code of SaveSampParmsToFile.
+std::string SaveProblem(int code) {
+  switch (code) {
+    case -2:
+      return "it is no longer there";
+    case -3:
+      return "it cannot be opened for writing";
+    case -4:
+    case -5:
+      return "it is no longer a .aki file";
+    case -6:
+      return "the new parameters could not be written whole";
+    default:
+      return "an unexpected error occurred";
+  }
+}
+
+int RunOnFile(Machine& machine, const Request& request) {
+  Frontend& frontend = machine.frontend();
+  SampParmsEditor editor(machine, frontend);
+  const std::filesystem::path path(request.target);
+  const int read = editor.ReadAkiFile(path);
+  if (read != 0) {
+    frontend.ShowMessage(WithCode("Problem loading file (code=", read) + ": \"" + path.string() +
+                         "\": " + ReadProblem(read) + ".");
+    return kExitFailed;
+  }
+  editor.akiPath = path;
+  if (request.Changes()) {
+    SampParmsFields fields = SampParmsToFields(editor.rec);
+    request.ApplyTo(fields);
+    const int saved = editor.SaveSampParmsToFile(
+        [&] {
+          if (const auto error = CheckSampParmsFields(fields, editor.rec)) {
+            frontend.ShowMessage(error->message);
+            return -1;
+          }
+          return 0;
+        },
+        /*confirm=*/false);
+    if (saved == -1) {
+      return kExitFailed;  // a field was refused, and said so
+    }
+    if (saved != 0) {
+      frontend.ShowMessage("Unable to save file: \"" + path.string() +
+                           "\" SaveSampParmsToFile(), (code=" + std::to_string(saved) +
+                           "): " + SaveProblem(saved) + ".");
+      return kExitFailed;
+    }
+    frontend.LogLine("sample parameters saved in \"" + path.string() + "\"");
+  }
+  PrintSampParms(editor.rec, /*extended=*/true, frontend);
+  return kExitOk;
+}
+
+int RunOnMachine(Machine& machine, const Request& request) {
+  Frontend& frontend = machine.frontend();
+  auto busy = BusyScope::TryEnter(machine);
+  if (!busy) {
+    return kExitFailed;
+  }
+  RenewPendingStop(machine);
+  SampParmsEditor editor(machine, frontend);
+  if (editor.RefreshSampleList() != 0) {
+    return kExitFailed;
+  }
+  const std::vector<NamedIndex>& samples = *editor.sampleList;
+  const auto found = std::find_if(samples.begin(), samples.end(),
+                                  [&](const NamedIndex& s) { return s.name == request.target; });
+  if (found == samples.end()) {
+    frontend.ShowMessage("There is no sample named \"" + request.target +
+                         "\" in the sampler (names are compared exactly; "
+                         "'s9link-cli catalog' lists them).");
+    return kExitFailed;
+  }
+  int index = found->index;
+  if (editor.LoadFromMachine(index) != 0) {
+    return kExitFailed;
+  }
+  if (request.Changes()) {
+    SampParmsFields fields = SampParmsToFields(editor.rec);
+    request.ApplyTo(fields);
+    const int position = editor.SendParmsToMachine(index, [&] {
+      if (const auto error = CheckSampParmsFields(fields, editor.rec)) {
+        frontend.ShowMessage(error->message);
+        return -1;
+      }
+      return 0;
+    });
+    if (position < 0) {
+      if (position != -1 && position != -2 && position != -6) {
+        frontend.ShowMessage(WithCode("Error in SendParmsToMachine(), (code=", position));
+      }
+      return kExitFailed;
+    }
+    frontend.LogLine("sample parameters sent.");
+    // What the sampler now holds, read back.
+    index = (*editor.sampleList)[static_cast<std::size_t>(position)].index;
+    if (editor.LoadFromMachine(index) != 0) {
+      return kExitFailed;
+    }
+  }
+  PrintSampParms(editor.rec, /*extended=*/true, frontend);
+  return kExitOk;
+}
+
+}  // namespace
+
+int RunSampleParams(Machine& machine, std::span<const std::string> args) {
+  const std::optional<Request> request = ParseRequest(*FindCommand("sample-params"), args);
+  if (!request) {
+    return kExitUsage;
+  }
+  if (LowerExtension(request->target) == ".aki") {
+    return RunOnFile(machine, *request);
+  }
+  return RunOnMachine(machine, *request);
+}
+
+}  // namespace s9::cli

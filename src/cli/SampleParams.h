@@ -1,0 +1,22 @@
+// The sample-params command: one sample's parameters, shown or changed, on the
+// sampler or in a .aki file.
+#pragma once
+
+#include <span>
+#include <string>
+
+namespace s9 {
+class Machine;
+}
+
+namespace s9::cli {
+
+// Without change options prints the parameters as the editor window's log
+// lists them. With options applies the editor's checks to the fields as the
+// editor would show them with the changes typed in (its messages, exit 1,
+// nothing sent or written), then sends the new header to the sampler and
+// prints what the sampler then holds, or rewrites the .aki file's record
+// (bytes 4 to 75, nothing else) and prints it.
+int RunSampleParams(Machine& machine, std::span<const std::string> args);
+
+}  // namespace s9::cli
