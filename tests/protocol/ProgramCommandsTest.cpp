@@ -73,7 +73,20 @@ TEST_F(ProgramCommands, ANewProgramGoesAfterTheOthersAndTheNameBoxOffersTheNextN
   Open();
   ASSERT_EQ(model.header.name, "NewProg 00");
   const std::vector<uint8_t> expected = Built(2);
+  // When each message reaches the sampler, on the line's virtual clock.
+  std::vector<std::pair<uint8_t, int64_t>> arrivals;
+  sim.sampler.SetObserver([&](MessageDirection direction, std::span<const uint8_t> bytes) {
+    if (direction == MessageDirection::kFromComputer && bytes.size() > 3) {
+      arrivals.emplace_back(bytes[3], sim.sim.NowMs());
+    }
+  });
   ASSERT_EQ(SendProgramToMachine(model, sim.machine, ExistingProgram::kAsk), 0);
+  // The catalog as it is now, the program after the lead delay, and the
+  // catalog again once the sampler has had time to store the program.
+  ASSERT_EQ(arrivals.size(), 3u);
+  EXPECT_EQ(arrivals[1].first, kFuncProgram);
+  EXPECT_GE(arrivals[1].second - arrivals[0].second, kLeadDelayMs);
+  EXPECT_GE(arrivals[2].second - arrivals[1].second, kProgramStoreDelayMs);
   EXPECT_EQ(StoredName(sim.sampler, 2), "NewProg 00");
   EXPECT_EQ(*sim.sampler.FindProgramMessage(2), expected);
   EXPECT_EQ(StoredName(sim.sampler, 0), "DEMO KIT") << "the others stay";
