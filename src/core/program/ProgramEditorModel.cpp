@@ -33,7 +33,7 @@ std::string CodeText(std::string_view text, int code) {
 
 // "NewSamp 00", "NewProg 07": a default name numbered with two digits.
 std::string Numbered(std::string_view stem, int number) {
-  char digits[8];
+  char digits[12];  // room for any int, which the compiler cannot rule out
   std::snprintf(digits, sizeof digits, "%02d", number);
   return std::string(stem) + digits;
 }
