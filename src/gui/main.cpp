@@ -8,6 +8,7 @@
 #include "gui/MainForm.h"
 #include "gui/Texts.h"
 #include "gui/program/ProgramForm.h"
+#include "gui/sample/SampParmsForm.h"
 #include "gui/settings/OverallSettingsForm.h"
 
 namespace {
@@ -61,6 +62,7 @@ int main(int argc, char* argv[]) {
   try {
     s9gui::TFormMain form;
     form.SetEditorFactory(s9gui::EditorKind::kProgram, s9gui::ProgramEditorFactory());
+    form.SetEditorFactory(s9gui::EditorKind::kSampleParameters, s9gui::SampleParamsEditorFactory());
     form.SetEditorFactory(s9gui::EditorKind::kOverallSettings,
                           s9gui::OverallSettingsEditorFactory());
     app.SetMainWindow(&form);
