@@ -1,5 +1,6 @@
 #include "gui/Prompts.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -145,9 +146,15 @@ std::optional<QString> Prompts::ChooseFolder(QWidget* parent, const QString& tit
   if (hooks_.chooseFolder) {
     return hooks_.chooseFolder(title);
   }
-  const QString start = chosenFolder_.isEmpty()
-                            ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
-                            : chosenFolder_;
+  // The documents folder at first, where there is one; then where the last
+  // folder was chosen.
+  QString start = chosenFolder_;
+  if (start.isEmpty()) {
+    start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QFileInfo(start).isDir()) {
+      start = QDir::homePath();
+    }
+  }
   const QString chosen = QFileDialog::getExistingDirectory(parent, title, start);
   if (chosen.isEmpty()) {
     return std::nullopt;

@@ -99,8 +99,8 @@ RateDetectResult DetectRate(Machine& machine) {
     if (IsCompleteCatalogReply(reply)) {
       std::copy(reply.begin(), reply.end(), machine.TempArray.begin());
       machine.TempArrayLength = static_cast<uint32_t>(reply.size());
-      machine.ParseCatalog(false);
       fe.LogLine("the sampler answers at " + std::to_string(baud) + " baud.");
+      machine.ParseCatalog(false);
       result.baud = baud;
       return result;
     }
