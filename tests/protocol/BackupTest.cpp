@@ -79,11 +79,6 @@ TEST_F(BackupRestore, RestoredIntoAnEmptySamplerBacksUpTheSameFileForFile) {
                      "settings in \"" +
                          (dir / "first").string() + "\"."));
 
-  empty.sampler.SetSettings([] {
-    OverallSettings s;
-    LoadDefaults(s, 38400);
-    return s;
-  }());
   ASSERT_EQ(Restore(empty, dir / "first"), RestoreResult::kDone) << empty.fe.lines.back();
   EXPECT_EQ(empty.fe.lines.back(),
             "restore complete: 3 samples, 2 programs and the overall settings sent; the "
