@@ -103,7 +103,10 @@ void WaveformView::SetView(double firstWord, double wordsPerPixel) {
 }
 
 int WaveformView::XOfWord(int64_t word) const {
-  return static_cast<int>(std::floor((static_cast<double>(word) - firstWord_) / wordsPerPixel_));
+  // Far off the view when zoomed in, but never beyond what an int holds.
+  constexpr double kFarOff = 1e8;
+  const double x = std::floor((static_cast<double>(word) - firstWord_) / wordsPerPixel_);
+  return static_cast<int>(std::clamp(x, -kFarOff, kFarOff));
 }
 
 int64_t WaveformView::WordAtX(double x) const {
