@@ -119,6 +119,8 @@ struct Recording {
   // timed reply to the last.
   double hostCpuSeconds = 0;
   double wallSeconds = 0;
+  long long hostWakeups = 0;
+  std::size_t timedReplies = 0;
 };
 
 // CPU time of every thread of a process, from the scheduler's own count.
@@ -133,6 +135,25 @@ double CpuSeconds(pid_t pid) {
     unsigned long long ns = 0;
     if (in >> ns) {
       total += static_cast<double>(ns) / 1e9;
+    }
+  }
+  return total;
+}
+
+// How often the process's threads went to sleep and were woken, summed.
+long long Wakeups(pid_t pid) {
+  if (pid <= 0) {
+    return 0;
+  }
+  long long total = 0;
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream in(task.path() / "status");
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+        total += std::atoll(line.c_str() + line.find(':') + 1);
+      }
     }
   }
   return total;
@@ -156,6 +177,8 @@ class Responder {
     Clock::time_point lastTimed;
     double cpuAtFirst = 0;
     double cpuAtLast = 0;
+    long long wakeupsAtFirst = 0;
+    long long wakeupsAtLast = 0;
     while (!stop) {
       pollfd p{fd_, POLLIN, 0};
       if (::poll(&p, 1, 20) <= 0) {
@@ -190,13 +213,17 @@ class Responder {
         if (firstTimed == Clock::time_point{}) {
           firstTimed = wrote;
           cpuAtFirst = CpuSeconds(hostPid_);
+          wakeupsAtFirst = Wakeups(hostPid_);
         }
         lastTimed = wrote;
         cpuAtLast = CpuSeconds(hostPid_);
+        wakeupsAtLast = Wakeups(hostPid_);
+        ++rec.timedReplies;
       }
     }
     rec.wallSeconds = std::chrono::duration<double>(lastTimed - firstTimed).count();
     rec.hostCpuSeconds = cpuAtLast - cpuAtFirst;
+    rec.hostWakeups = wakeupsAtLast - wakeupsAtFirst;
     return rec;
   }
 
@@ -345,6 +372,17 @@ void PrintRow(const char* what, const Figures& host, const Figures& floor) {
               host.p99 - floor.p99);
 }
 
+// CPU share, then CPU time and wake-ups per packet: on a virtual machine
+// the share varies with the host's load, the wake-ups do not.
+std::string PacedCost(const Recording& rec) {
+  const double packets = static_cast<double>(std::max<std::size_t>(1, rec.timedReplies));
+  char text[80];
+  std::snprintf(text, sizeof text, "%5.2f%% (%4.0f us, %4.1f wake-ups a packet)",
+                100.0 * rec.hostCpuSeconds / std::max(rec.wallSeconds, 1e-9),
+                1e6 * rec.hostCpuSeconds / packets, static_cast<double>(rec.hostWakeups) / packets);
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -382,9 +420,8 @@ int main(int argc, char** argv) {
         RunCli(cli, source, Direction::kReceive, {"get-sample", "--overwrite", "BENCH", aki}, baud);
     s9::VirtualSampler target;
     const Recording pacedPut = RunCli(cli, target, Direction::kSend, {"put", aki}, baud);
-    std::printf("%6d baud  receive %5.2f%%  send %5.2f%%\n", baud,
-                100.0 * pacedGet.hostCpuSeconds / pacedGet.wallSeconds,
-                100.0 * pacedPut.hostCpuSeconds / pacedPut.wallSeconds);
+    std::printf("%6d baud  receive %s  send %s\n", baud, PacedCost(pacedGet).c_str(),
+                PacedCost(pacedPut).c_str());
   }
   fs::remove_all(scratch);
   return 0;

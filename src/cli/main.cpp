@@ -302,7 +302,11 @@ int main(int argc, char* argv[]) {
   // Before anything else, so that no signal finds the default action that
   // ends the process in the middle of a transfer.
   s9::cli::InstallStopSignals();
-  // The serial port's waits run Qt event loops.
+  // The serial port's waits run Qt event loops. Qt's own event dispatcher,
+  // not GLib's: GLib wakes its loop with a write and a read of an event
+  // descriptor whenever a watch on the port is switched on or off, which a
+  // receive does twice a packet, and the command has no GLib sources to serve.
+  qputenv("QT_NO_GLIB", "1");
   QCoreApplication app(argc, argv);
   std::vector<std::string> args;
   for (const QString& arg : QCoreApplication::arguments().mid(1)) {

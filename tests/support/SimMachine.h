@@ -3,7 +3,10 @@
 // user pressing Escape) or at each packet's progress report.
 #pragma once
 
+#include <algorithm>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "core/link/Machine.h"
 #include "core/sim/SimulatedPort.h"
@@ -20,8 +23,14 @@ class HookedPort : public SerialPort {
   explicit HookedPort(SimulatedPort& inner) : inner_(inner) {}
   std::function<void()> onWait;
   bool vanished = false;
-  // How often the link waited for the rest of a block (WaitForBytes).
+  // How often the link waited for the rest of a block (WaitForBytes), and
+  // for how many bytes each time.
   int blockWaits = 0;
+  std::vector<std::size_t> blockWaitCounts;
+  // When set, WaitForBytes sleeps as a real port does: it does not wake for
+  // the bytes that arrive until their line time, less a millisecond, is over,
+  // and then this many milliseconds late (a busy computer).
+  std::optional<int64_t> sleepThroughBlocksWakingLateMs;
 
   bool Configure(const PortSettings& s) override { return inner_.Configure(s); }
   void Open() override {
@@ -49,11 +58,23 @@ class HookedPort : public SerialPort {
   }
   void WaitForBytes(std::size_t count, int64_t limitMs) override {
     ++blockWaits;
+    blockWaitCounts.push_back(count);
     if (onWait) {
       onWait();
     }
     Check();
-    inner_.WaitForBytes(count, limitMs);
+    if (!sleepThroughBlocksWakingLateMs) {
+      inner_.WaitForBytes(count, limitMs);
+      return;
+    }
+    const auto lineMs = static_cast<int64_t>(count) * SimulatedPort::kBitsPerByte * 1000 /
+                        std::max(inner_.Baud(), 1);
+    const int64_t quietMs = std::min(lineMs - 1, limitMs);
+    if (quietMs > 0) {
+      inner_.Delay(quietMs + *sleepThroughBlocksWakingLateMs);
+    } else {
+      inner_.WaitForActivity(limitMs);
+    }
   }
   void Delay(int64_t ms) override { inner_.Delay(ms); }
   void Interrupt() override { inner_.Interrupt(); }

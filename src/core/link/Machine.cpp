@@ -115,6 +115,7 @@ bool Machine::TransmitBlock(int length, const uint8_t* bytes, bool leadDelay) {
   if (total <= port_.OutQueueFree()) {
     port_.Put(bytes, total);
     port_.Pump();
+    lastSentMs_ = port_.NowMs();
     return true;
   }
   // A block larger than the queue goes in as room appears; the limit is on
@@ -138,6 +139,7 @@ bool Machine::TransmitBlock(int length, const uint8_t* bytes, bool leadDelay) {
     sent += n;
     clock.Reset();
   }
+  lastSentMs_ = port_.NowMs();
   return true;
 }
 
@@ -186,6 +188,10 @@ int Machine::receive(int count) {
   }
   const std::size_t wanted = count > 0 ? static_cast<std::size_t>(count) : 0;
   int64_t firstByteMs = 0;
+  // The block's first bytes came in while the port was not watching; until
+  // the port has to wait for more, the block's pace is unknown.
+  bool sleptThroughStart = false;
+  bool waitedSinceFirstByte = false;
   TimeoutClock clock(port_);
   clock.Start();
   for (;;) {
@@ -199,14 +205,20 @@ int Machine::receive(int count) {
       if (clock.Expired(seconds)) {
         return -2;
       }
-      // Once a counted block has begun, the rest cannot be there before it
-      // has crossed the line at its rate: on a line where blocks have been
-      // seen to trickle in, the port need not wake for every piece of it. (A
+      // A counted block cannot be whole before it has crossed the line at its
+      // rate: on a line where blocks have been seen to trickle in, the port
+      // need not wake for every piece of it, nor for its first piece. (A
       // pseudo-terminal delivers a block whole, whatever its rate.)
-      if (blocksTrickle_ && wanted > 0 && TempArrayLength > 0 && TempArrayLength < wanted) {
-        port_.WaitForBytes(wanted - TempArrayLength, clock.Remaining(seconds));
+      const std::size_t onLine =
+          blocksTrickle_ && wanted > 0 ? BytesStillOnLine(wanted, TempArrayLength) : 0;
+      if (onLine > 0) {
+        sleptThroughStart = sleptThroughStart || TempArrayLength == 0;
+        port_.WaitForBytes(onLine, clock.Remaining(seconds));
       } else {
         port_.WaitForActivity(clock.Remaining(seconds));
+      }
+      if (TempArrayLength > 0) {
+        waitedSinceFirstByte = true;
       }
       continue;
     }
@@ -239,7 +251,13 @@ int Machine::receive(int count) {
       }
     }
     if (wanted > 0 && TempArrayLength >= wanted) {
-      NoteBlockPace(wanted, port_.NowMs() - firstByteMs);
+      if (!sleptThroughStart) {
+        NoteBlockPace(wanted, port_.NowMs() - firstByteMs);
+      } else if (!waitedSinceFirstByte) {
+        // Found whole on waking: the line may deliver blocks whole, or the
+        // wake came late. The next block is watched from its start and timed.
+        blocksTrickle_ = false;
+      }
       return 0;
     }
   }
@@ -252,6 +270,21 @@ void Machine::NoteBlockPace(std::size_t bytes, int64_t tookMs) {
   if (lineMs >= kShortestTimedBlockMs) {
     blocksTrickle_ = 2 * tookMs >= lineMs;
   }
+}
+
+std::size_t Machine::BytesStillOnLine(std::size_t wanted, std::size_t have) {
+  if (have >= wanted) {
+    return 0;
+  }
+  if (have > 0) {
+    return wanted - have;
+  }
+  // Before its first byte: the block answers what was sent last, so at most
+  // the bytes that fit in the time since then can have crossed.
+  const int64_t since = std::max<int64_t>(0, port_.NowMs() - lastSentMs_);
+  const auto crossed =
+      static_cast<std::size_t>(since * std::max(Baud, 1) / (kBitsPerByteOnLine * 1000));
+  return crossed >= wanted ? 0 : wanted - crossed;
 }
 
 void Machine::DelayMs(int ms) {

@@ -178,6 +178,9 @@ class Machine {
   // Remembers whether a counted block of `bytes` that took `tookMs` from its
   // first byte to its last came at the line's pace.
   void NoteBlockPace(std::size_t bytes, int64_t tookMs);
+  // How many of the `wanted` bytes of a counted block cannot have crossed the
+  // line yet, when `have` of them are in.
+  std::size_t BytesStillOnLine(std::size_t wanted, std::size_t have);
 
   // Measures silence on the line on the port's clock.
   class TimeoutClock {
@@ -199,6 +202,9 @@ class Machine {
   // Counted blocks (sample packets) were last seen arriving at the line's
   // pace, a few bytes at a time, rather than whole.
   bool blocksTrickle_ = false;
+  // When the last bytes were handed to the port: the sampler's answer to
+  // them cannot have begun before.
+  int64_t lastSentMs_ = 0;
 };
 
 // Raises the busy counter for the life of a command, and lowers it on every
