@@ -15,15 +15,19 @@
 //   send     s9link-cli put: the sampler's ACK -> the next packet
 //   receive  s9link-cli get-sample: the sampler's packet -> the ACK
 //
-// The floor is the same responder talking to an ideal client, a thread that
+// The floor is the same responder talking to an ideal client, a process that
 // replays the bytes s9link-cli sent as soon as the reply before them is in:
 // what the pseudo-terminal and the scheduler cost on their own.
 //
-// A last run paces the responder at the line's rate, trickling replies out a
-// millisecond's worth of bytes at a time as a USB-serial adapter delivers
-// them, and reports the CPU time s9link-cli used per second of transfer.
+// Last, runs that pace the responder at the line's rate, trickling replies out
+// a millisecond's worth of bytes at a time as a USB-serial adapter delivers
+// them, report the CPU time s9link-cli used per second of transfer, and how
+// often it woke up, per packet.
 //
-//   build/release/bench/s9turnaround [packets]
+// Every measurement runs in rounds (5 unless told), each of `packets` packets
+// (1000 unless told):
+//
+//   build/release/bench/s9turnaround [packets] [rounds]
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -317,30 +321,46 @@ Recording RunReplay(const std::vector<HostChunk>& chunks, s9::VirtualSampler& sa
   ::cfmakeraw(&t);
   ::tcsetattr(client, TCSANOW, &t);
 
+  // A process of its own, as s9link-cli is: switching between processes
+  // costs more than between the threads of one, above all on a virtual
+  // machine.
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    Fail("cannot start the replay");
+  }
+  if (pid == 0) {
+    std::vector<uint8_t> in(4096);
+    std::size_t received = 0;
+    for (const HostChunk& chunk : chunks) {
+      while (received < chunk.repliesBefore) {
+        const ssize_t n = ::read(client, in.data(), in.size());
+        if (n <= 0) {
+          ::_exit(1);  // the line was lost
+        }
+        received += static_cast<std::size_t>(n);
+      }
+      if (::write(client, chunk.bytes.data(), chunk.bytes.size()) !=
+          static_cast<ssize_t>(chunk.bytes.size())) {
+        ::_exit(1);
+      }
+    }
+    // The last replies, then the line closes.
+    ::usleep(20000);
+    ::_exit(0);
+  }
+
   Responder responder(pty.master, sampler, direction, 0);
   std::atomic<bool> stop = false;
   Recording rec;
   std::thread thread([&] { rec = responder.Run(stop); });
-  std::vector<uint8_t> in(4096);
-  std::size_t received = 0;
-  for (const HostChunk& chunk : chunks) {
-    while (received < chunk.repliesBefore) {
-      const ssize_t n = ::read(client, in.data(), in.size());
-      if (n <= 0) {
-        Fail("the replay lost the line");
-      }
-      received += static_cast<std::size_t>(n);
-    }
-    if (::write(client, chunk.bytes.data(), chunk.bytes.size()) !=
-        static_cast<ssize_t>(chunk.bytes.size())) {
-      Fail("the replay could not write");
-    }
-  }
-  // The last replies, then let the responder see the line close.
-  ::usleep(20000);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
   stop = true;
   thread.join();
   ::close(client);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    Fail("the replay lost the line");
+  }
   return rec;
 }
 
@@ -383,45 +403,71 @@ std::string PacedCost(const Recording& rec) {
   return text;
 }
 
+// The recording whose CPU time per packet is the median of the rounds'.
+const Recording& MedianCost(std::vector<Recording>& rounds) {
+  std::sort(rounds.begin(), rounds.end(), [](const Recording& a, const Recording& b) {
+    return a.hostCpuSeconds / static_cast<double>(std::max<std::size_t>(1, a.timedReplies)) <
+           b.hostCpuSeconds / static_cast<double>(std::max<std::size_t>(1, b.timedReplies));
+  });
+  return rounds[rounds.size() / 2];
+}
+
+void Append(std::vector<double>& to, const std::vector<double>& from) {
+  to.insert(to.end(), from.begin(), from.end());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int packets = argc > 1 ? std::atoi(argv[1]) : 1000;
-  if (packets <= 0) {
-    Fail("usage: s9turnaround [packets]");
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+  if (packets <= 0 || rounds <= 0) {
+    Fail("usage: s9turnaround [packets] [rounds]");
   }
   const std::string cli = S9_CLI_PATH;
   const fs::path scratch = fs::temp_directory_path() / ("s9turnaround-" + std::to_string(getpid()));
   fs::create_directories(scratch);
   const std::string aki = (scratch / "bench.aki").string();
 
-  std::printf("host turnaround over a pseudo-terminal, %d packets, microseconds\n", packets);
+  // On a shared machine the cost of a wake-up drifts from one second to the
+  // next: s9link-cli and the floor take turns, a round each, and their
+  // figures are pooled, so that both meet the same conditions.
+  std::printf("host turnaround over a pseudo-terminal, %d packets in %d rounds, microseconds\n",
+              packets * rounds, rounds);
   std::printf("%-8s  %8s %8s %8s   %8s %8s %8s   %8s %8s\n", "", "median", "p99", "mean", "floor",
               "p99", "mean", "+median", "+p99");
+  std::vector<double> got, gotFloor, put, putFloor;
+  for (int round = 0; round < rounds; ++round) {
+    s9::VirtualSampler holding = SamplerWithOneSample(packets);
+    const Recording cliGet =
+        RunCli(cli, holding, Direction::kReceive, {"get-sample", "--overwrite", "BENCH", aki}, 0);
+    s9::VirtualSampler holdingAgain = SamplerWithOneSample(packets);
+    Append(got, cliGet.turnaroundUs);
+    Append(gotFloor, RunReplay(cliGet.hostChunks, holdingAgain, Direction::kReceive).turnaroundUs);
 
-  s9::VirtualSampler holding = SamplerWithOneSample(packets);
-  const Recording got =
-      RunCli(cli, holding, Direction::kReceive, {"get-sample", "--overwrite", "BENCH", aki}, 0);
-  s9::VirtualSampler holdingAgain = SamplerWithOneSample(packets);
-  const Recording gotFloor = RunReplay(got.hostChunks, holdingAgain, Direction::kReceive);
-  PrintRow("receive", Summarise(got.turnaroundUs), Summarise(gotFloor.turnaroundUs));
+    s9::VirtualSampler empty;
+    const Recording cliPut = RunCli(cli, empty, Direction::kSend, {"put", aki}, 0);
+    s9::VirtualSampler emptyAgain;
+    Append(put, cliPut.turnaroundUs);
+    Append(putFloor, RunReplay(cliPut.hostChunks, emptyAgain, Direction::kSend).turnaroundUs);
+  }
+  PrintRow("receive", Summarise(got), Summarise(gotFloor));
+  PrintRow("send", Summarise(put), Summarise(putFloor));
 
-  s9::VirtualSampler empty;
-  const Recording put = RunCli(cli, empty, Direction::kSend, {"put", aki}, 0);
-  s9::VirtualSampler emptyAgain;
-  const Recording putFloor = RunReplay(put.hostChunks, emptyAgain, Direction::kSend);
-  PrintRow("send", Summarise(put.turnaroundUs), Summarise(putFloor.turnaroundUs));
-
-  std::printf("\ns9link-cli CPU time during a paced transfer, %% of one core\n");
+  std::printf("\ns9link-cli CPU time during a paced transfer, %% of one core (median of %d)\n",
+              rounds);
   for (const int baud : {38400, 115200}) {
     const int pacedPackets = std::min(packets, baud == 38400 ? 150 : 400);
-    s9::VirtualSampler source = SamplerWithOneSample(pacedPackets);
-    const Recording pacedGet =
-        RunCli(cli, source, Direction::kReceive, {"get-sample", "--overwrite", "BENCH", aki}, baud);
-    s9::VirtualSampler target;
-    const Recording pacedPut = RunCli(cli, target, Direction::kSend, {"put", aki}, baud);
-    std::printf("%6d baud  receive %s  send %s\n", baud, PacedCost(pacedGet).c_str(),
-                PacedCost(pacedPut).c_str());
+    std::vector<Recording> gets, puts;
+    for (int round = 0; round < rounds; ++round) {
+      s9::VirtualSampler source = SamplerWithOneSample(pacedPackets);
+      gets.push_back(RunCli(cli, source, Direction::kReceive,
+                            {"get-sample", "--overwrite", "BENCH", aki}, baud));
+      s9::VirtualSampler target;
+      puts.push_back(RunCli(cli, target, Direction::kSend, {"put", aki}, baud));
+    }
+    std::printf("%6d baud  receive %s  send %s\n", baud, PacedCost(MedianCost(gets)).c_str(),
+                PacedCost(MedianCost(puts)).c_str());
   }
   fs::remove_all(scratch);
   return 0;

@@ -13,7 +13,6 @@
 #ifdef Q_OS_UNIX
 #include <grp.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -157,6 +156,7 @@ void QtSerialPort::Open() {
 
 void QtSerialPort::Close() {
   HandOverQueuedBytes();
+  pulledBegin_ = pulledEnd_ = 0;
   failure_.reset();
   if (serial_.isOpen()) {
     serial_.close();
@@ -202,17 +202,18 @@ std::size_t QtSerialPort::OutQueueFree() {
 
 std::size_t QtSerialPort::InQueueUsed() {
   Open();
-  // The driver is asked only when the toolkit holds nothing: a receive asks
-  // before every byte it takes, and a system call each time would cost more
-  // than the rest of the work on the packet.
-  if (serial_.bytesAvailable() == 0) {
+  // The driver is asked only when the queue is empty: a receive asks before
+  // every byte it takes, and a system call each time would cost more than the
+  // rest of the work on the packet.
+  if (PulledLeft() == 0 && serial_.bytesAvailable() == 0) {
     PullArrived();
   }
-  return static_cast<std::size_t>(serial_.bytesAvailable());
+  return PulledLeft() + static_cast<std::size_t>(serial_.bytesAvailable());
 }
 
 void QtSerialPort::FlushIn() {
   Open();
+  pulledBegin_ = pulledEnd_ = 0;
   serial_.clear(QSerialPort::Input);
 }
 
@@ -251,8 +252,12 @@ void QtSerialPort::Put(const uint8_t* bytes, std::size_t n) {
 
 bool QtSerialPort::TakeByte(uint8_t& byte) {
   Open();
-  if (serial_.bytesAvailable() == 0) {
+  if (PulledLeft() == 0 && serial_.bytesAvailable() == 0) {
     PullArrived();
+  }
+  if (PulledLeft() > 0) {
+    byte = pulled_[pulledBegin_++];
+    return true;
   }
   char c = 0;
   if (!serial_.getChar(&c)) {
@@ -275,18 +280,20 @@ void QtSerialPort::Pump() {
     }
   }
 #endif
-  PullArrived();
+  // Received bytes need no moving here: InQueueUsed and TakeByte fetch them
+  // from the driver whenever the queue is empty.
 }
 
 void QtSerialPort::PullArrived() {
+  pulledBegin_ = pulledEnd_ = 0;
 #ifdef Q_OS_UNIX
-  // Bytes that the driver holds but the event loop has not read yet. Reading
-  // only when there are some keeps waitForReadyRead from blocking or reporting
-  // a timeout.
-  int waiting = 0;
-  if (serial_.bytesAvailable() < serial_.readBufferSize() &&
-      ::ioctl(static_cast<int>(serial_.handle()), FIONREAD, &waiting) == 0 && waiting > 0) {
-    serial_.waitForReadyRead(0);
+  // Bytes that the driver holds but the event loop has not read yet, in one
+  // read of the non-blocking device. Nothing there is not an error; a device
+  // that failed is reported by the toolkit, whose watch sees the same failure
+  // at the next wait.
+  const ssize_t n = ::read(static_cast<int>(serial_.handle()), pulled_.data(), pulled_.size());
+  if (n > 0) {
+    pulledEnd_ = static_cast<std::size_t>(n);
   }
 #endif
 }

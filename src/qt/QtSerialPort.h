@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/link/SerialPort.h"
 #include "qt/EventLoopSleeper.h"
@@ -77,7 +78,9 @@ class QtSerialPort final : public SerialPort {
   void HandOverQueuedBytes();
   // Moves bytes the line has delivered into the receive queue now, so that
   // InQueueUsed and TakeByte see them without waiting for the event loop.
+  // Called only when the queue is empty.
   void PullArrived();
+  std::size_t PulledLeft() const { return pulledEnd_ - pulledBegin_; }
   // The toolkit's watch on the device for received bytes, found once per open.
   QSocketNotifier* ReadNotifier();
 
@@ -92,6 +95,11 @@ class QtSerialPort final : public SerialPort {
   // Waits run on a local event loop; device activity and Interrupt() end them.
   EventLoopSleeper sleeper_;
   QPointer<QSocketNotifier> readNotifier_;
+  // Bytes PullArrived read from the device itself. They are older than any
+  // the toolkit reads later into its own buffer, so they are taken first.
+  std::vector<uint8_t> pulled_ = std::vector<uint8_t>(kPortQueueSize);
+  std::size_t pulledBegin_ = 0;
+  std::size_t pulledEnd_ = 0;
   QElapsedTimer clock_;
 };
 

@@ -270,18 +270,25 @@ class QtSerialPortTest : public QObject {
     QCOMPARE(f.port.InQueueUsed(), 1u);
   }
 
+  // Polls a second descriptor of the slave until bytes written to the master
+  // are in its input queue; no event loop runs meanwhile.
+  static bool DriverHoldsBytes(Fixture& f) {
+    const int slave =
+        ::open(f.pty.SlavePath().toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (slave < 0) {
+      return false;
+    }
+    pollfd readable{slave, POLLIN, 0};
+    const bool holds = ::poll(&readable, 1, 5000) == 1;
+    ::close(slave);
+    return holds;
+  }
+
   void countsAndFlushesBytesThatArrivedWhileNoWaitRan() {
     Fixture f;
     f.port.Open();
     f.pty.Write({1, 2, 3, 4, 5});
-    // Poll a second descriptor of the slave until the bytes are in its input
-    // queue; no event loop runs meanwhile.
-    const int slave =
-        ::open(f.pty.SlavePath().toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
-    QVERIFY(slave >= 0);
-    pollfd readable{slave, POLLIN, 0};
-    QCOMPARE(::poll(&readable, 1, 5000), 1);
-    ::close(slave);
+    QVERIFY(DriverHoldsBytes(f));
 
     QCOMPARE(f.port.InQueueUsed(), 5u);
     f.port.FlushIn();
@@ -293,6 +300,23 @@ class QtSerialPortTest : public QObject {
     f.pty.Write({0x42});
     QVERIFY(WaitUntil(f.port, [&] { return f.port.TakeByte(byte); }));
     QCOMPARE(byte, uint8_t{0x42});
+  }
+
+  // Bytes the port fetched from the driver itself, between waits, and bytes
+  // the toolkit read during a later wait come out in the order they arrived.
+  void bytesFetchedBetweenWaitsComeBeforeLaterOnes() {
+    Fixture f;
+    f.port.Open();
+    f.pty.Write({1, 2, 3});
+    QVERIFY(DriverHoldsBytes(f));
+    QCOMPARE(f.port.InQueueUsed(), 3u);
+    uint8_t first = 0;
+    QVERIFY(f.port.TakeByte(first));
+    QCOMPARE(first, uint8_t{1});
+
+    QTimer::singleShot(10, [&] { f.pty.Write({4, 5}); });
+    QVERIFY(WaitUntil(f.port, [&] { return f.port.InQueueUsed() == 4; }));
+    QCOMPARE(TakeBytes(f.port, 4), (std::vector<uint8_t>{2, 3, 4, 5}));
   }
 
   void missingDeviceSaysSoAndIsAskedForAgain() {

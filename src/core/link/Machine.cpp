@@ -192,6 +192,11 @@ int Machine::receive(int count) {
   // the port has to wait for more, the block's pace is unknown.
   bool sleptThroughStart = false;
   bool waitedSinceFirstByte = false;
+  // Bytes the port said it holds and that are not taken yet. The queue is
+  // asked again, and the silence clock restarted, only once they are: a
+  // clock reading for every byte would cost more than the rest of the work
+  // on a packet.
+  std::size_t atHand = 0;
   TimeoutClock clock(port_);
   clock.Start();
   for (;;) {
@@ -201,7 +206,13 @@ int Machine::receive(int count) {
       DiscardUntilQuiet();
       return -1;
     }
-    if (port_.InQueueUsed() == 0) {
+    if (atHand == 0) {
+      atHand = port_.InQueueUsed();
+      if (atHand > 0) {
+        clock.Reset();
+      }
+    }
+    if (atHand == 0) {
       if (clock.Expired(seconds)) {
         return -2;
       }
@@ -227,11 +238,12 @@ int Machine::receive(int count) {
       frontend_.LogLine("receive buffer overrun!");
       return -1;
     }
-    clock.Reset();
     uint8_t byte = 0;
     if (!port_.TakeByte(byte)) {
+      atHand = 0;
       continue;
     }
+    --atHand;
     if (TempArrayLength == 0) {
       if (wanted == 0 && byte != BEX) {
         frontend_.LogLine("expected BEX but got: 0x" + HexByte(byte));
