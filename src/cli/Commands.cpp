@@ -276,7 +276,7 @@ constexpr std::array kCommands{
             "      point, in words) --mode one-shot|looping|alternating --reversed|--normal.\n"
             "      The sampler is sent the new header and read back; a .aki file has its\n"
             "      parameters rewritten and nothing else.",
-            "showing or changing the sample parameters", RunSampleParams},
+            "showing or changing the sample parameters", RunSampleParams, SampleParamsNeedsSampler},
 };
 
 }  // namespace

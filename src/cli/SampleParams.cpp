@@ -87,8 +87,8 @@ std::optional<int64_t> WholeNumber(std::string_view text) {
   return value;
 }
 
-// Nothing when the words are not this command's (reported as bad usage).
-std::optional<Request> ParseRequest(const Command& command, std::span<const std::string> args) {
+// Nothing when the words are not this command's; `problem` then says why.
+std::optional<Request> ParseRequest(std::span<const std::string> args, std::string& problem) {
   Request request;
   bool options = true;
   std::vector<std::string> words;
@@ -119,11 +119,11 @@ std::optional<Request> ParseRequest(const Command& command, std::span<const std:
     const auto point = std::find_if(std::begin(kPointOptions), std::end(kPointOptions),
                                     [&](const PointOption& o) { return o.name == name; });
     if (text == std::end(kTextOptions) && point == std::end(kPointOptions) && name != "--mode") {
-      UsageError(command, "unknown option \"" + arg + "\" for sample-params");
+      problem = "unknown option \"" + arg + "\" for sample-params";
       return std::nullopt;
     }
     if (!value) {
-      UsageError(command, name + " needs a value");
+      problem = name + " needs a value";
       return std::nullopt;
     }
     if (text != std::end(kTextOptions)) {
@@ -131,7 +131,7 @@ std::optional<Request> ParseRequest(const Command& command, std::span<const std:
     } else if (point != std::end(kPointOptions)) {
       const std::optional<int64_t> words = WholeNumber(*value);
       if (!words) {
-        UsageError(command, name + " takes a position in words, not \"" + *value + "\"");
+        problem = name + " takes a position in words, not \"" + *value + "\"";
         return std::nullopt;
       }
       request.points.emplace_back(point->point, *words);
@@ -139,15 +139,14 @@ std::optional<Request> ParseRequest(const Command& command, std::span<const std:
       const auto mode = std::find_if(std::begin(kModes), std::end(kModes),
                                      [&](const ModeOption& m) { return m.value == *value; });
       if (mode == std::end(kModes)) {
-        UsageError(command,
-                   "--mode takes one-shot, looping or alternating, not \"" + *value + "\"");
+        problem = "--mode takes one-shot, looping or alternating, not \"" + *value + "\"";
         return std::nullopt;
       }
       request.mode = mode->mode;
     }
   }
   if (words.size() != 1) {
-    UsageError(command, "sample-params needs one sample name or .aki file");
+    problem = "sample-params needs one sample name or .aki file";
     return std::nullopt;
   }
   request.target = words.front();
@@ -277,9 +276,18 @@ int RunOnMachine(Machine& machine, const Request& request) {
 
 }  // namespace
 
+bool SampleParamsNeedsSampler(std::span<const std::string> args) {
+  std::string problem;
+  const std::optional<Request> request = ParseRequest(args, problem);
+  // Bad usage is told without a sampler.
+  return request && LowerExtension(request->target) != ".aki";
+}
+
 int RunSampleParams(Machine& machine, std::span<const std::string> args) {
-  const std::optional<Request> request = ParseRequest(*FindCommand("sample-params"), args);
+  std::string problem;
+  const std::optional<Request> request = ParseRequest(args, problem);
   if (!request) {
+    UsageError(*FindCommand("sample-params"), problem);
     return kExitUsage;
   }
   if (LowerExtension(request->target) == ".aki") {

@@ -18,5 +18,7 @@ namespace s9::cli {
 // prints what the sampler then holds, or rewrites the .aki file's record
 // (bytes 4 to 75, nothing else) and prints it.
 int RunSampleParams(Machine& machine, std::span<const std::string> args);
+// A .aki file is read and rewritten without a sampler.
+bool SampleParamsNeedsSampler(std::span<const std::string> args);
 
 }  // namespace s9::cli

@@ -90,7 +90,8 @@ tail -n +17 "$WORK/changed.txt" | diff -u <(tail -n +16 "$WORK/expected-shown.tx
 # A .aki file: only its record changes.
 "$CLI" --port "$DEVICE" get-sample "SAW 2" "$WORK/saw.aki" >/dev/null || fail "no .aki file"
 cp "$WORK/saw.aki" "$WORK/before.aki"
-"$CLI" --port "$DEVICE" sample-params "$WORK/saw.aki" --name LOOPY --loudness 9 --normal \
+# A file needs no sampler; a sample name does.
+"$CLI" sample-params "$WORK/saw.aki" --name LOOPY --loudness 9 --normal \
   >"$WORK/file.txt" || fail "the .aki file was not changed"
 grep -qx "sample parameters saved in \"$WORK/saw.aki\"" "$WORK/file.txt" || fail "no save line"
 grep -qx 'sample name: "LOOPY"' "$WORK/file.txt" || fail "the new name is not shown"
@@ -100,10 +101,13 @@ grep -qx 'bits per word: 12' "$WORK/file.txt" &&
   fail "the file changed its size"
 cmp <(head -c 4 "$WORK/saw.aki") <(head -c 4 "$WORK/before.aki") || fail "the magic changed"
 cmp <(tail -c +77 "$WORK/saw.aki") <(tail -c +77 "$WORK/before.aki") || fail "the words changed"
-"$CLI" --port "$DEVICE" sample-params "$WORK/saw.aki" >"$WORK/file2.txt" || fail "not shown again"
+"$CLI" sample-params "$WORK/saw.aki" >"$WORK/file2.txt" || fail "not shown again"
 grep -qx 'loudness offset: 9' "$WORK/file2.txt" || fail "the loudness was not kept"
 grep -qx 'reverse waveform: no' "$WORK/file2.txt" || fail "the direction was not kept"
 grep -qx 'pitch: 945' "$WORK/file2.txt" || fail "the pitch changed"
+status=0
+"$CLI" sample-params "SAW 2" 2>/dev/null || status=$?
+[ "$status" = 2 ] || fail "a sample name without a sampler gave exit $status, not 2"
 
 status=0
 "$CLI" --port "$DEVICE" sample-params "NO SUCH" >/dev/null 2>"$WORK/missing.err" || status=$?
