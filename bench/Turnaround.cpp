@@ -392,15 +392,16 @@ void PrintRow(const char* what, const Figures& host, const Figures& floor) {
               host.p99 - floor.p99);
 }
 
-// CPU share, then CPU time and wake-ups per packet: on a virtual machine
-// the share varies with the host's load, the wake-ups do not.
-std::string PacedCost(const Recording& rec) {
+// CPU share, CPU time and wake-ups per packet (on a virtual machine the
+// share varies with the host's load, the wake-ups do not), and how soon the
+// answer followed the last byte of what the responder trickled out.
+void PrintPacedRow(int baud, const char* what, const Recording& rec) {
   const double packets = static_cast<double>(std::max<std::size_t>(1, rec.timedReplies));
-  char text[80];
-  std::snprintf(text, sizeof text, "%5.2f%% (%4.0f us, %4.1f wake-ups a packet)",
-                100.0 * rec.hostCpuSeconds / std::max(rec.wallSeconds, 1e-9),
-                1e6 * rec.hostCpuSeconds / packets, static_cast<double>(rec.hostWakeups) / packets);
-  return text;
+  const Figures answer = Summarise(rec.turnaroundUs);
+  std::printf("%6d  %-8s %6.2f%% %8.0f %9.1f %10.0f %8.0f\n", baud, what,
+              100.0 * rec.hostCpuSeconds / std::max(rec.wallSeconds, 1e-9),
+              1e6 * rec.hostCpuSeconds / packets, static_cast<double>(rec.hostWakeups) / packets,
+              answer.median, answer.p99);
 }
 
 // The recording whose CPU time per packet is the median of the rounds'.
@@ -454,8 +455,10 @@ int main(int argc, char** argv) {
   PrintRow("receive", Summarise(got), Summarise(gotFloor));
   PrintRow("send", Summarise(put), Summarise(putFloor));
 
-  std::printf("\ns9link-cli CPU time during a paced transfer, %% of one core (median of %d)\n",
-              rounds);
+  std::printf(
+      "\ns9link-cli during a paced transfer (the round with the median CPU time of %d)\n"
+      "%6s  %-8s %7s %8s %9s %10s %8s\n",
+      rounds, "baud", "", "CPU", "us/pkt", "wake/pkt", "answer us", "p99");
   for (const int baud : {38400, 115200}) {
     const int pacedPackets = std::min(packets, baud == 38400 ? 150 : 400);
     std::vector<Recording> gets, puts;
@@ -466,8 +469,8 @@ int main(int argc, char** argv) {
       s9::VirtualSampler target;
       puts.push_back(RunCli(cli, target, Direction::kSend, {"put", aki}, baud));
     }
-    std::printf("%6d baud  receive %s  send %s\n", baud, PacedCost(MedianCost(gets)).c_str(),
-                PacedCost(MedianCost(puts)).c_str());
+    PrintPacedRow(baud, "receive", MedianCost(gets));
+    PrintPacedRow(baud, "send", MedianCost(puts));
   }
   fs::remove_all(scratch);
   return 0;

@@ -315,10 +315,13 @@ void QtSerialPort::WaitForBytes(std::size_t count, int64_t limitMs) {
   // still on the line, the device is left unwatched (window events, timers
   // and Interrupt() still end the sleep), and what arrived meanwhile is read
   // afterwards. The last millisecond's bytes are awaited as usual, so the
-  // block is taken the moment it is whole.
-  const int64_t lineMs =
-      static_cast<int64_t>(count) * kBitsPerByteOnLine * 1000 / std::max(settings_.baud, 1);
-  const int64_t quietMs = std::min({lineMs - kAdapterDeliveryMs, limitMs, kLongestUnwatchedMs});
+  // block is taken the moment it is whole. The timer counts whole
+  // milliseconds: rounding to the nearest one still wakes at least half a
+  // millisecond before the last byte can come.
+  const int64_t lineUs =
+      static_cast<int64_t>(count) * kBitsPerByteOnLine * 1'000'000 / std::max(settings_.baud, 1);
+  const int64_t unwatchedMs = (lineUs - kAdapterDeliveryMs * 1000 + 500) / 1000;
+  const int64_t quietMs = std::min({unwatchedMs, limitMs, kLongestUnwatchedMs});
   QSocketNotifier* notifier = quietMs > 0 ? ReadNotifier() : nullptr;
   if (notifier == nullptr || !notifier->isEnabled()) {
     WaitForActivity(limitMs);

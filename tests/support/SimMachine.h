@@ -28,8 +28,9 @@ class HookedPort : public SerialPort {
   int blockWaits = 0;
   std::vector<std::size_t> blockWaitCounts;
   // When set, WaitForBytes sleeps as a real port does: it does not wake for
-  // the bytes that arrive until their line time, less a millisecond, is over,
-  // and then this many milliseconds late (a busy computer).
+  // the bytes that arrive until their line time, less a millisecond (to the
+  // nearest millisecond), is over, and then this many milliseconds late (a
+  // busy computer).
   std::optional<int64_t> sleepThroughBlocksWakingLateMs;
 
   bool Configure(const PortSettings& s) override { return inner_.Configure(s); }
@@ -67,9 +68,9 @@ class HookedPort : public SerialPort {
       inner_.WaitForBytes(count, limitMs);
       return;
     }
-    const auto lineMs = static_cast<int64_t>(count) * SimulatedPort::kBitsPerByte * 1000 /
+    const auto lineUs = static_cast<int64_t>(count) * SimulatedPort::kBitsPerByte * 1'000'000 /
                         std::max(inner_.Baud(), 1);
-    const int64_t quietMs = std::min(lineMs - 1, limitMs);
+    const int64_t quietMs = std::min((lineUs - 1000 + 500) / 1000, limitMs);
     if (quietMs > 0) {
       inner_.Delay(quietMs + *sleepThroughBlocksWakingLateMs);
     } else {
