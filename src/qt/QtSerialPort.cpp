@@ -202,9 +202,9 @@ std::size_t QtSerialPort::OutQueueFree() {
 
 std::size_t QtSerialPort::InQueueUsed() {
   Open();
-  // The driver is asked only when the queue is empty: a receive asks before
-  // every byte it takes, and a system call each time would cost more than the
-  // rest of the work on the packet.
+  // The driver is asked only when the queue is empty: a receive asks again
+  // each time it has taken what was there, and a system call for every few
+  // bytes would cost more than the rest of the work on the packet.
   if (PulledLeft() == 0 && serial_.bytesAvailable() == 0) {
     PullArrived();
   }
