@@ -21,8 +21,8 @@
 //
 // Last, runs that pace the responder at the line's rate, trickling replies out
 // a millisecond's worth of bytes at a time as a USB-serial adapter delivers
-// them, report the CPU time s9link-cli used per second of transfer, and how
-// often it woke up, per packet.
+// them, report the CPU time s9link-cli used per second of transfer, how often
+// it woke up per packet, and how soon it answered a reply's last byte.
 //
 // Every measurement runs in rounds (5 unless told), each of `packets` packets
 // (1000 unless told):
