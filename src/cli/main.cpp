@@ -118,7 +118,9 @@ std::string WithLineHint(const std::string& reason) {
   if (reason.find("timeout") == std::string::npos) {
     return reason;
   }
-  return reason +
+  // Most of the link's lines end a sentence; some end with a count.
+  const bool endsSentence = reason.ends_with('!') || reason.ends_with('.');
+  return reason + (endsSentence ? "" : ".") +
          " Check the cable, that the sampler is set to RS232 control (MIDI menu 5) and that "
          "--baud matches its rate.";
 }

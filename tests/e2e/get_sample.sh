@@ -31,4 +31,16 @@ if "$CLI" --port "$DEVICE" get-sample "KICK" "$WORK/pty-KICK.wav" 2>"$WORK/err.t
   fail "an existing file was replaced"
 fi
 grep -q 'File already exists' "$WORK/err.txt" || fail "no message for an existing file"
+
+# A line that goes silent in the middle of the dump: exit 1, one line on
+# stderr with what to check, and no file.
+start_sim silent --fault silence-after:30
+status=0
+"$CLI" --port "$DEVICE" get-sample "KICK" "$WORK/silent.wav" >/dev/null 2>"$WORK/silent.err" ||
+  status=$?
+[ "$status" = 1 ] || fail "a dump that went silent exited $status"
+grep -Eq '^s9link-cli: get-sample: receive timeout at block [0-9]+\.\.\. expected 122 bytes, got 0\. Check the cable' \
+  "$WORK/silent.err" || fail "stderr does not say the line went silent: $(cat "$WORK/silent.err")"
+[ ! -e "$WORK/silent.wav" ] || fail "a file was left behind"
+stop_sim
 echo "get-sample: ok"
