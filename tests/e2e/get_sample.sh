@@ -41,6 +41,7 @@ status=0
 [ "$status" = 1 ] || fail "a dump that went silent exited $status"
 grep -Eq '^s9link-cli: get-sample: receive timeout at block [0-9]+\.\.\. expected 122 bytes, got 0\. Check the cable' \
   "$WORK/silent.err" || fail "stderr does not say the line went silent: $(cat "$WORK/silent.err")"
+[ "$(wc -l <"$WORK/silent.err")" = 1 ] || fail "more than one line on stderr"
 [ ! -e "$WORK/silent.wav" ] || fail "a file was left behind"
 stop_sim
 echo "get-sample: ok"
