@@ -20,6 +20,7 @@
 #include "GuiHarness.h"
 #include "gui/PortChooserDialog.h"
 #include "gui/Texts.h"
+#include "gui/program/ListBoxForm.h"
 #include "gui/program/ProgramForm.h"
 #include "gui/sample/SampParmsForm.h"
 #include "gui/settings/OverallSettingsForm.h"
@@ -147,6 +148,16 @@ class RenderWindows : public QObject {
                         grid->visualRect(grid->model()->index(row, 4)).center());
     }
     Save(*editor, "program-editor-32");
+  }
+
+  void programPicker() {
+    // As "Load Program" lists the virtual S950's programs.
+    auto form = answers_.MakeForm();
+    s9gui::TFormListBox picker(form.get(), form.get());
+    picker.SetCaptionText("Load Program");
+    picker.AddItem("DEMO KIT", 0);
+    picker.AddItem("PAD", 1);
+    Save(picker, "program-picker");
   }
 
   void overallSettingsEditor() {
