@@ -4,15 +4,19 @@
 // test chose) on an instant virtual line.
 #pragma once
 
+#include <QAction>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "core/link/Machine.h"
 #include "core/sim/VirtualSampler.h"
@@ -128,4 +132,31 @@ T* Child(const QObject& parent, const char* name) {
     qFatal("no child named %s", name);
   }
   return child;
+}
+
+// Plugs the editor's factory into the main window and opens the editor from
+// its menu item, as the user does. The newest one: each use of the item opens
+// another.
+template <typename Editor>
+QPointer<Editor> OpenFromMenu(TFormMain& form, s9gui::EditorKind kind, s9gui::EditorFactory factory,
+                              const char* menuItem) {
+  form.SetEditorFactory(kind, std::move(factory));
+  Child<QAction>(form, menuItem)->trigger();
+  const QList<Editor*> editors = form.findChildren<Editor*>();
+  if (editors.isEmpty()) {
+    qFatal("%s opened no editor", menuItem);
+  }
+  return editors.last();
+}
+
+// How often the computer sent the virtual S950 a message of `function`.
+inline int MessagesSent(TFormMain& form, uint8_t function) {
+  const std::vector<uint8_t>& sent = form.port().virtualPort().SentBytes();
+  const uint8_t head[] = {0xF0, 0x47, 0x00, function, 0x40};
+  int count = 0;
+  for (auto it = sent.begin();
+       (it = std::search(it, sent.end(), std::begin(head), std::end(head))) != sent.end(); ++it) {
+    ++count;
+  }
+  return count;
 }

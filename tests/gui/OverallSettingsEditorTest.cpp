@@ -26,20 +26,11 @@ namespace {
 using Message = std::array<uint8_t, s9::kOverallSettingsLength>;
 using s9gui::TFormOverallSettings;
 
+// An overall settings message.
+constexpr uint8_t kSettingsFunction = 0x08;
+
 const char kDefaultsLoaded[] =
     "Defaults loaded. You need to press \"Refresh\" once the machine is connected...";
-
-// How often the computer sent a settings message (function 8).
-int SettingsMessagesSent(TFormMain& form) {
-  const std::vector<uint8_t>& sent = form.port().virtualPort().SentBytes();
-  const uint8_t head[] = {0xF0, 0x47, 0x00, 0x08, 0x40};
-  int count = 0;
-  for (auto it = sent.begin();
-       (it = std::search(it, sent.end(), std::begin(head), std::end(head))) != sent.end(); ++it) {
-    ++count;
-  }
-  return count;
-}
 
 }  // namespace
 
@@ -54,13 +45,9 @@ class OverallSettingsEditorTest : public QObject {
   // The editor as the menu opens it, once its first reading is done. The
   // program list that opens then is closed again unless asked for.
   QPointer<TFormOverallSettings> Open(bool keepListOpen = false) {
-    form_->SetEditorFactory(s9gui::EditorKind::kOverallSettings,
-                            s9gui::OverallSettingsEditorFactory());
-    Child<QAction>(*form_, "MenuEditOverallSettings")->trigger();
-    QPointer<TFormOverallSettings> editor = form_->findChild<TFormOverallSettings*>();
-    if (editor.isNull()) {
-      qFatal("the menu opened no editor");
-    }
+    QPointer<TFormOverallSettings> editor = OpenFromMenu<TFormOverallSettings>(
+        *form_, s9gui::EditorKind::kOverallSettings, s9gui::OverallSettingsEditorFactory(),
+        "MenuEditOverallSettings");
     // The settings are read from the event loop once the window is up.
     auto* send = Child<QPushButton>(*editor, "ButtonSend");
     if (!QTest::qWaitFor([&] { return send->isEnabled() || !answers_.messages.isEmpty(); })) {
@@ -170,7 +157,7 @@ class OverallSettingsEditorTest : public QObject {
     QTest::mouseClick(Control<QPushButton>(*editor, "ButtonSend"), Qt::LeftButton);
 
     QCOMPARE(answers_.messages, QStringList());
-    QCOMPARE(SettingsMessagesSent(*form_), 1);
+    QCOMPARE(MessagesSent(*form_, kSettingsFunction), 1);
     const s9::OverallSettings held = Sampler().Settings();
     QCOMPARE(QString::fromStdString(std::string(s9::NameText(held.programName))), QString("PAD"));
     QCOMPARE(int{held.exclusiveChannel}, 15);
@@ -233,7 +220,7 @@ class OverallSettingsEditorTest : public QObject {
     QCOMPARE(answers_.messages.join("|"), message);
     QWidget* focus = editor->focusWidget();
     QVERIFY(focus == widget || (focus != nullptr && focus->parent() == widget));
-    QCOMPARE(SettingsMessagesSent(*form_), 0);
+    QCOMPARE(MessagesSent(*form_, kSettingsFunction), 0);
     QCOMPARE(Sampler().SettingsMessage(), before);
   }
 
@@ -250,7 +237,7 @@ class OverallSettingsEditorTest : public QObject {
     QCOMPARE(Control<QComboBox>(*editor, "ComboBoxBaudRate")->currentText(), QString("38400"));
     // Enter does not send defaults in place of what the machine holds.
     QTest::keyClick(Control<QLineEdit>(*editor, "EditRxSimKey"), Qt::Key_Return);
-    QCOMPARE(SettingsMessagesSent(*form_), 0);
+    QCOMPARE(MessagesSent(*form_, kSettingsFunction), 0);
 
     // Switched on: "Refresh" reads the machine and allows sending.
     Sampler().ClearFaults();

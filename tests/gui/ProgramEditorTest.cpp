@@ -60,15 +60,10 @@ class ProgramEditorTest : public QObject {
   // Opens the editor through the main window's menu and waits until it has
   // laid out its first keygroups.
   QPointer<TFormProgram> Open() {
-    form_->SetEditorFactory(s9gui::EditorKind::kProgram, s9gui::ProgramEditorFactory());
-    Child<QAction>(*form_, "MenuMakeOrEditProgram")->trigger();
-    // The newest editor: each use of the menu item opens another.
-    const QList<TFormProgram*> editors = form_->findChildren<TFormProgram*>();
-    if (editors.isEmpty()) {
-      qFatal("no program editor opened");
-    }
-    TFormProgram* editor = editors.last();
-    QPointer<TFormProgram> pointer(editor);
+    QPointer<TFormProgram> pointer =
+        OpenFromMenu<TFormProgram>(*form_, s9gui::EditorKind::kProgram,
+                                   s9gui::ProgramEditorFactory(), "MenuMakeOrEditProgram");
+    TFormProgram* editor = pointer.data();
     if (!QTest::qWaitFor([&] { return pointer->IsOpened(); })) {
       qFatal("the program editor did not open");
     }

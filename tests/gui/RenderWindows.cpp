@@ -127,10 +127,8 @@ class RenderWindows : public QObject {
     // As "Make/Edit Program" opens it on the virtual S950's three samples,
     // then with 32 keygroups laid out by Drumify and two of them selected.
     auto form = answers_.MakeForm();
-    form->SetEditorFactory(s9gui::EditorKind::kProgram, s9gui::ProgramEditorFactory());
-    Child<QAction>(*form, "MenuMakeOrEditProgram")->trigger();
-    auto* editor = form->findChild<s9gui::TFormProgram*>();
-    QVERIFY(editor != nullptr);
+    s9gui::TFormProgram* editor = OpenFromMenu<s9gui::TFormProgram>(
+        *form, s9gui::EditorKind::kProgram, s9gui::ProgramEditorFactory(), "MenuMakeOrEditProgram");
     QTRY_VERIFY(editor->IsOpened());
     Child<QComboBox>(*editor, "ComboBoxProgNames")->hidePopup();
     Save(*editor, "program-editor-3");
@@ -163,11 +161,9 @@ class RenderWindows : public QObject {
   void overallSettingsEditor() {
     // As "Edit Overall Settings" opens it on the virtual S950.
     auto form = answers_.MakeForm();
-    form->SetEditorFactory(s9gui::EditorKind::kOverallSettings,
-                           s9gui::OverallSettingsEditorFactory());
-    Child<QAction>(*form, "MenuEditOverallSettings")->trigger();
-    auto* editor = form->findChild<s9gui::TFormOverallSettings*>();
-    QVERIFY(editor != nullptr);
+    s9gui::TFormOverallSettings* editor = OpenFromMenu<s9gui::TFormOverallSettings>(
+        *form, s9gui::EditorKind::kOverallSettings, s9gui::OverallSettingsEditorFactory(),
+        "MenuEditOverallSettings");
     QTRY_VERIFY(Child<QPushButton>(*editor, "ButtonSend")->isEnabled());
     Child<QComboBox>(*editor, "ComboBoxProgNames")->hidePopup();
     Save(*editor, "overall-settings");
@@ -177,11 +173,9 @@ class RenderWindows : public QObject {
     // As "Edit Sample Parameters" shows the virtual S950's looped demo sample
     // once its waveform has been received: the markers, the loop and the splice.
     auto form = answers_.MakeForm();
-    form->SetEditorFactory(s9gui::EditorKind::kSampleParameters,
-                           s9gui::SampleParamsEditorFactory());
-    Child<QAction>(*form, "MenuEditSampleParameters")->trigger();
-    auto* editor = form->findChild<s9gui::TFormEditSampParms*>();
-    QVERIFY(editor != nullptr);
+    s9gui::TFormEditSampParms* editor = OpenFromMenu<s9gui::TFormEditSampParms>(
+        *form, s9gui::EditorKind::kSampleParameters, s9gui::SampleParamsEditorFactory(),
+        "MenuEditSampleParameters");
     QTRY_VERIFY(Child<QPushButton>(*editor, "ButtonSendOrSave")->isEnabled());
     auto* names = Child<QComboBox>(*editor, "ComboBoxSampNames");
     names->hidePopup();

@@ -31,18 +31,8 @@ namespace {
 using s9gui::TFormEditSampParms;
 constexpr int kKick = 0;
 constexpr int kSawLoop = 1;
-
-// How often the computer sent a sample header (function 10).
-int HeadersSent(TFormMain& form) {
-  const std::vector<uint8_t>& sent = form.port().virtualPort().SentBytes();
-  const uint8_t head[] = {0xF0, 0x47, 0x00, 0x0A, 0x40};
-  int count = 0;
-  for (auto it = sent.begin();
-       (it = std::search(it, sent.end(), std::begin(head), std::end(head))) != sent.end(); ++it) {
-    ++count;
-  }
-  return count;
-}
+// A sample header message.
+constexpr uint8_t kSampleHeaderFunction = 0x0A;
 
 }  // namespace
 
@@ -58,13 +48,9 @@ class SampleParamsEditorTest : public QObject {
 
   // The editor as the menu opens it, once it has loaded the first sample.
   QPointer<TFormEditSampParms> Open() {
-    form_->SetEditorFactory(s9gui::EditorKind::kSampleParameters,
-                            s9gui::SampleParamsEditorFactory());
-    Child<QAction>(*form_, "MenuEditSampleParameters")->trigger();
-    QPointer<TFormEditSampParms> editor = form_->findChild<TFormEditSampParms*>();
-    if (editor.isNull()) {
-      qFatal("the menu opened no editor");
-    }
+    QPointer<TFormEditSampParms> editor = OpenFromMenu<TFormEditSampParms>(
+        *form_, s9gui::EditorKind::kSampleParameters, s9gui::SampleParamsEditorFactory(),
+        "MenuEditSampleParameters");
     auto* send = Child<QPushButton>(*editor, "ButtonSendOrSave");
     if (!QTest::qWaitFor([&] { return send->isEnabled() || !answers_.messages.isEmpty(); })) {
       qFatal("the editor neither loaded a sample nor said why not");
@@ -228,7 +214,7 @@ class SampleParamsEditorTest : public QObject {
     Control<QSlider>(*editor, "TBLoop")->setValue(6000);
     QTest::mouseClick(Control<QPushButton>(*editor, "ButtonSendOrSave"), Qt::LeftButton);
     QCOMPARE(answers_.messages, QStringList());
-    QCOMPARE(HeadersSent(*form_), 1);
+    QCOMPARE(MessagesSent(*form_, kSampleHeaderFunction), 1);
 
     const s9::SampParms held = Sampler().FindSample(kSawLoop)->parms;
     QCOMPARE(QString::fromLatin1(s9::NameText(held.name)), QString("SAW 2"));
@@ -258,7 +244,7 @@ class SampleParamsEditorTest : public QObject {
     QTest::keyClick(loudness, Qt::Key_Return);  // Enter sends
     QCOMPARE(answers_.messages, QStringList{"Loudness is +/- 50!"});
     QCOMPARE(editor->focusWidget(), loudness);
-    QCOMPARE(HeadersSent(*form_), 0);
+    QCOMPARE(MessagesSent(*form_, kSampleHeaderFunction), 0);
     QTest::qWait(700);  // no reload replaces what the user typed
     QCOMPARE(Control<QLineEdit>(*editor, "EditFinePitch")->text(), QString("7"));
     QVERIFY(Control<QPushButton>(*editor, "ButtonSendOrSave")->isEnabled());
@@ -328,7 +314,7 @@ class SampleParamsEditorTest : public QObject {
         stored);
     QCOMPARE(stored.loudnessOffset, -20);
     QCOMPARE(stored.bitsPerWord, uint16_t{12});
-    QCOMPARE(HeadersSent(*form_), 0);
+    QCOMPARE(MessagesSent(*form_, kSampleHeaderFunction), 0);
   }
 
   void playSaysWhyWhenItCannotPlay() {
