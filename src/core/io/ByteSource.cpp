@@ -7,6 +7,12 @@
 #include "core/codec/LittleEndian.h"
 #include "core/io/File.h"
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace s9 {
 
 bool ByteSource::ReadU32(uint64_t offset, uint32_t& value) {
@@ -31,11 +37,56 @@ bool RandomAccessFile::Open(const std::filesystem::path& path, Mode mode) {
   failed_ = false;
   error_.clear();
   const char* flags = mode == Mode::kRead ? "rb" : mode == Mode::kReadWrite ? "r+b" : "w+b";
+  if (mode == Mode::kCreateEmpty) {
+    file_ = OpenFile(path, flags);
+    if (file_ == nullptr) {
+      Fail();
+    }
+    return file_ != nullptr;
+  }
+#if defined(_WIN32)
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
+    error_ = MakeError(FileErrc::kNotRegularFile);
+    failed_ = true;
+    return false;
+  }
   file_ = OpenFile(path, flags);
   if (file_ == nullptr) {
     Fail();
   }
   return file_ != nullptr;
+#else
+  // An existing file is read only when it is a regular file: a pipe would
+  // block the open and every read, a device can be endless. Opened without
+  // blocking, the type is checked on what was opened, not on the name.
+  const int fd =
+      open(path.c_str(), (mode == Mode::kRead ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    Fail();
+    return false;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    Fail();
+    close(fd);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error_ = MakeError(FileErrc::kNotRegularFile);
+    failed_ = true;
+    close(fd);
+    return false;
+  }
+  // Regular files never block; the flag is cleared all the same.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  file_ = fdopen(fd, flags);
+  if (file_ == nullptr) {
+    Fail();
+    close(fd);
+  }
+  return file_ != nullptr;
+#endif
 }
 
 void RandomAccessFile::Fail() {

@@ -1,5 +1,6 @@
 #include "core/io/File.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #if defined(_WIN32)
@@ -7,6 +8,7 @@
 #else
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -72,9 +74,52 @@ bool OutputFile::Close() {
   return flushed && closed && !failed_;
 }
 
+namespace {
+
+class FileErrorCategory : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "s9link file"; }
+  std::string message(int value) const override {
+    switch (static_cast<FileErrc>(value)) {
+      case FileErrc::kNotRegularFile:
+        return "it is not a regular file (a device, a pipe, a socket or a folder)";
+      case FileErrc::kTooLarge:
+        return "it is too large for a file of its kind";
+    }
+    return "unknown file error";
+  }
+};
+
+std::error_code LastError() {
+  return {errno, std::generic_category()};
+}
+
+}  // namespace
+
+const std::error_category& FileCategory() {
+  static const FileErrorCategory category;
+  return category;
+}
+
+std::error_code MakeError(FileErrc e) {
+  return {static_cast<int>(e), FileCategory()};
+}
+
 std::string DescribeFileError(const std::error_code& error, const std::filesystem::path& path,
                               FileStep step) {
   const std::string quoted = "\"" + path.string() + "\"";
+  if (error.category() == FileCategory()) {
+    const char* verb = step == FileStep::kRead      ? "cannot read "
+                       : step == FileStep::kReplace ? "cannot replace "
+                                                    : "cannot write ";
+    return verb + quoted + ": " + error.message() + ".";
+  }
+  if (step == FileStep::kRead) {
+    if (error == std::errc::no_such_file_or_directory) {
+      return "cannot read " + quoted + ": there is no such file.";
+    }
+    return "cannot read " + quoted + (error ? ": " + error.message() : std::string()) + ".";
+  }
   const std::errc code = static_cast<std::errc>(error.value());
   if (error.category() == std::generic_category() || error.category() == std::system_category()) {
     switch (code) {
@@ -101,6 +146,7 @@ std::string DescribeFileError(const std::error_code& error, const std::filesyste
   const char* verb = step == FileStep::kCreate  ? "cannot create "
                      : step == FileStep::kWrite ? "cannot write "
                                                 : "cannot replace ";
+  // kRead was answered above.
   return verb + quoted + (error ? ": " + error.message() : std::string()) + ".";
 }
 
@@ -149,6 +195,182 @@ bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::p
   }
   return true;
 #endif
+}
+
+std::error_code ReadRegularFile(const std::filesystem::path& path, uint64_t maxBytes,
+                                std::vector<uint8_t>& bytes) {
+  bytes.clear();
+#if defined(_WIN32)
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (ec) {
+    return ec;
+  }
+  if (!std::filesystem::is_regular_file(status)) {
+    return MakeError(FileErrc::kNotRegularFile);
+  }
+  std::FILE* file = OpenFile(path, "rb");
+  if (file == nullptr) {
+    return LastError();
+  }
+#else
+  // Non-blocking, so that opening a pipe with no writer does not hang; the
+  // type is then checked on what was opened, not on the name.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    return LastError();
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    const std::error_code ec = LastError();
+    close(fd);
+    return ec;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    return MakeError(FileErrc::kNotRegularFile);
+  }
+  if (static_cast<uint64_t>(st.st_size) > maxBytes) {
+    close(fd);
+    return MakeError(FileErrc::kTooLarge);
+  }
+  std::FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) {
+    const std::error_code ec = LastError();
+    close(fd);
+    return ec;
+  }
+#endif
+  // The size can change while the file is read: never take more than the
+  // limit allows, whatever the file says.
+  constexpr std::size_t kChunk = 64 * 1024;
+  std::error_code result;
+  for (;;) {
+    const std::size_t old = bytes.size();
+    const uint64_t room = maxBytes - old;
+    const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(kChunk, room + 1));
+    bytes.resize(old + want);
+    const std::size_t got = std::fread(bytes.data() + old, 1, want, file);
+    bytes.resize(old + got);
+    if (bytes.size() > maxBytes) {
+      result = MakeError(FileErrc::kTooLarge);
+      break;
+    }
+    if (got < want) {
+      if (std::ferror(file)) {
+        result = LastError();
+      }
+      break;
+    }
+  }
+  std::fclose(file);
+  if (result) {
+    bytes.clear();
+  }
+  return result;
+}
+
+FileReplacement::FileReplacement(const std::filesystem::path& target, ExistingFile existing)
+    : given_(target), target_(target), existing_(existing) {
+  temp_ = target_;
+  temp_ += ".tmp";
+}
+
+FileReplacement::~FileReplacement() {
+  if (!committed_) {
+    Discard();
+  }
+}
+
+void FileReplacement::Discard() {
+  std::error_code ec;
+  std::filesystem::remove(temp_, ec);
+}
+
+std::error_code FileReplacement::Prepare() {
+  std::error_code ec;
+  const auto linkStatus = std::filesystem::symlink_status(given_, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory) {
+    return ec;
+  }
+  ec.clear();
+  target_ = given_;
+  if (std::filesystem::exists(linkStatus)) {
+    if (existing_ == ExistingFile::kRefuse) {
+      return std::make_error_code(std::errc::file_exists);
+    }
+    // A link is written through to the file it names, which must be a
+    // regular file too; a link to nothing is not followed into a new file.
+    const auto status = std::filesystem::status(given_, ec);
+    if (ec || !std::filesystem::is_regular_file(status)) {
+      return MakeError(FileErrc::kNotRegularFile);
+    }
+    if (std::filesystem::is_symlink(linkStatus)) {
+      target_ = std::filesystem::canonical(given_, ec);
+      if (ec) {
+        return ec;
+      }
+    }
+  }
+  temp_ = target_;
+  temp_ += ".tmp";
+  // What is left of an earlier attempt goes; a link there is removed, not
+  // followed, and the new temporary file is then created afresh.
+  std::filesystem::remove(temp_, ec);
+  return {};
+}
+
+std::error_code FileReplacement::Commit() {
+  std::error_code ec;
+  if (existing_ == ExistingFile::kRefuse) {
+    RenameNoReplace(temp_, target_, ec);
+  } else {
+#if !defined(_WIN32)
+    // The new file takes the old one's permissions and, where the system
+    // lets us (as root), its owner; a file that vanished meanwhile is fine.
+    struct stat old {};
+    if (stat(target_.c_str(), &old) == 0) {
+      if (!S_ISREG(old.st_mode)) {
+        return MakeError(FileErrc::kNotRegularFile);
+      }
+      struct stat now {};
+      if (stat(temp_.c_str(), &now) == 0 &&
+          (now.st_uid != old.st_uid || now.st_gid != old.st_gid)) {
+        [[maybe_unused]] const int owned = chown(temp_.c_str(), old.st_uid, old.st_gid);
+      }
+      chmod(temp_.c_str(), old.st_mode & 07777);
+    }
+#else
+    const auto status = std::filesystem::status(target_, ec);
+    if (!ec && std::filesystem::exists(status)) {
+      std::filesystem::permissions(temp_, status.permissions(), ec);
+    }
+    ec.clear();
+#endif
+    std::filesystem::rename(temp_, target_, ec);
+  }
+  committed_ = !ec;
+  return ec;
+}
+
+std::string WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+                                ExistingFile existing) {
+  FileReplacement replacement(path, existing);
+  if (const std::error_code ec = replacement.Prepare()) {
+    return DescribeFileError(ec, path, FileStep::kReplace);
+  }
+  OutputFile out;
+  if (!out.CreateNew(replacement.TempPath())) {
+    return DescribeFileError(out.Error(), replacement.TempPath(), FileStep::kCreate);
+  }
+  const bool written = out.Write(bytes.data(), bytes.size());
+  if (!out.Close() || !written) {
+    return DescribeFileError(out.Error(), replacement.TempPath(), FileStep::kWrite);
+  }
+  if (const std::error_code ec = replacement.Commit()) {
+    return DescribeFileError(ec, path, FileStep::kReplace);
+  }
+  return {};
 }
 
 }  // namespace s9

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace s9 {
 
@@ -43,7 +45,18 @@ class OutputFile {
 };
 
 // What a file operation is doing when it fails.
-enum class FileStep { kCreate, kWrite, kReplace };
+enum class FileStep { kCreate, kWrite, kReplace, kRead };
+
+// This program's own reasons to refuse a file, beside the system's errors.
+enum class FileErrc {
+  // A device, pipe, socket or folder where a file was expected: reading one
+  // can block or never end, and replacing one would destroy it.
+  kNotRegularFile = 1,
+  // Larger than any file of its kind can be.
+  kTooLarge,
+};
+const std::error_category& FileCategory();
+std::error_code MakeError(FileErrc e);
 
 // One line that tells the user what went wrong with a file in words they can
 // act on: "no space left on the disk while writing \"...\"", "cannot create
@@ -54,6 +67,56 @@ std::string DescribeFileError(const std::error_code& error, const std::filesyste
 // Whether an existing file at a command's target may be replaced (the user
 // has confirmed it) or must be left alone.
 enum class ExistingFile { kRefuse, kReplace };
+
+// Reads a whole regular file (a symbolic link is followed) of at most
+// `maxBytes` into `bytes`. Refuses devices, pipes and the like without
+// blocking on them, and a file over the limit without reading it all, so that
+// neither a link to /dev/zero nor a huge file can exhaust the memory.
+std::error_code ReadRegularFile(const std::filesystem::path& path, uint64_t maxBytes,
+                                std::vector<uint8_t>& bytes);
+
+// The one way every command writes a file: the new contents go to a
+// temporary file beside the target ("<name>.tmp"), which takes the target's
+// place in one rename only once it is complete, so a failure never leaves half
+// a file and never costs the user the old one.
+//
+// The target must be absent, or (with kReplace) a regular file. A device,
+// pipe, socket or folder is never replaced, asked or not. A symbolic link is
+// written through: its regular target is replaced and the link stays, and a
+// replaced file keeps its permissions and, where allowed, its owner.
+class FileReplacement {
+ public:
+  FileReplacement(const std::filesystem::path& target, ExistingFile existing);
+  ~FileReplacement();
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  // Checks the target and removes a stale temporary file. Empty when the
+  // caller may create TempPath() and write it; otherwise why not (file_exists
+  // for a file that may not be replaced, FileErrc::kNotRegularFile).
+  std::error_code Prepare();
+  // The file that the rename replaces: the target with links resolved.
+  const std::filesystem::path& Target() const { return target_; }
+  const std::filesystem::path& TempPath() const { return temp_; }
+  // Moves the finished temporary file into place; the caller has closed it.
+  // With kRefuse a file that appeared at the target meanwhile is never
+  // replaced. Empty when the new file is in place.
+  std::error_code Commit();
+  // Removes the temporary file (also done on destruction unless committed).
+  void Discard();
+
+ private:
+  std::filesystem::path given_;
+  std::filesystem::path target_;
+  std::filesystem::path temp_;
+  ExistingFile existing_;
+  bool committed_ = false;
+};
+
+// Writes `bytes` through a FileReplacement. Empty when the file is in place;
+// otherwise one line for the user (DescribeFileError's words).
+std::string WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+                                ExistingFile existing);
 
 // The file name's extension from its last '.', in lower case (".aki", ".wav",
 // ".prg"); empty when the name has no dot. A name that is only an extension,
