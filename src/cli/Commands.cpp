@@ -15,6 +15,7 @@
 #include "cli/ProgramCommand.h"
 #include "cli/SampleParams.h"
 #include "cli/Settings.h"
+#include "core/io/ByteSource.h"
 #include "core/io/File.h"
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
@@ -57,16 +58,21 @@ std::optional<ReceiveArgs> ParseReceiveArgs(const Command& command,
   return parsed;
 }
 
-// A file the user has is replaced only when asked to. Refused before a byte
-// goes to the sampler; the receive itself refuses too, should a file appear
-// at the path meanwhile.
+// A file the user has is replaced only when asked to, and a device, pipe or
+// folder never. Refused before a byte goes to the sampler; the receive itself
+// checks again, should something appear at the path meanwhile.
 bool RefuseExistingFile(Machine& machine, const std::filesystem::path& path, bool overwrite) {
-  std::error_code ec;
-  if (overwrite || !std::filesystem::exists(path, ec)) {
+  const std::error_code ec =
+      CheckWriteTarget(path, overwrite ? ExistingFile::kReplace : ExistingFile::kRefuse);
+  if (!ec) {
     return false;
   }
-  machine.frontend().ShowMessage("File already exists, delete or move it first!\n(\"" +
-                                 path.string() + "\")\nGive --overwrite to replace it.");
+  if (ec == std::errc::file_exists) {
+    machine.frontend().ShowMessage("File already exists, delete or move it first!\n(\"" +
+                                   path.string() + "\")\nGive --overwrite to replace it.");
+  } else {
+    machine.frontend().ShowMessage(DescribeFileError(ec, path, FileStep::kReplace));
+  }
   return true;
 }
 
@@ -160,7 +166,8 @@ int RunGetPrograms(Machine& machine, std::span<const std::string> words) {
       });
 }
 
-// Why a file cannot be read, in a few words; empty when it can.
+// Why a file cannot be read, in a few words; empty when it can. Only a
+// regular file is opened: a pipe would hang the check, a device be endless.
 std::string UnreadableFile(const std::filesystem::path& path) {
   std::error_code ec;
   const std::filesystem::file_status status = std::filesystem::status(path, ec);
@@ -170,11 +177,10 @@ std::string UnreadableFile(const std::filesystem::path& path) {
   if (std::filesystem::is_directory(status)) {
     return "it is a folder, not a file";
   }
-  std::FILE* file = OpenFile(path, "rb");
-  if (file == nullptr) {
-    return std::error_code(errno, std::generic_category()).message();
+  RandomAccessFile file;
+  if (!file.Open(path, RandomAccessFile::Mode::kRead)) {
+    return file.Error().message();
   }
-  std::fclose(file);
   return {};
 }
 

@@ -13,6 +13,7 @@
 
 #include "cli/Commands.h"
 #include "core/io/File.h"
+#include "core/io/FileLimits.h"
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
 #include "core/program/KeygroupTools.h"
@@ -22,9 +23,6 @@
 namespace s9::cli {
 
 namespace {
-
-// A program CSV holds a few kilobytes; anything much larger is no such file.
-constexpr uint64_t kLargestCsvBytes = 1024 * 1024;
 
 // The words after "program": the subcommand, its words, and the options.
 struct ProgramArgs {
@@ -118,14 +116,20 @@ std::string Quoted(std::string_view text) {
   return "\"" + Latin1ToUtf8(text) + "\"";
 }
 
-// A file the user has is replaced only when asked to.
+// A file the user has is replaced only when asked to, and a device, pipe or
+// folder never.
 bool RefuseExistingFile(Frontend& fe, const std::filesystem::path& path, bool overwrite) {
-  std::error_code ec;
-  if (overwrite || !std::filesystem::exists(path, ec)) {
+  const std::error_code ec =
+      CheckWriteTarget(path, overwrite ? ExistingFile::kReplace : ExistingFile::kRefuse);
+  if (!ec) {
     return false;
   }
-  fe.ShowMessage("File already exists, delete or move it first!\n(\"" + path.string() +
-                 "\")\nGive --overwrite to replace it.");
+  if (ec == std::errc::file_exists) {
+    fe.ShowMessage("File already exists, delete or move it first!\n(\"" + path.string() +
+                   "\")\nGive --overwrite to replace it.");
+  } else {
+    fe.ShowMessage(DescribeFileError(ec, path, FileStep::kReplace));
+  }
   return true;
 }
 
@@ -133,30 +137,11 @@ bool RefuseExistingFile(Frontend& fe, const std::filesystem::path& path, bool ov
 // failure leaves no half file and never costs the user an old one.
 bool WriteTextFile(Frontend& fe, const std::filesystem::path& path, std::string_view text,
                    bool overwrite) {
-  std::filesystem::path tmp = path;
-  tmp += ".tmp";
-  std::error_code ec;
-  std::filesystem::remove(tmp, ec);
-  OutputFile out;
-  if (!out.CreateNew(tmp)) {
-    fe.ShowMessage(DescribeFileError(out.Error(), tmp, FileStep::kCreate));
-    return false;
-  }
-  const bool written =
-      out.Write(reinterpret_cast<const uint8_t*>(text.data()), text.size()) && out.Close();
-  if (!written) {
-    fe.ShowMessage(DescribeFileError(out.Error(), tmp, FileStep::kWrite));
-    std::filesystem::remove(tmp, ec);
-    return false;
-  }
-  if (overwrite) {
-    std::filesystem::rename(tmp, path, ec);
-  } else {
-    RenameNoReplace(tmp, path, ec);
-  }
-  if (ec) {
-    fe.ShowMessage(DescribeFileError(ec, path, FileStep::kReplace));
-    std::filesystem::remove(tmp, ec);
+  const std::string error =
+      WriteFileAtomically(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()},
+                          overwrite ? ExistingFile::kReplace : ExistingFile::kRefuse);
+  if (!error.empty()) {
+    fe.ShowMessage(error);
     return false;
   }
   return true;
@@ -166,21 +151,16 @@ bool WriteTextFile(Frontend& fe, const std::filesystem::path& path, std::string_
 // line that is not in the program's shape.
 bool ReadCsv(ProgramEditorModel& model, const std::filesystem::path& path) {
   Frontend& fe = model.frontend();
-  RandomAccessFile file;
-  if (!file.Open(path, RandomAccessFile::Mode::kRead)) {
-    fe.ShowMessage("Cannot read " + Quoted(path.string()) + ": " + file.Error().message() + ".");
+  std::vector<uint8_t> bytes;
+  if (const std::error_code ec = ReadRegularFile(path, kMaxProgramCsvBytes, bytes)) {
+    if (ec == MakeError(FileErrc::kTooLarge)) {
+      fe.ShowMessage(path.string() + " is no program CSV: it is far too large.");
+    } else {
+      fe.ShowMessage("Cannot read " + Quoted(path.string()) + ": " + ec.message() + ".");
+    }
     return false;
   }
-  const uint64_t size = file.Size();
-  if (size > kLargestCsvBytes) {
-    fe.ShowMessage(path.string() + " is no program CSV: it is far too large.");
-    return false;
-  }
-  std::string text(static_cast<std::size_t>(size), '\0');
-  if (!file.ReadAt(0, reinterpret_cast<uint8_t*>(text.data()), text.size())) {
-    fe.ShowMessage("Cannot read " + Quoted(path.string()) + ".");
-    return false;
-  }
+  const std::string text(bytes.begin(), bytes.end());
   if (const std::string error = ProgramFromCsv(text, model); !error.empty()) {
     fe.ShowMessage(path.string() + ": " + error + ". Nothing was sent or written.");
     return false;
@@ -229,8 +209,12 @@ bool OpenPrg(PrgFileChoice& file, const std::string& path, PrgFileChoice::Purpos
   const int code = file.Open(path, purpose, fe);
   if (code == -2) {
     std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
     fe.ShowMessage("Cannot read " + Quoted(path) + ": " +
-                   (std::filesystem::exists(path, ec) ? "it cannot be opened." : "no such file."));
+                   (!std::filesystem::exists(status) ? "no such file."
+                    : !std::filesystem::is_regular_file(status)
+                        ? MakeError(FileErrc::kNotRegularFile).message() + "."
+                        : "it cannot be opened."));
   }
   return code == 0;
 }

@@ -1,12 +1,13 @@
 #include "simtool/State.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <regex>
 
 #include "core/codec/LittleEndian.h"
 #include "core/io/ByteSource.h"
+#include "core/io/File.h"
+#include "core/io/FileLimits.h"
 #include "core/program/PrgFile.h"
 #include "core/sample/AkiFile.h"
 
@@ -19,25 +20,20 @@ namespace {
 const char kProgramsFile[] = "programs.prg";
 const char kSettingsFile[] = "settings.syx";
 
-std::vector<uint8_t> ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+// A file of the state folder, read whole within the limit for its kind; a
+// warning names it when it cannot be read (a device or pipe is not read).
+std::optional<std::vector<uint8_t>> ReadStateFile(const fs::path& path, uint64_t maxBytes,
+                                                  std::vector<std::string>& warnings) {
+  std::vector<uint8_t> bytes;
+  if (const std::error_code ec = s9::ReadRegularFile(path, maxBytes, bytes)) {
+    warnings.push_back(s9::DescribeFileError(ec, path, s9::FileStep::kRead));
+    return std::nullopt;
+  }
+  return bytes;
 }
 
 bool WriteAtomically(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  fs::path tmp = path;
-  tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) {
-      return false;
-    }
-  }
-  std::error_code ec;
-  fs::rename(tmp, path, ec);
-  return !ec;
+  return s9::WriteFileAtomically(path, bytes, s9::ExistingFile::kReplace).empty();
 }
 
 std::string SampleFileName(int number) {
@@ -97,7 +93,11 @@ void LoadState(const fs::path& dir, s9::VirtualSampler& sampler,
   for (const auto& path : akis) {
     s9::SampParms parms;
     std::vector<int16_t> words;
-    if (!LoadAki(ReadAll(path), parms, words)) {
+    const auto bytes = ReadStateFile(path, s9::kMaxAkiFileBytes, warnings);
+    if (!bytes) {
+      continue;
+    }
+    if (!LoadAki(*bytes, parms, words)) {
       warnings.push_back("not a sample this sampler can hold: " + path.string());
       continue;
     }
@@ -111,9 +111,12 @@ void LoadState(const fs::path& dir, s9::VirtualSampler& sampler,
   }
 
   const fs::path programs = dir / kProgramsFile;
+  std::optional<std::vector<uint8_t>> programBytes;
   if (fs::exists(programs, ec)) {
-    const auto bytes = ReadAll(programs);
-    s9::MemorySource source(bytes);
+    programBytes = ReadStateFile(programs, s9::kMaxPrgFileBytes, warnings);
+  }
+  if (programBytes) {
+    s9::MemorySource source(*programBytes);
     std::vector<s9::PrgEntryName> names;
     const int r = s9::ReadNamesInPrgFile(&source, names);
     if (r != 0) {
@@ -131,13 +134,17 @@ void LoadState(const fs::path& dir, s9::VirtualSampler& sampler,
   }
 
   const fs::path settings = dir / kSettingsFile;
+  std::optional<std::vector<uint8_t>> settingsBytes;
   if (fs::exists(settings, ec)) {
-    const auto bytes = ReadAll(settings);
-    if (bytes.size() != s9::kOverallSettingsLength) {
+    // One byte more than a settings message: a longer file is told as such.
+    settingsBytes = ReadStateFile(settings, s9::kMaxSettingsFileBytes + 1, warnings);
+  }
+  if (settingsBytes) {
+    if (settingsBytes->size() != s9::kOverallSettingsLength) {
       warnings.push_back("settings file is not 89 bytes: " + settings.string());
     } else {
-      sampler.SetSettingsMessage(
-          std::span<const uint8_t, s9::kOverallSettingsLength>(bytes.data(), bytes.size()));
+      sampler.SetSettingsMessage(std::span<const uint8_t, s9::kOverallSettingsLength>(
+          settingsBytes->data(), settingsBytes->size()));
     }
   }
 }
@@ -167,12 +174,11 @@ bool SaveState(const fs::path& dir, const s9::VirtualSampler& sampler, std::stri
     programs.push_back(message);
   }
   const fs::path prgPath = dir / kProgramsFile;
-  fs::path prgTmp = prgPath;
-  prgTmp += ".tmp";
+  s9::FileReplacement replacement(prgPath, s9::ExistingFile::kReplace);
   s9::RandomAccessFile prg;
-  if (!prg.Open(prgTmp, s9::RandomAccessFile::Mode::kCreateEmpty) ||
-      s9::WritePrgFile(prg, programs) < 0 || !prg.Close() ||
-      (fs::rename(prgTmp, prgPath, ec), ec)) {
+  if (replacement.Prepare() ||
+      !prg.Open(replacement.TempPath(), s9::RandomAccessFile::Mode::kCreateNew) ||
+      s9::WritePrgFile(prg, programs) < 0 || !prg.Close() || replacement.Commit()) {
     error = "cannot write " + prgPath.string();
     return false;
   }

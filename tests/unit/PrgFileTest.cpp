@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "core/codec/LittleEndian.h"
 #include "core/program/PrgFile.h"
@@ -68,6 +69,37 @@ TEST(PrgFile, WriteReplacesALongerFileCompletely) {
   EXPECT_EQ(WritePrgFile(file, {ProgramMessage("NEW", 2)}), 12 + 4 + 365);
   file.Close();
   EXPECT_EQ(ReadFileBytes(dir / "a.prg"), PrgBytes({ProgramMessage("NEW", 2)}));
+}
+
+// A 101st entry would lock every program of the file out of every reader
+// (ReadNamesInPrgFile refuses such a file): the writers refuse it first.
+TEST(PrgFile, NoWriterGoesBeyondAHundredPrograms) {
+  TempDir dir;
+  const std::vector<std::vector<uint8_t>> hundred(100, ProgramMessage("X"));
+  RandomAccessFile file;
+  ASSERT_TRUE(file.Open(dir / "many.prg", RandomAccessFile::Mode::kCreateNew));
+  auto tooMany = hundred;
+  tooMany.push_back(ProgramMessage("Y"));
+  EXPECT_EQ(WritePrgFile(file, tooMany), -1);
+  EXPECT_EQ(file.Size(), 0u) << "nothing was written";
+  EXPECT_EQ(WritePrgFile(file, hundred), static_cast<int64_t>(PrgBytes(hundred).size()));
+  file.Close();
+  EXPECT_LE(PrgBytes(std::vector<std::vector<uint8_t>>(100, ProgramMessage("X", 32))).size(),
+            kMaxPrgFileBytes);
+
+  const std::vector<uint8_t> full = PrgBytes(hundred);
+  WriteFileBytes(dir / "full.prg", full);
+  ASSERT_TRUE(file.Open(dir / "full.prg", RandomAccessFile::Mode::kReadWrite));
+  EXPECT_EQ(AppendProgToFile(file, ProgramMessage("Y")), kPrgFileFull);
+  file.Close();
+  EXPECT_EQ(ReadFileBytes(dir / "full.prg"), full) << "unchanged";
+
+  const std::vector<std::vector<uint8_t>> ninetyNine(99, ProgramMessage("X"));
+  WriteFileBytes(dir / "almost.prg", PrgBytes(ninetyNine));
+  ASSERT_TRUE(file.Open(dir / "almost.prg", RandomAccessFile::Mode::kReadWrite));
+  EXPECT_EQ(AppendProgToFile(file, ProgramMessage("X")), 225);
+  file.Close();
+  EXPECT_EQ(ReadFileBytes(dir / "almost.prg"), full);
 }
 
 TEST(PrgFile, ReadNamesListsEntriesWithOffsets) {
@@ -168,6 +200,21 @@ TEST_F(PrgDelete, AllEntriesOneByOneLeaveTheEmptyFile) {
   }
   file.Close();
   EXPECT_EQ(ReadFileBytes(path), Hex("D2 C3 20 26 00 00 00 00 0C 00 00 00"));
+}
+
+TEST_F(PrgDelete, ThroughALinkTheLinkAndTheFilesPermissionsStay) {
+  file.Close();
+  const std::filesystem::path link = dir / "link.prg";
+  std::filesystem::create_symlink(path, link);
+  ASSERT_EQ(chmod(path.c_str(), 0604), 0);
+  ASSERT_TRUE(file.Open(link, RandomAccessFile::Mode::kReadWrite));
+  EXPECT_GT(DeleteProgFromFile(link, file, names[1].offset), 0);
+  file.Close();
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ReadFileBytes(path), PrgBytes({a, c}));
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
 }
 
 TEST_F(PrgDelete, FailuresLeaveTheFileWhole) {

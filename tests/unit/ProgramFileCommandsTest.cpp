@@ -2,11 +2,14 @@
 // program of the same name, loading and deleting a picked entry, and a file
 // that stays byte for byte as it was whenever a command fails part-way.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "ProgramEditorFixture.h"
 #include "core/codec/LittleEndian.h"
 #include "core/codec/S9utils.h"
 #include "core/program/ProgramCommands.h"
+#include "support/Records.h"
 #include "support/TempDir.h"
 
 namespace s9 {
@@ -168,6 +171,94 @@ TEST_F(ProgramFileCommands, AnEntryOfFortyKeygroupsIsNotShown) {
   EXPECT_EQ(fe.messages,
             std::vector<std::string>{"Error in ProgramFromTempArrayToGui() (code=-2)"});
   EXPECT_EQ(model.grid.RowCount(), 2) << "the program being edited stays";
+}
+
+// A 101st program would make the file unreadable to every reader and lock all
+// its programs out: a save of a new name refuses at 100, before anything is
+// asked or changed, and names the limit. Replacing one of the 100 is fine.
+TEST_F(ProgramFileCommands, AFileOfAHundredProgramsTakesNoNewOne) {
+  std::vector<std::vector<uint8_t>> programs;
+  for (int i = 0; i < 100; ++i) {
+    programs.push_back(test::ProgramMessage("P" + std::to_string(i)));
+  }
+  {
+    RandomAccessFile file;
+    ASSERT_TRUE(file.Open(path, RandomAccessFile::Mode::kCreateNew));
+    ASSERT_GT(WritePrgFile(file, programs), 0);
+  }
+  const std::vector<uint8_t> before = ReadFileBytes(path);
+  LayOut({"KEYS"});
+  model.header.name = "P100";
+  fe.answer = true;
+  for (const ExistingProgram existing :
+       {ExistingProgram::kAsk, ExistingProgram::kReplace, ExistingProgram::kRefuse}) {
+    fe.messages.clear();
+    EXPECT_EQ(SaveProgramIntoPrgFile(model, path, existing), -1);
+    EXPECT_EQ(fe.messages,
+              std::vector<std::string>{"100 programs exist in the .prg file... can't add more. "
+                                       "Delete a program from the file or save into another "
+                                       "file!"});
+    EXPECT_TRUE(fe.questions.empty());
+    EXPECT_EQ(ReadFileBytes(path), before);
+    EXPECT_FALSE(std::filesystem::exists(dir / "akai_progs.prg.tmp"));
+  }
+
+  fe.messages.clear();
+  model.header.name = "p7";
+  ASSERT_EQ(SaveProgramIntoPrgFile(model, path, ExistingProgram::kReplace), 225);
+  const std::vector<std::string> names = Names();
+  ASSERT_EQ(names.size(), 100u);
+  EXPECT_EQ(names.back(), "p7");
+  EXPECT_TRUE(fe.messages.empty());
+}
+
+// The save writes beside the file and renames: never over a device or pipe,
+// and through a link to the link's file, which keeps its owner and
+// permissions.
+TEST_F(ProgramFileCommands, ASaveNeverReplacesADeviceAndKeepsALinksFile) {
+  LayOut({"KICK"});
+  model.header.name = "PIANO";
+  const std::filesystem::path fifo = dir / "pipe.prg";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  EXPECT_EQ(SaveProgramIntoPrgFile(model, fifo, ExistingProgram::kAsk), -1);
+  EXPECT_EQ(fe.messages, std::vector<std::string>{
+                             "cannot replace \"" + fifo.string() +
+                             "\": it is not a regular file (a device, a pipe, a socket or a "
+                             "folder)."});
+  EXPECT_EQ(std::filesystem::symlink_status(fifo).type(), std::filesystem::file_type::fifo);
+
+  fe.messages.clear();
+  SaveAs("DRUMS");
+  ASSERT_EQ(chmod(path.c_str(), 0620), 0);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(path.c_str(), 4321, 5432), 0);
+  }
+  const std::filesystem::path link = dir / "link.prg";
+  std::filesystem::create_symlink(path, link);
+  ASSERT_GT(SaveProgramIntoPrgFile(model, link, ExistingProgram::kAsk), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"DRUMS", "PIANO"}));
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0620u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 5432u);
+  }
+
+  // Deleting through the link keeps them too.
+  PrgFileChoice deleting;
+  ASSERT_EQ(deleting.Open(link, PrgFileChoice::Purpose::kDelete, fe), 0);
+  ASSERT_EQ(deleting.Delete(deleting.names()[0].offset), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(Names(), std::vector<std::string>{"PIANO"});
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0620u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 4321u);
+  }
+  EXPECT_TRUE(fe.messages.empty());
 }
 
 TEST_F(ProgramFileCommands, AFileWithoutProgramsSaysSo) {

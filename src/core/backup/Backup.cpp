@@ -32,14 +32,11 @@ std::string Plural(std::size_t n, const char* one, const char* many) {
 // The size and checksum of a file that has just arrived.
 BackupFile Describe(const fs::path& folder, const std::string& name) {
   BackupFile file;
-  const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(folder / name);
-  if (!bytes) {
-    return file;
+  if (FileSizeAndCrc(folder / name, file.size, file.crc)) {
+    return BackupFile{};
   }
   file.present = true;
   file.file = name;
-  file.size = bytes->size();
-  file.crc = Crc32(*bytes);
   return file;
 }
 
@@ -149,7 +146,8 @@ BackupResult BackupSampler(Machine& machine, const BackupOptions& options) {
   const auto writeManifest = [&] {
     const std::string text = ManifestText(manifest);
     const std::string error = WriteFileAtomically(
-        manifestPath, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+        manifestPath, {reinterpret_cast<const uint8_t*>(text.data()), text.size()},
+        ExistingFile::kReplace);
     if (!error.empty()) {
       fe.LogLine(error);
     }
@@ -196,7 +194,8 @@ BackupResult BackupSampler(Machine& machine, const BackupOptions& options) {
                      }
                      const std::string error =
                          WriteFileAtomically(options.folder / kSettingsFileName,
-                                             {machine.TempArray.data(), kOverallSettingsLength});
+                                             {machine.TempArray.data(), kOverallSettingsLength},
+                                             ExistingFile::kReplace);
                      if (!error.empty()) {
                        fe.LogLine(error);
                        return BackupFile{};

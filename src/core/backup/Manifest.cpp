@@ -4,10 +4,9 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
+#include "core/io/ByteSource.h"
 #include "core/io/File.h"
 
 namespace s9 {
@@ -280,58 +279,59 @@ std::string SampleFileName(int number, std::string_view name) {
   return std::string(prefix) + (safe.empty() ? "" : " " + safe) + ".aki";
 }
 
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    return std::nullopt;
+std::error_code FileSizeAndCrc(const std::filesystem::path& path, uint64_t& size, uint32_t& crc) {
+  size = 0;
+  crc = 0;
+  RandomAccessFile file;
+  if (!file.Open(path, RandomAccessFile::Mode::kRead)) {
+    return file.Error();
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-  if (in.bad()) {
-    return std::nullopt;
+  constexpr std::size_t kPiece = 64 * 1024;
+  std::vector<uint8_t> piece(kPiece);
+  const uint64_t total = file.Size();
+  for (uint64_t at = 0; at < total;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(kPiece, total - at));
+    if (!file.ReadAt(at, piece.data(), n)) {
+      return std::make_error_code(std::errc::io_error);
+    }
+    crc = Crc32(std::span(piece.data(), n), crc);
+    at += n;
   }
-  return bytes;
+  size = total;
+  return {};
 }
 
 std::string CheckBackupFile(const std::filesystem::path& folder, const BackupFile& file) {
   const std::filesystem::path path = folder / file.file;
   const std::string quoted = "\"" + path.string() + "\"";
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
+  const auto status = std::filesystem::status(path, ec);
+  if (!std::filesystem::exists(status)) {
     return quoted + " is missing";
   }
-  const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(path);
-  if (!bytes) {
+  if (!std::filesystem::is_regular_file(status)) {
+    return quoted + " is not a regular file (a device, a pipe, a socket or a folder)";
+  }
+  // The size tells a changed file before a byte of it is read.
+  const uint64_t size = std::filesystem::file_size(path, ec);
+  if (ec) {
     return quoted + " cannot be read";
   }
-  if (bytes->size() != file.size) {
-    return quoted + " has " + std::to_string(bytes->size()) + " bytes, not the " +
+  if (size != file.size) {
+    return quoted + " has " + std::to_string(size) + " bytes, not the " +
            std::to_string(file.size) + " it had when it was backed up";
   }
-  if (Crc32(*bytes) != file.crc) {
+  uint64_t read = 0;
+  uint32_t crc = 0;
+  if (FileSizeAndCrc(path, read, crc)) {
+    return quoted + " cannot be read";
+  }
+  if (read != file.size) {
+    return quoted + " has " + std::to_string(read) + " bytes, not the " +
+           std::to_string(file.size) + " it had when it was backed up";
+  }
+  if (crc != file.crc) {
     return quoted + " has changed since it was backed up (its checksum differs)";
-  }
-  return {};
-}
-
-std::string WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
-  std::filesystem::path tmp = path;
-  tmp += ".tmp";
-  std::error_code ec;
-  std::filesystem::remove(tmp, ec);
-  OutputFile out;
-  if (!out.CreateNew(tmp)) {
-    return DescribeFileError(out.Error(), tmp, FileStep::kCreate);
-  }
-  const bool written = out.Write(bytes.data(), bytes.size());
-  if (!out.Close() || !written) {
-    const std::string why = DescribeFileError(out.Error(), tmp, FileStep::kWrite);
-    std::filesystem::remove(tmp, ec);
-    return why;
-  }
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) {
-    std::filesystem::remove(tmp, ec);
-    return DescribeFileError(ec, path, FileStep::kReplace);
   }
   return {};
 }

@@ -23,6 +23,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace s9 {
@@ -89,11 +90,9 @@ std::string SampleFileName(int number, std::string_view name);
 // empty text when it is there with the size and checksum the manifest gives.
 std::string CheckBackupFile(const std::filesystem::path& folder, const BackupFile& file);
 
-// Reads a whole file; nothing when it cannot be read.
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& path);
-
-// Writes the bytes through a temporary file that then takes the place of
-// `path` in one step. An empty text, or what went wrong.
-std::string WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes);
+// The size and CRC-32 of a regular file, read in pieces, so that a file of
+// any size costs no more memory than a piece of it; a device, pipe or folder
+// is refused unread. Empty, or why the file cannot be read.
+std::error_code FileSizeAndCrc(const std::filesystem::path& path, uint64_t& size, uint32_t& crc);
 
 }  // namespace s9

@@ -4,6 +4,8 @@
 #include <functional>
 
 #include "core/backup/Backup.h"
+#include "core/io/File.h"
+#include "core/io/FileLimits.h"
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
 #include "core/program/ProgramTransfer.h"
@@ -62,13 +64,14 @@ bool SendSettings(Machine& machine, const fs::path& path, bool withBaud) {
   // The guard has cleared any stop request: one that is still pending (a
   // signal) is made again.
   fe.ProcessEvents();
-  const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(path);
-  if (!bytes || bytes->size() != kOverallSettingsLength) {
+  std::vector<uint8_t> bytes;
+  if (ReadRegularFile(path, kMaxSettingsFileBytes, bytes) ||
+      bytes.size() != kOverallSettingsLength) {
     fe.LogLine("the settings file " + Quoted(path) + " cannot be read.");
     return false;
   }
   std::array<uint8_t, kOverallSettingsLength> msg{};
-  std::copy(bytes->begin(), bytes->end(), msg.begin());
+  std::copy(bytes.begin(), bytes.end(), msg.begin());
   const int backupBaud = MessageBaud(msg);
   if (!withBaud && backupBaud != machine.Baud) {
     OverallSettings rec;
@@ -112,16 +115,20 @@ std::vector<std::string> NamesNotArrived(Machine& machine, const std::vector<std
 std::optional<Manifest> CheckBackup(const fs::path& folder, const RestoreParts& parts,
                                     Frontend& fe) {
   const fs::path manifestPath = folder / kManifestFileName;
-  const std::optional<std::vector<uint8_t>> text = ReadWholeFile(manifestPath);
-  std::error_code ec;
-  if (!text || !fs::is_regular_file(manifestPath, ec)) {
-    fe.ShowMessage(Quoted(folder) + " holds no backup (it has no " + kManifestFileName +
-                   "). Nothing was sent.");
+  std::vector<uint8_t> text;
+  if (const std::error_code ec = ReadRegularFile(manifestPath, kMaxManifestBytes, text)) {
+    // Only a regular file of a manifest's size is read: a link to an endless
+    // device must not grow the memory until it runs out.
+    fe.ShowMessage(ec == std::errc::no_such_file_or_directory
+                       ? Quoted(folder) + " holds no backup (it has no " + kManifestFileName +
+                             "). Nothing was sent."
+                       : DescribeFileError(ec, manifestPath, FileStep::kRead) +
+                             " Nothing was sent.");
     return std::nullopt;
   }
   std::string error;
   std::optional<Manifest> manifest =
-      ParseManifest({reinterpret_cast<const char*>(text->data()), text->size()}, error);
+      ParseManifest({reinterpret_cast<const char*>(text.data()), text.size()}, error);
   if (!manifest) {
     fe.ShowMessage("The backup in " + Quoted(folder) + " cannot be read: " + error +
                    ". Nothing was sent.");

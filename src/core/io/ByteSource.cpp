@@ -36,32 +36,37 @@ bool RandomAccessFile::Open(const std::filesystem::path& path, Mode mode) {
   Close();
   failed_ = false;
   error_.clear();
-  const char* flags = mode == Mode::kRead ? "rb" : mode == Mode::kReadWrite ? "r+b" : "w+b";
-  if (mode == Mode::kCreateEmpty) {
+  const char* flags = mode == Mode::kRead        ? "rb"
+                      : mode == Mode::kReadWrite ? "r+b"
+                      : mode == Mode::kCreateNew ? "w+bx"
+                                                 : "w+b";
+  if (mode == Mode::kCreateEmpty || mode == Mode::kCreateNew) {
     file_ = OpenFile(path, flags);
     if (file_ == nullptr) {
       Fail();
     }
     return file_ != nullptr;
   }
-#if defined(_WIN32)
+  // An existing file is opened only when it is a regular file: a pipe would
+  // block the open and every read, a device can be endless, and opening one
+  // can have effects of its own (a serial port's lines change). The name is
+  // looked at first, and what was opened once more.
   std::error_code ec;
-  if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
+  const auto status = std::filesystem::status(path, ec);
+  if (!ec && !std::filesystem::is_regular_file(status)) {
     error_ = MakeError(FileErrc::kNotRegularFile);
     failed_ = true;
     return false;
   }
+#if defined(_WIN32)
   file_ = OpenFile(path, flags);
   if (file_ == nullptr) {
     Fail();
   }
   return file_ != nullptr;
 #else
-  // An existing file is read only when it is a regular file: a pipe would
-  // block the open and every read, a device can be endless. Opened without
-  // blocking, the type is checked on what was opened, not on the name.
-  const int fd =
-      open(path.c_str(), (mode == Mode::kRead ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_CLOEXEC);
+  const int fd = open(
+      path.c_str(), (mode == Mode::kRead ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     Fail();
     return false;

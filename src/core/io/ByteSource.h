@@ -40,6 +40,7 @@ class RandomAccessFile : public ByteSource {
     kRead,         // existing file, read only
     kReadWrite,    // existing file, read and write
     kCreateEmpty,  // a new empty file, or an existing one emptied
+    kCreateNew,    // a new empty file; fails when anything is at the path
   };
 
   RandomAccessFile() = default;

@@ -85,6 +85,8 @@ class FileErrorCategory : public std::error_category {
         return "it is not a regular file (a device, a pipe, a socket or a folder)";
       case FileErrc::kTooLarge:
         return "it is too large for a file of its kind";
+      case FileErrc::kBrokenLink:
+        return "it is a symbolic link to a file that does not exist";
     }
     return "unknown file error";
   }
@@ -200,7 +202,9 @@ bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::p
 std::error_code ReadRegularFile(const std::filesystem::path& path, uint64_t maxBytes,
                                 std::vector<uint8_t>& bytes) {
   bytes.clear();
-#if defined(_WIN32)
+  // The name is looked at before anything is opened: opening a device can
+  // have effects of its own (a serial port's lines change), and a pipe would
+  // block the open.
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);
   if (ec) {
@@ -209,20 +213,21 @@ std::error_code ReadRegularFile(const std::filesystem::path& path, uint64_t maxB
   if (!std::filesystem::is_regular_file(status)) {
     return MakeError(FileErrc::kNotRegularFile);
   }
+#if defined(_WIN32)
   std::FILE* file = OpenFile(path, "rb");
   if (file == nullptr) {
     return LastError();
   }
 #else
-  // Non-blocking, so that opening a pipe with no writer does not hang; the
-  // type is then checked on what was opened, not on the name.
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  // Something else may take the name's place meanwhile: what was opened is
+  // checked again, and the open never blocks or makes it our terminal.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     return LastError();
   }
   struct stat st {};
   if (fstat(fd, &st) != 0) {
-    const std::error_code ec = LastError();
+    ec = LastError();
     close(fd);
     return ec;
   }
@@ -236,19 +241,21 @@ std::error_code ReadRegularFile(const std::filesystem::path& path, uint64_t maxB
   }
   std::FILE* file = fdopen(fd, "rb");
   if (file == nullptr) {
-    const std::error_code ec = LastError();
+    ec = LastError();
     close(fd);
     return ec;
   }
+  bytes.reserve(static_cast<std::size_t>(st.st_size));
 #endif
   // The size can change while the file is read: never take more than the
-  // limit allows, whatever the file says.
+  // limit allows, whatever the file said. One byte beyond the limit is asked
+  // for, to tell a file that ends at the limit from one that goes on.
   constexpr std::size_t kChunk = 64 * 1024;
   std::error_code result;
   for (;;) {
     const std::size_t old = bytes.size();
     const uint64_t room = maxBytes - old;
-    const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(kChunk, room + 1));
+    const std::size_t want = room >= kChunk ? kChunk : static_cast<std::size_t>(room) + 1;
     bytes.resize(old + want);
     const std::size_t got = std::fread(bytes.data() + old, 1, want, file);
     bytes.resize(old + got);
@@ -266,8 +273,36 @@ std::error_code ReadRegularFile(const std::filesystem::path& path, uint64_t maxB
   std::fclose(file);
   if (result) {
     bytes.clear();
+    bytes.shrink_to_fit();
   }
   return result;
+}
+
+std::error_code CheckWriteTarget(const std::filesystem::path& path, ExistingFile existing) {
+  std::error_code ec;
+  const auto linkStatus = std::filesystem::symlink_status(path, ec);
+  if (linkStatus.type() == std::filesystem::file_type::not_found) {
+    return {};
+  }
+  if (ec) {
+    return ec;
+  }
+  // A link is judged by the file it names, which must be a regular file too;
+  // a link to nothing is not followed into a new file.
+  const auto status = std::filesystem::status(path, ec);
+  if (status.type() == std::filesystem::file_type::not_found) {
+    return MakeError(FileErrc::kBrokenLink);
+  }
+  if (ec) {
+    return ec;
+  }
+  if (!std::filesystem::is_regular_file(status)) {
+    return MakeError(FileErrc::kNotRegularFile);
+  }
+  if (existing == ExistingFile::kRefuse) {
+    return std::make_error_code(std::errc::file_exists);
+  }
+  return {};
 }
 
 FileReplacement::FileReplacement(const std::filesystem::path& target, ExistingFile existing)
@@ -288,32 +323,24 @@ void FileReplacement::Discard() {
 }
 
 std::error_code FileReplacement::Prepare() {
-  std::error_code ec;
-  const auto linkStatus = std::filesystem::symlink_status(given_, ec);
-  if (ec && ec != std::errc::no_such_file_or_directory) {
-    return ec;
-  }
-  ec.clear();
   target_ = given_;
-  if (std::filesystem::exists(linkStatus)) {
-    if (existing_ == ExistingFile::kRefuse) {
-      return std::make_error_code(std::errc::file_exists);
-    }
-    // A link is written through to the file it names, which must be a
-    // regular file too; a link to nothing is not followed into a new file.
-    const auto status = std::filesystem::status(given_, ec);
-    if (ec || !std::filesystem::is_regular_file(status)) {
-      return MakeError(FileErrc::kNotRegularFile);
-    }
-    if (std::filesystem::is_symlink(linkStatus)) {
-      target_ = std::filesystem::canonical(given_, ec);
-      if (ec) {
-        return ec;
-      }
-    }
-  }
   temp_ = target_;
   temp_ += ".tmp";
+  if (const std::error_code ec = CheckWriteTarget(given_, existing_)) {
+    return ec;
+  }
+  std::error_code ec;
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(given_, ec))) {
+    // Written through: the link's file is replaced and the link stays. The
+    // temporary file goes beside that file, on its file system, so that the
+    // rename stays one step.
+    target_ = std::filesystem::canonical(given_, ec);
+    if (ec) {
+      return ec;
+    }
+    temp_ = target_;
+    temp_ += ".tmp";
+  }
   // What is left of an earlier attempt goes; a link there is removed, not
   // followed, and the new temporary file is then created afresh.
   std::filesystem::remove(temp_, ec);

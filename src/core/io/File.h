@@ -54,6 +54,9 @@ enum class FileErrc {
   kNotRegularFile = 1,
   // Larger than any file of its kind can be.
   kTooLarge,
+  // A symbolic link to nothing: writing through it would create a file
+  // somewhere the user did not name.
+  kBrokenLink,
 };
 const std::error_category& FileCategory();
 std::error_code MakeError(FileErrc e);
@@ -70,10 +73,20 @@ enum class ExistingFile { kRefuse, kReplace };
 
 // Reads a whole regular file (a symbolic link is followed) of at most
 // `maxBytes` into `bytes`. Refuses devices, pipes and the like without
-// blocking on them, and a file over the limit without reading it all, so that
-// neither a link to /dev/zero nor a huge file can exhaust the memory.
+// opening them (opening a serial device alone can change its lines, a pipe
+// would block), and a file over the limit without reading it all, so that
+// neither a link to /dev/zero nor a huge file can exhaust the memory. The
+// limits for each kind of file are in core/io/FileLimits.h.
 std::error_code ReadRegularFile(const std::filesystem::path& path, uint64_t maxBytes,
                                 std::vector<uint8_t>& bytes);
+
+// Whether a command may write `path`: empty when nothing is there or (with
+// kReplace) a regular file, a link to one included; file_exists for anything
+// that is there with kRefuse, unless it is no regular file, which is
+// FileErrc::kNotRegularFile (or kBrokenLink) asked or not, so that the user
+// is never told to give --overwrite for a device. Commands ask this before
+// they start a transfer; FileReplacement asks it again.
+std::error_code CheckWriteTarget(const std::filesystem::path& path, ExistingFile existing);
 
 // The one way every command writes a file: the new contents go to a
 // temporary file beside the target ("<name>.tmp"), which takes the target's
@@ -91,9 +104,10 @@ class FileReplacement {
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
 
-  // Checks the target and removes a stale temporary file. Empty when the
-  // caller may create TempPath() and write it; otherwise why not (file_exists
-  // for a file that may not be replaced, FileErrc::kNotRegularFile).
+  // Checks the target (CheckWriteTarget) and removes a stale temporary file.
+  // Empty when the caller may create TempPath() as a new file (OutputFile::
+  // CreateNew, RandomAccessFile::Mode::kCreateNew) and write it; otherwise
+  // why not.
   std::error_code Prepare();
   // The file that the rename replaces: the target with links resolved.
   const std::filesystem::path& Target() const { return target_; }
@@ -102,8 +116,12 @@ class FileReplacement {
   // With kRefuse a file that appeared at the target meanwhile is never
   // replaced. Empty when the new file is in place.
   std::error_code Commit();
-  // Removes the temporary file (also done on destruction unless committed).
+  // Removes the temporary file (also done on destruction unless committed
+  // or kept).
   void Discard();
+  // Leaves the temporary file where it is: after a failed Commit it may hold
+  // the only copy of what was received.
+  void KeepTemporaryFile() { committed_ = true; }
 
  private:
   std::filesystem::path given_;

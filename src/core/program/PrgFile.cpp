@@ -6,6 +6,7 @@
 
 #include "core/codec/LittleEndian.h"
 #include "core/codec/S9utils.h"
+#include "core/io/File.h"
 
 namespace s9 {
 
@@ -55,7 +56,8 @@ bool PrgWriter::WriteMagic() {
 }
 
 bool PrgWriter::WriteCount(uint32_t count) {
-  return WriteLength(count);
+  // A file of more programs would lock every one of them out of the editor.
+  return count <= kMaxPrgEntries && WriteLength(count);
 }
 
 bool PrgWriter::WriteLength(uint32_t length) {
@@ -79,6 +81,9 @@ bool PrgWriter::WriteTrailer() {
 }
 
 int64_t WritePrgFile(RandomAccessFile& file, const std::vector<std::vector<uint8_t>>& programs) {
+  if (programs.size() > kMaxPrgEntries) {
+    return -1;
+  }
   PrgWriter writer(file);
   if (!writer.WriteMagic() || !writer.WriteCount(static_cast<uint32_t>(programs.size()))) {
     return -1;
@@ -103,6 +108,15 @@ int AppendProgToFile(RandomAccessFile& file, std::span<const uint8_t> message) {
   if (message.size() < kMinProgramMessageLength) {
     return -2;
   }
+  // The count is checked before a byte is written: a 101st entry would make
+  // the file unreadable and lock all its programs out of the editor.
+  uint32_t count = 0;
+  if (!file.ReadU32(4, count)) {
+    return -6;
+  }
+  if (count >= kMaxPrgEntries) {
+    return kPrgFileFull;
+  }
   const uint64_t size = file.Size();
   if (size < kEmptyPrgFileLength) {
     return -3;
@@ -117,10 +131,6 @@ int AppendProgToFile(RandomAccessFile& file, std::span<const uint8_t> message) {
   }
   if (!file.WriteU32At(trailerAt + 4 + length, static_cast<uint32_t>(size + length + 4))) {
     return -5;
-  }
-  uint32_t count = 0;
-  if (!file.ReadU32(4, count)) {
-    return -6;
   }
   if (!file.WriteU32At(4, count + 1)) {
     return -7;
@@ -235,17 +245,15 @@ int64_t DeleteProgFromFile(const std::filesystem::path& path, RandomAccessFile& 
       return -8;
     }
 
-    std::filesystem::path tmpPath = path;
-    tmpPath += ".tmp";
-    std::error_code ec;
-    std::filesystem::remove(tmpPath, ec);
+    FileReplacement replacement(path, ExistingFile::kReplace);
     RandomAccessFile tmp;
-    if (!tmp.Open(tmpPath, RandomAccessFile::Mode::kCreateEmpty)) {
+    if (replacement.Prepare() ||
+        !tmp.Open(replacement.TempPath(), RandomAccessFile::Mode::kCreateNew)) {
       return -4;
     }
     const auto fail = [&](int code) {
       tmp.Close();
-      std::filesystem::remove(tmpPath, ec);
+      replacement.Discard();
       return code;
     };
     int error = 0;
@@ -263,17 +271,15 @@ int64_t DeleteProgFromFile(const std::filesystem::path& path, RandomAccessFile& 
     if (!tmp.Close()) {
       return fail(-11);
     }
-    // The rewritten file keeps the old one's permissions.
-    const auto status = std::filesystem::status(path, ec);
-    if (!ec) {
-      std::filesystem::permissions(tmpPath, status.permissions(), ec);
-    }
     // One atomic rename puts the new contents in place; until it succeeds the
     // old file is untouched.
     file.Close();
-    std::filesystem::rename(tmpPath, path, ec);
-    const bool replaced = !ec;
-    if (!file.Open(path, RandomAccessFile::Mode::kReadWrite)) {
+    const bool replaced = !replacement.Commit();
+    if (!replaced) {
+      // The rewritten programs stay under the temporary name.
+      replacement.KeepTemporaryFile();
+    }
+    if (!file.Open(replacement.Target(), RandomAccessFile::Mode::kReadWrite)) {
       return -13;
     }
     if (!replaced) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/io/ByteSource.h"
+#include "core/io/FileLimits.h"
 #include "core/program/Program.h"
 
 namespace s9 {
@@ -23,6 +24,9 @@ constexpr uint32_t kMaxPrgEntries = 100;
 constexpr uint64_t kPrgHeaderLength = 8;   // magic and count
 constexpr uint64_t kPrgTrailerLength = 4;  // total length
 constexpr uint64_t kEmptyPrgFileLength = kPrgHeaderLength + kPrgTrailerLength;
+// The largest file a reader takes (the most entries, each as long as can be).
+static_assert(kMaxPrgFileBytes ==
+              kEmptyPrgFileLength + kMaxPrgEntries * (4 + uint64_t{kMaxProgramMessageLength}));
 
 // An entry as the editor lists it: the program's name and the file offset of
 // the entry's length field.
@@ -50,15 +54,18 @@ class PrgWriter {
   uint64_t position_ = 0;
 };
 
-// Writes a whole file from offset 0 on a file opened with kCreateEmpty, so that
-// nothing of older contents follows the new trailer. Returns its length, or -1.
+// Writes a whole file from offset 0 on a new, empty file. Returns its length,
+// or -1 (also, before writing anything, for more than kMaxPrgEntries programs,
+// which no reader would take).
 int64_t WritePrgFile(RandomAccessFile& file, const std::vector<std::vector<uint8_t>>& programs);
 
 // On an empty file: the magic, a count of 0 and a trailer of 12. 0, or -1.
 int CreateEmptyPrgFile(RandomAccessFile& file);
 
 // Appends one program message (at least 225 bytes). Returns its length, or
-// -2 too short; -3 to -7 a failed read or write.
+// -2 too short; -3 to -7 a failed read or write; kPrgFileFull, before
+// anything is written, when the file holds kMaxPrgEntries programs already.
+constexpr int kPrgFileFull = -8;
 int AppendProgToFile(RandomAccessFile& file, std::span<const uint8_t> message);
 
 // Lists the entries. 0, or: -2 no file; -3 trailer unreadable; -4 trailer is
@@ -74,10 +81,12 @@ int ReadProgFromFile(ByteSource* file, uint64_t offset,
                      std::span<uint8_t, kMaxProgramMessageLength> out);
 
 // Removes the entry at `offset` by writing the rest to path + ".tmp" and then
-// putting that in place of the file in one atomic rename, so the programs are
-// never only under the temporary name and the old file stays whole on any
-// failure. `file` is reopened on the new contents. The new length, or: -2
-// wrong magic; -3 no entries; -4 temporary file not created; -5/-6 copying
+// putting that in place of the file in one atomic rename (FileReplacement: a
+// link stays a link, the file keeps its permissions and owner), so the
+// programs are never only under the temporary name and the old file stays
+// whole on any failure. `file` is reopened on the new contents. The new
+// length, or: -2 wrong magic; -3 no entries; -4 temporary file not created
+// (or `path` is no regular file); -5/-6 copying
 // before the entry; -7 no entry at that offset; -8 the entry runs past the
 // end; -9/-10 copying after it; -11 trailer; -12 count; -13 the file cannot be
 // opened again; -14 the new contents could not replace the file (they stay in

@@ -26,14 +26,6 @@ std::string Quoted(const std::filesystem::path& path) {
   return "\"" + path.string() + "\"";
 }
 
-// The file a path names, symbolic links followed, so that rewriting it keeps
-// the link; the path itself when it does not exist yet.
-std::filesystem::path RealFile(const std::filesystem::path& path) {
-  std::error_code ec;
-  std::filesystem::path real = std::filesystem::canonical(path, ec);
-  return ec ? path : real;
-}
-
 // Copies the whole of `from` into `to` from offset 0.
 bool CopyAll(ByteSource& from, RandomAccessFile& to) {
   std::vector<uint8_t> chunk(kCopyChunk);
@@ -47,55 +39,6 @@ bool CopyAll(ByteSource& from, RandomAccessFile& to) {
   }
   return true;
 }
-
-// A new version of a file, written beside it under the name + ".tmp" and put
-// in its place by one rename; removed unless it got there.
-class Replacement {
- public:
-  explicit Replacement(const std::filesystem::path& target) : target_(target), path_(target) {
-    path_ += ".tmp";
-  }
-  ~Replacement() {
-    file.Close();
-    if (!committed_) {
-      std::error_code ec;
-      std::filesystem::remove(path_, ec);
-    }
-  }
-  Replacement(const Replacement&) = delete;
-  Replacement& operator=(const Replacement&) = delete;
-
-  bool Create() {
-    std::error_code ec;
-    std::filesystem::remove(path_, ec);
-    return file.Open(path_, RandomAccessFile::Mode::kCreateEmpty);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
-  // Closes the new version and renames it over the target, which keeps its
-  // permissions. An empty error when it is in place.
-  std::error_code Commit() {
-    if (!file.Close()) {
-      return file.Error() ? file.Error() : std::make_error_code(std::errc::io_error);
-    }
-    std::error_code ec;
-    const auto status = std::filesystem::status(target_, ec);
-    if (!ec && std::filesystem::exists(status)) {
-      std::filesystem::permissions(path_, status.permissions(), ec);
-    }
-    ec.clear();
-    std::filesystem::rename(path_, target_, ec);
-    committed_ = !ec;
-    return ec;
-  }
-
-  RandomAccessFile file;
-
- private:
-  std::filesystem::path target_;
-  std::filesystem::path path_;
-  bool committed_ = false;
-};
 
 }  // namespace
 
@@ -222,12 +165,28 @@ int ProgFromFileToGui(ProgramEditorModel& model, ByteSource& file, uint64_t offs
   return length;
 }
 
+std::string PrgFileFullMessage() {
+  return std::to_string(kMaxPrgEntries) +
+         " programs exist in the .prg file... can't add more. Delete a program from the file "
+         "or save into another file!";
+}
+
 int SaveProgramIntoPrgFile(ProgramEditorModel& model, const std::filesystem::path& path,
                            ExistingProgram existing) {
   Frontend& fe = model.frontend();
   try {
     const std::string name = TrimTrailingBlanks(model.header.name);
-    const std::filesystem::path target = RealFile(path);
+    // The new contents go beside the file (beside the file a link names: the
+    // link stays) and replace it in one rename, keeping its permissions and
+    // owner; a device, pipe or folder is never replaced.
+    FileReplacement replacement(path, ExistingFile::kReplace);
+    if (const std::error_code error = replacement.Prepare()) {
+      fe.ShowMessage(error.category() == FileCategory()
+                         ? DescribeFileError(error, path, FileStep::kReplace)
+                         : "Unable to open file for writing: " + Quoted(path));
+      return -1;
+    }
+    const std::filesystem::path& target = replacement.Target();
     std::error_code ec;
     const bool exists = std::filesystem::exists(target, ec);
     // Opened for writing although only read: a file the user may not change
@@ -237,16 +196,15 @@ int SaveProgramIntoPrgFile(ProgramEditorModel& model, const std::filesystem::pat
       fe.ShowMessage("Unable to open file for writing: " + Quoted(path));
       return -1;
     }
-    Replacement replacement(target);
-    if (!replacement.Create()) {
+    RandomAccessFile copy;
+    if (!copy.Open(replacement.TempPath(), RandomAccessFile::Mode::kCreateNew)) {
       fe.ShowMessage("Unable to open file for writing: " + Quoted(path));
       return -1;
     }
-    RandomAccessFile& copy = replacement.file;
 
     if (!exists || original.Size() == 0) {
       if (CreateEmptyPrgFile(copy) != 0) {
-        fe.ShowMessage(DescribeFileError(copy.Error(), replacement.path(), FileStep::kWrite));
+        fe.ShowMessage(DescribeFileError(copy.Error(), replacement.TempPath(), FileStep::kWrite));
         return -1;
       }
     } else {
@@ -256,13 +214,19 @@ int SaveProgramIntoPrgFile(ProgramEditorModel& model, const std::filesystem::pat
                        " (code=" + std::to_string(code) + ")");
         return -1;
       }
-      if (!CopyAll(original, copy)) {
-        fe.ShowMessage(DescribeFileError(copy.Error(), replacement.path(), FileStep::kWrite));
-        return -1;
-      }
       const auto same = std::find_if(names.begin(), names.end(), [&](const PrgEntryName& e) {
         return SameProgramName(e.name, name);
       });
+      // A new program beyond the limit would make the file unreadable to
+      // every reader: refused before anything is written or asked.
+      if (same == names.end() && names.size() >= kMaxPrgEntries) {
+        fe.ShowMessage(PrgFileFullMessage());
+        return -1;
+      }
+      if (!CopyAll(original, copy)) {
+        fe.ShowMessage(DescribeFileError(copy.Error(), replacement.TempPath(), FileStep::kWrite));
+        return -1;
+      }
       if (same != names.end()) {
         if (existing == ExistingProgram::kRefuse) {
           return kProgramNameTaken;
@@ -273,7 +237,7 @@ int SaveProgramIntoPrgFile(ProgramEditorModel& model, const std::filesystem::pat
         }
         // On the copy: should anything after this fail, the file still
         // holds the old program.
-        if (const int64_t code = DeleteProgFromFile(replacement.path(), copy, same->offset);
+        if (const int64_t code = DeleteProgFromFile(replacement.TempPath(), copy, same->offset);
             code < 0) {
           if (code != -1) {
             fe.ShowMessage(CodeText("problem deleting file... ", code));
@@ -295,6 +259,10 @@ int SaveProgramIntoPrgFile(ProgramEditorModel& model, const std::filesystem::pat
       code = AppendProgToFile(
           copy, std::span<const uint8_t>(message.data(), static_cast<std::size_t>(length)));
     }
+    if (code == kPrgFileFull) {
+      fe.ShowMessage(PrgFileFullMessage());
+      return -1;
+    }
     if (code < 0) {
       if (code != -1) {
         fe.ShowMessage(CodeText("problem writing to file... ", code));
@@ -302,6 +270,10 @@ int SaveProgramIntoPrgFile(ProgramEditorModel& model, const std::filesystem::pat
       return -1;
     }
     original.Close();
+    if (!copy.Close()) {
+      fe.ShowMessage(DescribeFileError(copy.Error(), replacement.TempPath(), FileStep::kWrite));
+      return -1;
+    }
     if (const std::error_code error = replacement.Commit()) {
       fe.ShowMessage(DescribeFileError(error, path, FileStep::kReplace));
       return -1;
@@ -315,7 +287,13 @@ int SaveProgramIntoPrgFile(ProgramEditorModel& model, const std::filesystem::pat
 
 int PrgFileChoice::Open(const std::filesystem::path& path, Purpose purpose, Frontend& frontend) {
   path_ = path;
-  target_ = RealFile(path);
+  // Rewritten through a link, the link stays: the file it names is what is
+  // opened and replaced.
+  std::error_code ec;
+  target_ = std::filesystem::canonical(path, ec);
+  if (ec) {
+    target_ = path;
+  }
   frontend_ = &frontend;
   names_.clear();
   file_.Close();

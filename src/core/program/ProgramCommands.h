@@ -75,11 +75,18 @@ int LoadProgramFromMachine(ProgramEditorModel& model, Machine& machine, int numb
 // length; -3 when it cannot be read; -1 after a message.
 int ProgFromFileToGui(ProgramEditorModel& model, ByteSource& file, uint64_t offset);
 
+// What the user is told when a new program would be one more than a .prg file
+// may hold (kMaxPrgEntries): such a file would be refused by every reader.
+std::string PrgFileFullMessage();
+
 // "Save program into .prg file" once the name has passed CheckProgramName and
 // the file is chosen: a missing or empty file becomes an empty .prg file; a
 // program of the same name is replaced as `existing` says (the new one comes
 // last). The entry's length; -1 after a message (or the user said No);
-// kProgramNameTaken. The file is unchanged unless the whole command succeeds.
+// kProgramNameTaken. The file is unchanged unless the whole command succeeds;
+// a new name for a file that holds kMaxPrgEntries programs is refused with
+// PrgFileFullMessage(). A link is written through, the file keeps its
+// permissions and owner, and a device, pipe or folder is refused.
 int SaveProgramIntoPrgFile(ProgramEditorModel& model, const std::filesystem::path& path,
                            ExistingProgram existing);
 

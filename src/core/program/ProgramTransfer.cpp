@@ -80,26 +80,31 @@ int GetPrograms(Machine& machine, const std::filesystem::path& path, ExistingFil
     Frontend& fe;
     ~EndOfTransfer() { fe.TransferEnded(); }
   } endOfTransfer{fe};
-  std::filesystem::path tmpPath = path;
-  tmpPath += ".tmp";
-  std::error_code ec;
+  // The programs are received into a file beside the target, which takes its
+  // place in one step only once it is complete (through a link, the link's
+  // file; never a device, pipe or folder).
+  FileReplacement replacement(path, existing);
   RandomAccessFile file;
   const auto fail = [&](int code) {
     file.Close();
     if (file.Error()) {
-      fe.LogLine(DescribeFileError(file.Error(), tmpPath, FileStep::kWrite));
+      fe.LogLine(DescribeFileError(file.Error(), replacement.TempPath(), FileStep::kWrite));
     }
-    std::filesystem::remove(tmpPath, ec);
+    replacement.Discard();
     return code;
   };
   try {
-    if (existing == ExistingFile::kRefuse && std::filesystem::exists(path, ec)) {
-      fe.ShowMessage("File already exists, delete or move it first!\n(\"" + path.string() + "\")");
+    if (const std::error_code ec = replacement.Prepare()) {
+      if (ec == std::errc::file_exists) {
+        fe.ShowMessage("File already exists, delete or move it first!\n(\"" + path.string() +
+                       "\")");
+      } else {
+        fe.ShowMessage(DescribeFileError(ec, path, FileStep::kReplace));
+      }
       return -2;
     }
-    std::filesystem::remove(tmpPath, ec);
-    if (!file.Open(tmpPath, RandomAccessFile::Mode::kCreateEmpty)) {
-      fe.LogLine(DescribeFileError(file.Error(), tmpPath, FileStep::kCreate));
+    if (!file.Open(replacement.TempPath(), RandomAccessFile::Mode::kCreateNew)) {
+      fe.LogLine(DescribeFileError(file.Error(), replacement.TempPath(), FileStep::kCreate));
       return -2;
     }
     machine.ProgramCount = 0;
@@ -148,11 +153,8 @@ int GetPrograms(Machine& machine, const std::filesystem::path& path, ExistingFil
     }
     // Only a complete file takes the place of what was at the path, in one
     // step, so a failure never leaves half of either.
-    const bool moved = existing == ExistingFile::kReplace
-                           ? (std::filesystem::rename(tmpPath, path, ec), !ec)
-                           : RenameNoReplace(tmpPath, path, ec);
-    if (!moved) {
-      fe.LogLine("unable to rename temporary file: \"" + tmpPath.string() + "\"");
+    if (const std::error_code ec = replacement.Commit()) {
+      fe.LogLine("unable to rename temporary file: \"" + replacement.TempPath().string() + "\"");
       fe.LogLine("to: \"" + path.string() + "\"");
       fe.LogLine(DescribeFileError(ec, path, FileStep::kReplace));
       return fail(-11);

@@ -197,14 +197,21 @@ int GetSample(Machine& machine, const std::filesystem::path& path, int index,
     fe.LogLine("sPath is empty in GetSample()!");
     return -1;
   }
-  std::error_code ec;
-  if (existing == ExistingFile::kRefuse && std::filesystem::exists(path, ec)) {
-    fe.ShowMessage("File already exists, delete or move it first!\n(\"" + path.string() + "\")");
+  // Received beside the target ("<path>.tmp"; through a link, beside the
+  // link's file), which it replaces in one step once complete. A device, pipe
+  // or folder at the path is never replaced, asked or not.
+  FileReplacement replacement(path, existing);
+  if (const std::error_code ec = replacement.Prepare()) {
+    if (ec == std::errc::file_exists) {
+      fe.ShowMessage("File already exists, delete or move it first!\n(\"" + path.string() + "\")");
+    } else {
+      fe.ShowMessage(DescribeFileError(ec, path, FileStep::kReplace));
+    }
     return -1;
   }
-  std::filesystem::path tmp = path;
-  tmp += ".tmp";
-  if (std::filesystem::exists(tmp, ec) && !std::filesystem::remove(tmp, ec)) {
+  const std::filesystem::path& tmp = replacement.TempPath();
+  std::error_code ec;
+  if (std::filesystem::symlink_status(tmp, ec).type() != std::filesystem::file_type::not_found) {
     fe.LogLine("unable to delete temp-file: \"" + tmp.string() + "\"");
   }
   OutputFile file;
@@ -273,15 +280,15 @@ int GetSample(Machine& machine, const std::filesystem::path& path, int index,
       } else {
         fe.LogLine("unable to delete temporary file: \"" + tmp.string() + "\"");
       }
-    } else if (existing == ExistingFile::kReplace ? (std::filesystem::rename(tmp, path, ec), !ec)
-                                                  : RenameNoReplace(tmp, path, ec)) {
+    } else if (const std::error_code moved = replacement.Commit(); !moved) {
       fe.LogLine("temporary file renamed to: \"" + path.string() + "\"");
     } else {
       // The old file (or one that appeared meanwhile) stays; so does the
       // received sample, under the temporary name.
+      replacement.KeepTemporaryFile();
       fe.LogLine("unable to rename temporary file: \"" + tmp.string() + "\"");
       fe.LogLine("to: \"" + path.string() + "\"");
-      fe.LogLine(DescribeFileError(ec, path, FileStep::kReplace));
+      fe.LogLine(DescribeFileError(moved, path, FileStep::kReplace));
       result = -1;
     }
   }
