@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <numeric>
 
 #include "core/codec/LittleEndian.h"
@@ -230,6 +232,143 @@ TEST(SampParmsFields, AcceptedFieldsReachTheRecordAndNothingElseChanges) {
   EXPECT_EQ(c.rec.flags, kFlagVelocityCrossfade | kFlagReverse);
 }
 
+// A one-shot sample as the sampler holds it: no loop (0 words), loop point
+// at the end point. The demo's KICK is one.
+SampParms OneShotWithoutLoop() {
+  SampParms rec = SampParmsWithEveryField("KICK");
+  rec.length = 4410;
+  rec.start = 0;
+  rec.end = 4409;
+  rec.loopLength = 0;
+  rec.loopingMode = kLoopOneShot;
+  return rec;
+}
+
+// A sample whose loop length (5000) is longer than the sample (1000 words):
+// the controls show its loop point at the start point.
+SampParms LoopLongerThanTheSample(char mode) {
+  SampParms rec = SampParmsWithEveryField("LONG LOOP");
+  rec.length = 1000;
+  rec.start = 0;
+  rec.end = 999;
+  rec.loopLength = 5000;
+  rec.loopingMode = mode;
+  return rec;
+}
+
+TEST(SampParmsFields, LoopLengthTheSamplerGaveGoesBackUnlessTheUserChangedIt) {
+  const struct {
+    const char* what;
+    SampParms rec;
+    std::function<void(SampParmsFields&)> edit;
+    const char* refused;  // the loop message, or nullptr: accepted
+    uint32_t loopLength;  // stored when accepted
+  } cases[] = {
+      {"one-shot, nothing changed", OneShotWithoutLoop(), [](auto&) {}, nullptr, 0},
+      {"one-shot, new name", OneShotWithoutLoop(), [](auto& f) { f.name = "KICK3"; }, nullptr, 0},
+      {"one-shot, start moved", OneShotWithoutLoop(), [](auto& f) { f.positions.start = 100; },
+       nullptr, 0},
+      {"one-shot, end and loop point moved together", OneShotWithoutLoop(),
+       [](auto& f) { f.positions = MovePosition(f.positions, Marker::kEnd, 4000); }, nullptr, 0},
+      {"one-shot, loop of 3 words set", OneShotWithoutLoop(),
+       [](auto& f) { f.positions.loop = 4406; }, "Loop length must be 5 to 4409!", 0},
+      {"one-shot, loop of 9 words set", OneShotWithoutLoop(),
+       [](auto& f) { f.positions.loop = 4400; }, nullptr, 9},
+      {"one-shot made looping", OneShotWithoutLoop(), [](auto& f) { f.loopingMode = kLoopLooping; },
+       "Loop length must be 5 to 4409!", 0},
+      {"one-shot made alternating", OneShotWithoutLoop(),
+       [](auto& f) { f.loopingMode = kLoopAlternating; }, "Loop length must be 5 to 4409!", 0},
+      {"looping made one-shot", SampParmsWithEveryField(),
+       [](auto& f) { f.loopingMode = kLoopOneShot; }, nullptr, 3000},
+      {"looping, loop of 4 words set", SampParmsWithEveryField(),
+       [](auto& f) { f.positions.loop = 7995; }, "Loop length must be 5 to 7987!", 0},
+      {"longer than the sample, one-shot, new name", LoopLongerThanTheSample(kLoopOneShot),
+       [](auto& f) { f.name = "NEW NAME"; }, nullptr, 5000},
+      {"longer than the sample, looping, new name", LoopLongerThanTheSample(kLoopLooping),
+       [](auto& f) { f.name = "NEW NAME"; }, nullptr, 5000},
+      // The loop the controls show (from the start point) is the one checked.
+      {"longer than the sample, made alternating", LoopLongerThanTheSample(kLoopOneShot),
+       [](auto& f) { f.loopingMode = kLoopAlternating; }, nullptr, 999},
+      {"longer than the sample, loop point moved", LoopLongerThanTheSample(kLoopLooping),
+       [](auto& f) { f.positions.loop = 500; }, nullptr, 499},
+      // Only the command line can put the loop point before the start point.
+      {"loop point before the start, inside the bound", LoopLongerThanTheSample(kLoopLooping),
+       [](auto& f) {
+         f.positions = {100, 500, 50};
+       },
+       "Loop length must be 5 to 899!", 0},
+  };
+  for (const auto& k : cases) {
+    SampParms rec = k.rec;
+    SampParmsFields fields = SampParmsToFields(rec);
+    k.edit(fields);
+    const auto error = CheckSampParmsFields(fields, rec);
+    if (k.refused != nullptr) {
+      ASSERT_TRUE(error) << k.what;
+      EXPECT_EQ(error->field, F::kLoop) << k.what;
+      EXPECT_EQ(error->message, k.refused) << k.what;
+      EXPECT_EQ(rec, k.rec) << k.what;
+    } else {
+      ASSERT_FALSE(error) << k.what << ": " << error->message;
+      EXPECT_EQ(rec.loopLength, k.loopLength) << k.what;
+    }
+  }
+}
+
+TEST(SampParmsFields, NewNameAloneChangesNoOtherField) {
+  for (const SampParms& given : {OneShotWithoutLoop(), LoopLongerThanTheSample(kLoopOneShot),
+                                 LoopLongerThanTheSample(kLoopLooping)}) {
+    SampParms rec = given;
+    SampParmsFields fields = SampParmsToFields(rec);
+    fields.name = "RENAMED";
+    ASSERT_FALSE(CheckSampParmsFields(fields, rec));
+    SampParms expected = given;
+    CopyName("RENAMED", expected.name);
+    EXPECT_EQ(rec, expected) << NameText(given.name);
+  }
+}
+
+// --- Edits since the last load, send or save ----------------------------------------------
+
+TEST(SampParmsModified, TextsThatMakeTheSameRecordAreNoEdit) {
+  test::ScriptedPort port;
+  RecordingFrontend log;
+  Machine machine{port, log};
+  SampParmsEditor editor(machine, log);
+  editor.rec = SampParmsWithEveryField();
+  const SampParmsFields shown = SampParmsToFields(editor.rec);
+  EXPECT_FALSE(editor.IsModified(shown));  // nothing marked: nothing loaded
+  editor.MarkUnmodified(shown);
+
+  const struct {
+    const char* what;
+    std::function<void(SampParmsFields&)> edit;
+    bool modified;
+  } cases[] = {
+      {"nothing", [](auto&) {}, false},
+      {"trailing blanks after the name", [](auto& f) { f.name += "  "; }, false},
+      {"the key as a number", [](auto& f) { f.nominalPitch = "60"; }, false},
+      {"fine pitch +5", [](auto& f) { f.finePitch = "+5"; }, false},
+      {"loudness", [](auto& f) { f.loudness = "7"; }, true},
+      {"a refused loudness", [](auto& f) { f.loudness = "abc"; }, true},
+      {"name", [](auto& f) { f.name = "OTHER"; }, true},
+      {"start point", [](auto& f) { f.positions.start = 13; }, true},
+      {"direction", [](auto& f) { f.reversed = false; }, true},
+      {"replay mode", [](auto& f) { f.loopingMode = kLoopAlternating; }, true},
+  };
+  for (const auto& k : cases) {
+    SampParmsFields fields = shown;
+    k.edit(fields);
+    EXPECT_EQ(editor.IsModified(fields), k.modified) << k.what;
+  }
+
+  // A loop longer than the sample is shown from the start point, and that
+  // is no edit either.
+  editor.rec = LoopLongerThanTheSample(kLoopLooping);
+  editor.MarkUnmodified(SampParmsToFields(editor.rec));
+  EXPECT_FALSE(editor.IsModified(SampParmsToFields(editor.rec)));
+}
+
 // --- .aki files -----------------------------------------------------------------------------
 
 class AkiRewrite : public ::testing::Test {
@@ -316,6 +455,44 @@ TEST_F(AkiRewrite, RecordWithoutWordsCanBeEdited) {
   SampParms stored;
   SampParmsFromBytes(std::span(after).subspan<4, kSampParmsSize>(), stored);
   EXPECT_EQ(stored.pitch, 960);
+}
+
+TEST_F(AkiRewrite, HeaderCarriesALoopLongerThanTheEndPointAsItCame) {
+  editor.rec = LoopLongerThanTheSample(kLoopOneShot);
+  ASSERT_EQ(editor.ParmsToArray(5), 0);
+  SampParms sent;
+  SampParmsFromArray(editor.message, sent);
+  EXPECT_EQ(sent.loopLength, 5000u);
+  EXPECT_EQ(editor.rec.loopLength, 5000u);
+  EXPECT_EQ(XorChecksum(editor.message.data(), kChecksumStart, kSampleHeaderLength - 2),
+            editor.message[kSampleHeaderLength - 2]);
+
+  // Anything else is encoded as the encoder does it.
+  editor.rec = SampParmsWithEveryField();
+  ASSERT_EQ(editor.ParmsToArray(5), 0);
+  std::array<uint8_t, kSampleHeaderLength> expected{};
+  SampParms copy = editor.rec;
+  SampParmsToArray(copy, 5, expected);
+  EXPECT_EQ(editor.message, expected);
+}
+
+TEST_F(AkiRewrite, OneShotWithoutLoopTakesANewName) {
+  const std::filesystem::path path = Write(OneShotWithoutLoop(), 10);
+  const std::vector<uint8_t> before = ReadFileBytes(path);
+  ASSERT_EQ(editor.ReadAkiFile(path), 0);
+  editor.akiPath = path;
+  SampParmsFields fields = SampParmsToFields(editor.rec);
+  fields.name = "KICK3";
+  ASSERT_EQ(
+      editor.SaveSampParmsToFile([&] { return CheckSampParmsFields(fields, editor.rec) ? -1 : 0; },
+                                 /*confirm=*/false),
+      0);
+  SampParms stored;
+  const std::vector<uint8_t> after = ReadFileBytes(path);
+  SampParmsFromBytes(std::span(after).subspan<4, kSampParmsSize>(), stored);
+  SampParms expected = OneShotWithoutLoop();
+  CopyName("KICK3", expected.name);
+  EXPECT_EQ(stored, expected);
 }
 
 TEST_F(AkiRewrite, ReadRefusesWhatIsNoRecord) {

@@ -6,8 +6,10 @@
 
 #include "core/codec/LittleEndian.h"
 #include "core/codec/NoteNames.h"
+#include "core/codec/S9utils.h"
 #include "core/io/ByteSource.h"
 #include "core/link/Frontend.h"
+#include "core/link/Protocol.h"
 #include "core/link/SerialPort.h"
 #include "core/sample/AkiFile.h"
 
@@ -30,6 +32,10 @@ constexpr int64_t kShortestLoop = 5;
 constexpr int kHeaderStoreDelayMs = 125;
 // The record in a .aki file, after the magic.
 constexpr uint64_t kAkiRecordOffset = 4;
+// The loop length in the sample header message (four 7-bit pairs), and the
+// checksum over bytes kChecksumStart up to it.
+constexpr std::size_t kHeaderLoopLengthOffset = 79;
+constexpr std::size_t kHeaderChecksumOffset = kSampleHeaderLength - 2;
 
 std::string Number(int64_t value) {
   return std::to_string(value);
@@ -199,17 +205,27 @@ std::optional<SampParmsFieldError> CheckSampParmsFields(SampParmsFields& fields,
     return Refused(F::kStart, "Startpoint must be 0 to " + Number(p.end) + "!");
   }
   out.start = static_cast<uint32_t>(p.start);
-  // The window keeps the loop point at or after the start point; a loop
-  // point given before it (the command line) is refused by the same bound.
-  const int64_t loopLength = p.end - p.loop;
-  if (loopLength < kShortestLoop || loopLength > last - p.start) {
-    return Refused(F::kLoop, "Loop length must be 5 to " + Number(last - p.start) + "!");
-  }
-  out.loopLength = static_cast<uint32_t>(loopLength);
-
-  out.loopingMode = fields.loopingMode == kLoopLooping || fields.loopingMode == kLoopAlternating
+  const char mode = fields.loopingMode == kLoopLooping || fields.loopingMode == kLoopAlternating
                         ? fields.loopingMode
                         : kLoopOneShot;
+  // The loop as the sampler gave it: its two points where the controls showed
+  // them (a loop longer than the sample shows from the start point), or moved
+  // together so that its length is the same.
+  const SamplePositions shown = SampParmsToFields(rec).positions;
+  const int64_t loopLength = p.end - p.loop;
+  const bool loopAsGiven = (p.end == shown.end && p.loop == shown.loop) ||
+                           (loopLength == int64_t{rec.loopLength} && p.loop >= p.start);
+  const bool loopModeChosen = mode != kLoopOneShot && mode != rec.loopingMode;
+  if (!loopAsGiven || loopModeChosen) {
+    // The window keeps the loop point at or after the start point; a loop
+    // point given before it (the command line) is refused as well.
+    if (loopLength < kShortestLoop || loopLength > last - p.start || p.loop < p.start) {
+      return Refused(F::kLoop, "Loop length must be 5 to " + Number(last - p.start) + "!");
+    }
+    out.loopLength = static_cast<uint32_t>(loopLength);
+  }
+
+  out.loopingMode = mode;
   // The velocity crossfade bit is not the editor's to change.
   out.flags =
       static_cast<uint8_t>(fields.reversed ? out.flags | kFlagReverse : out.flags & ~kFlagReverse);
@@ -301,7 +317,15 @@ int SampParmsEditor::ReadAkiFile(const std::filesystem::path& path) {
 }
 
 int SampParmsEditor::ParmsToArray(int sampleNumber) {
-  SampParmsToArray(rec, sampleNumber, message);
+  // The encoder shortens a loop longer than the end point to the end point.
+  // A checked loop never is (its loop point is at or after the start point),
+  // so such a loop length is the sampler's own, and goes back as it came.
+  SampParms encoded = rec;
+  SampParmsToArray(encoded, sampleNumber, message);
+  if (encoded.loopLength != rec.loopLength) {
+    Encode32(rec.loopLength, message.data() + kHeaderLoopLengthOffset);
+    SetXorChecksum(kChecksumStart, kHeaderChecksumOffset, message.data());
+  }
   return 0;
 }
 
@@ -392,6 +416,29 @@ int SampParmsEditor::SaveSampParmsToFile(const std::function<int()>& parmsFromGu
     machine_.frontend().LogLine(e.what());
     return -100;
   }
+}
+
+void SampParmsEditor::MarkUnmodified(const SampParmsFields& shown) {
+  unmodified_ = Unmodified{shown, rec};
+}
+
+bool SampParmsEditor::IsModified(const SampParmsFields& current) const {
+  if (!unmodified_) {
+    return false;
+  }
+  SampParmsFields now = current;
+  SampParmsFields then = unmodified_->fields;
+  // The name is kept without its trailing blanks.
+  now.name = TrimTrailingBlanks(now.name);
+  then.name = TrimTrailingBlanks(then.name);
+  if (now == then) {
+    return false;
+  }
+  SampParms checked = unmodified_->rec;
+  if (CheckSampParmsFields(now, checked)) {
+    return true;  // text the record cannot hold is an edit all the same
+  }
+  return !(checked == unmodified_->rec);
 }
 
 int SampParmsEditor::FindSentSample(std::string_view name, int index) const {

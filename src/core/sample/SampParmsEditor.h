@@ -69,6 +69,8 @@ struct SampParmsFields {
   SamplePositions positions;
   char loopingMode = kLoopOneShot;
   bool reversed = false;
+
+  bool operator==(const SampParmsFields&) const = default;
 };
 
 // The record as the controls show it: the key name and the fine part of the
@@ -88,6 +90,15 @@ struct SampParmsFieldError {
 // trimmed of trailing blanks in `fields` (the window shows it so). On success
 // writes every field into `rec` (the velocity crossfade bit and every field
 // the editor does not show stay as they were); on failure `rec` is unchanged.
+//
+// `rec` is the record as the sampler (or the file) gave it, and its loop
+// length goes back unchanged unless the user changed it: the sampler holds
+// one-shot samples with a loop of 0 words, or with a loop longer than the
+// sample, and a new name alone must not be refused for that, nor change it.
+// The loop is checked (5 words at least, from the start point on) when the
+// user moved the loop or end point so that the loop length changed, or chose
+// a replay mode that plays the loop ("Looping", "Alternating") in place of the
+// record's own.
 std::optional<SampParmsFieldError> CheckSampParmsFields(SampParmsFields& fields, SampParms& rec);
 
 // The message box text for a failed catalog request of the editor; empty for 0.
@@ -128,8 +139,9 @@ class SampParmsEditor {
   // cut short; -100 an exception. Save is disabled on every way out.
   int ReadAkiFile(const std::filesystem::path& path);
 
-  // The header message for the sample number from the working record (its
-  // loop length clamped to its end). 0.
+  // The header message for the sample number from the working record, its
+  // loop length as the record holds it (also one longer than the end point,
+  // which only the sampler itself can have given). 0.
   int ParmsToArray(int sampleNumber);
 
   // Steps of a send once the fields are checked (`parmsFromGui` returns 0, -1
@@ -153,9 +165,24 @@ class SampParmsEditor {
   // (names compared exactly, as the sampler keeps them); -1 when none.
   int FindSentSample(std::string_view name, int index) const;
 
+  // --- Edits since the record was last loaded, sent or saved -------------------
+  // Remembers the fields the controls show now, with the working record they
+  // show: the state that closing the editor may drop without asking.
+  void MarkUnmodified(const SampParmsFields& shown);
+  // Whether `current` says something else than the fields marked: its texts
+  // differ, and they are refused or make another record. A key typed as a
+  // number in place of its name is no edit. False while nothing is marked.
+  bool IsModified(const SampParmsFields& current) const;
+
  private:
+  struct Unmodified {
+    SampParmsFields fields;
+    SampParms rec;
+  };
+
   Machine& machine_;
   Frontend& messages_;
+  std::optional<Unmodified> unmodified_;
 };
 
 // A message that ends in "(code=": the text, the code and ")".
