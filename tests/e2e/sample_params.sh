@@ -3,8 +3,8 @@
 # sample's parameters shown as the editor's log lists them, a bad field
 # refused before anything is sent, every field changed and read back from the
 # sampler with its unknown fields as they were, a .aki file's record
-# rewritten with every other byte of the file left alone, and a name the
-# sampler does not hold.
+# rewritten with every other byte of the file left alone, a one-shot sample
+# without a loop renamed, and a name the sampler does not hold.
 source "$(dirname "$0")/lib.sh"
 
 start_sim demo --log "$WORK/line.log"
@@ -108,6 +108,26 @@ grep -qx 'pitch: 945' "$WORK/file2.txt" || fail "the pitch changed"
 status=0
 "$CLI" sample-params "SAW 2" 2>/dev/null || status=$?
 [ "$status" = 2 ] || fail "a sample name without a sampler gave exit $status, not 2"
+
+# A one-shot sample the sampler holds without a loop (0 words) takes a new
+# name, in a .aki file and on the sampler, and nothing else of it changes.
+"$CLI" --port "$DEVICE" sample-params KICK >"$WORK/kick.txt" || fail "KICK was not shown"
+grep -qx 'loop length: 0' "$WORK/kick.txt" || fail "KICK is not a sample without a loop"
+grep -qx 'looping mode: one-shot' "$WORK/kick.txt" || fail "KICK is not a one-shot sample"
+"$CLI" --port "$DEVICE" get-sample KICK "$WORK/k.aki" >/dev/null || fail "no k.aki"
+cp "$WORK/k.aki" "$WORK/k-before.aki"
+"$CLI" sample-params "$WORK/k.aki" --name KICK3 >"$WORK/k.txt" 2>"$WORK/k.err" ||
+  fail "k.aki did not take a new name: $(cat "$WORK/k.err")"
+grep -qx 'sample name: "KICK3"' "$WORK/k.txt" || fail "k.aki does not show its new name"
+# Only the name's bytes (record bytes 34 to 47) differ.
+cmp <(head -c 38 "$WORK/k.aki") <(head -c 38 "$WORK/k-before.aki") ||
+  fail "k.aki changed before the name"
+cmp <(tail -c +53 "$WORK/k.aki") <(tail -c +53 "$WORK/k-before.aki") ||
+  fail "k.aki changed after the name"
+"$CLI" --port "$DEVICE" sample-params KICK --name KICK3 >"$WORK/kick3.txt" 2>"$WORK/kick3.err" ||
+  fail "KICK did not take a new name: $(cat "$WORK/kick3.err")"
+diff -u <(sed 's/^sample name: "KICK"$/sample name: "KICK3"/' "$WORK/kick.txt") \
+  <(tail -n +2 "$WORK/kick3.txt") || fail "more than the name of KICK changed"
 
 status=0
 "$CLI" --port "$DEVICE" sample-params "NO SUCH" >/dev/null 2>"$WORK/missing.err" || status=$?
