@@ -236,6 +236,7 @@ TEST_F(ProgramFileCommands, ASaveNeverReplacesADeviceAndKeepsALinksFile) {
   }
   const std::filesystem::path link = dir / "link.prg";
   std::filesystem::create_symlink(path, link);
+  model.header.name = "PIANO";
   ASSERT_GT(SaveProgramIntoPrgFile(model, link, ExistingProgram::kAsk), 0);
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(Names(), (std::vector<std::string>{"DRUMS", "PIANO"}));
