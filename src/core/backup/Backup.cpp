@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <system_error>
 
 #include "core/link/Frontend.h"
@@ -60,6 +61,35 @@ uint64_t SampleWords(Machine& machine, int index) {
   SampParms rec;
   SampParmsFromArray(ConstSampleHeaderMessage(machine.TempArray.data(), kSampleHeaderLength), rec);
   return rec.length;
+}
+
+// The sampler tells its samples apart by number, not by name: two may have
+// the same name, or no name at all (a blank one). Each is backed up into a
+// file of its own (the file names start with the number), and a restore puts
+// each back as a sample of its own; the user is told, as a name alone does not
+// say which of them is which.
+void NoteSharedNames(Frontend& fe, const std::vector<NamedIndex>& samples) {
+  std::map<std::string, std::vector<std::string>> numbersByName;
+  for (const NamedIndex& sample : samples) {
+    numbersByName[sample.name].push_back(std::to_string(sample.index));
+  }
+  for (const auto& [name, numbers] : numbersByName) {
+    if (numbers.size() < 2) {
+      continue;
+    }
+    fe.LogLine("the sampler holds " + std::to_string(numbers.size()) +
+               (name.empty() ? " samples with no name" : " samples named \"" + name + "\"") +
+               " (numbers " + JoinList(numbers) +
+               "): each is backed up in a file of its own and restored as a sample of its own" +
+               (name.empty() ? ", named \"" + std::string(1, kNameReplacement) + "\"." : "."));
+  }
+  for (const NamedIndex& sample : samples) {
+    if (sample.name.empty() && numbersByName[sample.name].size() == 1) {
+      fe.LogLine("sample " + std::to_string(sample.index) +
+                 " has no name: it is backed up, and a restore names it \"" +
+                 std::string(1, kNameReplacement) + "\".");
+    }
+  }
 }
 
 bool Refuse(Frontend& fe, const std::string& text) {
@@ -121,6 +151,7 @@ BackupResult BackupSampler(Machine& machine, const BackupOptions& options) {
   const std::vector<NamedIndex> programs = machine.GetProgramNameList();
   fe.LogLine("the sampler holds " + Plural(samples.size(), "sample", "samples") + " and " +
              Plural(programs.size(), "program", "programs") + ".");
+  NoteSharedNames(fe, samples);
 
   Manifest manifest;
   manifest.date = options.date;

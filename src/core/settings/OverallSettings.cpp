@@ -1,6 +1,7 @@
 #include "core/settings/OverallSettings.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "core/codec/FieldIo.h"
 
@@ -109,6 +110,32 @@ int ToArray(const OverallSettings& rec, OverallSettingsMessage msg) {
   SetXorChecksum(kChecksumStart, kChecksumOffset, m);
   m[kEexOffset] = EEX;
   return 0;
+}
+
+std::string CheckOverallSettingsMessage(std::span<const uint8_t> bytes) {
+  if (bytes.size() != kOverallSettingsLength) {
+    return "it has " + std::to_string(bytes.size()) + " bytes, not the " +
+           std::to_string(kOverallSettingsLength) + " of a settings message";
+  }
+  if (bytes[0] != BEX || bytes[1] != kAkaiId || bytes[3] != kFuncOverallSettings ||
+      bytes[4] != kModelS900) {
+    return "it does not start as a settings message (F0 47 <channel> 08 40)";
+  }
+  if (bytes[kEexOffset] != EEX) {
+    return "it does not end with F7";
+  }
+  for (std::size_t i = 1; i < kEexOffset; ++i) {
+    if (bytes[i] >= 0x80) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "%02X", bytes[i]);
+      return "its byte " + std::to_string(i) + " is " + hex +
+             ", which no settings message holds (0x80 or more)";
+    }
+  }
+  if (XorChecksum(bytes.data(), kChecksumStart, kChecksumOffset) != bytes[kChecksumOffset]) {
+    return "its checksum is wrong";
+  }
+  return {};
 }
 
 std::optional<FieldError> CheckOverallSettingsFields(const OverallSettingsFields& fields,

@@ -46,6 +46,14 @@ int FromArray(ConstOverallSettingsMessage msg, OverallSettings& rec);
 // every other byte of `msg` stays as it was.
 int ToArray(const OverallSettings& rec, OverallSettingsMessage msg);
 
+// Whether `bytes` is one whole settings message as the sampler takes it: 89
+// bytes, framed F0 47 <channel> 08 40 ... F7, every byte between the frame
+// below 0x80, and the checksum of bytes 7 to 86 in byte 87. The sampler
+// silently ignores a message that breaks any of these, so a message read
+// from a file is checked before it goes out. Empty when it is whole;
+// otherwise what is wrong, in a few words ("its checksum is wrong").
+std::string CheckOverallSettingsMessage(std::span<const uint8_t> bytes);
+
 // The editor's fields as the user typed them.
 struct OverallSettingsFields {
   std::string programName;  // 8-bit characters
