@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTimer>
 
 #include "core/link/Machine.h"
@@ -46,7 +47,41 @@ void EditorWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  if (!discardAllowed_ && HasUnsavedChanges()) {
+    // Nothing of this window runs now. If the user keeps the edits the
+    // window stays, and takes commands again.
+    closePending_ = false;
+    event->ignore();
+    AskDiscardChanges();
+    return;
+  }
   event->accept();
+}
+
+void EditorWindow::AskDiscardChanges() {
+  if (discardAsked_) {
+    return;  // the question is up already
+  }
+  discardAsked_ = true;
+  // Without a loop of its own: a command of another window may be waiting on
+  // the line, and a nested loop would hold it up until the user answered.
+  prompts().AskYesNoLater(this, windowTitle(), QStringLiteral("Discard changes?"),
+                          /*defaultNo=*/true, [self = QPointer<EditorWindow>(this)](bool yes) {
+                            if (self.isNull()) {
+                              return;
+                            }
+                            self->discardAsked_ = false;
+                            if (yes) {
+                              self->discardAllowed_ = true;
+                              // From the event loop: the answer may come
+                              // within this close event.
+                              QTimer::singleShot(0, self, [self] {
+                                if (!self.isNull()) {
+                                  self->close();
+                                }
+                              });
+                            }
+                          });
 }
 
 void EditorWindow::CommandReturned() {

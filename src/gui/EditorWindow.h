@@ -13,6 +13,12 @@
 // command to stop; the window closes (and is deleted) only once the command's
 // handler has returned, from the event loop, so that no window is deleted
 // under a running handler.
+//
+// An editor that holds edits made since it last loaded, sent or saved asks
+// "Discard changes?" (default No) before it closes, once no command of its own
+// runs any more. The question runs no event loop of its own, so a command of
+// another window that waits on the line meanwhile goes on. No keeps the window
+// open, and it takes commands again.
 #pragma once
 
 #include <QWidget>
@@ -66,10 +72,20 @@ class EditorWindow : public QWidget, public CommandWindow {
   bool AcceptsCommands() const override { return !closePending_; }
   void CommandReturned() override;
 
+  // Whether the window holds edits made since it last loaded, sent or saved
+  // (what is being typed counts, and is taken in first). None by default.
+  virtual bool HasUnsavedChanges() { return false; }
+
  private:
+  // Asks whether the edits may go; Yes closes the window.
+  void AskDiscardChanges();
+
   EditorContext context_;
   // The user closed the window while its command ran: it closes after it.
   bool closePending_ = false;
+  // "Discard changes?" is up, or was answered Yes.
+  bool discardAsked_ = false;
+  bool discardAllowed_ = false;
 };
 
 }  // namespace s9gui

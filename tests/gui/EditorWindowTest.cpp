@@ -2,8 +2,9 @@
 // line: closing an editor while its command waits on the line stops the
 // command and deletes the window only once the handler has returned; Escape in
 // an editor stops the command and leaves the window; closing the main window
-// while an editor's command runs waits for it too; the menu opens a new editor
-// at each click unless a command runs.
+// while an editor's command runs waits for it too; an editor with edits asks
+// "Discard changes?" before it closes, once its command has stopped; the menu
+// opens a new editor at each click unless a command runs.
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -44,9 +45,16 @@ class ReceivingEditor : public s9gui::EditorWindow {
   // Called when the handler has come back from its command, still in its
   // window (which must not have been deleted under it).
   std::function<void()> onReturned;
+  // The editor holds edits it has not sent or saved.
+  bool edited = false;
+  int commandsRun = 0;
+
+ protected:
+  bool HasUnsavedChanges() override { return edited; }
 
  private:
   void Receive() {
+    ++commandsRun;
     RunCommand("Receive()",
                [&] { s9::GetSample(machine(), target_, 0, s9::ExistingFile::kReplace); });
     if (onReturned) {
@@ -85,6 +93,7 @@ class EditorWindowTest : public QObject {
     QVERIFY(settings_->IsValid());
     TempSettings::Put("Version", "Version 2.4");
     answers_ = DialogAnswers();
+    QFile::remove(Target());  // a test before may have received it
   }
 
   void stoppingAnEditorsCommand_data() {
@@ -125,6 +134,69 @@ class EditorWindowTest : public QObject {
       QTest::qWait(0);
       QVERIFY(!editor.isNull() && editor->isVisible());
     }
+  }
+
+  void editsAreDiscardedOnlyWhenTheUserSaysSo_data() {
+    QTest::addColumn<bool>("whileACommandRuns");
+    QTest::newRow("nothing running") << false;
+    QTest::newRow("closed while its command runs") << true;
+  }
+
+  // The question comes once no command of the editor runs: a command that
+  // runs is stopped first.
+  void editsAreDiscardedOnlyWhenTheUserSaysSo() {
+    QFETCH(bool, whileACommandRuns);
+    QStringList questions;
+    bool yes = false;
+    PromptHooks hooks = answers_.Dialogs();
+    hooks.yesNo = [&](const QString& caption, const QString& text) {
+      questions << caption + "|" + text;
+      return yes;
+    };
+    TFormMain form(hooks, s9gui::VirtualLine::kPacedVirtualTime);
+    QPointer<ReceivingEditor> editor = OpenEditor(form);
+    editor->setWindowTitle("Some Editor");
+    editor->edited = true;
+    const QStringList asked{"Some Editor|Discard changes?"};
+    if (whileACommandRuns) {
+      bool askedWhileRunning = false;
+      AtPacketToComputer(form, 3, [&] {
+        editor->close();
+        askedWhileRunning = !questions.isEmpty();
+      });
+      QTest::mouseClick(editor->button, Qt::LeftButton);
+      QVERIFY(!askedWhileRunning);
+      QVERIFY(LogLines(form).contains("receive aborted by user!"));
+      QTRY_COMPARE(questions, asked);
+    } else {
+      QVERIFY(!editor->close());
+      QCOMPARE(questions, asked);
+    }
+    // No: the window stays, and takes commands again.
+    QTest::qWait(0);
+    QVERIFY(!editor.isNull() && editor->isVisible());
+    form.port().virtualSampler().SetObserver({});
+    const int before = editor->commandsRun;
+    QTest::mouseClick(editor->button, Qt::LeftButton);
+    QCOMPARE(editor->commandsRun, before + 1);
+    QVERIFY(QFile::exists(Target()));
+    QCOMPARE(form.machine().BusyCounter, 0);
+
+    // Yes: it closes.
+    questions.clear();
+    yes = true;
+    editor->close();
+    QCOMPARE(questions, asked);
+    QTRY_VERIFY(editor.isNull());
+    QVERIFY(answers_.messages.isEmpty());
+  }
+
+  void anEditorWithoutEditsClosesWithoutAsking() {
+    TFormMain form(answers_.Dialogs(), s9gui::VirtualLine::kInstant);
+    QPointer<ReceivingEditor> editor = OpenEditor(form);
+    QVERIFY(editor->close());
+    QTRY_VERIFY(editor.isNull());
+    QVERIFY(answers_.messages.isEmpty());
   }
 
   void closingTheMainWindowWaitsForAnEditorsCommand() {
