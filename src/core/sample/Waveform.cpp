@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/io/ByteSource.h"
+#include "core/io/FileLimits.h"
 #include "core/sample/AkiFile.h"
 #include "core/sample/SampleDump.h"
 
@@ -37,7 +38,8 @@ int16_t WordToPcm16(uint32_t raw, int bits) {
 
 int ReadAkiWords(const std::filesystem::path& path, std::vector<int16_t>& words) {
   RandomAccessFile file;
-  if (!file.Open(path, RandomAccessFile::Mode::kRead)) {
+  // The words are held whole, so a file larger than any sample is not read.
+  if (!file.Open(path, RandomAccessFile::Mode::kRead) || file.Size() > kMaxAkiFileBytes) {
     return -2;
   }
   uint32_t magic = 0;

@@ -22,7 +22,8 @@ class Machine;
 int16_t WordToPcm16(uint32_t raw, int bits);
 
 // Reads the words of a .aki file: as many whole words as the file holds after
-// its record. 0; -2 cannot be read; -3 not a .aki file (or no whole record);
+// its record. 0; -2 cannot be read (or larger than kMaxAkiFileBytes, or no
+// regular file); -3 not a .aki file (or no whole record);
 // -4 a word width of none or more than 32 bits.
 int ReadAkiWords(const std::filesystem::path& path, std::vector<int16_t>& words);
 
