@@ -10,6 +10,7 @@
 #include "core/backup/RateDetect.h"
 #include "core/link/Machine.h"
 #include "core/link/TransferEstimate.h"
+#include "gui/CommandRunner.h"
 #include "gui/MainForm.h"
 #include "gui/TextConversions.h"
 
@@ -82,6 +83,12 @@ class KeptPanes {
 }  // namespace
 
 void BackUpTheSampler(TFormMain& form) {
+  // Before anything is asked: the dialogs run a loop of their own, above the
+  // wait of a command that may be on the line, which would stand still until
+  // the user had answered them all.
+  if (form.runner().RefusedAsBusy()) {
+    return;
+  }
   const std::optional<QString> chosen =
       form.prompts().ChooseFolder(&form, QStringLiteral("Back up the sampler into a folder"));
   if (!chosen || chosen->isEmpty()) {
@@ -138,6 +145,10 @@ void BackUpTheSampler(TFormMain& form) {
 }
 
 void RestoreABackup(TFormMain& form) {
+  // Before anything is asked, as for a backup.
+  if (form.runner().RefusedAsBusy()) {
+    return;
+  }
   const std::optional<QString> chosen =
       form.prompts().ChooseFolder(&form, QStringLiteral("Restore the backup in a folder"));
   if (!chosen || chosen->isEmpty()) {
@@ -147,18 +158,49 @@ void RestoreABackup(TFormMain& form) {
   options.folder = ToPath(*chosen);
   // Checked here first, so that the question names what the backup holds
   // and a bad backup is refused before anything is asked.
-  const std::optional<s9::Manifest> manifest = s9::CheckBackup(options.folder, options.parts, form);
-  if (!manifest) {
+  const std::optional<s9::CheckedBackup> checked =
+      s9::CheckBackup(options.folder, options.parts, form);
+  if (!checked) {
     return;
   }
-  const QString question =
+  // Which of the sampler's samples and programs the backup's take the place
+  // of, and which stay, depends on what it holds: the question says it
+  // exactly, so the catalog is read before it is asked.
+  s9::SamplerContents held;
+  bool catalogRead = false;
+  const CommandRunner::Outcome outcome = form.runner().Run(form, "RestoreABackup()", [&] {
+    form.runner().RunReported("GetCatalog()", [&] {
+      s9::Machine& machine = form.machine();
+      const int code = machine.GetCatalog(false, false);
+      machine.LogCatalogError(code);
+      catalogRead = code == 0;
+      if (catalogRead) {
+        held.samples = machine.GetSampleNameList();
+        held.programs = machine.GetProgramNameList();
+      }
+    });
+  });
+  if (!catalogRead) {
+    if (outcome == CommandRunner::Outcome::kRanThrough ||
+        outcome == CommandRunner::Outcome::kFailed) {
+      form.ReportFailure(
+          QStringLiteral("The sampler's catalog could not be read: nothing was restored."));
+    }
+    return;
+  }
+  QString question =
       QStringLiteral(
           "Put the backup of %1 (%2 samples, %3 programs and the overall settings) into the "
-          "sampler? Samples of the same names and the programs in the sampler are replaced; "
-          "the sampler keeps its baud rate.")
-          .arg(FromBytes(manifest->date))
-          .arg(manifest->samples.size())
-          .arg(manifest->programNames.size());
+          "sampler?\n")
+          .arg(FromBytes(checked->manifest.date))
+          .arg(checked->samples.size())
+          .arg(checked->programNames.size());
+  for (const std::string& line :
+       s9::DescribeRestore(*checked, options.parts, options.withBaud, held)) {
+    QString sentence = FromBytes(line);
+    sentence[0] = sentence[0].toUpper();
+    question += "\n" + sentence;
+  }
   if (!form.prompts().AskYesNo(&form, QString::fromLatin1(kRestoreCaption), question, true)) {
     return;
   }

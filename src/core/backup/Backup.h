@@ -10,14 +10,15 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/backup/ItemProgress.h"
 #include "core/backup/Manifest.h"
+#include "core/link/Machine.h"
 
 namespace s9 {
 
 class Frontend;
-class Machine;
 
 // What a folder chosen for a new backup holds.
 enum class BackupFolder {
@@ -73,23 +74,59 @@ struct RestoreOptions {
 };
 
 enum class RestoreResult {
-  kDone,     // everything was sent and the catalog lists every name
+  kDone,     // everything was sent, and the sampler holds every sample and program of it
   kRefused,  // the backup is missing, damaged or incomplete: nothing was sent (told)
-  kFailed,   // something did not arrive, or a name is not in the catalog afterwards
+  kFailed,   // something did not arrive, or the sampler does not hold it afterwards
   kStopped,  // the user stopped
 };
 
-// Reads the manifest and checks every file that a restore of `parts` would
-// send: its size and checksum, and that the backup holds it at all. The
-// manifest, or nothing after a message that says what is wrong.
-std::optional<Manifest> CheckBackup(const std::filesystem::path& folder, const RestoreParts& parts,
-                                    Frontend& frontend);
+// One sample of a checked backup as the sampler will hold it.
+struct RestoreSample {
+  int number = 0;           // its number when it was backed up
+  std::string name;         // the name the manifest gives it
+  std::string arrivalName;  // the name the sampler will list it under (its record's, repaired)
+  uint32_t length = 0;      // its words
+  std::filesystem::path path;
+};
 
-// Checks the backup, then sends the samples in their order, the programs and
-// the overall settings (last, so that a new baud rate cannot cut the line
-// under the rest), and reads the catalog back to confirm that every name
-// arrived. Each send takes the busy guard itself, as a batch of files does:
-// the caller must not hold it.
+// A backup whose every file a restore of some parts will send has been read
+// as its send will read it.
+struct CheckedBackup {
+  Manifest manifest;
+  std::vector<RestoreSample> samples;     // when the samples are restored
+  std::vector<std::string> programNames;  // the .prg's, in order: program i goes to number i
+};
+
+// What the sampler holds before a restore: its catalog.
+struct SamplerContents {
+  std::vector<NamedIndex> samples;
+  std::vector<NamedIndex> programs;
+};
+
+// Reads the manifest and checks every file that a restore of `parts` would
+// send: that the backup holds it at all, its size and checksum, and that it
+// reads as its send will read it (a sample as a .aki file, the programs as a
+// .prg file, the settings as one whole settings message). The checked backup,
+// or nothing after a message that says what is wrong.
+std::optional<CheckedBackup> CheckBackup(const std::filesystem::path& folder,
+                                         const RestoreParts& parts, Frontend& frontend);
+
+// What a restore of `parts` does to what the sampler holds, one sentence a
+// line (each starts in lower case and ends with a full stop): which samples
+// are replaced and which added, which programs are overwritten and which stay,
+// and whether the baud rate moves.
+std::vector<std::string> DescribeRestore(const CheckedBackup& backup, const RestoreParts& parts,
+                                         bool withBaud, const SamplerContents& held);
+
+// Checks the backup, reads the catalog and says what will happen, then sends
+// the samples in their order (each as a sample of its own: one of the same
+// name on the sampler is replaced, once), the programs and the overall
+// settings (last, so that a new baud rate cannot cut the line under the rest;
+// read back to confirm them), and reads the catalog and the sample headers
+// back to confirm that the sampler holds every sample, by name and length, and
+// every program. The summary names what was not sent, the partial samples a
+// failed send left, and the programs that were kept. Each send takes the busy
+// guard itself, as a batch of files does: the caller must not hold it.
 RestoreResult RestoreSampler(Machine& machine, const RestoreOptions& options);
 
 }  // namespace s9

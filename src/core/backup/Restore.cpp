@@ -1,15 +1,21 @@
 // Putting a backup back into the sampler.
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <functional>
+#include <map>
+#include <set>
 
 #include "core/backup/Backup.h"
+#include "core/io/ByteSource.h"
 #include "core/io/File.h"
 #include "core/io/FileLimits.h"
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
+#include "core/program/Program.h"
 #include "core/program/ProgramTransfer.h"
 #include "core/sample/AkiFile.h"
+#include "core/sample/Import.h"
 #include "core/sample/SampleSend.h"
 #include "core/settings/OverallSettingsTransfer.h"
 
@@ -22,6 +28,35 @@ namespace {
 std::string Quoted(const fs::path& path) {
   return "\"" + path.string() + "\"";
 }
+
+std::string Plural(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string Named(const char* kind, int number, std::string_view name) {
+  return std::string(kind) + " " + std::to_string(number) + " \"" + std::string(name) + "\"";
+}
+
+// Keeps what a reader logs while it checks a file, to give its last word as
+// the reason when it refuses the file; the user's log is not filled with the
+// readers' chatter for every file of the backup.
+class QuietFrontend : public Frontend {
+ public:
+  void LogLine(std::string_view text) override { last_ = text; }
+  void ShowMessage(std::string_view text) override { last_ = text; }
+  bool AskYesNo(std::string_view, std::string_view) override { return false; }
+  // The last line, without the exclamation marks of the send's own log.
+  std::string Reason() const {
+    std::string text = last_;
+    while (!text.empty() && (text.back() == '!' || text.back() == '.')) {
+      text.pop_back();
+    }
+    return text.empty() ? "it cannot be read" : text;
+  }
+
+ private:
+  std::string last_;
+};
 
 // A restore sends exactly what was backed up: every sample renamed to its
 // name and with its full header, at the width it was stored. The user's own
@@ -46,15 +81,78 @@ class ExactSendOptions {
   bool as12Bits_;
 };
 
+// The words a sample holds on the sampler once it has been sent and named:
+// the send gives the sampler an even length.
+uint32_t LengthOnSampler(uint32_t length) {
+  return length + length % 2;
+}
+
+// Reads a sample file as its send will: the .aki reader, at the width a
+// restore sends. Empty, or why the send would refuse it.
+std::string CheckSampleFile(const fs::path& path, RestoreSample& sample) {
+  if (SampleKindOfFile(path) != SampleKind::kAki) {
+    return "it is not a .aki sample file";
+  }
+  QuietFrontend quiet;
+  std::vector<uint8_t> buffer;
+  SampParms parms;
+  SampleSource source;
+  if (!ReadSampleFile(path, buffer, quiet) ||
+      !ImportAki(buffer, kMaxTargetBits, parms, source, quiet)) {
+    return quiet.Reason();
+  }
+  sample.arrivalName = std::string(NameText(parms.name));
+  sample.length = parms.length;
+  return {};
+}
+
+// Reads the .prg file as its send will, every entry checked as the sampler
+// checks a program message. Empty with the programs' names, or why not.
+std::string CheckProgramsFile(const fs::path& path, std::vector<std::string>& names) {
+  std::vector<uint8_t> bytes;
+  if (const std::error_code ec = ReadRegularFile(path, kMaxPrgFileBytes, bytes)) {
+    return DescribeFileError(ec, path, FileStep::kRead);
+  }
+  MemorySource source(bytes);
+  QuietFrontend quiet;
+  names.clear();
+  const int count = ReadPrgForSending(source, quiet, [&](int, std::span<const uint8_t> message) {
+    NameArea name;
+    DecodeName(message.data() + kProgramNameOffset, name);
+    names.emplace_back(NameText(name));
+    return true;
+  });
+  return count < 0 ? quiet.Reason() : std::string();
+}
+
+// Reads the settings file as one whole settings message. Empty with the
+// message, or why it cannot be sent.
+std::string ReadSettingsFile(const fs::path& path,
+                             std::array<uint8_t, kOverallSettingsLength>& msg) {
+  std::vector<uint8_t> bytes;
+  if (const std::error_code ec = ReadRegularFile(path, kMaxSettingsFileBytes, bytes)) {
+    return ec == MakeError(FileErrc::kTooLarge)
+               ? "it has more than the " + std::to_string(kOverallSettingsLength) +
+                     " bytes of a settings message"
+               : DescribeFileError(ec, path, FileStep::kRead);
+  }
+  if (std::string why = CheckOverallSettingsMessage(bytes); !why.empty()) {
+    return why;
+  }
+  std::copy(bytes.begin(), bytes.end(), msg.begin());
+  return {};
+}
+
 struct Item {
   std::string what;
   uint64_t lineBytes = 0;
   std::function<bool()> send;
 };
 
-// Sends the settings message of the backup. Unless the backup's rate is
-// wanted too, the message carries the rate the sampler runs at now, so that
-// the line stays up.
+// Sends the settings message of the backup, and reads the settings back to
+// confirm that the sampler took them: it ignores a message it finds wrong
+// without a word. Unless the backup's rate is wanted too, the message carries
+// the rate the sampler runs at now, so that the line stays up.
 bool SendSettings(Machine& machine, const fs::path& path, bool withBaud) {
   Frontend& fe = machine.frontend();
   auto busy = BusyScope::TryEnter(machine);
@@ -64,14 +162,11 @@ bool SendSettings(Machine& machine, const fs::path& path, bool withBaud) {
   // The guard has cleared any stop request: one that is still pending (a
   // signal) is made again.
   fe.ProcessEvents();
-  std::vector<uint8_t> bytes;
-  if (ReadRegularFile(path, kMaxSettingsFileBytes, bytes) ||
-      bytes.size() != kOverallSettingsLength) {
-    fe.LogLine("the settings file " + Quoted(path) + " cannot be read.");
+  std::array<uint8_t, kOverallSettingsLength> msg{};
+  if (const std::string why = ReadSettingsFile(path, msg); !why.empty()) {
+    fe.LogLine("the settings file " + Quoted(path) + " cannot be sent: " + why + ".");
     return false;
   }
-  std::array<uint8_t, kOverallSettingsLength> msg{};
-  std::copy(bytes.begin(), bytes.end(), msg.begin());
   const int backupBaud = MessageBaud(msg);
   if (!withBaud && backupBaud != machine.Baud) {
     OverallSettings rec;
@@ -87,43 +182,166 @@ bool SendSettings(Machine& machine, const fs::path& path, bool withBaud) {
     fe.LogLine(SendOverallSettingsErrorText(code, newBaud));
     return false;
   }
-  fe.LogLine("overall settings sent.");
+  const int read = machine.LoadOverallSettingsToTempArray();
+  if (read != 0) {
+    const std::string reason = machine.TakeExceptionText();
+    fe.LogLine(LoadOverallSettingsErrorText(read, machine.Baud) +
+               (reason.empty() ? "" : " " + reason));
+    fe.LogLine("the overall settings were sent, but could not be read back to confirm them.");
+    return false;
+  }
+  OverallSettings sent;
+  OverallSettings held;
+  FromArray(msg, sent);
+  FromArray(ConstOverallSettingsMessage(machine.TempArray.data(), kOverallSettingsLength), held);
+  if (sent != held) {
+    fe.LogLine("the overall settings were sent, but the sampler does not hold them.");
+    return false;
+  }
+  fe.LogLine("overall settings sent, and read back the same.");
   return true;
 }
 
-// The names the catalog should list after the restore and does not.
-std::vector<std::string> NamesNotArrived(Machine& machine, const std::vector<std::string>& samples,
-                                         const std::vector<std::string>& programs) {
+// For each sample of the backup, the number of the sampler's sample of the
+// same name that it replaces, or nothing when it is added as a new sample.
+// Each of the sampler's samples is replaced once at most, so that two of the
+// backup's samples of one name arrive as two samples.
+std::vector<std::optional<int>> ReplacedSamples(const std::vector<RestoreSample>& samples,
+                                                const std::vector<NamedIndex>& held) {
+  std::map<std::string, std::vector<int>> byName;
+  for (const NamedIndex& entry : held) {
+    byName[entry.name].push_back(entry.index);
+  }
+  for (auto& [name, numbers] : byName) {
+    std::sort(numbers.begin(), numbers.end(), std::greater<>());
+  }
+  std::vector<std::optional<int>> replaced;
+  for (const RestoreSample& sample : samples) {
+    auto it = byName.find(sample.arrivalName);
+    if (it == byName.end() || it->second.empty()) {
+      replaced.emplace_back();
+    } else {
+      replaced.emplace_back(it->second.back());
+      it->second.pop_back();
+    }
+  }
+  return replaced;
+}
+
+// The sampler's programs that a restore of `count` programs leaves alone:
+// the programs are sent as numbers 0 to count - 1.
+std::vector<NamedIndex> ProgramsKept(const std::vector<NamedIndex>& held, std::size_t count) {
+  std::vector<NamedIndex> kept;
+  for (const NamedIndex& program : held) {
+    if (program.index >= static_cast<int>(count)) {
+      kept.push_back(program);
+    }
+  }
+  return kept;
+}
+
+std::vector<std::string> ProgramList(const std::vector<NamedIndex>& programs) {
+  std::vector<std::string> list;
+  for (const NamedIndex& program : programs) {
+    list.push_back(Named("program", program.index, program.name));
+  }
+  return list;
+}
+
+std::string NumbersText(std::size_t count) {
+  if (count == 1) {
+    return "program 0";
+  }
+  return "programs 0 to " + std::to_string(count - 1);
+}
+
+// Reads the catalog into `held`; false after logging why not. A port that
+// fails is reported like a catalog that does not come.
+bool ReadCatalog(Machine& machine, SamplerContents& held) {
+  Frontend& fe = machine.frontend();
+  try {
+    auto busy = BusyScope::TryEnter(machine);
+    if (!busy) {
+      return false;
+    }
+    const int catalog = machine.GetCatalog(false, true);
+    if (catalog != 0) {
+      machine.LogCatalogError(catalog);
+      return false;
+    }
+  } catch (const std::exception& e) {
+    fe.LogLine(e.what());
+    return false;
+  }
+  held.samples = machine.GetSampleNameList();
+  held.programs = machine.GetProgramNameList();
+  return true;
+}
+
+// What the sampler should hold after the restore and does not: each sample of
+// the backup by name and length (two of one name are two samples), and each
+// program under its number. Nothing when it all is there; the header of each
+// sample of a restored name is read for its length.
+std::vector<std::string> NotHeld(Machine& machine, const std::vector<RestoreSample>& samples,
+                                 const std::vector<std::string>& programs,
+                                 const SamplerContents& now) {
   std::vector<std::string> absent;
-  const auto check = [&absent](const std::vector<NamedIndex>& listed,
-                               const std::vector<std::string>& wanted, const char* kind) {
-    for (const std::string& name : wanted) {
-      const bool there = std::any_of(listed.begin(), listed.end(),
-                                     [&](const NamedIndex& entry) { return entry.name == name; });
-      if (!there) {
-        absent.push_back(std::string(kind) + " \"" + name + "\"");
+  std::map<std::string, std::multiset<uint32_t>> lengthsByName;
+  for (const NamedIndex& entry : now.samples) {
+    lengthsByName[entry.name];
+  }
+  std::set<std::string> read;
+  for (const RestoreSample& sample : samples) {
+    auto it = lengthsByName.find(sample.arrivalName);
+    if (it != lengthsByName.end() && read.insert(sample.arrivalName).second) {
+      for (const NamedIndex& entry : now.samples) {
+        if (entry.name != sample.arrivalName) {
+          continue;
+        }
+        if (machine.LoadSampParmsToTempArray(entry.index) != 0) {
+          machine.TakeExceptionText();
+          continue;
+        }
+        SampParms rec;
+        SampParmsFromArray(ConstSampleHeaderMessage(machine.TempArray.data(), kSampleHeaderLength),
+                           rec);
+        it->second.insert(rec.length);
       }
     }
-  };
-  check(machine.GetSampleNameList(), samples, "sample");
-  check(machine.GetProgramNameList(), programs, "program");
+    const uint32_t length = LengthOnSampler(sample.length);
+    if (it == lengthsByName.end() || !it->second.contains(length)) {
+      absent.push_back("sample \"" + sample.arrivalName + "\" of " + std::to_string(length) +
+                       " words");
+    } else {
+      it->second.erase(it->second.find(length));
+    }
+  }
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    const auto number = static_cast<int>(i);
+    const bool there = std::any_of(now.programs.begin(), now.programs.end(), [&](const auto& p) {
+      return p.index == number && p.name == programs[i];
+    });
+    if (!there) {
+      absent.push_back(Named("program", number, programs[i]));
+    }
+  }
   return absent;
 }
 
 }  // namespace
 
-std::optional<Manifest> CheckBackup(const fs::path& folder, const RestoreParts& parts,
-                                    Frontend& fe) {
+std::optional<CheckedBackup> CheckBackup(const fs::path& folder, const RestoreParts& parts,
+                                         Frontend& fe) {
   const fs::path manifestPath = folder / kManifestFileName;
   std::vector<uint8_t> text;
   if (const std::error_code ec = ReadRegularFile(manifestPath, kMaxManifestBytes, text)) {
-    // Only a regular file of a manifest's size is read: a link to an endless
-    // device must not grow the memory until it runs out.
-    fe.ShowMessage(ec == std::errc::no_such_file_or_directory
-                       ? Quoted(folder) + " holds no backup (it has no " + kManifestFileName +
-                             "). Nothing was sent."
-                       : DescribeFileError(ec, manifestPath, FileStep::kRead) +
-                             " Nothing was sent.");
+    if (ec == std::errc::no_such_file_or_directory) {
+      fe.ShowMessage(Quoted(folder) + " holds no backup (it has no " + kManifestFileName +
+                     "). Nothing was sent.");
+    } else {
+      fe.ShowMessage("The backup in " + Quoted(folder) + " cannot be read: " +
+                     DescribeFileError(ec, manifestPath, FileStep::kRead) + " Nothing was sent.");
+    }
     return std::nullopt;
   }
   std::string error;
@@ -140,7 +358,7 @@ std::optional<Manifest> CheckBackup(const fs::path& folder, const RestoreParts& 
   if (parts.samples) {
     for (const ManifestSample& sample : manifest->samples) {
       if (!sample.file.present) {
-        lacking.push_back("sample " + std::to_string(sample.number) + " \"" + sample.name + "\"");
+        lacking.push_back(Named("sample", sample.number, sample.name));
       }
       files.push_back(&sample.file);
     }
@@ -163,10 +381,53 @@ std::optional<Manifest> CheckBackup(const fs::path& folder, const RestoreParts& 
     return std::nullopt;
   }
   std::vector<std::string> damaged;
+  const auto note = [&](std::string problem) {
+    fe.LogLine(problem + ".");
+    damaged.push_back(std::move(problem));
+  };
   for (const BackupFile* file : files) {
     if (std::string problem = CheckBackupFile(folder, *file); !problem.empty()) {
-      fe.LogLine(problem + ".");
-      damaged.push_back(std::move(problem));
+      note(std::move(problem));
+    }
+  }
+
+  // A file can hold the size and checksum the manifest gives and still be no
+  // file its send can read (a manifest rewritten to match it, a backup made
+  // by hand): each goes through the reader of its send now, so that a restore
+  // never stops part-way at a file it could have refused before the first
+  // byte went out.
+  CheckedBackup checked;
+  if (damaged.empty()) {
+    const auto unreadable = [&](const BackupFile& file, const std::string& why) {
+      note(Quoted(folder / file.file) + " cannot be sent: " + why);
+    };
+    if (parts.samples) {
+      for (const ManifestSample& entry : manifest->samples) {
+        RestoreSample sample{entry.number, entry.name, {}, 0, folder / entry.file.file};
+        if (const std::string why = CheckSampleFile(sample.path, sample); !why.empty()) {
+          unreadable(entry.file, why);
+        }
+        checked.samples.push_back(std::move(sample));
+      }
+    }
+    if (parts.programs && manifest->programs) {
+      const std::string why =
+          CheckProgramsFile(folder / manifest->programs->file, checked.programNames);
+      if (!why.empty()) {
+        unreadable(*manifest->programs, why);
+      } else if (checked.programNames.size() != manifest->programNames.size()) {
+        unreadable(*manifest->programs,
+                   "it holds " + Plural(checked.programNames.size(), "program", "programs") +
+                       ", not the " + std::to_string(manifest->programNames.size()) +
+                       " the manifest names");
+      }
+    }
+    if (parts.settings) {
+      std::array<uint8_t, kOverallSettingsLength> msg{};
+      if (const std::string why = ReadSettingsFile(folder / manifest->settings.file, msg);
+          !why.empty()) {
+        unreadable(manifest->settings, why);
+      }
     }
   }
   if (!damaged.empty()) {
@@ -177,7 +438,81 @@ std::optional<Manifest> CheckBackup(const fs::path& folder, const RestoreParts& 
                    ". Nothing was sent.");
     return std::nullopt;
   }
-  return manifest;
+  checked.manifest = std::move(*manifest);
+  return checked;
+}
+
+std::vector<std::string> DescribeRestore(const CheckedBackup& backup, const RestoreParts& parts,
+                                         bool withBaud, const SamplerContents& held) {
+  std::vector<std::string> lines;
+  if (parts.samples && !backup.samples.empty()) {
+    const std::vector<std::optional<int>> replaced = ReplacedSamples(backup.samples, held.samples);
+    std::vector<std::string> inPlaceOf;
+    std::set<int> replacedNumbers;
+    for (const std::optional<int>& number : replaced) {
+      if (number) {
+        replacedNumbers.insert(*number);
+        const auto it = std::find_if(held.samples.begin(), held.samples.end(),
+                                     [&](const NamedIndex& s) { return s.index == *number; });
+        inPlaceOf.push_back(Named("sample", *number, it->name));
+      }
+    }
+    const std::size_t added = backup.samples.size() - inPlaceOf.size();
+    std::string line = "each of the backup's " +
+                       Plural(backup.samples.size(), "sample", "samples") +
+                       " arrives as a sample of its own: ";
+    if (!inPlaceOf.empty()) {
+      line += std::to_string(inPlaceOf.size()) + " in place of the sampler's " +
+              JoinList(inPlaceOf) + " (the same " + (inPlaceOf.size() == 1 ? "name" : "names") +
+              ")" + (added > 0 ? ", " : "");
+    }
+    if (added > 0) {
+      line += std::to_string(added) + " as new " + (added == 1 ? "sample" : "samples");
+    }
+    lines.push_back(line + ".");
+    std::map<std::string, std::size_t> perName;
+    for (const RestoreSample& sample : backup.samples) {
+      ++perName[sample.arrivalName];
+      if (sample.arrivalName != sample.name) {
+        lines.push_back(Named("sample", sample.number, sample.name) + " arrives named \"" +
+                        sample.arrivalName + "\".");
+      }
+    }
+    for (const auto& [name, count] : perName) {
+      if (count > 1) {
+        lines.push_back("the backup holds " + std::to_string(count) + " samples named \"" + name +
+                        "\": each arrives as a sample of its own.");
+      }
+    }
+    const std::size_t others = held.samples.size() - replacedNumbers.size();
+    if (others > 0) {
+      lines.push_back("the sampler keeps its " + Plural(others, "other sample", "other samples") +
+                      ".");
+    }
+  }
+  if (parts.programs && !backup.programNames.empty()) {
+    const std::size_t count = backup.programNames.size();
+    std::vector<NamedIndex> overwritten;
+    for (const NamedIndex& program : held.programs) {
+      if (program.index < static_cast<int>(count)) {
+        overwritten.push_back(program);
+      }
+    }
+    std::string line = "the backup's " + Plural(count, "program is", "programs are") + " sent as " +
+                       NumbersText(count);
+    line += overwritten.empty() ? "" : ", over the sampler's " + JoinList(ProgramList(overwritten));
+    lines.push_back(line + ".");
+    const std::vector<NamedIndex> kept = ProgramsKept(held.programs, count);
+    if (!kept.empty()) {
+      lines.push_back("the sampler keeps " + JoinList(ProgramList(kept)) + " as " +
+                      (kept.size() == 1 ? "it is" : "they are") + ".");
+    }
+  }
+  if (parts.settings) {
+    lines.push_back(withBaud ? "the overall settings are sent with the backup's baud rate."
+                             : "the overall settings are sent; the sampler keeps its baud rate.");
+  }
+  return lines;
 }
 
 RestoreResult RestoreSampler(Machine& machine, const RestoreOptions& options) {
@@ -185,45 +520,81 @@ RestoreResult RestoreSampler(Machine& machine, const RestoreOptions& options) {
   if (machine.IsBusy()) {
     return RestoreResult::kRefused;
   }
-  const std::optional<Manifest> manifest = CheckBackup(options.folder, options.parts, fe);
-  if (!manifest) {
+  const std::optional<CheckedBackup> checked = CheckBackup(options.folder, options.parts, fe);
+  if (!checked) {
     return RestoreResult::kRefused;
   }
-  fe.LogLine("the backup of " + manifest->date + " in " + Quoted(options.folder) +
-             " is whole: every file has its size and checksum.");
+  const Manifest& manifest = checked->manifest;
+  fe.LogLine("the backup of " + manifest.date + " in " + Quoted(options.folder) +
+             " is whole: every file has its size and checksum and reads as it will be sent.");
+
+  const bool samples = options.parts.samples && !checked->samples.empty();
+  const bool programs = options.parts.programs && !checked->programNames.empty();
+  SamplerContents before;
+  if ((samples || programs) && !ReadCatalog(machine, before)) {
+    fe.LogLine("nothing was sent: the sampler's catalog could not be read.");
+    return RestoreResult::kFailed;
+  }
+  for (const std::string& line :
+       DescribeRestore(*checked, options.parts, options.withBaud, before)) {
+    fe.LogLine(line);
+  }
   const ExactSendOptions exact(machine);
 
+  // The numbers the sampler holds samples under: a sample that is not sent in
+  // place of one of the same name goes to the lowest number that is free, where
+  // the sampler puts a new sample.
+  std::set<int> taken;
+  for (const NamedIndex& sample : before.samples) {
+    taken.insert(sample.index);
+  }
+  const std::vector<std::optional<int>> replaced =
+      ReplacedSamples(checked->samples, before.samples);
+  // One per sample, across its attempts: a retry goes to the number of the
+  // partial sample the first attempt left, and what is left in the end is
+  // named in the summary.
+  std::vector<SampleSendAttempt> attempts(checked->samples.size());
+
   std::vector<Item> items;
-  std::vector<std::string> sampleNames;
-  std::vector<std::string> programNames;
-  if (options.parts.samples) {
-    for (const ManifestSample& sample : manifest->samples) {
-      const fs::path path = options.folder / sample.file.file;
-      const uint64_t storedBytes =
-          sample.file.size > kAkiHeaderLength ? sample.file.size - kAkiHeaderLength : 0;
-      // At most two bytes a word in the file.
-      items.push_back({"sample " + std::to_string(sample.number) + " \"" + sample.name + "\"",
-                       SampleLineBytes(storedBytes / 2), [&machine, path] {
-                         std::string why;
-                         if (PutSample(machine, path, &why)) {
-                           return true;
-                         }
-                         machine.frontend().LogLine("not sent: " + why + ".");
-                         return false;
-                       }});
-      sampleNames.push_back(sample.name);
+  if (samples) {
+    for (std::size_t i = 0; i < checked->samples.size(); ++i) {
+      const RestoreSample& sample = checked->samples[i];
+      items.push_back(
+          {Named("sample", sample.number, sample.name), SampleLineBytes(sample.length), [&, i] {
+             SampleSendAttempt& attempt = attempts[i];
+             int number = 0;
+             if (attempt.partial) {
+               number = attempt.partial->number;
+             } else if (replaced[i]) {
+               number = *replaced[i];
+             } else {
+               while (taken.contains(number)) {
+                 ++number;
+               }
+             }
+             if (number >= kCatalogRows) {
+               fe.LogLine("not sent: the sampler has no free sample number.");
+               return false;
+             }
+             attempt.number = number;
+             const bool sent = PutSample(machine, checked->samples[i].path, attempt);
+             if (sent || attempt.partial) {
+               taken.insert(attempt.partial ? attempt.partial->number : number);
+             }
+             if (!sent) {
+               fe.LogLine("not sent: " + attempt.failure + ".");
+             }
+             return sent;
+           }});
     }
   }
-  if (options.parts.programs && manifest->programs) {
-    const fs::path path = options.folder / manifest->programs->file;
-    items.push_back({"the programs", manifest->programs->size,
+  if (programs) {
+    const fs::path path = options.folder / manifest.programs->file;
+    items.push_back({"the programs", manifest.programs->size,
                      [&machine, path] { return SendPrgFile(machine, path); }});
-    for (const ManifestProgram& program : manifest->programNames) {
-      programNames.push_back(program.name);
-    }
   }
   if (options.parts.settings) {
-    const fs::path path = options.folder / manifest->settings.file;
+    const fs::path path = options.folder / manifest.settings.file;
     items.push_back({"the overall settings", kOverallSettingsLength, [&machine, path, &options] {
                        return SendSettings(machine, path, options.withBaud);
                      }});
@@ -238,6 +609,17 @@ RestoreResult RestoreSampler(Machine& machine, const RestoreOptions& options) {
   std::vector<std::string> notSent;
   bool stopped = false;
   bool lineLost = false;
+  // A port that fails (an adapter pulled out) ends the restore, but never
+  // before its summary has said what was not sent and what was left.
+  const auto attempt = [&](const Item& item) {
+    try {
+      return item.send();
+    } catch (const std::exception& e) {
+      fe.LogLine(e.what());
+      lineLost = true;
+      return false;
+    }
+  };
   for (std::size_t i = 0; i < items.size(); ++i) {
     const Item& item = items[i];
     if (stopped || lineLost) {
@@ -245,65 +627,87 @@ RestoreResult RestoreSampler(Machine& machine, const RestoreOptions& options) {
       continue;
     }
     progress.Begin(i, item.what);
-    bool sent = item.send();
-    if (!sent && !machine.UserAbort) {
+    bool sent = attempt(item);
+    if (!sent && !machine.UserAbort && !lineLost) {
       fe.LogLine("trying " + item.what + " once more...");
-      sent = item.send();
+      sent = attempt(item);
     }
     // Each send is a command of its own, which clears a stop request as it
     // starts; one made while this item finished must still end the restore.
     stopped = machine.UserAbort;
     if (!sent) {
       notSent.push_back(item.what);
-      if (!stopped) {
-        auto busy = BusyScope::TryEnter(machine);
-        lineLost = !busy || machine.GetCatalog(false, true) != 0;
-        if (lineLost) {
-          fe.LogLine("the sampler no longer answers: the restore stops here.");
-        }
+      if (!stopped && !lineLost) {
+        SamplerContents ignored;
+        lineLost = !ReadCatalog(machine, ignored);
+      }
+      if (lineLost) {
+        fe.LogLine("the sampler no longer answers: the restore stops here.");
       }
     }
   }
 
+  std::vector<std::string> partials;
+  for (const SampleSendAttempt& a : attempts) {
+    if (a.partial) {
+      partials.push_back(DescribePartialSample(*a.partial));
+    }
+  }
+  const auto tellPartials = [&] {
+    for (const std::string& partial : partials) {
+      fe.LogLine(partial + ".");
+    }
+  };
   if (stopped) {
+    tellPartials();
     fe.LogLine("restore stopped by the user; not sent: " + JoinList(notSent) + ".");
     return RestoreResult::kStopped;
   }
   if (!notSent.empty()) {
+    tellPartials();
     fe.LogLine("the restore is incomplete; not sent: " + JoinList(notSent) + ".");
     return RestoreResult::kFailed;
   }
-  if (!sampleNames.empty() || !programNames.empty()) {
-    auto busy = BusyScope::TryEnter(machine);
-    const int catalog = busy ? machine.GetCatalog(false, true) : -1;
-    if (catalog != 0) {
-      machine.LogCatalogError(catalog);
+
+  SamplerContents after;
+  if (samples || programs) {
+    if (!ReadCatalog(machine, after)) {
       fe.LogLine("everything was sent, but the catalog could not be read back to confirm it.");
       return RestoreResult::kFailed;
     }
-    const std::vector<std::string> absent = NamesNotArrived(machine, sampleNames, programNames);
-    if (!absent.empty()) {
-      fe.LogLine("everything was sent, but the sampler's catalog does not list " +
-                 JoinList(absent) + ".");
+    std::vector<std::string> absent;
+    try {
+      auto busy = BusyScope::TryEnter(machine);
+      absent = NotHeld(machine, samples ? checked->samples : std::vector<RestoreSample>{},
+                       programs ? checked->programNames : std::vector<std::string>{}, after);
+    } catch (const std::exception& e) {
+      fe.LogLine(e.what());
+      fe.LogLine("everything was sent, but the samples could not be read back to confirm them.");
       return RestoreResult::kFailed;
+    }
+    if (!absent.empty()) {
+      fe.LogLine("everything was sent, but the sampler does not hold " + JoinList(absent) + ".");
+      return RestoreResult::kFailed;
+    }
+  }
+  if (programs) {
+    const std::vector<NamedIndex> kept = ProgramsKept(after.programs, checked->programNames.size());
+    if (!kept.empty()) {
+      fe.LogLine("kept as they were: " + JoinList(ProgramList(kept)) + ".");
     }
   }
   std::vector<std::string> parts;
   if (options.parts.samples) {
-    parts.push_back(std::to_string(sampleNames.size()) +
-                    (sampleNames.size() == 1 ? " sample" : " samples"));
+    parts.push_back(Plural(checked->samples.size(), "sample", "samples"));
   }
   if (options.parts.programs) {
-    parts.push_back(std::to_string(programNames.size()) +
-                    (programNames.size() == 1 ? " program" : " programs"));
+    parts.push_back(Plural(checked->programNames.size(), "program", "programs"));
   }
   if (options.parts.settings) {
     parts.push_back("the overall settings");
   }
   fe.LogLine("restore complete: " + JoinList(parts) + " sent" +
-             (sampleNames.empty() && programNames.empty()
-                  ? "."
-                  : "; the sampler's catalog lists every name."));
+             (samples || programs ? "; the sampler's catalog lists every name." : "."));
   return RestoreResult::kDone;
 }
 
