@@ -7,6 +7,7 @@
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
 #include "core/link/SerialPort.h"
+#include "gui/Prompts.h"
 
 namespace s9gui {
 
@@ -88,6 +89,10 @@ CommandRunner::Outcome CommandRunner::Run(CommandWindow& window, std::string_vie
   if (wholeCommand ? !busy : machine_.IsBusy()) {
     return Outcome::kBusy;
   }
+  // The busy guard clears it for a whole command; a command whose steps take
+  // the guard themselves may look at it before its first step (a batch of
+  // only a programs file does).
+  machine_.UserAbort = false;
   Scope command(*this, window, busy);
   return RunReported(step, body) ? Outcome::kRanThrough : Outcome::kFailed;
 }
@@ -113,6 +118,16 @@ void CommandRunner::Drain() {
   }
 }
 
+bool CommandRunner::RefusedAsBusy() {
+  if (Running()) {
+    // Between the steps of a command whose steps take the guard themselves
+    // the counter is down, yet the command runs on.
+    log_.ShowMessage(kBusyAnswer);
+    return true;
+  }
+  return machine_.IsBusy();
+}
+
 void CommandRunner::StopRunningCommands() {
   if (Running()) {
     stopping_ = true;
@@ -124,6 +139,11 @@ void CommandRunner::KeepStopping() {
   if (stopping_ && Running() && !machine_.UserAbort) {
     machine_.RequestAbort();
   }
+}
+
+void CommandRunner::ForgetStopRequest() {
+  stopping_ = false;
+  machine_.UserAbort = false;
 }
 
 void CommandRunner::NoteLogged(const QStringList& lines) {

@@ -71,7 +71,9 @@ class CommandRunner {
   CommandRunner& operator=(const CommandRunner&) = delete;
 
   // Runs `body` as a command of `window`. An exception that leaves the body
-  // is reported as RunReported does, with `step` as the step's name.
+  // is reported as RunReported does, with `step` as the step's name. The
+  // command starts afresh: a stop request (Escape) made before it belonged to
+  // whatever ran then, or to nothing.
   Outcome Run(CommandWindow& window, std::string_view step, const std::function<void()>& body,
               Guard guard = Guard::kWholeCommand);
 
@@ -84,6 +86,11 @@ class CommandRunner {
 
   // True while any window's command has its handler on the stack.
   bool Running() const { return runningCommands_ > 0; }
+  // For a command that asks the user something before it starts: true, and
+  // the user told "Communications busy. Try Again...", while a command runs.
+  // Its dialogs would open above the running command's wait, which could only
+  // go on once the user had answered them.
+  bool RefusedAsBusy();
   // Called whenever no command runs any more.
   void SetIdleHandler(std::function<void()> handler) { idle_ = std::move(handler); }
 
@@ -94,6 +101,10 @@ class CommandRunner {
   void StopRunningCommands();
   // The log front-end calls this at every line and progress step.
   void KeepStopping();
+  // The user has answered a dialog of the running command, which has not
+  // talked to the sampler yet: an Escape pressed in the dialog (to close its
+  // list of completions, say) was the dialog's, not a stop request.
+  void ForgetStopRequest();
 
   // Every line the log shows goes through here; the lines of the running
   // command are kept (the last few dozen) to find why it failed.

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -167,6 +168,14 @@ void TFormMain::CreateControls() {
   ProgressBar->setTextVisible(true);
   ProgressBar->hide();
   statusBar()->addWidget(ProgressBar, 1);
+  BusyNotice = new QLabel(this);
+  BusyNotice->setObjectName("BusyNotice");
+  BusyNotice->hide();
+  statusBar()->addPermanentWidget(BusyNotice);
+  prompts_->SetBusyNotice([this](const QString& text) {
+    BusyNotice->setText(text);
+    BusyNotice->setVisible(!text.isEmpty());
+  });
 
   baudChange_ = connect(ComboBoxBaudRate, &QComboBox::editTextChanged, this,
                         &TFormMain::ComboBoxBaudRateChange);
@@ -452,6 +461,8 @@ void TFormMain::closeEvent(QCloseEvent* event) {
 }
 
 void TFormMain::CommandsEnded() {
+  // The command that the busy answer spoke of is done: the user may try again.
+  prompts_->BusyEnded();
   if (closePending_ && !closeAccepted_) {
     // From the event loop, once the handler that ends now has returned.
     QTimer::singleShot(0, this, &TFormMain::FinishPendingClose);
@@ -471,16 +482,24 @@ void TFormMain::ReportFailure(const QString& headline, const QString& reason) {
 
 bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
   const auto* widget = qobject_cast<QWidget*>(watched);
-  if (widget == nullptr || widget->window() != this) {
+  if (widget == nullptr) {
+    return QMainWindow::eventFilter(watched, event);
+  }
+  if (event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    // Whichever window has the focus: a box shown during a transfer would
+    // otherwise take the key for itself and the transfer would run on. The
+    // key still goes on to the control that has the focus.
+    if (runner_->Running()) {
+      runner_->StopRunningCommands();
+    } else {
+      machine_->RequestAbort();
+    }
+  }
+  if (widget->window() != this) {
     return QMainWindow::eventFilter(watched, event);
   }
   switch (event->type()) {
-    case QEvent::KeyPress:
-      if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        // The key still goes on to the control that has the focus.
-        machine_->RequestAbort();
-      }
-      break;
     case QEvent::DragEnter:
     case QEvent::DragMove: {
       auto* drag = static_cast<QDragMoveEvent*>(event);
@@ -580,8 +599,10 @@ void TFormMain::MenuPutSampleClick() {
   RunCommand(
       "MenuPutSampleClick()",
       [&] {
-        ChooseSendFiles();
-        SendFileList();
+        if (ChooseSendFiles() > 0) {
+          runner_->ForgetStopRequest();
+          SendFileList();
+        }
       },
       CommandRunner::Guard::kEachStepInCore);
 }
@@ -603,6 +624,7 @@ void TFormMain::MenuGetProgramsClick() {
     if (!chosen || chosen->isEmpty()) {
       return;
     }
+    runner_->ForgetStopRequest();
     QString trimmed = *chosen;
     while (trimmed.endsWith(' ')) {
       trimmed.chop(1);
@@ -726,7 +748,7 @@ void TFormMain::MenuClearClick() {
 // --- Baud box ----------------------------------------------------------------------
 
 CommandRunner::Outcome TFormMain::ConfigureFromBaudBox() {
-  return RunCommand("ConfigurePort()", [&] {
+  const CommandRunner::Outcome outcome = RunCommand("ConfigurePort()", [&] {
     bool isNumber = false;
     int baud = ComboBoxBaudRate->currentText().trimmed().toInt(&isNumber, 10);
     if (!isNumber) {
@@ -734,6 +756,12 @@ CommandRunner::Outcome TFormMain::ConfigureFromBaudBox() {
     }
     machine_->ConfigurePort(baud);
   });
+  if (outcome == CommandRunner::Outcome::kBusy || outcome == CommandRunner::Outcome::kNotStarted) {
+    // The port stays at its rate, and so must the box: a rate shown but not in
+    // use would mislead every later command.
+    BaudChanged(machine_->Baud);
+  }
+  return outcome;
 }
 
 void TFormMain::ComboBoxBaudRateChange() {
@@ -759,6 +787,7 @@ void TFormMain::ListBox1Click() {
     if (!ChooseSaveFile(ToBytes(item->text()), path)) {
       return;
     }
+    runner_->ForgetStopRequest();
     ListBox1->repaint();
     const int index = item->data(Qt::UserRole).toInt();
     // The list may be emptied while the sample arrives; the name stays.

@@ -38,6 +38,7 @@
 
 class QAction;
 class QComboBox;
+class QLabel;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
@@ -102,9 +103,9 @@ class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow 
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  // Sees every event of this window's controls first: Escape is a stop request
-  // whichever control has the focus, and files dropped anywhere on the window
-  // are the window's.
+  // Sees every event of the application first: Escape is a stop request
+  // wherever the focus is (this window, a box, an editor), and files dropped
+  // anywhere on this window are the window's.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
   // --- CommandWindow ---------------------------------------------------------
@@ -152,6 +153,8 @@ class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow 
   // Baud box.
   void ComboBoxBaudRateChange();
   void ComboBoxBaudRateSelect();
+  // Configures the port for the box's rate; a rate refused while a command
+  // runs leaves the box showing the port's rate again.
   CommandRunner::Outcome ConfigureFromBaudBox();
 
   // Receiving a sample: a click on a name in the list pane.
@@ -177,6 +180,8 @@ class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow 
   QListWidget* ListBox1 = nullptr;
   QPlainTextEdit* Memo1 = nullptr;
   QProgressBar* ProgressBar = nullptr;
+  // The busy guard's answer, for as long as the command that was running runs.
+  QLabel* BusyNotice = nullptr;
   QMetaObject::Connection baudChange_;
 
   // Menu.

@@ -1,20 +1,66 @@
 #include "gui/Prompts.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include "gui/PortChooserDialog.h"
 #include "gui/Texts.h"
 
 namespace s9gui {
 
+const char kBusyAnswer[] = "Communications busy. Try Again...";
+
+namespace {
+
+// A box that leaves the keyboard where it was. It asks not to be activated
+// when shown and not to take the focus; where the window system activates it
+// all the same (some window managers, the offscreen platform), it hands the
+// activation straight back to the window that was active before it.
+class NonActivatingBox : public QMessageBox {
+ public:
+  NonActivatingBox(const QString& text, QWidget* parent)
+      : QMessageBox(QMessageBox::Information, QString::fromLatin1(kAppTitle), text, QMessageBox::Ok,
+                    parent),
+        workingWindow_(QApplication::activeWindow()) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    setWindowModality(Qt::NonModal);
+  }
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::WindowActivate && workingWindow_ && workingWindow_ != this) {
+      // After the activation has been handled, not inside it.
+      QTimer::singleShot(0, workingWindow_.data(), [window = workingWindow_] {
+        if (window && window->isVisible()) {
+          window->activateWindow();
+        }
+      });
+    }
+    return QMessageBox::event(event);
+  }
+
+ private:
+  QPointer<QWidget> workingWindow_;
+};
+
+}  // namespace
+
 Prompts::Prompts(PromptHooks hooks) : hooks_(std::move(hooks)) {}
 
 void Prompts::Message(QWidget* parent, const QString& text) {
+  if (text == QLatin1String(kBusyAnswer)) {
+    Busy(parent, text);
+    return;
+  }
   if (hooks_.message) {
     hooks_.message(text);
     return;
@@ -24,6 +70,32 @@ void Prompts::Message(QWidget* parent, const QString& text) {
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::NonModal);
   box->show();
+}
+
+void Prompts::Busy(QWidget* parent, const QString& text) {
+  if (busyNotice_) {
+    busyNotice_(text);
+  }
+  if (hooks_.message) {
+    hooks_.message(text);
+    return;
+  }
+  // One is enough: a second click says nothing new.
+  if (busyBox_) {
+    return;
+  }
+  busyBox_ = new NonActivatingBox(text, parent);
+  busyBox_->setObjectName(QStringLiteral("BusyAnswer"));
+  busyBox_->show();
+}
+
+void Prompts::BusyEnded() {
+  if (busyBox_) {
+    busyBox_->close();
+  }
+  if (busyNotice_) {
+    busyNotice_({});
+  }
 }
 
 bool Prompts::AskYesNo(QWidget* parent, const QString& caption, const QString& text,

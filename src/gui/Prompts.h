@@ -8,6 +8,7 @@
 // answer dialogs the same way and nothing waits for a user.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -16,9 +17,14 @@
 #include "gui/ChoosablePort.h"
 
 class QFileDialog;
+class QMessageBox;
 class QWidget;
 
 namespace s9gui {
+
+// What the busy guard answers a command tried while another talks to the
+// sampler.
+extern const char kBusyAnswer[];
 
 // How an open or save dialog is set up.
 struct FileDialogSetup {
@@ -54,7 +60,25 @@ class Prompts {
   // it may open while a command waits on the line without holding it up.
   // Not modal either, so that Escape still reaches the windows and several
   // boxes may be up at once.
+  // The busy guard's answer (kBusyAnswer) goes to Busy, whichever window
+  // shows it.
   void Message(QWidget* parent, const QString& text);
+
+  // The busy guard's answer. It comes while a transfer runs, as often as the
+  // user clicks, and it must not take the keyboard from the window the user
+  // works in: Escape must still reach the running command, and the shortcuts
+  // must still reach their window once it is done (they only reach the active
+  // window). So the box opens without being activated and never takes the
+  // focus, there is at most one, and it goes by itself when the command that
+  // was running ends (BusyEnded). The notice (the main window's status bar)
+  // says the same meanwhile.
+  void Busy(QWidget* parent, const QString& text);
+  // No command runs any more: the busy answer goes.
+  void BusyEnded();
+  // Told the busy answer's text when it comes, and an empty text when it goes.
+  void SetBusyNotice(std::function<void(const QString& text)> notice) {
+    busyNotice_ = std::move(notice);
+  }
 
   // A question needs its answer before the caller goes on, so this box is
   // modal and runs its own event loop. That is only safe because nothing asks
@@ -103,6 +127,9 @@ class Prompts {
   QFileDialog* MakeFileDialog(QWidget* parent, const FileDialogSetup& setup, FileDialogKind kind);
 
   PromptHooks hooks_;
+  // The busy answer on show, if any.
+  QPointer<QMessageBox> busyBox_;
+  std::function<void(const QString& text)> busyNotice_;
   // The folders the save and open dialogs showed last.
   QString saveFolder_;
   QString openFolder_;

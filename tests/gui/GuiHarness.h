@@ -77,8 +77,10 @@ class DialogAnswers {
   std::optional<FileDialogSetup> lastOpenSetup;
   // What yes/no questions are answered.
   bool answerYes = false;
-  // What the folder dialog answers (nothing: cancelled).
+  // What the folder dialog answers (nothing: cancelled), and how often it was
+  // shown.
   std::optional<QString> folderAnswer;
+  int folderQuestions = 0;
 
   PromptHooks Dialogs() {
     PromptHooks dialogs;
@@ -100,7 +102,10 @@ class DialogAnswers {
       lastOpenSetup = setup;
       return openPaths;
     };
-    dialogs.chooseFolder = [this](const QString&) { return folderAnswer; };
+    dialogs.chooseFolder = [this](const QString&) {
+      ++folderQuestions;
+      return folderAnswer;
+    };
     return dialogs;
   }
 
@@ -120,6 +125,20 @@ inline void AtPacketToComputer(TFormMain& form, int packet, std::function<void()
       [=](s9::MessageDirection direction, std::span<const uint8_t> bytes) {
         if (direction == s9::MessageDirection::kToComputer &&
             bytes.size() == s9::kDataPacketLength && ++*count == packet) {
+          step();
+        }
+      });
+}
+
+// Calls `step` when the computer sends the sampler a request of `function`
+// (the second one when `nth` is 2, and so on).
+inline void AtRequestToSampler(TFormMain& form, uint8_t function, std::function<void()> step,
+                               int nth = 1) {
+  auto count = std::make_shared<int>(0);
+  form.port().virtualSampler().SetObserver(
+      [=](s9::MessageDirection direction, std::span<const uint8_t> bytes) {
+        if (direction == s9::MessageDirection::kFromComputer && bytes.size() > 3 &&
+            bytes[0] == 0xF0 && bytes[1] == 0x47 && bytes[3] == function && ++*count == nth) {
           step();
         }
       });

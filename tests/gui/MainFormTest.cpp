@@ -23,8 +23,10 @@
 #include <functional>
 
 #include "GuiHarness.h"
+#include "core/link/Protocol.h"
 #include "core/sim/Fault.h"
 #include "core/sim/VirtualSampler.h"
+#include "gui/EditorWindow.h"
 
 namespace {
 
@@ -367,6 +369,69 @@ class MainFormTest : public QObject {
     QCOMPARE(form.machine().BusyCounter, repairedTo);
   }
 
+  // While a transfer runs the user clicks a name and presses a shortcut, again
+  // and again. One busy answer comes, in a box that takes neither the
+  // activation nor the keyboard from the window, and in the status bar; it
+  // goes by itself when the transfer ends, and the shortcuts work at once.
+  void theBusyAnswerLeavesTheKeyboardAloneAndGoesWithTheCommand() {
+    QTemporaryDir dir;
+    const QString target = dir.filePath("kick.wav");
+    answers_.savePath = target;
+    PromptHooks dialogs = answers_.Dialogs();
+    dialogs.message = nullptr;  // the real boxes
+    WatchedForm form(std::move(dialogs), s9gui::VirtualLine::kPacedVirtualTime);
+    ShowAndActivate(form);
+    Trigger(form, "MenuGetSample");
+    auto* list = Child<QListWidget>(form, "ListBox1");
+    auto* notice = Child<QLabel>(form, "BusyNotice");
+    const auto busyBoxes = [&form] {
+      QList<QMessageBox*> busy;
+      for (QMessageBox* box : OpenBoxes(form)) {
+        if (box->text() == kBusy) {
+          busy << box;
+        }
+      }
+      return busy;
+    };
+
+    int packet = 0;
+    qsizetype boxesMeanwhile = -1;
+    QWidget* activeMeanwhile = nullptr;
+    QString noticeMeanwhile;
+    form.port().virtualSampler().SetObserver([&](s9::MessageDirection direction,
+                                                 std::span<const uint8_t> bytes) {
+      if (direction != s9::MessageDirection::kToComputer || bytes.size() != s9::kDataPacketLength) {
+        return;
+      }
+      ++packet;
+      if (packet >= 3 && packet <= 5) {
+        ClickItem(list, 1);
+        QTest::keySequence(form.logPane(), QKeySequence(Qt::CTRL | Qt::Key_F2));
+        // The window system has its say about the new box.
+        for (int pass = 0; pass < 5; ++pass) {
+          QCoreApplication::processEvents();
+        }
+      }
+      if (packet == 6) {
+        boxesMeanwhile = busyBoxes().size();
+        activeMeanwhile = QApplication::activeWindow();
+        noticeMeanwhile = notice->isVisible() ? notice->text() : QString();
+      }
+    });
+    ClickItem(list, 0);
+
+    QCOMPARE(LogLines(form).back(), "sample saved as: \"" + target + "\"");
+    QCOMPARE(boxesMeanwhile, 1);
+    QCOMPARE(activeMeanwhile, &form);
+    QCOMPARE(noticeMeanwhile, QString(kBusy));
+    QVERIFY(busyBoxes().isEmpty());
+    QVERIFY(notice->isHidden());
+    QCOMPARE(QApplication::activeWindow(), &form);
+    QTest::keySequence(form.logPane(), QKeySequence(Qt::CTRL | Qt::Key_F2));
+    QCOMPARE(LogLines(form), kDemoCatalog);
+    QCOMPARE(form.machine().BusyCounter, 0);
+  }
+
   // --- Baud box ---------------------------------------------------------------------
 
   void baudBoxReconfiguresAtEveryChangeAndReadsLettersAs38400() {
@@ -400,13 +465,38 @@ class MainFormTest : public QObject {
     QVERIFY(form->logPane()->hasFocus());
   }
 
-  void baudBoxMeetsTheBusyGuard() {
+  void baudBoxMeetsTheBusyGuardAndKeepsShowingThePortsRate_data() {
+    QTest::addColumn<bool>("picked");
+    QTest::newRow("typed") << false;
+    QTest::newRow("picked with the arrow key") << true;
+  }
+
+  void baudBoxMeetsTheBusyGuardAndKeepsShowingThePortsRate() {
+    QFETCH(bool, picked);
     auto form = MakeForm();
+    ShowAndActivate(*form);
     auto* box = Child<QComboBox>(*form, "ComboBoxBaudRate");
+    const int configured = form->port().virtualPort().ConfigureCount();
     form->machine().BusyCounter = 1;
-    box->lineEdit()->setText("1200");
-    QCOMPARE(answers_.messages, QStringList{kBusy});
+    if (picked) {
+      box->setFocus();
+      QTest::keyClick(box, Qt::Key_Down);
+    } else {
+      box->lineEdit()->setText("1200");
+    }
+    QVERIFY(!answers_.messages.isEmpty());
+    QCOMPARE(answers_.messages.count(kBusy), answers_.messages.size());
     QCOMPARE(form->machine().Baud, 38400);
+    QCOMPARE(form->port().virtualPort().ConfigureCount(), configured);
+    // The box shows the rate the port runs at, not the one refused.
+    QCOMPARE(box->currentText(), QString("38400"));
+
+    // Once the command is done the arrow key steps on from the port's rate.
+    form->machine().BusyCounter = 0;
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Down);
+    QCOMPARE(form->machine().Baud, 57600);
+    QCOMPARE(box->currentText(), QString("57600"));
   }
 
   void flowControlItemReconfiguresOnlyBelow50000_data() {
@@ -452,6 +542,53 @@ class MainFormTest : public QObject {
     QVERIFY(form->machine().UserAbort);
   }
 
+  void escapeInAnyWindowStopsTheRunningCommand_data() {
+    QTest::addColumn<bool>("inABox");
+    QTest::newRow("a box shown meanwhile") << true;
+    QTest::newRow("an editor") << false;
+  }
+
+  // Wherever the focus is: a box would otherwise take the key for itself (to
+  // close) and the transfer would run on.
+  void escapeInAnyWindowStopsTheRunningCommand() {
+    QFETCH(bool, inABox);
+    QTemporaryDir dir;
+    const QString target = dir.filePath("kick.wav");
+    answers_.savePath = target;
+    PromptHooks dialogs = answers_.Dialogs();
+    dialogs.message = nullptr;  // the real boxes
+    WatchedForm form(std::move(dialogs), s9gui::VirtualLine::kPacedVirtualTime);
+    ShowAndActivate(form);
+    Trigger(form, "MenuGetSample");
+    QPointer<QWidget> other;
+    QWidget* activeWhenPressed = nullptr;
+    AtPacketToComputer(form, 3, [&] {
+      if (inABox) {
+        Trigger(form, "MainMenuHelp");
+        other = OpenBoxes(form).value(0);
+      } else {
+        other = new s9gui::EditorWindow(form.editorContext(), &form);
+        other->show();
+      }
+      QVERIFY(other);
+      other->activateWindow();
+      for (int pass = 0; pass < 5; ++pass) {
+        QCoreApplication::processEvents();
+      }
+      activeWhenPressed = QApplication::activeWindow();
+      QWidget* focus = other->focusWidget() != nullptr ? other->focusWidget() : other.data();
+      QTest::keyClick(focus, Qt::Key_Escape);
+    });
+    ClickItem(Child<QListWidget>(form, "ListBox1"), 0);
+
+    QCOMPARE(activeWhenPressed, other.data());
+    QVERIFY(form.logged.contains("receive aborted by user!"));
+    QVERIFY(!QFile::exists(target));
+    QVERIFY(!QFile::exists(target + ".tmp"));
+    QCOMPARE(form.machine().BusyCounter, 0);
+    delete other;
+  }
+
   // --- Drops ------------------------------------------------------------------------
 
   void droppedFilesGoIntoTheFileListFoldersLeftOut() {
@@ -478,6 +615,38 @@ class MainFormTest : public QObject {
     auto form = MakeForm();
     Drop(form->logPane()->viewport(), {dir.path()});
     QVERIFY(form->machine().FileList.empty());
+  }
+
+  void aLoneProgramsFileIsSentAfterAnEscape_data() {
+    QTest::addColumn<bool>("dropped");
+    QTest::newRow("chosen in the dialog") << false;
+    QTest::newRow("dropped") << true;
+  }
+
+  // A stop request belongs to the command that was running: an Escape pressed
+  // while nothing ran stops nothing later, and a programs file sent alone is
+  // a command like any other.
+  void aLoneProgramsFileIsSentAfterAnEscape() {
+    QFETCH(bool, dropped);
+    QTemporaryDir dir;
+    const QString prg = dir.filePath("mykit.prg");
+    auto form = MakeForm();
+    ShowAndActivate(*form);
+    answers_.savePath = prg;
+    Trigger(*form, "MenuGetPrograms");
+    QVERIFY(QFileInfo(prg).size() > 12);
+
+    QTest::keyClick(form->logPane(), Qt::Key_Escape);
+    if (dropped) {
+      Drop(form->logPane()->viewport(), {prg});
+      QTRY_COMPARE(LogLines(*form).back(), QString("2 programs successfully sent!"));
+    } else {
+      answers_.openPaths = {prg};
+      Trigger(*form, "MenuPutSample");
+      QCOMPARE(LogLines(*form).back(), QString("2 programs successfully sent!"));
+    }
+    QCOMPARE(answers_.messages, QStringList());
+    QCOMPARE(form->machine().BusyCounter, 0);
   }
 
   // --- Catalog and the port chooser -----------------------------------------------
@@ -641,6 +810,50 @@ class MainFormTest : public QObject {
     QCOMPARE(form.machine().BusyCounter, 0);
   }
 
+  void aStopIsReportedAsAStop_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("function");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("sample, at its header")
+        << "ListBox1" << int{s9::kFuncRequestSampleHeader}
+        << "The sample \"KICK\" was not saved.\nreceive aborted by user!";
+    QTest::newRow("catalog") << "MenuGetCatalog" << int{s9::kFuncRequestCatalog}
+                             << "Can't get catalog!\nreceive aborted by user!";
+    QTest::newRow("programs") << "MenuGetPrograms" << int{s9::kFuncRequestProgram}
+                              << "The programs were not saved to \"%1\".\nreceive aborted by user!";
+  }
+
+  // Escape as the request goes out (right after the save dialog's Enter, say):
+  // the box says the command was stopped, never that the sampler timed out.
+  void aStopIsReportedAsAStop() {
+    QFETCH(QString, command);
+    QFETCH(int, function);
+    QFETCH(QString, box);
+    QTemporaryDir dir;
+    const QString target = dir.filePath(command == "MenuGetPrograms" ? "progs.prg" : "kick.wav");
+    answers_.savePath = target;
+    WatchedForm form(answers_.Dialogs(), s9gui::VirtualLine::kInstant);
+    if (command == "ListBox1") {
+      Trigger(form, "MenuGetSample");
+    }
+    form.logged.clear();
+    AtRequestToSampler(form, static_cast<uint8_t>(function),
+                       [&] { QTest::keyClick(form.logPane(), Qt::Key_Escape); });
+    if (command == "ListBox1") {
+      ClickItem(Child<QListWidget>(form, "ListBox1"), 0);
+    } else {
+      Trigger(form, command.toLatin1().constData());
+    }
+
+    QCOMPARE(answers_.messages, QStringList{box.replace("%1", target)});
+    QVERIFY(form.logged.contains("receive aborted by user!"));
+    for (const QString& line : form.logged) {
+      QVERIFY2(!line.contains("timeout"), qPrintable(line));
+    }
+    QVERIFY(!QFile::exists(target));
+    QCOMPARE(form.machine().BusyCounter, 0);
+  }
+
   void boxesShownDuringATransferDoNotHoldItUp() {
     QTemporaryDir dir;
     const QString target = dir.filePath("kick.wav");
@@ -674,10 +887,10 @@ class MainFormTest : public QObject {
     QVERIFY2(!hung, "a box held the transfer up until it was closed");
     QCOMPARE(LogLines(form).back(), "sample saved as: \"" + target + "\"");
     QVERIFY(QFileInfo(target).size() > 4410 * 2);
+    // The busy answer went with the receive; Help stays until it is read.
     const QList<QMessageBox*> boxes = OpenBoxes(form);
-    QCOMPARE(boxes.size(), 2);
-    QCOMPARE(boxes[0]->text(), QString(kBusy));
-    QVERIFY(boxes[1]->text().startsWith("WAV File uploader for the Akai S900/S950"));
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY(boxes[0]->text().startsWith("WAV File uploader for the Akai S900/S950"));
     for (QMessageBox* box : boxes) {
       QVERIFY(!box->isModal());
       box->close();
@@ -951,6 +1164,28 @@ class MainFormTest : public QObject {
     Trigger(*form, "MenuRestoreBackup");
     QCOMPARE(answers_.messages.size(), 1);
     QVERIFY(form->port().virtualPort().SentBytes().empty());
+  }
+
+  // Nothing is asked while a command waits on the line: the folder dialog
+  // and the questions run a loop of their own, and the transfer below would
+  // stand still until they were answered.
+  void backUpAndRestoreAreRefusedWhileACommandRuns() {
+    QTemporaryDir dir;
+    const QString target = dir.filePath("kick.wav");
+    answers_.savePath = target;
+    answers_.folderAnswer = dir.filePath("backup");
+    WatchedForm form(answers_.Dialogs(), s9gui::VirtualLine::kPacedVirtualTime);
+    Trigger(form, "MenuGetSample");
+    AtPacketToComputer(form, 3, [&] {
+      Trigger(form, "MenuBackUpSampler");
+      Trigger(form, "MenuRestoreBackup");
+    });
+    ClickItem(Child<QListWidget>(form, "ListBox1"), 0);
+
+    QCOMPARE(answers_.folderQuestions, 0);
+    QCOMPARE(answers_.messages, (QStringList{kBusy, kBusy}));
+    QCOMPARE(LogLines(form).back(), "sample saved as: \"" + target + "\"");
+    QVERIFY(!QFileInfo::exists(dir.filePath("backup")));
   }
 
   void aCatalogTimeoutOffersTheOtherRates_data() {

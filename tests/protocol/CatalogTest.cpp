@@ -206,6 +206,22 @@ TEST_F(Catalog, LoadSampParmsChecksLengthAndChecksum) {
   EXPECT_TRUE(port.ScriptDone());
 }
 
+// Escape during either request: the receive's own line is all the log says,
+// never a timeout (which would send the user looking at the cable).
+TEST_F(Catalog, AStoppedRequestIsReportedAsAStop) {
+  machine.UserAbort = true;
+  port.Script(Hex("F0 47 00 04 40 02 00 F7"), HeaderReply());
+  const int header = machine.LoadSampParmsToTempArray(2);
+  EXPECT_EQ(header, -1);
+  ReportSampParmsError(header, fe);
+  port.Script(kCatalogRequest, CatalogReply({{'S', 3, "KEEP"}}));
+  const int catalog = machine.GetCatalog(false, false);
+  machine.LogCatalogError(catalog);
+  EXPECT_EQ(fe.lines,
+            (std::vector<std::string>{"receive aborted by user!", "receive aborted by user!"}));
+  EXPECT_TRUE(port.ScriptDone());
+}
+
 TEST_F(Catalog, LoadSampParmsReportsAPortFailureAsAnException) {
   port.failOpen = true;
   EXPECT_EQ(machine.LoadSampParmsToTempArray(0), -6);

@@ -133,7 +133,10 @@ void Machine::LogCatalogError(int code) {
       frontend_.LogLine("transmit timeout requesting catalog!");
       break;
     case -3:
-      frontend_.LogLine("timeout receiving catalog!");
+      // "receive aborted by user!" is the line for a stop; it is no timeout.
+      if (!UserAbort) {
+        frontend_.LogLine("timeout receiving catalog!");
+      }
       break;
     case -4:
       frontend_.LogLine("incorrect catalog received!");

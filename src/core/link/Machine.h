@@ -157,13 +157,15 @@ class Machine {
   int GetSampleIndex(std::string_view name);
   std::vector<NamedIndex> GetSampleNameList() const;
   std::vector<NamedIndex> GetProgramNameList() const;
-  // The log line for a failed GetCatalog of a menu command; nothing for 0.
+  // The log line for a failed GetCatalog of a menu command; nothing for 0, nor
+  // for a receive the user stopped (it has said so itself).
   void LogCatalogError(int code);
 
   // --- Sample header ----------------------------------------------------------
   // Requests the header of a sample into TempArray and checks its length and
-  // checksum. 0; -2 not sent; -3 nothing usable received; -4 wrong length;
-  // -5 bad checksum; -6 an exception, whose text TakeExceptionText gives.
+  // checksum. 0; -1 the user stopped it (the receive has logged so); -2 not
+  // sent; -3 nothing usable received; -4 wrong length; -5 bad checksum; -6 an
+  // exception, whose text TakeExceptionText gives.
   int LoadSampParmsToTempArray(int index);
   // The text of the exception behind the last -6, once; empty when there is none.
   std::string TakeExceptionText() { return std::exchange(exceptionText_, {}); }

@@ -12,7 +12,9 @@ int Machine::LoadSampParmsToTempArray(int index) {
       return -2;
     }
     if (receive(0) != 0) {
-      return -3;
+      // A receive the user stopped has said so ("receive aborted by user!");
+      // it is no timeout, and the report adds nothing to it.
+      return UserAbort ? -1 : -3;
     }
     if (TempArrayLength != kSampleHeaderLength) {
       return -4;
