@@ -68,6 +68,23 @@ while IFS='|' read -r words after; do
   done
 done <<<"$WRITERS"
 
+# backup --overwrite replaces the files of a backup, never a pipe or device
+# among them: those items are told as not backed up.
+"$CLI" --port "$DEVICE" backup "$WORK/backup" >/dev/null || fail "backup"
+rm "$WORK/backup/00 KICK.aki" "$WORK/backup/settings.syx"
+mkfifo "$WORK/backup/00 KICK.aki"
+mknod "$WORK/backup/settings.syx" c 1 7
+status=0
+timeout 120 "$CLI" --port "$DEVICE" backup --overwrite "$WORK/backup" >"$WORK/out.txt" \
+  2>"$WORK/err.txt" || status=$?
+[ "$status" = 1 ] || fail "backup --overwrite over a pipe and a device exited $status"
+grep -q "00 KICK.aki\": it is not a regular file" "$WORK/out.txt" "$WORK/err.txt" ||
+  fail "backup: the pipe was not named: $(cat "$WORK/err.txt")"
+grep -q "settings.syx\": it is not a regular file" "$WORK/out.txt" "$WORK/err.txt" ||
+  fail "backup: the device was not named"
+[ -p "$WORK/backup/00 KICK.aki" ] && [ -c "$WORK/backup/settings.syx" ] ||
+  fail "backup --overwrite replaced the pipe or the device"
+
 # A link is written through: it stays a link, and its file keeps its owner
 # and permissions (the test runs as root, so the file can be someone else's).
 mkdir "$WORK/store"
