@@ -1,6 +1,8 @@
-// Small file helpers for the transfers: a write-only file that is closed on
-// every way out, and the final move of a finished temporary file, which never
-// replaces a file that is already there.
+// The file helpers every command uses: a write-only file that is closed on
+// every way out; FileReplacement, the one way a file is written (beside the
+// target, then one rename; never over a device, pipe or folder); the whole
+// read of a regular file within a limit (the limits are in FileLimits.h); and
+// the user's words for what went wrong.
 #pragma once
 
 #include <cstddef>
