@@ -62,6 +62,50 @@ if grep -q '^> ' "$WORK/untouched.log"; then
 fi
 stop_sim
 
+# A settings file whose checksum was spoilt, with the manifest restamped to
+# match: the file is read as its send would read it, so the restore is
+# refused before a byte goes out.
+cp -r "$WORK/first" "$WORK/badsettings"
+printf '\x00' | dd of="$WORK/badsettings/settings.syx" bs=1 seek=87 conv=notrunc 2>/dev/null
+sed -i "s/^settings .*/settings 89 $(crc32 "$WORK/badsettings/settings.syx") \"settings.syx\"/" \
+  "$WORK/badsettings/manifest.txt"
+start_sim untouched2 --log "$WORK/untouched2.log"
+status=0
+"$CLI" --port "$DEVICE" restore "$WORK/badsettings" >/dev/null 2>"$WORK/badsettings.err" || status=$?
+[ "$status" = 1 ] || fail "a backup with damaged settings exited $status"
+grep -q 'settings.syx" cannot be sent: its checksum is wrong. Nothing was sent.$' "$WORK/badsettings.err" ||
+  fail "wrong message for damaged settings: $(cat "$WORK/badsettings.err")"
+if grep -q '^> ' "$WORK/untouched2.log"; then
+  fail "something was sent from a backup with damaged settings"
+fi
+stop_sim
+
+# Samples that share a name, or have none: the backup says so, and each
+# comes back as a sample of its own, so that a backup of the restored
+# sampler holds the same samples.
+cp -r "$(dirname "$0")/../fixtures/sim-state-shared-names" "$WORK/shared-state"
+start_sim shared --state "$WORK/shared-state"
+"$CLI" --port "$DEVICE" backup "$WORK/shared" >"$WORK/shared.txt" 2>&1 ||
+  fail "the backup of shared names failed: $(tail -n 3 "$WORK/shared.txt")"
+grep -qx 'the sampler holds 2 samples named "DUP" (numbers 1 and 2): each is backed up in a file of its own and restored as a sample of its own.' \
+  "$WORK/shared.txt" || fail "the backup does not say that two samples share a name"
+stop_sim
+start_sim shared-restore --state "$WORK/shared-restored"
+"$CLI" --port "$DEVICE" restore "$WORK/shared" >"$WORK/shared-restore.txt" 2>&1 ||
+  fail "the restore of shared names failed: $(tail -n 3 "$WORK/shared-restore.txt")"
+stop_sim
+start_sim shared-again --state "$WORK/shared-restored"
+"$CLI" --port "$DEVICE" backup "$WORK/shared-again" >/dev/null 2>&1 || fail "the backup after it failed"
+stop_sim
+for file in "00 KICK.aki" "01 DUP.aki" "02 DUP.aki"; do
+  cmp -s "$WORK/shared/$file" "$WORK/shared-again/$file" || fail "$file did not come back the same"
+done
+# The samples without a name come back named "_", each of its own length.
+[ "$(stat -c %s "$WORK/shared/03.aki")" = "$(stat -c %s "$WORK/shared-again/03 _.aki")" ] ||
+  fail "the first sample without a name did not come back"
+[ "$(stat -c %s "$WORK/shared/04.aki")" = "$(stat -c %s "$WORK/shared-again/04 _.aki")" ] ||
+  fail "the second sample without a name did not come back"
+
 # Ctrl+C during the second sample: the first stays, the manifest says the
 # backup is incomplete, and no temporary file is left.
 start_sim paced --pace

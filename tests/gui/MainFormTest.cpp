@@ -1125,6 +1125,40 @@ class MainFormTest : public QObject {
     }
   }
 
+  void theRestoreQuestionSaysWhichProgramsAreOverwrittenAndWhichStay() {
+    QTemporaryDir dir;
+    auto form = MakeForm();
+    answers_.folderAnswer = dir.filePath("b");
+    Trigger(*form, "MenuBackUpSampler");
+    QCOMPARE(answers_.messages, QStringList());
+    // Meanwhile the sampler has a third program, for which the backup holds none.
+    s9::ProgramHeader header;
+    s9::HeaderLoadDefaults(header, 1);
+    s9::CopyName("THIRD", header.name);
+    s9::Keygroup keygroup;
+    s9::KeygroupLoadDefaults(keygroup);
+    QVERIFY(form->port().virtualSampler().SetProgram(2, header, {keygroup}));
+
+    answers_.answerYes = true;
+    Trigger(*form, "MenuRestoreBackup");
+    QCOMPARE(answers_.messages.size(), 1);
+    const QString& question = answers_.messages[0];
+    QVERIFY2(question.contains(
+                 "\nEach of the backup's 3 samples arrives as a sample of its own: 3 in place of "
+                 "the sampler's sample 0 \"KICK\", sample 1 \"SAW LOOP\" and sample 2 \"PAD "
+                 "ALT\" (the same names).\n"),
+             qPrintable(question));
+    QVERIFY2(question.contains("\nThe backup's 2 programs are sent as programs 0 and 1, over the "
+                               "sampler's program 0 \"DEMO KIT\" and program 1 \"PAD\".\nThe "
+                               "sampler keeps program 2 \"THIRD\" as it is.\n"),
+             qPrintable(question));
+    QVERIFY2(question.endsWith("\nThe overall settings are sent; the sampler keeps its baud rate."),
+             qPrintable(question));
+    const QStringList log = LogLines(*form);
+    QCOMPARE(log[log.size() - 2], QString("kept as they were: program 2 \"THIRD\"."));
+    QVERIFY(form->port().virtualSampler().FindProgramMessage(2) != nullptr);
+  }
+
   void escapeStopsABackupAndTheManifestSaysItIsIncomplete() {
     QTemporaryDir dir;
     auto form = MakeForm();

@@ -472,7 +472,7 @@ TEST_F(BackupRestore, TheProgramsOfTheBackupOverwriteByNumberAndTheOthersAreKept
   ASSERT_EQ(Restore(target, dir / "b", {false, true, false}), RestoreResult::kDone)
       << target.fe.lines.back();
   EXPECT_TRUE(Logged(target.fe.lines,
-                     "the backup's 2 programs are sent as programs 0 to 1, over the sampler's "
+                     "the backup's 2 programs are sent as programs 0 and 1, over the sampler's "
                      "program 0 \"OLD A\" and program 1 \"OLD B\"."));
   EXPECT_TRUE(Logged(target.fe.lines, "the sampler keeps program 2 \"THIRD\" as it is."));
   ASSERT_GE(target.fe.lines.size(), 2u);

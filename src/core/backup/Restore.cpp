@@ -249,8 +249,8 @@ std::vector<std::string> ProgramList(const std::vector<NamedIndex>& programs) {
 }
 
 std::string NumbersText(std::size_t count) {
-  if (count == 1) {
-    return "program 0";
+  if (count <= 2) {
+    return count == 1 ? "program 0" : "programs 0 and 1";
   }
   return "programs 0 to " + std::to_string(count - 1);
 }
@@ -489,6 +489,10 @@ std::vector<std::string> DescribeRestore(const CheckedBackup& backup, const Rest
       lines.push_back("the sampler keeps its " + Plural(others, "other sample", "other samples") +
                       ".");
     }
+  }
+  if (parts.programs && backup.programNames.empty() && !held.programs.empty()) {
+    lines.push_back("the backup holds no programs: the sampler keeps its " +
+                    Plural(held.programs.size(), "program", "programs") + ".");
   }
   if (parts.programs && !backup.programNames.empty()) {
     const std::size_t count = backup.programNames.size();
