@@ -1,8 +1,10 @@
 // The sample parameter editor, opened through the main window's "Edit Sample
 // Parameters" on the built-in virtual S950: what it shows when it opens, the
 // track bars and up-downs moving in step under the coupling rules, a marker
-// dragged in the waveform, a send that the sampler then holds, a refused
-// field, a .aki file edited in place, and what "Play" says without sound.
+// dragged in the waveform, points typed into their boxes, a send that the
+// sampler then holds (a one-shot sample without a loop too), a refused field,
+// a .aki file edited in place, what "Play" says without sound, and the
+// question before edits are dropped.
 #include <QAbstractItemView>
 #include <QAction>
 #include <QAudioDevice>
@@ -81,6 +83,22 @@ class SampleParamsEditorTest : public QObject {
   }
 
   s9::VirtualSampler& Sampler() { return form_->port().virtualSampler(); }
+
+  // Half a second after a send the sample is loaded again, and the list of
+  // samples drops down.
+  void WaitForReload(TFormEditSampParms& editor) {
+    auto* names = Child<QComboBox>(editor, "ComboBoxSampNames");
+    QTRY_VERIFY(names->view()->isVisible());
+    names->hidePopup();
+  }
+
+  // The sample as the sampler holds it: named `name`, and otherwise `given`.
+  void ExpectHeld(int number, const char* name, const s9::SampParms& given) {
+    s9::SampParms held = Sampler().FindSample(number)->parms;
+    QCOMPARE(QString::fromLatin1(s9::NameText(held.name)), QString(name));
+    held.name = given.name;  // the sampler keeps the padding's blanks behind the name
+    QCOMPARE(held, given);
+  }
 
   // Track bar and up-down values of the three points.
   QList<int> Points(TFormEditSampParms& editor) {
@@ -167,6 +185,54 @@ class SampleParamsEditorTest : public QObject {
     QCOMPARE(Control<QLabel>(*editor, "LabelStartTime")->text(), QString("156.25"));
   }
 
+  void typedPointsAreTakenOnEnterOrLeavingTheBox() {
+    QPointer<TFormEditSampParms> editor = Open();
+    Select(*editor, kSawLoop);  // 8000 words, loop point 4799
+    QApplication::setActiveWindow(editor);
+    QVERIFY(QTest::qWaitForWindowActive(editor));
+    auto* end = Control<QSpinBox>(*editor, "UpDownEnd");
+    end->setFocus();
+    QTest::keyClick(end, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(end, "3000");
+    // Not at each digit: the other points are not dragged to 3, 30 and 300.
+    QCOMPARE(Points(*editor), (QList<int>{0, 0, 7999, 7999, 4799, 4799}));
+    QTest::keyClick(end, Qt::Key_Return);
+    // The end typed below the loop point takes the loop point along.
+    QCOMPARE(Points(*editor), (QList<int>{0, 0, 3000, 3000, 3000, 3000}));
+
+    // Backspace, and leaving the box.
+    auto* loop = Control<QSpinBox>(*editor, "UpDownLoop");
+    loop->setFocus();
+    QTest::keyClick(loop, Qt::Key_End);
+    QTest::keyClick(loop, Qt::Key_Backspace);
+    QCOMPARE(loop->text(), QString("300"));
+    Control<QLineEdit>(*editor, "EditLoudness")->setFocus();
+    QCOMPARE(Points(*editor), (QList<int>{0, 0, 3000, 3000, 300, 300}));
+    QCOMPARE(Control<QLabel>(*editor, "LabelLoopLength")->text(), QString("2700"));
+
+    // A start typed above the end pushes the end and the loop point.
+    auto* start = Control<QSpinBox>(*editor, "UpDownStart");
+    start->setFocus();
+    QTest::keyClick(start, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(start, "3500");
+    QTest::keyClick(start, Qt::Key_Enter);
+    QCOMPARE(Points(*editor), (QList<int>{3500, 3500, 3500, 3500, 3500, 3500}));
+
+    // A number typed and sent at once (Ctrl+F3 moves no focus) is the one sent.
+    start->setFocus();
+    QTest::keyClick(start, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(start, "100");
+    loop->setFocus();
+    QTest::keyClick(loop, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(loop, "2500");
+    QTest::keyClick(loop, Qt::Key_F3, Qt::ControlModifier);
+    QCOMPARE(answers_.messages, QStringList());
+    const s9::SampParms held = Sampler().FindSample(kSawLoop)->parms;
+    QCOMPARE(held.start, 100u);
+    QCOMPARE(held.end, 3500u);
+    QCOMPARE(held.loopLength, 1000u);
+  }
+
   void markerDraggedInTheWaveformMovesItsTrackBar() {
     QPointer<TFormEditSampParms> editor = Open();
     Select(*editor, kSawLoop);
@@ -234,6 +300,66 @@ class SampleParamsEditorTest : public QObject {
     QCOMPARE(Control<QLineEdit>(*editor, "EditFinePitch")->text(), QString("1"));
     QCOMPARE(names->currentText(), QString("SAW 2"));
     QVERIFY(Control<QPushButton>(*editor, "ButtonSendOrSave")->isEnabled());
+  }
+
+  // The sampler holds KICK as a one-shot sample without a loop (0 words).
+  void oneShotWithoutLoopIsSentBackAndRenamed() {
+    QPointer<TFormEditSampParms> editor = Open();
+    const s9::SampParms given = Sampler().FindSample(kKick)->parms;
+    QCOMPARE(given.loopLength, 0u);
+    auto* send = Control<QPushButton>(*editor, "ButtonSendOrSave");
+    QTest::mouseClick(send, Qt::LeftButton);
+    QCOMPARE(answers_.messages, QStringList());
+    QCOMPARE(MessagesSent(*form_, kSampleHeaderFunction), 1);
+    ExpectHeld(kKick, "KICK", given);
+    QVERIFY(!QTest::currentTestFailed());
+
+    WaitForReload(*editor);
+    Control<QComboBox>(*editor, "ComboBoxSampNames")->setEditText("KICK3");
+    QTest::mouseClick(send, Qt::LeftButton);
+    QCOMPARE(answers_.messages, QStringList());
+    ExpectHeld(kKick, "KICK3", given);
+    QVERIFY(!QTest::currentTestFailed());
+
+    // Made looping, the loop of no words is refused.
+    WaitForReload(*editor);
+    Control<QRadioButton>(*editor, "RadioLooping")->setChecked(true);
+    QTest::mouseClick(send, Qt::LeftButton);
+    QCOMPARE(answers_.messages, QStringList{"Loop length must be 5 to 4409!"});
+    QCOMPARE(MessagesSent(*form_, kSampleHeaderFunction), 2);
+  }
+
+  void closingAsksOnlyWhenTheFieldsDifferFromWhatWasLoadedOrSent() {
+    // Unchanged: it closes without asking.
+    QPointer<TFormEditSampParms> editor = Open();
+    Control<QLineEdit>(*editor, "EditNominalPitch")->setText("60");  // +3C, as shown
+    editor->close();
+    QTRY_VERIFY(editor.isNull());
+    QCOMPARE(questions_, QStringList());
+
+    editor = Open();
+    Control<QLineEdit>(*editor, "EditLoudness")->setText("9");
+    editor->close();
+    QCOMPARE(questions_, QStringList{"Discard changes?"});
+    QTest::qWait(0);
+    QVERIFY(!editor.isNull() && editor->isVisible());
+
+    // Sent, the edits are what the sampler holds.
+    QTest::mouseClick(Control<QPushButton>(*editor, "ButtonSendOrSave"), Qt::LeftButton);
+    QCOMPARE(Sampler().FindSample(kKick)->parms.loudnessOffset, 9);
+    questions_.clear();
+    editor->close();
+    QTRY_VERIFY(editor.isNull());
+    QCOMPARE(questions_, QStringList());
+
+    // A point typed counts, entered or not; Yes lets it go.
+    editor = Open();
+    Control<QLineEdit>(*editor, "EditEnd")->setText("4000");
+    yes_ = true;
+    editor->close();
+    QCOMPARE(questions_, QStringList{"Discard changes?"});
+    QTRY_VERIFY(editor.isNull());
+    QCOMPARE(MessagesSent(*form_, kSampleHeaderFunction), 1);
   }
 
   void refusedFieldKeepsTheEditsAndSendsNothing() {

@@ -328,6 +328,21 @@ TEST(SampParmsFields, NewNameAloneChangesNoOtherField) {
   }
 }
 
+TEST(SampParmsFields, AnEditBesideTheNameKeepsThePaddingBehindIt) {
+  SampParms rec = OneShotWithoutLoop();
+  // As the sampler keeps it: "KICK", its NUL, then the padding's blanks.
+  std::fill(rec.name.begin() + 5, rec.name.end(), ' ');
+  const NameArea given = rec.name;
+  SampParmsFields fields = SampParmsToFields(rec);
+  fields.loudness = "3";
+  ASSERT_FALSE(CheckSampParmsFields(fields, rec));
+  EXPECT_EQ(rec.name, given);
+
+  fields.name = "KICK3";
+  ASSERT_FALSE(CheckSampParmsFields(fields, rec));
+  EXPECT_EQ(NameText(rec.name), "KICK3");
+}
+
 // --- Edits since the last load, send or save ----------------------------------------------
 
 TEST(SampParmsModified, TextsThatMakeTheSameRecordAreNoEdit) {

@@ -168,7 +168,11 @@ std::optional<SampParmsFieldError> CheckSampParmsFields(SampParmsFields& fields,
   if (!IsValidName(fields.name)) {
     return Refused(F::kName, "Sample name must be 1-10 ASCII characters!");
   }
-  CopyName(fields.name, out.name);
+  // The sampler keeps the blanks of a name's padding behind its end, and a
+  // .aki file stores them: they stay unless the name changes.
+  if (fields.name != NameText(rec.name)) {
+    CopyName(fields.name, out.name);
+  }
 
   const int key = NameToKey(fields.nominalPitch);
   if (key < kLowestKey || key > kHighestKey) {

@@ -242,10 +242,11 @@ void TFormEditSampParms::CreateControls() {
     box->setObjectName(Text(name));
     box->setRange(0, 0);
     box->setMinimumWidth(100);
-    // The edit beside the arrows only shows the value; the arrows step it.
-    auto* edit = box->findChild<QLineEdit*>();
-    edit->setObjectName(Text(editName));
-    edit->setReadOnly(true);
+    // A point can be typed as well as stepped: it is taken on Enter or when
+    // the box loses the focus, not at each digit, so that typing 4000 does
+    // not drag the other points to 4, 40 and 400 on the way.
+    box->setKeyboardTracking(false);
+    box->findChild<QLineEdit*>()->setObjectName(Text(editName));
     return box;
   };
   TBStart = slider("TBStart");
@@ -538,6 +539,7 @@ int TFormEditSampParms::ParmsToGui(s9::SampParmsMode mode) {
     editor_.mode = mode;
     SetSaveEnabled(true);
     UpdateTimeLabels();
+    editor_.MarkUnmodified(FieldsFromGui());
   } catch (const std::exception&) {
     result = -100;
   }
@@ -545,18 +547,38 @@ int TFormEditSampParms::ParmsToGui(s9::SampParmsMode mode) {
   return result;
 }
 
+s9::SampParmsFields TFormEditSampParms::FieldsFromGui() const {
+  s9::SampParmsFields f;
+  f.name = NameBytes(ComboBoxSampNames->currentText());
+  f.nominalPitch = EditNominalPitch->text().toStdString();
+  f.finePitch = EditFinePitch->text().toStdString();
+  f.loudness = EditLoudness->text().toStdString();
+  f.positions = Positions();
+  // None checked: the record's mode is none the editor knows.
+  f.loopingMode = RadioLooping->isChecked()       ? s9::kLoopLooping
+                  : RadioAlternating->isChecked() ? s9::kLoopAlternating
+                  : RadioOneShot->isChecked()     ? s9::kLoopOneShot
+                                                  : 0;
+  f.reversed = RadioReversed->isChecked();
+  return f;
+}
+
+void TFormEditSampParms::TakeTypedPositions() {
+  // A number typed into a box and neither entered nor left yet.
+  for (QSpinBox* box : {UpDownStart, UpDownEnd, UpDownLoop}) {
+    box->interpretText();
+  }
+}
+
+bool TFormEditSampParms::HasUnsavedChanges() {
+  TakeTypedPositions();
+  return editor_.IsModified(FieldsFromGui());
+}
+
 int TFormEditSampParms::ParmsFromGui() {
   try {
-    s9::SampParmsFields f;
-    f.name = NameBytes(ComboBoxSampNames->currentText());
-    f.nominalPitch = EditNominalPitch->text().toStdString();
-    f.finePitch = EditFinePitch->text().toStdString();
-    f.loudness = EditLoudness->text().toStdString();
-    f.positions = Positions();
-    f.loopingMode = RadioLooping->isChecked()       ? s9::kLoopLooping
-                    : RadioAlternating->isChecked() ? s9::kLoopAlternating
-                                                    : s9::kLoopOneShot;
-    f.reversed = RadioReversed->isChecked();
+    TakeTypedPositions();
+    s9::SampParmsFields f = FieldsFromGui();
     const auto error = s9::CheckSampParmsFields(f, editor_.rec);
     ComboBoxSampNames->setEditText(NameText(f.name));
     if (error) {
@@ -599,6 +621,7 @@ void TFormEditSampParms::MenuSaveClick() {
         ShowMessage(Text("Unable to save file: \"") + FromPath(editor_.akiPath) +
                     Text("\" SaveSampParmsToFile(), (code=") + QString::number(code) + ')');
       } else if (code == 0) {
+        editor_.MarkUnmodified(FieldsFromGui());
         SetStatus(Text("Saved into ") + FromPath(editor_.akiPath));
       }
     } else if (editor_.mode == s9::SampParmsMode::kMachine) {
@@ -632,6 +655,9 @@ int TFormEditSampParms::SendParmsToMachine(int index) {
   if (position < 0) {
     return position;
   }
+  // The sampler holds what the controls show (and shows it again when the
+  // sample is loaded anew).
+  editor_.MarkUnmodified(FieldsFromGui());
   const int code = RefreshSamplesInComboBox(position);
   if (code == 0) {
     if (ComboBoxSampNames->count() > 0) {
@@ -850,6 +876,7 @@ void TFormEditSampParms::ButtonShowWaveformClick() {
 }
 
 void TFormEditSampParms::ButtonPlayClick() {
+  TakeTypedPositions();
   const std::vector<int16_t>* words = ShownWords();
   if (words == nullptr || frequency_ == 0) {
     return;

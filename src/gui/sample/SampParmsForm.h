@@ -55,6 +55,7 @@ class TFormEditSampParms : public EditorWindow {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool HasUnsavedChanges() override;
 
  private:
   void CreateControls();
@@ -85,6 +86,10 @@ class TFormEditSampParms : public EditorWindow {
   int LoadProgramFromMachine(int index);
   int ParmsToGui(s9::SampParmsMode mode);
   int ParmsFromGui();
+  // What the controls hold, unchecked.
+  s9::SampParmsFields FieldsFromGui() const;
+  // A point typed and not yet entered is taken as if Enter had been pressed.
+  void TakeTypedPositions();
   int SendParmsToMachine(int index);
   // The record of a .aki file (the open dialog has chosen it), and its words.
   int LoadFromAkiFile(const std::filesystem::path& path);
