@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 
 #include "core/codec/LittleEndian.h"
 #include "core/program/ProgramTransfer.h"
@@ -58,6 +59,15 @@ class SendSample : public ::testing::Test {
       it += kDataPacketLength;
     }
     return packets;
+  }
+
+  // Where the first dump header ends in the sent bytes (after the packets
+  // that follow, the EEX that closes it is the first such byte).
+  std::size_t SentDumpHeaderAt() {
+    const auto& sent = sim.sim.SentBytes();
+    const std::vector<uint8_t> headerStart = Hex("F0 7E 01");
+    auto it = std::search(sent.begin(), sent.end(), headerStart.begin(), headerStart.end());
+    return static_cast<std::size_t>(it - sent.begin()) + kDumpHeaderLength;
   }
 
   std::vector<uint8_t> SentDumpHeader() {
@@ -135,10 +145,18 @@ TEST_F(SendSample, PacketRefusedThreeTimesTruncatesTheSample) {
   EXPECT_TRUE(Logged(lines, "sent 300 of 1000 sample words!"));
   EXPECT_TRUE(Logged(lines, "sample length was truncated!"));
   EXPECT_FALSE(Logged(lines, "sample written ok!"));
-  EXPECT_EQ(sim.CountSent(kCatalogRequest), 1) << "no renaming";
+  EXPECT_EQ(sim.CountSent(kCatalogRequest), 2) << "no renaming, only the look for what was left";
+  EXPECT_TRUE(Logged(lines,
+                     "Partial sample 0 \"00\" (300 of 1000 words) is left on the "
+                     "sampler: delete it there."));
   const auto& sent = sim.sim.SentBytes();
-  EXPECT_EQ(sent.end()[-9], EEX) << "the dump is closed before function 6";
+  const auto eex = std::find(sent.begin() + static_cast<long>(SentDumpHeaderAt()), sent.end(), EEX);
+  ASSERT_NE(eex, sent.end());
+  EXPECT_EQ(std::vector<uint8_t>(eex + 1, eex + 1 + static_cast<long>(kCatalogRequest.size())),
+            kCatalogRequest)
+      << "the dump is closed before anything else";
   EXPECT_EQ(sim.CountSent(kFunction6), 1);
+  EXPECT_TRUE(std::equal(kFunction6.rbegin(), kFunction6.rend(), sent.rbegin()));
 }
 
 TEST_F(SendSample, PacketRefusedOnceIsRepeated) {
@@ -269,6 +287,178 @@ TEST(SendRoundTrip, WavCarriesPointsModesAndFlags) {
   }
 }
 
+TEST(SendRoundTrip, ShortSamplesGoBackAsTheyCame) {
+  // A single-cycle waveform of 59 words gives a .aki file of 194 bytes, less
+  // than one packet's worth; it must go back all the same.
+  for (const std::size_t words : {1u, 2u, 59u}) {
+    TempDir dir;
+    SimMachine source{VirtualSampler()};
+    SampParms rec;
+    CopyName("CYCLE", rec.name);
+    rec.frequency = 31250;
+    rec.pitch = 960;
+    rec.end = static_cast<uint32_t>(words - 1);
+    rec.loopingMode = kLoopOneShot;
+    std::vector<int16_t> wave(words);
+    for (std::size_t i = 0; i < words; ++i) {
+      wave[i] = static_cast<int16_t>((i * 4096 / words) - 2048);
+    }
+    ASSERT_EQ(source.sampler.AddSample(rec, wave), 0);
+    const auto aki = dir / "CYCLE.aki";
+    ASSERT_GT(GetSample(source.machine, aki, 0), 0) << words;
+    EXPECT_EQ(std::filesystem::file_size(aki), 76 + 2 * words);
+
+    SimMachine target{VirtualSampler()};
+    std::string why;
+    ASSERT_TRUE(PutSample(target.machine, aki, &why)) << words << ": " << why;
+    const auto* back = target.sampler.FindSample(0);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(NameText(back->parms.name), "CYCLE");
+    EXPECT_EQ(back->words, wave);
+    EXPECT_EQ(back->parms.period, source.sampler.FindSample(0)->parms.period);
+  }
+}
+
+// --- What a send that did not end well leaves on the sampler ------------------------
+
+// The demo machine holds KICK, SAW LOOP and PAD ALT as samples 0, 1, 2, so a
+// new sample goes to number 3.
+struct PartialRow {
+  const char* name;
+  const char* file;   // sent as a 1000-frame WAV file
+  const char* fault;  // empty: none
+  bool escape;        // Escape after the first packet has arrived
+  const char* line;   // what the log and the batch's message say; empty: nothing is left
+};
+
+const PartialRow kPartialRows[] = {
+    {"NakStorm", "TONE.wav", "nak-packet:5:3", false,
+     "Partial sample 3 \"03\" (300 of 1000 words) is left on the sampler: delete it there"},
+    {"Escape", "TONE.wav", "", true,
+     "Partial sample 3 \"03\" (60 of 1000 words) is left on the sampler: delete it there"},
+    {"OverASampleOfTheSameName", "SAW LOOP.wav", "nak-packet:5:3", false,
+     "Partial sample 1 \"01\" (300 of 1000 words) is left on the sampler in place of "
+     "\"SAW LOOP\": delete it there"},
+    // The virtual sampler keeps nothing of a dump of no words.
+    {"NothingArrived", "TONE.wav", "nak-packet:0:3", false, ""},
+    {"HeaderRefused", "TONE.wav", "nak-dump-header", false, ""},
+    // The sampler stops answering after packet 8: the catalog cannot say.
+    {"SamplerFallsSilent", "TONE.wav", "silence-after:12", false,
+     "The sampler may hold a partial sample 3 \"03\" (540 of 1000 words sent): look for it in "
+     "its catalog and delete it there"},
+    // ... or after the closing EEX: every word arrived, the name could not.
+    {"SilentBeforeTheName", "TONE.wav", "silence-after:21", false,
+     "The sampler may hold sample 3 \"03\" (all 1000 words, without its name): look for it in "
+     "its catalog and rename or delete it there"},
+};
+
+void PrintTo(const PartialRow& row, std::ostream* os) {
+  *os << row.name;
+}
+
+class PartialSamples : public ::testing::TestWithParam<PartialRow> {};
+
+TEST_P(PartialSamples, TheFailureNamesWhatWasLeft) {
+  const PartialRow& row = GetParam();
+  TempDir dir;
+  SimMachine sim;
+  const auto path = dir / row.file;
+  WriteFileBytes(path, MonoRamp(1000, 16, 20000));
+  if (*row.fault != '\0') {
+    sim.sampler.AddFault(*ParseFault(row.fault));
+  }
+  if (row.escape) {
+    sim.fe.onLine = [&](const std::string& line) {
+      if (line == ".") {
+        sim.machine.RequestAbort();
+      }
+    };
+  }
+  sim.machine.FileList = {path};
+  EXPECT_FALSE(SendFileList(sim.machine));
+  ASSERT_EQ(sim.fe.messages.size(), 1u);
+  const std::string& message = sim.fe.messages[0];
+  const std::string line = row.line;
+  if (line.empty()) {
+    EXPECT_EQ(message.find("sampler may hold"), std::string::npos) << message;
+    EXPECT_EQ(message.find("left on the sampler"), std::string::npos) << message;
+    EXPECT_EQ(sim.sampler.Samples().size(), 3u);
+    return;
+  }
+  EXPECT_TRUE(Logged(sim.fe.lines, line + ".")) << "the log says it";
+  EXPECT_TRUE(message.ends_with("\n" + line + "."))
+      << "so does the batch's message, in the window and the CLI: " << message;
+  if (row.escape) {
+    EXPECT_EQ(message.find("Could not send \"" + path.string() + "\": stopped by the user"), 0u)
+        << message;
+  }
+  EXPECT_EQ(sim.machine.BusyCounter, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sends, PartialSamples, ::testing::ValuesIn(kPartialRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PartialSampleRetry, ARetryReplacesWhatItsFailedAttemptLeft) {
+  // Packet 5 is refused three times per failed attempt: the first attempt
+  // fails; the retry either goes through or fails the same way.
+  for (const bool retryFails : {false, true}) {
+    TempDir dir;
+    SimMachine sim;
+    sim.sampler.AddFault({FaultKind::kNakPacket, 5, retryFails ? 6 : 3});
+    const auto path = dir / "TONE.wav";
+    WriteFileBytes(path, MonoRamp(1000, 16, 20000));
+
+    SampleSendAttempt attempt;
+    ASSERT_FALSE(PutSample(sim.machine, path, attempt));
+    const PartialSample left{3, "03", "", 300, 1000, true};
+    EXPECT_EQ(attempt.partial, left);
+    EXPECT_EQ(attempt.failure, "only 300 of 1000 sample words arrived");
+
+    EXPECT_EQ(PutSample(sim.machine, path, attempt), !retryFails);
+    EXPECT_TRUE(
+        Logged(sim.fe.lines, "sending to sample 3 \"03\" again, which an earlier attempt left"));
+    EXPECT_EQ(sim.sampler.Samples().size(), 4u) << "one number for both attempts";
+    const auto* sample = sim.sampler.FindSample(3);
+    ASSERT_NE(sample, nullptr);
+    if (retryFails) {
+      EXPECT_EQ(attempt.partial, left);
+    } else {
+      EXPECT_EQ(attempt.partial, std::nullopt);
+      EXPECT_EQ(NameText(sample->parms.name), "TONE");
+      EXPECT_EQ(sample->words.size(), 1000u);
+    }
+  }
+}
+
+TEST(PartialSampleRetry, ALeftoverThatIsGoneIsNotSoughtAgain) {
+  // The user deleted the partial sample between the attempts (or it never
+  // was): the retry looks up its number as a first attempt does.
+  TempDir dir;
+  SimMachine sim;
+  const auto path = dir / "TONE.wav";
+  WriteFileBytes(path, MonoRamp(1000, 16, 20000));
+  SampleSendAttempt attempt;
+  attempt.partial = PartialSample{7, "07", "", 300, 1000, true};
+  ASSERT_TRUE(PutSample(sim.machine, path, attempt));
+  EXPECT_EQ(NameText(sim.sampler.FindSample(3)->parms.name), "TONE");
+  EXPECT_FALSE(sim.sampler.FindSample(7));
+}
+
+TEST(SendToAGivenNumber, TheCallerChoosesTheNumber) {
+  // A restore puts two samples of the same name on the sampler as two: the
+  // number is its choice, not the look-up by name.
+  TempDir dir;
+  SimMachine sim;
+  const auto path = dir / "KICK.wav";
+  WriteFileBytes(path, MonoRamp(100, 16, 20000));
+  SampleSendAttempt attempt;
+  attempt.number = 3;
+  ASSERT_TRUE(PutSample(sim.machine, path, attempt)) << attempt.failure;
+  EXPECT_EQ(NameText(sim.sampler.FindSample(0)->parms.name), "KICK") << "left alone";
+  EXPECT_EQ(NameText(sim.sampler.FindSample(3)->parms.name), "KICK");
+  EXPECT_EQ(sim.sampler.FindSample(3)->words.size(), 100u);
+}
+
 // --- Batches -----------------------------------------------------------------------
 
 class Batch : public SendSample {
@@ -336,7 +526,9 @@ TEST_F(Batch, AnUndeliveredSampleStopsTheBatchAndSaysWhatWasNotSent) {
   EXPECT_EQ(
       sim.fe.messages,
       std::vector<std::string>{"Could not send \"" + a.string() +
-                               "\": only 60 of 100 sample words arrived.\nNot sent:\n\"" +
+                               "\": only 60 of 100 sample words arrived.\nPartial sample 0 \"00\" "
+                               "(60 of 100 words) is left on the sampler: delete it there.\nNot "
+                               "sent:\n\"" +
                                a.string() + "\"\n\"" + p.string() + "\"\n\"" + b.string() + "\""});
   const auto& lines = sim.fe.lines;
   const auto listed = std::find(lines.begin(), lines.end(), "files not sent:");

@@ -53,25 +53,36 @@ struct Row {
   const char* fault;  // for kFault
   bool succeeds;
   const char* logged;  // a line the log must hold; empty for none
+  // Sending a sample: what the log says the sampler was left with; empty for
+  // nothing.
+  const char* partial = "";
 };
 
 const Row kRows[] = {
     // Sending a sample.
     {"SendWhole", Op::kSendSample, Trouble::kNone, "", true, "sample written ok! (index=3)"},
     {"SendNakThreeTimes", Op::kSendSample, Trouble::kFault, "nak-packet:5:3", false,
-     "sent 300 of 1000 sample words!"},
+     "sent 300 of 1000 sample words!",
+     "Partial sample 3 \"03\" (300 of 1000 words) is left on the sampler: delete it there."},
     {"SendNakOnHeader", Op::kSendSample, Trouble::kFault, "nak-dump-header", false,
      "packet \"not-acknowledge\" (NAK) received! memory full? (block=0)"},
     {"SendHandshakesStop", Op::kSendSample, Trouble::kFault, "silence-after:12", false,
-     "timeout receiving acknowledge (ACK) at data-block 9"},
+     "timeout receiving acknowledge (ACK) at data-block 9",
+     "The sampler may hold a partial sample 3 \"03\" (540 of 1000 words sent): look for it in "
+     "its catalog and delete it there."},
     {"SendEscapeBefore", Op::kSendSample, Trouble::kEscapeBefore, "", true,
      "sample written ok! (index=3)"},
+    // The stop ends the wait for the handshake of packet 1, which the sampler
+    // had taken: its own header tells.
     {"SendEscapeDuring", Op::kSendSample, Trouble::kEscapeDuring, "", false,
-     "user aborted transmit!"},
+     "user aborted transmit!",
+     "Partial sample 3 \"03\" (120 of 1000 words) is left on the sampler: delete it there."},
     {"SendEscapeAtTheFirstWait", Op::kSendSample, Trouble::kEscapeAtFirstWait, "", false,
      "receive aborted by user!"},
     {"SendPortVanishes", Op::kSendSample, Trouble::kPortVanishes, "", false,
-     "Serial port /dev/ttyUSB0 stopped working."},
+     "Serial port /dev/ttyUSB0 stopped working.",
+     "The sampler may hold a partial sample 3 \"03\" (60 of 1000 words sent): look for it in "
+     "its catalog and delete it there."},
     // Receiving a sample into a file that exists (the user confirmed it).
     {"ReceiveWhole", Op::kReceiveSample, Trouble::kNone, "", true, ""},
     {"ReceiveBadChecksum", Op::kReceiveSample, Trouble::kFault, "bad-checksum:3", false,
@@ -118,6 +129,21 @@ class TransferFaults : public ::testing::TestWithParam<Row> {
   bool Sent(const std::vector<uint8_t>& what) const {
     const auto& sent = sim.sim.SentBytes();
     return std::search(sent.begin(), sent.end(), what.begin(), what.end()) != sent.end();
+  }
+  // The packets that follow the dump header end with a lone EEX (a packet
+  // starts with its block number, never with a status byte).
+  bool DumpClosed() const {
+    const auto& sent = sim.sim.SentBytes();
+    const std::vector<uint8_t> headerStart = Hex("F0 7E 01");
+    auto it = std::search(sent.begin(), sent.end(), headerStart.begin(), headerStart.end());
+    if (sent.end() - it < static_cast<long>(kDumpHeaderLength)) {
+      return false;
+    }
+    it += kDumpHeaderLength;
+    while (sent.end() - it > static_cast<long>(kDataPacketLength) && *it < 0x80) {
+      it += kDataPacketLength;
+    }
+    return it != sent.end() && *it == EEX;
   }
   static bool Exists(const std::filesystem::path& path) { return std::filesystem::exists(path); }
   static std::filesystem::path Tmp(std::filesystem::path path) { return path += ".tmp"; }
@@ -225,9 +251,17 @@ TEST_P(TransferFaults, EndsAsItShould) {
       if (row.trouble == Trouble::kEscapeAtFirstWait) {
         EXPECT_EQ(why, "stopped by the user");
       }
+      if (*row.partial != '\0') {
+        EXPECT_TRUE(Logged(row.partial)) << "missing: " << row.partial;
+      } else {
+        EXPECT_FALSE(std::any_of(sim.fe.lines.begin(), sim.fe.lines.end(), [](const auto& line) {
+          return line.find("left on the sampler") != std::string::npos ||
+                 line.starts_with("The sampler may hold");
+        })) << "nothing was left";
+      }
       if (row.trouble == Trouble::kEscapeDuring) {
         // The dump was closed, and no packet went out twice after the stop.
-        EXPECT_EQ(sim.sim.SentBytes().end()[-9], EEX);
+        EXPECT_TRUE(DumpClosed());
         EXPECT_FALSE(Logged("retrying 3 times..."));
         EXPECT_NE(why.find("stopped by the user"), std::string::npos) << why;
       }

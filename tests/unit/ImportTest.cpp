@@ -3,6 +3,7 @@
 // sizes that would lead a careless walk astray.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "core/codec/LittleEndian.h"
+#include "core/io/FileLimits.h"
 #include "core/sample/AkiFile.h"
 #include "core/sample/Import.h"
 #include "core/sample/WavExport.h"
@@ -278,7 +280,17 @@ TEST(ImportWavRefusals, EveryCheckLogsItsLine) {
       "bad file (6) ['fmt ' sub-section of WAVE_FORMAT_EXTENSIBLE is < 40 bytes!]";
 
   const Refusal cases[] = {
-      {"44 bytes", Riff({Fmt(1, 1, 22050, 2, 16), Data(0)}), "bad file (1)"},
+      // A header of 44 bytes is a recording of nothing, and says so; other
+      // files of under 45 bytes are no WAV files.
+      {"44 bytes", Riff({Fmt(1, 1, 22050, 2, 16), Data(0)}), "no audio frames"},
+      {"44 bytes, not WAVE", Patched(Riff({Fmt(1, 1, 22050, 2, 16), Data(0)}), 8, "AVI "),
+       "bad file (1)"},
+      {"44 bytes, data stated as 2 bytes", Riff({Fmt(1, 1, 22050, 2, 16), Data(0, 2)}),
+       "bad file (1)"},
+      {"44 bytes, RIFF length wrong", WithRiffLength(Riff({Fmt(1, 1, 22050, 2, 16), Data(0)}), 38),
+       "bad file (1)"},
+      {"12 bytes", Riff({}), "bad file (1)"},
+      {"4 bytes", Patched(std::vector<uint8_t>(4), 0, "RIFF"), "bad file (1)"},
       {"not RIFF", Patched(good, 0, "RIFX"), "bad file (2) [no 'RIFF' preamble!]"},
       {"RIFF length one short", WithRiffLength(good, 55),
        "bad file (3), (file_size = 63, iBytesRead = 64)!"},
@@ -329,7 +341,7 @@ TEST(ImportWavRefusals, EveryCheckLogsItsLine) {
       {"data length that wraps 32 bits", Riff({Fmt(1, 1, 22050, 2, 16), Data(20, 0xFFFFFFFE)}),
        "error: [dataPtr+dataLength > fileBuf+iBytesRead!]"},
       {"no frames at all", Riff({Fmt(1, 1, 22050, 2, 16), Data(0), Junk("LIST", 4)}),
-       "error: no sample frames in the data chunk!"},
+       "no audio frames"},
   };
   for (const Refusal& c : cases) {
     RecordingFrontend fe;
@@ -339,6 +351,33 @@ TEST(ImportWavRefusals, EveryCheckLogsItsLine) {
     ASSERT_FALSE(fe.lines.empty()) << c.name;
     EXPECT_EQ(fe.lines.back(), c.lastLine) << c.name;
     EXPECT_TRUE(fe.messages.empty()) << c.name;
+  }
+}
+
+TEST(ImportWavRates, OnlyRatesWhosePeriodTheDumpHeaderCarries) {
+  // The period (1e9 / rate ns) travels in 21 bits: from 477 Hz down it would
+  // not fit (476 Hz: 2,100,840 ns) and would arrive wrapped round, and 0 Hz
+  // has no period at all.
+  const struct {
+    uint32_t rate;
+    std::optional<uint32_t> period;  // nothing: refused
+  } cases[] = {
+      {0, std::nullopt}, {1, std::nullopt}, {476, std::nullopt}, {477, 2'096'436},
+      {478, 2'092'050},  {44100, 22675},    {96000, 20000},  // capped at 49,999 Hz, as before
+  };
+  for (const auto& c : cases) {
+    RecordingFrontend fe;
+    SampParms parms;
+    SampleSource source;
+    const bool ok =
+        ImportWav(Riff({Fmt(1, 1, c.rate, 2, 16), Data(20)}), "X", 14, true, parms, source, fe);
+    EXPECT_EQ(ok, c.period.has_value()) << c.rate;
+    if (c.period) {
+      EXPECT_EQ(parms.period, *c.period) << c.rate;
+    } else {
+      EXPECT_EQ(fe.lines.back(), "sample rate out of range: " + std::to_string(c.rate) +
+                                     " Hz (the sampler can be sent 477 Hz and above)");
+    }
   }
 }
 
@@ -922,6 +961,38 @@ SampParms WithLength(SampParms rec, uint32_t length) {
   return rec;
 }
 
+SampParms WithPeriod(SampParms rec, uint32_t period) {
+  rec.period = period;
+  return rec;
+}
+
+TEST(ImportAki, EverySampleFromOneWordUp) {
+  // A single-cycle waveform of 59 words is 194 bytes; one word makes 78. Any
+  // period the dump header carries goes, 0 too (the sampler said so).
+  const struct {
+    uint32_t words;
+    uint32_t period;
+  } cases[] = {{1, 45351}, {2, 45351}, {59, 45351}, {60, 45351}, {59, 2'097'151}, {59, 0}};
+  for (const auto& c : cases) {
+    SampParms rec = WithPeriod(WithLength(FullRecord(12), c.words), c.period);
+    rec.end = c.words - 1;
+    rec.loopLength = 0;
+    RecordingFrontend fe;
+    SampParms parms;
+    SampleSource source;
+    ASSERT_TRUE(ImportAki(AkiFile(rec, 2 * c.words), 14, parms, source, fe)) << c.words;
+    EXPECT_EQ(fe.lines, Lines{"Read " + std::to_string(76 + 2 * c.words) + " bytes"});
+    EXPECT_EQ(parms.length, c.words);
+    EXPECT_EQ(parms.period, c.period);
+    EXPECT_EQ(source.dataEnd, 76 + 2 * c.words);
+  }
+}
+
+std::vector<uint8_t> WithoutLastByte(std::vector<uint8_t> bytes) {
+  bytes.pop_back();
+  return bytes;
+}
+
 TEST(ImportAki, Refusals) {
   auto wrongMagic = AkiFile(FullRecord(12), 120);
   wrongMagic[3] = 0x1C;
@@ -930,7 +1001,20 @@ TEST(ImportAki, Refusals) {
     std::vector<uint8_t> file;
     Lines lines;
   } cases[] = {
-      {"195 bytes", AkiFile(FullRecord(12), 119), {"file is corrupt"}},
+      // The record cut short: no sample at all.
+      {"75 bytes", WithoutLastByte(AkiFile(FullRecord(12), 0)), {"file is corrupt"}},
+      {"the record alone",
+       AkiFile(FullRecord(12), 0),
+       {"Read 76 bytes",
+        "file is truncated: the record announces 60 sample words, the file holds 0!"}},
+      {"195 bytes",
+       AkiFile(FullRecord(12), 119),
+       {"Read 195 bytes",
+        "file is truncated: the record announces 60 sample words, the file holds 59!"}},
+      {"a period the dump header cannot carry",
+       AkiFile(WithPeriod(FullRecord(12), 2'097'152), 120),
+       {"Read 196 bytes",
+        "sample period out of range: 2097152 ns (the sampler can be sent at most 2097151 ns)"}},
       {"wrong magic", wrongMagic, {"Read 196 bytes", "File is not the right kind!"}},
       {"words of no bits",
        AkiFile(FullRecord(0), 120),
@@ -1007,24 +1091,53 @@ TEST(ImportReadFile, ReadsTheWholeFileOrSaysWhyNot) {
   }
 }
 
-TEST(ImportReadFile, FileThatCannotBeOpened) {
-  // A socket is a file that exists but cannot be opened for reading, whoever
-  // the user is.
+TEST(ImportReadFile, OnlyRegularFilesWithinTheLimitOfTheirKind) {
+  // A pipe would block the send for good and a device might never end; a
+  // file larger than any sample file of its kind is refused before it is read.
   TempDir dir;
-  const auto path = dir / "socket.wav";
+  const auto fifo = dir / "pipe.wav";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const auto socketPath = dir / "socket.wav";
   const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
   ASSERT_GE(fd, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  ASSERT_LT(path.string().size(), sizeof address.sun_path);
-  std::copy_n(path.string().c_str(), path.string().size() + 1, address.sun_path);
+  ASSERT_LT(socketPath.string().size(), sizeof address.sun_path);
+  std::copy_n(socketPath.string().c_str(), socketPath.string().size() + 1, address.sun_path);
   ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-  RecordingFrontend fe;
-  std::vector<uint8_t> buffer;
-  EXPECT_FALSE(ReadSampleFile(path, buffer, fe));
+  // Sparse files: no disk space is taken.
+  const auto sized = [&dir](const char* name, uint64_t size) {
+    const auto path = dir / name;
+    test::WriteFileBytes(path, {});
+    std::filesystem::resize_file(path, size);
+    return path;
+  };
+  const std::string notRegular =
+      "\": it is not a regular file (a device, a pipe, a socket or a folder).";
+  const std::string tooLarge = "\": it is too large for a file of its kind.";
+  const struct {
+    std::filesystem::path path;
+    std::string line;  // empty: read
+  } cases[] = {
+      {fifo, "cannot read \"" + fifo.string() + notRegular},
+      {socketPath, "cannot read \"" + socketPath.string() + notRegular},
+      {"/dev/zero", "cannot read \"/dev/zero" + notRegular},
+      {sized("big.aki", kMaxAkiFileBytes + 1),
+       "cannot read \"" + (dir / "big.aki").string() + tooLarge},
+      {sized("big.wav", kMaxWavFileBytes + 1),
+       "cannot read \"" + (dir / "big.wav").string() + tooLarge},
+      {sized("largest.aki", kMaxAkiFileBytes), ""},
+  };
+  for (const auto& c : cases) {
+    RecordingFrontend fe;
+    std::vector<uint8_t> buffer;
+    EXPECT_EQ(ReadSampleFile(c.path, buffer, fe), c.line.empty()) << c.path;
+    const Lines expected = c.line.empty() ? Lines{"file path: \"" + c.path.string() + "\""}
+                                          : Lines{"file path: \"" + c.path.string() + "\"", c.line};
+    EXPECT_EQ(fe.lines, expected) << c.path;
+    EXPECT_EQ(buffer.size(), c.line.empty() ? kMaxAkiFileBytes : 0u) << c.path;
+  }
   close(fd);
-  EXPECT_EQ(fe.lines,
-            (Lines{"file path: \"" + path.string() + "\"", "unable to open file, handle is 0!"}));
 }
 
 TEST(ImportFileName, ExtensionInAnyCase) {

@@ -59,8 +59,8 @@ bool SendFileList(Machine& machine) {
       ++programFiles;
       continue;
     }
-    std::string why;
-    const bool sent = PutSample(machine, path, &why);
+    SampleSendAttempt attempt;
+    const bool sent = PutSample(machine, path, attempt);
     // Each file is a command of its own, which starts by clearing a stop
     // request; one made while this file was finishing must still end the
     // batch here.
@@ -71,7 +71,12 @@ bool SendFileList(Machine& machine) {
     }
     if (!sent) {
       stoppedAt = i;
+      const std::string& why = attempt.failure;
       headline = "Could not send " + Quoted(path) + (why.empty() ? "" : ": " + why) + ".";
+      // What the sampler kept of it is the user's to delete: no message can.
+      if (attempt.partial) {
+        headline += "\n" + DescribePartialSample(*attempt.partial) + ".";
+      }
       break;
     }
   }
@@ -84,6 +89,10 @@ bool SendFileList(Machine& machine) {
   if (programFiles > 0 && machine.UserAbort) {
     if (std::find(notSent.begin(), notSent.end(), programs) == notSent.end()) {
       notSent.push_back(programs);
+    }
+    // A stop before any sample went (a batch of programs alone) still says so.
+    if (headline.empty()) {
+      headline = "Stopped by the user before " + Quoted(programs) + ".";
     }
   } else if (programFiles > 0) {
     programsSent = SendPrgFile(machine, programs);

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <string>
 #include <system_error>
@@ -12,7 +11,9 @@
 
 #include "core/codec/LittleEndian.h"
 #include "core/codec/S9utils.h"
+#include "core/io/ByteSource.h"
 #include "core/io/File.h"
+#include "core/io/FileLimits.h"
 #include "core/link/Frontend.h"
 #include "core/sample/WavFormat.h"
 
@@ -22,8 +23,6 @@ namespace {
 
 // A WAV file shorter than this cannot hold its header and one byte of data.
 constexpr std::size_t kMinWavFileBytes = 45;
-// A .aki file must hold its head and at least one packet's worth of words.
-constexpr std::size_t kMinAkiFileBytes = kAkiHeaderLength + kPacketDataBytes;
 
 // The extensible form of `fmt `: the plain 16 bytes, then the size of the
 // extension (22), the valid bits, the channel mask and a 16-byte sub-format
@@ -44,6 +43,17 @@ constexpr uint32_t kMaxSampleRate = 49999;
 // MIDI key 60 in 1/16 semitones: the pitch of a file that states none.
 constexpr uint16_t kDefaultPitch = 960;
 constexpr uint32_t kNanosecondsPerSecond = 1'000'000'000;
+// The dump header carries the period and the length in 21-bit groups. A
+// longer period would arrive wrapped round (1 Hz as 1,755,648 ns); the lowest
+// rate whose period fits is 477 Hz.
+constexpr uint32_t kMaxDumpHeaderValue = (1u << 21) - 1;
+constexpr uint32_t kMaxPeriod = kMaxDumpHeaderValue;
+constexpr uint32_t kMinSampleRate = kNanosecondsPerSecond / (kMaxPeriod + 1) + 1;
+static_assert(kNanosecondsPerSecond / kMinSampleRate <= kMaxPeriod);
+static_assert(kNanosecondsPerSecond / (kMinSampleRate - 1) > kMaxPeriod);
+// A .aki word takes at most 8 bytes: every .aki file of a length the dump
+// header can carry lies within the read limit.
+static_assert(kAkiHeaderLength + uint64_t{kMaxDumpHeaderValue} * 8 <= kMaxAkiFileBytes);
 
 // A `cue ` chunk with fewer bytes than its count and one point holds no point.
 constexpr uint64_t kMinCueBytes = 4 + kCuePointBytes;
@@ -245,6 +255,28 @@ void ReadSamplerChunk(std::span<const uint8_t> buffer, uint32_t frameCount, Samp
   }
 }
 
+// A RIFF WAVE file whose `data` chunk is empty: a recording of nothing, too
+// short for the reader's first check, which would call it a bad file.
+bool IsFramelessWav(std::span<const uint8_t> buffer) {
+  if (buffer.size() < kRiffHeaderBytes || !IdIs(buffer.data(), kWavRiffId) ||
+      !IdIs(buffer.data() + 8, kWavWaveId) ||
+      uint64_t{GetLE32(buffer.data() + 4)} + 8 != buffer.size()) {
+    return false;
+  }
+  // FindChunk wants a chunk header to end before the end of the file; an
+  // empty `data` chunk ends with its header, at the end of the file.
+  uint64_t offset = kRiffHeaderBytes;
+  while (offset + kChunkHeaderBytes <= buffer.size()) {
+    const uint8_t* header = buffer.data() + offset;
+    const uint32_t length = GetLE32(header + 4);
+    if (IdIs(header, kWavDataId)) {
+      return length == 0;
+    }
+    offset += kChunkHeaderBytes + length + (length & 1u);
+  }
+  return false;
+}
+
 }  // namespace
 
 int TargetBits(bool sendAs12Bits) {
@@ -261,25 +293,24 @@ bool ReadSampleFile(const std::filesystem::path& path, std::vector<uint8_t>& buf
   }
   fe.LogLine("file path: \"" + path.string() + "\"");
 
-  struct Closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-  };
-  const std::unique_ptr<std::FILE, Closer> file(OpenFile(path, "rb"));
-  if (!file) {
-    fe.LogLine("unable to open file, handle is 0!");
+  // Only a regular file is read: a pipe would block the send, a device might
+  // never end.
+  RandomAccessFile file;
+  if (!file.Open(path, RandomAccessFile::Mode::kRead)) {
+    fe.LogLine(file.Error() == MakeError(FileErrc::kNotRegularFile)
+                   ? DescribeFileError(file.Error(), path, FileStep::kRead)
+                   : "unable to open file, handle is 0!");
     return false;
   }
-  long end = -1;
-  if (std::fseek(file.get(), 0, SEEK_END) == 0) {
-    end = std::ftell(file.get());
-  }
-  if (end < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) {
-    fe.LogLine("unable to read file into buffer...");
-    return false;
-  }
-  const uint64_t length = static_cast<uint64_t>(end);
+  const uint64_t length = file.Size();
   if (length == 0) {
     fe.LogLine("unable to open file, length is 0!");
+    return false;
+  }
+  // Larger than any sample file the sampler could take (a link to a device
+  // or a film chosen by mistake): refused before it fills the memory.
+  if (length > (SampleKindOfFile(path) == SampleKind::kAki ? kMaxAkiFileBytes : kMaxWavFileBytes)) {
+    fe.LogLine(DescribeFileError(MakeError(FileErrc::kTooLarge), path, FileStep::kRead));
     return false;
   }
   const std::string allocationFailed =
@@ -294,15 +325,12 @@ bool ReadSampleFile(const std::filesystem::path& path, std::vector<uint8_t>& buf
     fe.LogLine(allocationFailed);
     return false;
   }
-  const std::size_t read =
-      std::fread(buffer.data(), 1, static_cast<std::size_t>(length), file.get());
-  if (std::ferror(file.get())) {
+  buffer.resize(static_cast<std::size_t>(length));
+  if (!file.ReadAt(0, buffer.data(), buffer.size())) {
     buffer.clear();
     fe.LogLine("unable to read file into buffer...");
     return false;
   }
-  // A file that shrank meanwhile is taken as far as it was read.
-  buffer.resize(read);
   return true;
 }
 
@@ -409,7 +437,7 @@ bool ImportWav(std::span<const uint8_t> buffer, std::string_view sampleName, int
   const uint64_t size = buffer.size();
   const uint8_t* file = buffer.data();
   if (size < kMinWavFileBytes) {
-    fe.LogLine("bad file (1)");
+    fe.LogLine(IsFramelessWav(buffer) ? "no audio frames" : "bad file (1)");
     return false;
   }
   if (!IdIs(file, kWavRiffId)) {
@@ -522,7 +550,14 @@ bool ImportWav(std::span<const uint8_t> buffer, std::string_view sampleName, int
   // Without a single frame there is nothing to send, and the end point
   // (frames - 1) would wrap round to the largest number there is.
   if (frameCount == 0) {
-    fe.LogLine("error: no sample frames in the data chunk!");
+    fe.LogLine("no audio frames");
+    return false;
+  }
+  // A rate of 0 has no period at all, and below the lowest rate the period
+  // does not fit the dump header. (Rates above the 16-bit field are capped.)
+  if (sampleRate < kMinSampleRate) {
+    fe.LogLine("sample rate out of range: " + std::to_string(sampleRate) +
+               " Hz (the sampler can be sent " + std::to_string(kMinSampleRate) + " Hz and above)");
     return false;
   }
 
@@ -539,7 +574,7 @@ bool ImportWav(std::span<const uint8_t> buffer, std::string_view sampleName, int
   parms.frequency = static_cast<uint16_t>(std::min(sampleRate, kMaxSampleRate));
   parms.pitch = kDefaultPitch;
   parms.length = frameCount;
-  parms.period = parms.frequency == 0 ? 0 : kNanosecondsPerSecond / parms.frequency;
+  parms.period = kNanosecondsPerSecond / parms.frequency;
   parms.bitsPerWord = static_cast<uint16_t>(std::min<int>(bitsPerSample, targetBits));
   parms.loopingMode = kLoopOneShot;
   ReadCuePoints(buffer, frameCount, parms, fe);
@@ -560,7 +595,9 @@ bool ImportWav(std::span<const uint8_t> buffer, std::string_view sampleName, int
 
 bool ImportAki(std::span<const uint8_t> buffer, int targetBits, SampParms& parms,
                SampleSource& source, Frontend& fe) {
-  if (buffer.size() < kMinAkiFileBytes || buffer.size() > kMaxSampleFileBytes) {
+  // A file that does not hold its whole record is no sample. Any number of
+  // words from one up is: a single-cycle waveform of 59 words is a sample.
+  if (buffer.size() < kAkiHeaderLength || buffer.size() > kMaxSampleFileBytes) {
     fe.LogLine("file is corrupt");
     return false;
   }
@@ -592,6 +629,13 @@ bool ImportAki(std::span<const uint8_t> buffer, int targetBits, SampParms& parms
   if (held < announced) {
     fe.LogLine("file is truncated: the record announces " + std::to_string(announced) +
                " sample words, the file holds " + std::to_string(held) + "!");
+    return false;
+  }
+  // A period the dump header cannot carry would arrive wrapped round. (A
+  // period of 0 is sent as the sampler described it.)
+  if (parms.period > kMaxPeriod) {
+    fe.LogLine("sample period out of range: " + std::to_string(parms.period) +
+               " ns (the sampler can be sent at most " + std::to_string(kMaxPeriod) + " ns)");
     return false;
   }
   if (storedBits > targetBits) {

@@ -63,7 +63,9 @@ class ImportFault : public std::runtime_error {
 };
 
 // Reads the whole file into `buffer` (its size is then the number of bytes
-// read), or returns false after logging why.
+// read), or returns false after logging why. Only a regular file is read (a
+// pipe or a device never is), and only up to the largest file of its kind
+// (FileLimits.h).
 bool ReadSampleFile(const std::filesystem::path& path, std::vector<uint8_t>& buffer, Frontend& fe);
 
 // True for a file name ending in .wav or .aki in any case; otherwise shows the
@@ -99,14 +101,18 @@ int FindChunk(std::span<const uint8_t> buffer, const char (&id)[5], uint32_t& le
 // logging why. `sampleName` is the name from SampleNameFromFileName; a name
 // that breaks the sampler's rule is repaired (and logged) all the same. With
 // `autoRename` the loop spans the whole sample unless the file gives one.
-// Throws ImportFault for a BlockAlign of 0.
+// A file without frames ("no audio frames") and a rate below 477 Hz, whose
+// period the dump header cannot carry, are refused. Throws ImportFault for a
+// BlockAlign of 0.
 bool ImportWav(std::span<const uint8_t> buffer, std::string_view sampleName, int targetBits,
                bool autoRename, SampParms& parms, SampleSource& source, Frontend& fe);
 
 // Reads a .aki file: true with `parms` (the stored record, name trimmed and
 // repaired like a WAV's, bits per word capped at `targetBits`) and `source`
-// filled, or false after logging why. A file that holds fewer words than the
-// record's length is refused; words beyond that length are not sent.
+// filled, or false after logging why. Any record that announces one word or
+// more is a sample, when the file holds all of them; a file shorter than its
+// record or than its record's length, and a period the dump header cannot
+// carry, are refused. Words beyond the record's length are not sent.
 bool ImportAki(std::span<const uint8_t> buffer, int targetBits, SampParms& parms,
                SampleSource& source, Frontend& fe);
 

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/link/Frontend.h"
@@ -58,9 +60,74 @@ class RememberingFrontend : public Frontend {
   std::string last_;
 };
 
+// How far a dump got, for the report of what a send that did not end well
+// left on the sampler.
+struct DumpProgress {
+  int number = -1;
+  std::string replaced;  // the sample of the file's name that the dump goes over
+  bool began = false;    // the sampler took the dump header
+  uint64_t wordsSent = 0;
+  uint32_t length = 0;
+};
+
+// The catalog lists the sample by that name, under that number if it can.
+std::optional<int> ListedAs(const std::vector<NamedIndex>& samples, const std::string& name,
+                            int number) {
+  std::optional<int> found;
+  for (const NamedIndex& entry : samples) {
+    if (entry.name == name && (!found || entry.index == number)) {
+      found = entry.index;
+    }
+  }
+  return found;
+}
+
+// What the sampler holds of a dump that it took and that did not end well:
+// nothing, or a sample listed by its number. The catalog says which, and the
+// sample's own header how many words it holds. A stop request that ended the
+// send does not cut these two short exchanges (it stays set for the caller);
+// a line that no longer answers leaves the sample unconfirmed.
+std::optional<PartialSample> LeftOnSampler(Machine& machine, const DumpProgress& dump) {
+  PartialSample partial;
+  partial.number = dump.number;
+  partial.name = TwoDigits(dump.number);
+  partial.replaced = dump.replaced;
+  partial.words = dump.wordsSent;
+  partial.length = dump.length;
+  const bool stopRequested = machine.UserAbort;
+  machine.UserAbort = false;
+  std::optional<PartialSample> left = partial;
+  try {
+    if (machine.GetCatalog(false, true) == 0) {
+      const std::optional<int> index =
+          ListedAs(machine.GetSampleNameList(), partial.name, dump.number);
+      if (!index) {
+        left.reset();  // the sampler kept nothing of it
+      } else {
+        left->number = *index;
+        left->confirmed = true;
+        if (machine.LoadSampParmsToTempArray(*index) == 0) {
+          SampParms held;
+          SampParmsFromArray(
+              ConstSampleHeaderMessage(machine.TempArray.data(), kSampleHeaderLength), held);
+          left->words = held.length;
+        }
+      }
+    }
+  } catch (const std::exception&) {
+    // The line has failed (and said so already): the sample stays unconfirmed.
+  }
+  machine.UserAbort = machine.UserAbort || stopRequested;
+  return left;
+}
+
 // The body of PutSample between the busy guard and the closing request. On
 // failure `why` says in a few words what went wrong, for the batch's report.
-bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& why) {
+// `earlier` is what an earlier attempt at the file left; `dump` follows the
+// dump as it goes.
+bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& why,
+              const std::optional<int>& requested, const std::optional<PartialSample>& earlier,
+              DumpProgress& dump) {
   Frontend& fe = machine.frontend();
   fe.ClearPanes();
   std::vector<uint8_t> buffer;
@@ -84,10 +151,38 @@ bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& 
     return false;
   }
   why = "the sampler's catalog could not be read";
-  const int number = machine.GetSampleIndex(NameText(parms.name));
-  if (number < 0) {
-    return false;
+  const std::string name(NameText(parms.name));
+  int number = -1;
+  if (requested) {
+    if (machine.FindSampleInCatalog(name) == -1) {
+      fe.LogLine("catalog search error for: \"" + name + "\"");
+      fe.LogLine("check RS232 connection and/or baud-rate: " + std::to_string(machine.Baud));
+      return false;
+    }
+    number = *requested;
+  } else {
+    number = machine.GetSampleIndex(name);
+    if (number < 0) {
+      return false;
+    }
   }
+  // The catalog that has just been read.
+  const std::vector<NamedIndex> listed = machine.GetSampleNameList();
+  const auto at = std::find_if(listed.begin(), listed.end(),
+                               [number](const NamedIndex& entry) { return entry.index == number; });
+  if (at != listed.end()) {
+    dump.replaced = at->name;
+  }
+  if (earlier && ListedAs(listed, earlier->name, earlier->number) == earlier->number) {
+    // What an earlier attempt at this file left is replaced, not joined by
+    // one more partial sample under the next free number.
+    number = earlier->number;
+    dump.replaced = earlier->replaced;
+    fe.LogLine("sending to sample " + std::to_string(number) + " \"" + earlier->name +
+               "\" again, which an earlier attempt left");
+  }
+  dump.number = number;
+  dump.length = parms.length;
   SampParmsToDumpHeader(machine, number, parms);
   PrintSampParms(parms, false, fe);
 
@@ -113,6 +208,7 @@ bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& 
   if (WaitHandshake(machine, 0) < 0) {
     return false;
   }
+  dump.began = true;
 
   const int bits = parms.bitsPerWord;
   const std::size_t totalPackets =
@@ -170,6 +266,8 @@ bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& 
       }
       break;
     }
+    dump.wordsSent =
+        std::min<uint64_t>((static_cast<uint64_t>(k) + 1) * kWordsPerPacket, parms.length);
     if (k % progressEvery == 0) {
       progress += '.';
       fe.LogLine(progress);
@@ -301,19 +399,19 @@ void SendSampleHeader(Machine& machine, int number) {
   machine.TransmitBlock(static_cast<int>(h.size()), h.data(), true);
 }
 
-bool PutSample(Machine& machine, const std::filesystem::path& path, std::string* failure) {
+bool PutSample(Machine& machine, const std::filesystem::path& path, SampleSendAttempt& attempt) {
   auto busy = BusyScope::TryEnter(machine);
   if (!busy) {
-    if (failure != nullptr) {
-      *failure = "another command was talking to the sampler";
-    }
+    attempt.failure = "another command was talking to the sampler";
     return false;
   }
   Frontend& fe = machine.frontend();
+  const std::optional<PartialSample> earlier = attempt.partial;
+  DumpProgress dump;
   bool result = false;
   std::string why;
   try {
-    result = SendFile(machine, path, why);
+    result = SendFile(machine, path, why, attempt.number, earlier, dump);
   } catch (const std::exception& e) {
     fe.LogLine("unable to process file: \"" + path.string() + "\"");
     fe.LogLine(e.what());
@@ -325,8 +423,19 @@ bool PutSample(Machine& machine, const std::filesystem::path& path, std::string*
   if (!result && machine.UserAbort && !why.starts_with("stopped by the user")) {
     why = "stopped by the user";
   }
-  if (failure != nullptr) {
-    *failure = why;
+  attempt.failure = why;
+  const bool wentToEarlier = earlier && dump.number == earlier->number;
+  if (!result && dump.began) {
+    // Still inside the exchange that function 6 closes, as the renaming is.
+    std::optional<PartialSample> left = LeftOnSampler(machine, dump);
+    if (left) {
+      fe.LogLine(DescribePartialSample(*left) + ".");
+      attempt.partial = std::move(left);
+    } else if (wentToEarlier) {
+      attempt.partial.reset();
+    }
+  } else if (result && wentToEarlier) {
+    attempt.partial.reset();
   }
   fe.TransferEnded();
   // The sampler sees 5 and 6 around every dump, and a lone 6 when none began.
@@ -336,6 +445,36 @@ bool PutSample(Machine& machine, const std::filesystem::path& path, std::string*
     fe.LogLine(e.what());
   }
   return result;
+}
+
+bool PutSample(Machine& machine, const std::filesystem::path& path, std::string* failure) {
+  SampleSendAttempt attempt;
+  const bool sent = PutSample(machine, path, attempt);
+  if (failure != nullptr) {
+    *failure = std::move(attempt.failure);
+  }
+  return sent;
+}
+
+std::string DescribePartialSample(const PartialSample& partial) {
+  const std::string sample =
+      "sample " + std::to_string(partial.number) + " \"" + partial.name + "\"";
+  // All the words may have arrived, and only the name not.
+  const bool whole = partial.words >= partial.length;
+  const std::string what =
+      whole ? sample + " (all " + std::to_string(partial.length) + " words, without its name)"
+            : "partial " + sample + " (" + std::to_string(partial.words) + " of " +
+                  std::to_string(partial.length) + " words" + (partial.confirmed ? ")" : " sent)");
+  const std::string instead =
+      partial.replaced.empty() ? "" : " in place of \"" + partial.replaced + "\"";
+  const std::string todo = whole ? "rename or delete it there" : "delete it there";
+  if (!partial.confirmed) {
+    return "The sampler may hold " + std::string(whole ? "" : "a ") + what + instead +
+           ": look for it in its catalog and " + todo;
+  }
+  std::string text = what + " is left on the sampler" + instead + ": " + todo;
+  text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  return text;
 }
 
 }  // namespace s9

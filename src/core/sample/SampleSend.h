@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -22,13 +23,58 @@ class Machine;
 // A packet that is not acknowledged goes out this many times at most.
 constexpr int kPacketTransmissions = 3;
 
+// A sample that a send which did not end well left on the sampler. Once the
+// sampler has taken the dump header it keeps what arrives of the dump, cut
+// short or empty, under the dump's number and lists it by that number written
+// as "%02d"; there is no message that deletes a sample, so the user must.
+struct PartialSample {
+  int number = -1;
+  std::string name;      // how the sampler lists it: the number as "%02d"
+  std::string replaced;  // the sample of the file's name the dump went over; empty for a new number
+  // Words it holds: its own header's length when that could be read, else the
+  // words the sampler acknowledged.
+  uint64_t words = 0;
+  uint32_t length = 0;  // the words of the whole sample
+  // The catalog listed it after the failure; false when the catalog could not
+  // be read then, so the sampler may or may not hold it.
+  bool confirmed = false;
+
+  bool operator==(const PartialSample&) const = default;
+};
+
+// One file's send, across its attempts: the caller keeps one for each file
+// and passes it to the first attempt and to every retry.
+struct SampleSendAttempt {
+  // In: the sample number to send to, chosen by the caller; the number is then
+  // not looked up by the file's sample name. (A restore gives each sample of
+  // a backup a number of its own, also when two have the same name.) A
+  // partial sample left by an earlier attempt still wins.
+  std::optional<int> number;
+  // Out: the partial sample this call left, or nothing. In: the one an
+  // earlier attempt at the same file left. While the catalog still lists it
+  // under its number's name, the send goes to that number again, so a retry
+  // replaces its own leftover instead of adding one more.
+  std::optional<PartialSample> partial;
+  // Out: in a few words what happened when the call returns false, e.g.
+  // "only 120 of 1000 sample words arrived"; empty after a success.
+  std::string failure;
+};
+
 // True only when the whole sample arrived (and, with renaming on, was named).
 // A packet that was not delivered, a stop request, a refused file or a line
-// that went quiet all give false, with `failure` (when given) saying in a few
-// words what happened, e.g. "only 120 of 1000 sample words arrived". A dump
-// that has begun is closed with EEX on every way out, and function 6 ends the
-// exchange; a sample that did not arrive whole is never renamed.
+// that went quiet all give false. A dump that has begun is closed with EEX on
+// every way out, and function 6 ends the exchange; a sample that did not
+// arrive whole is never renamed. When the sampler took the dump and it did not
+// end well, a fresh catalog shows what was left, which is logged (in
+// DescribePartialSample's words) and returned in `attempt.partial`.
+bool PutSample(Machine& machine, const std::filesystem::path& path, SampleSendAttempt& attempt);
+// The same for a single attempt; `failure` as SampleSendAttempt::failure.
 bool PutSample(Machine& machine, const std::filesystem::path& path, std::string* failure = nullptr);
+
+// One sentence (first letter capital, no full stop) that names the sample,
+// its number, what it holds and what the user can do about it, e.g.
+// Partial sample 3 "03" (120 of 1000 words) is left on the sampler: delete it there
+std::string DescribePartialSample(const PartialSample& partial);
 
 // Fills DumpHeaderBuffer for a dump of the record as sample `number`.
 void SampParmsToDumpHeader(Machine& machine, int number, const SampParms& parms);
