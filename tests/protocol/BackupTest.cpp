@@ -327,6 +327,23 @@ TEST_F(BackupRestore, SamplesOfOneNameOrOfNoNameComeBackEachAsASampleOfItsOwn) {
             "restore complete: 5 samples sent; the sampler's catalog lists every name.");
 }
 
+TEST_F(BackupRestore, ShortSamplesGoThereAndBackWhole) {
+  // A single-cycle waveform shorter than one packet, one just over a packet,
+  // and a sample of one word.
+  SimMachine source{SamplerWith({Ramp("CYCLE", 59), Ramp("CYCLE 61", 61), Ramp("ONE", 1)})};
+  ASSERT_EQ(Backup(source, dir / "b"), BackupResult::kComplete);
+  ASSERT_EQ(Restore(empty, dir / "b"), RestoreResult::kDone) << empty.fe.lines.back();
+  EXPECT_EQ(Held(empty.sampler), Held(source.sampler));
+  for (const auto& [number, sample] : source.sampler.Samples()) {
+    SCOPED_TRACE(number);
+    const VirtualSampler::Sample* restored = empty.sampler.FindSample(number);
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->words, sample.words);
+    // The send gives the sampler's header an even length.
+    EXPECT_EQ(restored->parms.length, sample.words.size() + sample.words.size() % 2);
+  }
+}
+
 // Backups that are wrong in ways the manifest does not show: each is refused
 // before a byte goes to the sampler, with a message that names the file and
 // what is wrong with it.
