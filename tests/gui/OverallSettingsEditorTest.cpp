@@ -1,8 +1,9 @@
 // The overall settings editor, opened through the main window's "Edit Overall
 // Settings" on the built-in virtual S950: what it shows and hints, every field
 // edited and sent back inside the message received, the checks that refuse a
-// bad entry before anything is sent, a machine that does not answer, and a new
-// baud rate that moves both ends of the line and the main window's baud box.
+// bad entry before anything is sent, a machine that does not answer, a new
+// baud rate that moves both ends of the line and the main window's baud box,
+// and the question before edits are dropped.
 #include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
@@ -177,6 +178,39 @@ class OverallSettingsEditorTest : public QObject {
       QCOMPARE(int{after[i]}, int{before[i]});
     }
     QCOMPARE(form_->machine().Baud, 38400);
+  }
+
+  void closingAsksOnlyWhenTheSettingsDifferFromWhatWasReadOrSent() {
+    // Unchanged (a leading zero is no edit): it closes without asking.
+    QPointer<TFormOverallSettings> editor = Open();
+    Control<QLineEdit>(*editor, "EditPitchWheelRange")->setText("07");
+    Control<QPushButton>(*editor, "ButtonClose")->click();
+    QTRY_VERIFY(editor.isNull());
+    QCOMPARE(answers_.messages, QStringList());
+
+    editor = Open();
+    Control<QLineEdit>(*editor, "EditRxSimKey")->setText("61");
+    Control<QPushButton>(*editor, "ButtonClose")->click();
+    QCOMPARE(answers_.messages, QStringList{"Discard changes?"});
+    QTest::qWait(0);
+    QVERIFY(!editor.isNull() && editor->isVisible());
+
+    // Sent, the edits are what the sampler holds.
+    answers_.messages.clear();
+    QTest::mouseClick(Control<QPushButton>(*editor, "ButtonSend"), Qt::LeftButton);
+    QCOMPARE(int{Sampler().Settings().simKey}, 61);
+    Control<QPushButton>(*editor, "ButtonClose")->click();
+    QTRY_VERIFY(editor.isNull());
+    QCOMPARE(answers_.messages, QStringList());
+
+    // Yes lets the edits go.
+    editor = Open();
+    Control<QCheckBox>(*editor, "CheckBoxOmni")->toggle();
+    answers_.answerYes = true;
+    Control<QPushButton>(*editor, "ButtonClose")->click();
+    QCOMPARE(answers_.messages, QStringList{"Discard changes?"});
+    QTRY_VERIFY(editor.isNull());
+    QCOMPARE(MessagesSent(*form_, kSettingsFunction), 1);
   }
 
   void badEntryIsRefusedWithItsMessageAndNothingIsSent_data() {

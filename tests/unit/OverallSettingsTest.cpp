@@ -217,5 +217,35 @@ TEST(OverallSettings, FieldChecksNameTheFirstBadField) {
   EXPECT_EQ(CheckOverallSettingsFields(f, rec)->field, F::kProgramName);
 }
 
+TEST(OverallSettings, EditedOnlyWhenTheFieldsMakeOtherSettings) {
+  ShownOverallSettings shown;
+  ASSERT_EQ(FromArray(MachineMessage(), shown.rec), 0);
+  shown.fields = OverallSettingsToFields(shown.rec);
+  const struct {
+    const char* what;
+    std::string OverallSettingsFields::*text;
+    const char* value;
+    bool edited;
+  } cases[] = {
+      {"nothing", nullptr, "", false},
+      {"blanks after the name", &OverallSettingsFields::programName, "DRUMS   ", false},
+      {"a leading zero", &OverallSettingsFields::pitchWheelRange, "07", false},
+      {"another name", &OverallSettingsFields::programName, "PIANO", true},
+      {"another key", &OverallSettingsFields::rxSimKey, "61", true},
+      {"a refused velocity", &OverallSettingsFields::rxSimVelocity, "abc", true},
+      {"another baud rate", &OverallSettingsFields::baudRate, "9600", true},
+  };
+  for (const auto& c : cases) {
+    OverallSettingsFields f = shown.fields;
+    if (c.text != nullptr) {
+      f.*c.text = c.value;
+    }
+    EXPECT_EQ(shown.EditedIn(f), c.edited) << c.what;
+  }
+  OverallSettingsFields omniOff = shown.fields;
+  omniOff.omni = false;
+  EXPECT_TRUE(shown.EditedIn(omniOff));
+}
+
 }  // namespace
 }  // namespace s9

@@ -222,4 +222,20 @@ OverallSettingsFields OverallSettingsToFields(const OverallSettings& rec) {
   return f;
 }
 
+bool ShownOverallSettings::EditedIn(const OverallSettingsFields& current) const {
+  if (current == fields) {
+    return false;
+  }
+  OverallSettings checked = rec;
+  if (CheckOverallSettingsFields(current, checked)) {
+    return true;  // text the settings cannot hold is an edit all the same
+  }
+  // The name travels blank-padded: what its area holds behind its end is no
+  // part of it.
+  if (NameText(checked.programName) == NameText(rec.programName)) {
+    checked.programName = rec.programName;
+  }
+  return !(checked == rec);
+}
+
 }  // namespace s9

@@ -67,6 +67,8 @@ struct OverallSettingsFields {
   bool rs232Mode = false;
   std::string pitchWheelRange;
   std::string baudRate;
+
+  bool operator==(const OverallSettingsFields&) const = default;
 };
 
 enum class OverallSettingsField {
@@ -93,5 +95,17 @@ std::optional<FieldError> CheckOverallSettingsFields(const OverallSettingsFields
 
 // The record as the editor shows it (the inverse of the checks above).
 OverallSettingsFields OverallSettingsToFields(const OverallSettings& rec);
+
+// The settings as the editor showed them when it last read or sent them: the
+// fields, and the record they show. Closing the editor asks before edits made
+// since are dropped.
+struct ShownOverallSettings {
+  OverallSettingsFields fields;
+  OverallSettings rec;
+
+  // Whether `current` says something else: its texts differ, and they are
+  // refused or make other settings (" 64" for "64" is no edit).
+  bool EditedIn(const OverallSettingsFields& current) const;
+};
 
 }  // namespace s9

@@ -390,26 +390,37 @@ int TFormOverallSettings::ToGui() {
     EditRxSimVel->setText(FromBytes(f.rxSimVelocity));
     EditPitchWheelRange->setText(FromBytes(f.pitchWheelRange));
     CheckBoxLoudnessOnMidi7->setChecked(f.loudnessOnController7);
+    // What was read (or the defaults): closing asks before edits made since go.
+    shown_ = s9::ShownOverallSettings{FieldsFromGui(), rec_};
     return 0;
   } catch (const std::exception&) {
     return -100;
   }
 }
 
+s9::OverallSettingsFields TFormOverallSettings::FieldsFromGui() const {
+  s9::OverallSettingsFields f;
+  f.programName = NameBytes(ComboBoxProgNames->currentText());
+  f.midiExTxChannel = FieldText(ComboBoxMidiExTx);
+  f.rxSimChannel = FieldText(ComboBoxRxSimChan);
+  f.rxSimKey = EditRxSimKey->text().toStdString();
+  f.rxSimVelocity = EditRxSimVel->text().toStdString();
+  f.baseMidiChannel = FieldText(ComboBoxBaseMidiChan);
+  f.omni = CheckBoxOmni->isChecked();
+  f.loudnessOnController7 = CheckBoxLoudnessOnMidi7->isChecked();
+  f.rs232Mode = RadioRs232->isChecked();
+  f.pitchWheelRange = EditPitchWheelRange->text().toStdString();
+  f.baudRate = FieldText(ComboBoxBaudRate);
+  return f;
+}
+
+bool TFormOverallSettings::HasUnsavedChanges() {
+  return shown_ && shown_->EditedIn(FieldsFromGui());
+}
+
 int TFormOverallSettings::FromGui() {
   try {
-    s9::OverallSettingsFields f;
-    f.programName = NameBytes(ComboBoxProgNames->currentText());
-    f.midiExTxChannel = FieldText(ComboBoxMidiExTx);
-    f.rxSimChannel = FieldText(ComboBoxRxSimChan);
-    f.rxSimKey = EditRxSimKey->text().toStdString();
-    f.rxSimVelocity = EditRxSimVel->text().toStdString();
-    f.baseMidiChannel = FieldText(ComboBoxBaseMidiChan);
-    f.omni = CheckBoxOmni->isChecked();
-    f.loudnessOnController7 = CheckBoxLoudnessOnMidi7->isChecked();
-    f.rs232Mode = RadioRs232->isChecked();
-    f.pitchWheelRange = EditPitchWheelRange->text().toStdString();
-    f.baudRate = FieldText(ComboBoxBaudRate);
+    const s9::OverallSettingsFields f = FieldsFromGui();
     if (const auto error = s9::CheckOverallSettingsFields(f, rec_)) {
       ShowMessage(FromBytes(error->message));
       ControlOf(error->field)->setFocus();
@@ -464,6 +475,8 @@ int TFormOverallSettings::SendSettings() {
       ShowMessage(FromBytes(s9::SendOverallSettingsErrorText(sent, newBaud)));
       return -1;
     }
+    // The sampler holds what the controls show.
+    shown_ = s9::ShownOverallSettings{FieldsFromGui(), rec_};
     return 0;
   } catch (const s9::PortError&) {
     throw;

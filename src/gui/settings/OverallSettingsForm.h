@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <optional>
 
 #include "core/settings/OverallSettings.h"
 #include "gui/EditorWindow.h"
@@ -39,6 +40,7 @@ class TFormOverallSettings : public EditorWindow {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool HasUnsavedChanges() override;
 
  private:
   void CreateControls();
@@ -60,6 +62,8 @@ class TFormOverallSettings : public EditorWindow {
   int LoadSettingsFromMachine();
   int ToGui();
   int FromGui();
+  // What the controls hold, unchecked.
+  s9::OverallSettingsFields FieldsFromGui() const;
   int SendSettings();
 
   // A message ending in "(code=" with the code and ")".
@@ -69,6 +73,8 @@ class TFormOverallSettings : public EditorWindow {
   // The last message received, with the edits written into it when sent.
   std::array<uint8_t, s9::kOverallSettingsLength> message_{};
   s9::OverallSettings rec_;
+  // The settings as last read (or the defaults) or sent; none before.
+  std::optional<s9::ShownOverallSettings> shown_;
   // The names of the sampler's programs from the last catalog.
   QStringList programList_;
 
