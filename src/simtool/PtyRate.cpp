@@ -13,50 +13,57 @@
 
 namespace s9sim {
 
-int PtyBaud(int master) {
+bool ReadPtyFields(int master, PtyFields& fields, int& baud) {
 #if defined(__linux__)
   termios2 t{};
   if (ioctl(master, TCGETS2, &t) != 0) {
-    return 0;
+    return false;
   }
-  return static_cast<int>(t.c_ospeed);
+  baud = static_cast<int>(t.c_ospeed);
 #else
-  // Elsewhere the speed_t values are the rates themselves.
   termios t{};
   if (tcgetattr(master, &t) != 0) {
-    return 0;
+    return false;
   }
-  return static_cast<int>(cfgetospeed(&t));
+  // Elsewhere the speed_t values are the rates themselves.
+  baud = static_cast<int>(cfgetospeed(&t));
 #endif
+  fields = {t.c_iflag, t.c_oflag, t.c_cflag, t.c_lflag, t.c_ispeed, t.c_ospeed};
+  return true;
 }
 
-ComputerRate::ComputerRate(int master) : master_(master), known_(PtyBaud(master)) {}
+ComputerRate::ComputerRate(int master) : master_(master) {
+  int baud = 0;
+  if (ReadPtyFields(master_, resting_, baud)) {
+    now_ = {baud, true};
+  }
+  bytesRead_ = now_.baud;
+}
 
-void ComputerRate::Idle() {
-  const int baud = PtyBaud(master_);
-  // Read after the rate: bytes that came meanwhile may be of the old one.
+PtySettings ComputerRate::Read() const {
+  PtyFields fields{};
+  int baud = 0;
+  if (!ReadPtyFields(master_, fields, baud)) {
+    return {};
+  }
+  return {baud, fields == resting_};
+}
+
+bool ComputerRate::Look(bool evenIfWaiting) {
+  const PtySettings seen = Read();
   int waiting = 0;
-  if (baud > 0 && ioctl(master_, FIONREAD, &waiting) == 0 && waiting == 0) {
-    known_ = baud;
+  if (!evenIfWaiting && ioctl(master_, FIONREAD, &waiting) == 0 && waiting > 0) {
+    return false;
   }
-}
-
-int ComputerRate::ForBytesRead(int samplerBaud) {
-  const int baud = PtyBaud(master_);
-  if (baud <= 0) {
-    return known_ > 0 ? known_ : samplerBaud;
+  if (seen.baud <= 0) {
+    // Nothing to go by: the rate last known stands.
+    bytesRead_ = now_.baud;
+    return true;
   }
-  const int old = known_;
-  known_ = baud;
-  if (baud == old || baud == samplerBaud) {
-    return baud;
-  }
-  return old == samplerBaud ? old : baud;
-}
-
-int ComputerRate::Now(int fallback) const {
-  const int baud = PtyBaud(master_);
-  return baud > 0 ? baud : fallback;
+  const bool closed = seen.resting && !now_.resting && now_.baud > 0;
+  bytesRead_ = closed ? now_.baud : seen.baud;
+  now_ = seen;
+  return true;
 }
 
 }  // namespace s9sim

@@ -5,38 +5,68 @@
 // is the rate the computer sends and listens at.
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 namespace s9sim {
 
-// The rate set on the pseudo-terminal whose controlling side is `master`, in
-// bits per second (also a rate outside the standard list, such as 31250); 0
-// when it cannot be read.
-int PtyBaud(int master);
+// What the pseudo-terminal shows of the computer's end at one moment.
+struct PtySettings {
+  // In bits per second (also a rate outside the standard list, such as
+  // 31250); 0 when it cannot be read.
+  int baud = 0;
+  // The settings the simulator itself gave the device: no program has it open
+  // with settings of its own. A program that closes the device puts back the
+  // settings it found, and the serial toolkits do so.
+  bool resting = false;
+};
+
+// The device's settings that a program sets: the four groups of flags and the
+// two rates.
+using PtyFields = std::array<uint64_t, 6>;
+
+// The settings of the pseudo-terminal whose controlling side is `master`, and
+// its rate in them; false when they cannot be read.
+bool ReadPtyFields(int master, PtyFields& fields, int& baud);
 
 // Follows the rate the computer sends at. The pseudo-terminal tells only the
-// rate in force now, not the one that bytes waiting to be read were written
-// at: a program that closes the device puts the rate it found back at once,
-// while the last bytes it wrote may still wait, and a program that opens the
-// device sets its rate and writes straight after. The rate is therefore noted
-// whenever nothing waits to be read, and bytes found behind a change of rate
-// may have been written at either rate.
+// settings in force now, not the ones that bytes waiting to be read were
+// written at, so the settings are looked at every time the simulator wakes,
+// and bytes read are judged by what changed since the look before:
+//  - nothing changed: the rate of now;
+//  - a program set its own settings (it opened the device, or moved it to
+//    another rate): it writes after setting them, so the new rate;
+//  - the device went back to rest: the program that had it wrote its last
+//    bytes and closed it, so the rate it had.
+// A request is thus taken at the rate it was sent at, never at the one that
+// suits the sampler better: a computer at another rate is not heard, from the
+// first byte on, as on a real line.
 class ComputerRate {
  public:
+  // The settings the device has now are its resting ones.
   explicit ComputerRate(int master);
 
-  // Nothing has arrived: notes the rate, unless bytes wait after all.
-  void Idle();
-  // The rate of bytes just read: the one in force if it has not changed
-  // since the last bytes or the last idle moment. After a change, the one of
-  // the old and the new rate that the sampler runs at (the bytes may have
-  // been written before or after the change), else the new one.
-  int ForBytesRead(int samplerBaud);
-  // The rate in force now, for bytes to the computer; `fallback` when it
+  // Looks at the device once the bytes waiting have been read. Bytes that
+  // came meanwhile were written before the look, so the look then closes no
+  // span: false, and the caller reads them too and looks again (unless
+  // `evenIfWaiting`, for a computer that never pauses). True when the look
+  // counts; RateOfBytesRead then gives the rate of every byte read since the
+  // last look that counted.
+  bool Look(bool evenIfWaiting = false);
+  int RateOfBytesRead() const { return bytesRead_; }
+  // The rate the computer listens at, as of the last look; `fallback` when it
   // cannot be read.
-  int Now(int fallback) const;
+  int Listening(int fallback) const { return now_.baud > 0 ? now_.baud : fallback; }
 
  private:
+  PtySettings Read() const;
+
   int master_;
-  int known_;
+  // The resting settings, kept whole so that a program's own settings at the
+  // same rate are told apart from them.
+  PtyFields resting_{};
+  PtySettings now_;
+  int bytesRead_ = 0;
 };
 
 }  // namespace s9sim

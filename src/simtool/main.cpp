@@ -35,6 +35,9 @@ constexpr int kExitUsage = 2;
 constexpr int kBitsPerByte = 10;
 // How often the computer's rate is looked at while the line is quiet.
 constexpr int kIdleRateCheckMs = 20;
+// A computer that writes without a pause keeps bytes waiting at every look;
+// after this many reads in one wake-up the look counts all the same.
+constexpr int kMostLookRounds = 8;
 // The rates the sampler's settings can hold.
 constexpr long kLowestBaud = 300;
 constexpr long kHighestBaud = 115200;
@@ -190,6 +193,27 @@ bool WriteAll(int fd, const uint8_t* data, std::size_t n) {
   return true;
 }
 
+// Reads all that waits on the line from the computer, then looks at the
+// computer's settings; bytes that came while it looked are read too and it
+// looks again, so that the look ends the span in which all of them were
+// written.
+std::vector<uint8_t> TakeArrived(int master, s9sim::ComputerRate& rate,
+                                 std::vector<uint8_t>& buffer) {
+  std::vector<uint8_t> arrived;
+  for (int round = 1;; ++round) {
+    for (;;) {
+      const ssize_t n = read(master, buffer.data(), buffer.size());
+      if (n <= 0) {
+        break;
+      }
+      arrived.insert(arrived.end(), buffer.begin(), buffer.begin() + n);
+    }
+    if (rate.Look(round == kMostLookRounds)) {
+      return arrived;
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -306,16 +330,17 @@ int main(int argc, char* argv[]) {
       rates.SamplerRate(static_cast<int>(sampler.Baud()));
     }
     if (sampler.OutputSize() > 0) {
-      // Replies go out at the sampler's rate and are read at the computer's.
-      const auto replies = sampler.TakeOutput();
-      const int samplerBaud = static_cast<int>(sampler.Baud());
-      const int baud = computerRate.Now(samplerBaud);
-      rates.Crossing(baud);
-      toComputer.Add(s9::ReadAtRate(replies, samplerBaud, baud), now, samplerBaud, opt.pace);
+      // Replies go out at the sampler's rate.
+      toComputer.Add(sampler.TakeOutput(), now, static_cast<int>(sampler.Baud()), opt.pace);
     }
+    // Each byte is read at the rate the computer listens at when it arrives:
+    // a program that has moved to another rate, or closed the device, meanwhile
+    // reads the rest of a reply as noise.
     std::vector<uint8_t> out;
-    for (const auto& run : toComputer.TakeDue(now)) {
-      out.insert(out.end(), run.second.begin(), run.second.end());
+    for (const auto& [baud, run] : toComputer.TakeDue(now)) {
+      const int listening = computerRate.Listening(baud);
+      rates.Crossing(listening);
+      s9::ReadAtRate(run, baud, listening, out);
     }
     if (!out.empty() && !WriteAll(master, out.data(), out.size())) {
       std::fprintf(stderr, "s9link-sim: cannot write to the pseudo-terminal: %s\n",
@@ -324,8 +349,9 @@ int main(int argc, char* argv[]) {
       break;
     }
 
-    // While nothing moves, the rate the computer sets is looked at now and
-    // then, so that bytes it sends later are taken at the rate it had then.
+    // While nothing moves the simulator still wakes now and then, to look at
+    // the computer's settings: the shorter the span between two looks, the
+    // less a change of rate within it can hide.
     int timeoutMs = kIdleRateCheckMs;
     for (const Line* line : {&toSampler, &toComputer}) {
       if (!line->bytes.empty()) {
@@ -336,27 +362,14 @@ int main(int argc, char* argv[]) {
       }
     }
     pollfd p{master, POLLIN, 0};
-    const int ready = poll(&p, 1, timeoutMs);
-    if (ready < 0 && errno != EINTR) {
+    if (poll(&p, 1, timeoutMs) < 0 && errno != EINTR) {
       status = kExitFailure;
       break;
     }
-    if (ready <= 0 || (p.revents & POLLIN) == 0) {
-      computerRate.Idle();
-      continue;
-    }
-    // All that waits, at once: bytes read together are taken at one rate.
-    std::vector<uint8_t> arrived;
-    for (;;) {
-      const ssize_t n = read(master, buffer.data(), buffer.size());
-      if (n <= 0) {
-        break;
-      }
-      arrived.insert(arrived.end(), buffer.begin(), buffer.begin() + n);
-    }
+    // At every wake-up: all that waits, then a look at the rate it was sent at.
+    const std::vector<uint8_t> arrived = TakeArrived(master, computerRate, buffer);
     if (!arrived.empty()) {
-      toSampler.Add(arrived, Clock::now(),
-                    computerRate.ForBytesRead(static_cast<int>(sampler.Baud())), opt.pace);
+      toSampler.Add(arrived, Clock::now(), computerRate.RateOfBytesRead(), opt.pace);
     }
   }
 

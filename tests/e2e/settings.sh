@@ -4,7 +4,9 @@
 # every field changed with the sampler's own bytes sent back as they came, and
 # a new baud rate on both ends: the next catalog works at the new rate, a
 # computer left at the old one gets no answer, and the sampler keeps the rate
-# with its state. A sampler that does not take the new rate is reported.
+# with its state. A sampler that does not take the new rate is reported. A
+# request sent at another rate is garbled from its first byte, also when the
+# program set that rate just before sending it.
 source "$(dirname "$0")/lib.sh"
 
 start_sim demo --pace --log "$WORK/line.log"
@@ -77,6 +79,22 @@ grep -q 'timeout receiving catalog!' "$WORK/old-rate.err" || fail "no timeout at
 grep -q 'the line is garbled$' "$WORK/line.log" || fail "the simulator did not log the garbled line"
 "$CLI" --port "$DEVICE" --baud 57600 catalog >"$WORK/catalog.txt" || fail "no catalog at the new rate"
 grep -qx '0:"KICK"' "$WORK/catalog.txt" || fail "the catalog at the new rate lacks KICK"
+stop_sim
+
+# The device was left at the sampler's rate; a program that opens it at
+# another rate sends at once. The sampler hears noise from the first byte on
+# and stays silent, rather than answering a request it could not have read.
+start_sim clash --baud 57600 --pace --log "$WORK/clash.log"
+stty -F "$DEVICE" 57600
+"$CLI" --port "$DEVICE" --baud 57600 catalog >/dev/null || fail "no catalog at the sampler's rate"
+status=0
+"$CLI" --port "$DEVICE" catalog >/dev/null 2>"$WORK/clash.err" || status=$?
+[ "$status" = 1 ] || fail "a catalog at another rate than the sampler's exited $status"
+grep -q 'timeout receiving catalog!' "$WORK/clash.err" ||
+  fail "a catalog at another rate than the sampler's said: $(cat "$WORK/clash.err")"
+[ "$(grep -c '^> F0 47 00 03 ' "$WORK/clash.log")" = 1 ] ||
+  fail "a sampler at 57600 baud heard a request sent at 38400 baud: $(cat "$WORK/clash.log")"
+[ "$(grep -c '^< ' "$WORK/clash.log")" = 1 ] || fail "a request sent at 38400 baud was answered"
 stop_sim
 
 # The sampler keeps its rate with its memory, as a real one does.
