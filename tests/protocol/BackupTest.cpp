@@ -433,6 +433,16 @@ TEST_F(BackupRestore, AHostileBackupIsRefusedBeforeAnythingIsSent) {
        },
        folder + "cannot be read: cannot read \"" + (b / kManifestFileName).string() +
            "\": it is too large for a file of its kind. Nothing was sent."},
+      {"a manifest that names more samples than a sampler holds",
+       [&] {
+         std::string text = ReadText(b / kManifestFileName);
+         for (int i = 0; i < 98; ++i) {
+           text += "sample 1 5 00000000 \"01 SAW LOOP.aki\" \"SAW LOOP\"\n";
+         }
+         test::WriteFileBytes(b / kManifestFileName, {text.begin(), text.end()});
+       },
+       folder + "cannot be read: the manifest names 101 samples, more than the 100 a sampler "
+                "holds. Nothing was sent."},
       {"a sample that links to /dev/zero",
        [&] {
          fs::remove(b / "00 KICK.aki");
@@ -524,6 +534,12 @@ TEST_F(BackupRestore, APortThatVanishesMidRestoreStillGetsItsSummary) {
   EXPECT_NO_THROW(result = Restore(empty, dir / "b"));
   EXPECT_EQ(result, RestoreResult::kFailed);
   EXPECT_TRUE(Logged(empty.fe.lines, "the sampler no longer answers: the restore stops here."));
+  // The summary names the sample the cut left behind, though nothing could
+  // look at the catalog any more.
+  ASSERT_GE(empty.fe.lines.size(), 2u);
+  EXPECT_EQ(empty.fe.lines[empty.fe.lines.size() - 2],
+            "The sampler may hold a partial sample 1 \"01\" (180 of 8000 words sent): look for "
+            "it in its catalog and delete it there.");
   EXPECT_EQ(empty.fe.lines.back(),
             "the restore is incomplete; not sent: sample 1 \"SAW LOOP\", sample 2 \"PAD ALT\", "
             "the programs and the overall settings.");

@@ -33,6 +33,15 @@ std::string Plural(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// A reason without the full stop or exclamation marks it may end in, to end
+// a sentence of its own.
+std::string TrimStops(std::string text) {
+  while (!text.empty() && (text.back() == '!' || text.back() == '.')) {
+    text.pop_back();
+  }
+  return text;
+}
+
 std::string Named(const char* kind, int number, std::string_view name) {
   return std::string(kind) + " " + std::to_string(number) + " \"" + std::string(name) + "\"";
 }
@@ -47,10 +56,7 @@ class QuietFrontend : public Frontend {
   bool AskYesNo(std::string_view, std::string_view) override { return false; }
   // The last line, without the exclamation marks of the send's own log.
   std::string Reason() const {
-    std::string text = last_;
-    while (!text.empty() && (text.back() == '!' || text.back() == '.')) {
-      text.pop_back();
-    }
+    const std::string text = TrimStops(last_);
     return text.empty() ? "it cannot be read" : text;
   }
 
@@ -347,6 +353,17 @@ std::optional<CheckedBackup> CheckBackup(const fs::path& folder, const RestorePa
   std::string error;
   std::optional<Manifest> manifest =
       ParseManifest({reinterpret_cast<const char*>(text.data()), text.size()}, error);
+  // A manifest made or changed by hand may name more than a sampler can hold;
+  // a restore of it would only fail part-way when the numbers run out.
+  if (manifest && manifest->samples.size() > static_cast<std::size_t>(kCatalogRows)) {
+    error = "the manifest names " + std::to_string(manifest->samples.size()) +
+            " samples, more than the " + std::to_string(kCatalogRows) + " a sampler holds";
+    manifest.reset();
+  } else if (manifest && manifest->programNames.size() > static_cast<std::size_t>(kCatalogRows)) {
+    error = "the manifest names " + std::to_string(manifest->programNames.size()) +
+            " programs, more than the " + std::to_string(kCatalogRows) + " a sampler holds";
+    manifest.reset();
+  }
   if (!manifest) {
     fe.ShowMessage("The backup in " + Quoted(folder) + " cannot be read: " + error +
                    ". Nothing was sent.");
@@ -586,7 +603,7 @@ RestoreResult RestoreSampler(Machine& machine, const RestoreOptions& options) {
                taken.insert(attempt.partial ? attempt.partial->number : number);
              }
              if (!sent) {
-               fe.LogLine("not sent: " + attempt.failure + ".");
+               fe.LogLine("not sent: " + TrimStops(attempt.failure) + ".");
              }
              return sent;
            }});
