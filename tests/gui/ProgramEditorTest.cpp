@@ -3,8 +3,9 @@
 // are enabled when, Ctrl + click, dragging a row by its title, typing into a
 // cell, the tools and the keygroup clipboard through the real clipboard, and
 // the commands that load and send programs and keep them in .prg files, with
-// their dialogs and the list picker. The rules behind them are the core's and
-// are tested there.
+// their dialogs and the list picker, the question before a program is deleted
+// from a file, and the question before edits are dropped. The rules behind
+// them are the core's and are tested there.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -542,14 +543,73 @@ class ProgramEditorTest : public QObject {
     QCOMPARE(Grid(*editor)->model()->rowCount(), 3);
     QVERIFY(Child<QPushButton>(*editor, "ButtonSend")->isEnabled());
 
-    // Deleting asks which program, also from a file of one.
+    // Deleting asks which program, also from a file of one, then whether.
     Child<QAction>(*editor, "MenuDeleteProg")->trigger();
     QCOMPARE(answers_.lastOpenSetup->title, QString("Delete program from .prg file"));
     s9gui::TFormListBox* picker = VisiblePicker(*editor);
     QVERIFY(picker != nullptr);
     QCOMPARE(picker->windowTitle(), QString("Delete Program"));
+    answers_.answerYes = true;
     ClickItem(*picker, 0);
+    QCOMPARE(answers_.messages, QStringList{"Delete program NewProg 00 from kit.prg?"});
     QCOMPARE(QFileInfo(path).size(), qint64(12));
+  }
+
+  void deletingFromAPrgFileAsksFirstAndCanBeCancelled() {
+    QStringList questions;
+    bool yes = false;
+    PromptHooks hooks = answers_.Dialogs();
+    hooks.yesNo = [&](const QString& caption, const QString& text) {
+      questions << caption + "|" + text;
+      return yes;
+    };
+    form_ = std::make_unique<TFormMain>(hooks, s9gui::VirtualLine::kInstant);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("mykit.prg");
+    QPointer<TFormProgram> editor = Open();
+    answers_.savePath = path;
+    for (const char* name : {"MYKIT", "OTHER"}) {
+      editor->model().header.name = name;
+      Child<QAction>(*editor, "MenuSaveIntoPrgFile")->trigger();
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray both = file.readAll();
+    file.close();
+    answers_.openPaths = QStringList{path};
+
+    // The picker's Cancel: nothing is asked, nothing deleted.
+    Child<QAction>(*editor, "MenuDeleteProg")->trigger();
+    s9gui::TFormListBox* picker = VisiblePicker(*editor);
+    QVERIFY(picker != nullptr);
+    auto* cancel = Child<QPushButton>(*picker, "ButtonCancel");
+    QCOMPARE(cancel->text(), QString("Cancel"));
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QTRY_VERIFY(VisiblePicker(*editor) == nullptr);
+    QVERIFY(questions.isEmpty());
+
+    // No keeps the program.
+    Child<QAction>(*editor, "MenuDeleteProg")->trigger();
+    ClickItem(*VisiblePicker(*editor), 0);
+    QCOMPARE(questions, QStringList{"S900/S950|Delete program MYKIT from mykit.prg?"});
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), both);
+    file.close();
+
+    // Yes deletes it; the other stays.
+    questions.clear();
+    yes = true;
+    Child<QAction>(*editor, "MenuDeleteProg")->trigger();
+    picker = VisiblePicker(*editor);
+    QCOMPARE(picker->ListBox1->count(), 2);
+    ClickItem(*picker, 1);
+    QCOMPARE(questions, QStringList{"S900/S950|Delete program OTHER from mykit.prg?"});
+    QVERIFY(QFileInfo(path).size() < both.size());
+    Child<QAction>(*editor, "MenuDeleteProg")->trigger();
+    picker = VisiblePicker(*editor);
+    QCOMPARE(picker->ListBox1->count(), 1);
+    QCOMPARE(picker->ListBox1->item(0)->text(), QString("MYKIT"));
+    picker->reject();
     QVERIFY(answers_.messages.isEmpty());
   }
 
@@ -617,6 +677,61 @@ class ProgramEditorTest : public QObject {
     QPointer<TFormProgram> editor = Open();
     Child<QPushButton>(*editor, "ButtonClose")->click();
     QTRY_VERIFY(editor.isNull());
+    QVERIFY(answers_.messages.isEmpty());
+  }
+
+  void closingAsksOnlyWhenTheProgramDiffersFromWhatWasLoadedSentOrSaved() {
+    const QStringList discard{"Discard changes?"};
+    // A cell being typed counts; No keeps the window.
+    QPointer<TFormProgram> editor = Open();
+    Grid(*editor)->setFocus();
+    SetCurrent(*editor, 0, kAttackColumn);
+    QTest::keyClicks(QApplication::focusWidget(), "17");
+    Child<QPushButton>(*editor, "ButtonClose")->click();
+    QCOMPARE(answers_.messages, discard);
+    QTest::qWait(0);
+    QVERIFY(!editor.isNull() && editor->isVisible());
+    QCOMPARE(Cell(*editor, 0, kAttackColumn), QString("17"));
+
+    // Saved into a file, it closes without asking.
+    QTemporaryDir dir;
+    answers_.savePath = dir.filePath("kit.prg");
+    answers_.messages.clear();
+    Child<QAction>(*editor, "MenuSaveIntoPrgFile")->trigger();
+    Child<QPushButton>(*editor, "ButtonClose")->click();
+    QTRY_VERIFY(editor.isNull());
+    QVERIFY(answers_.messages.isEmpty());
+
+    // Loaded from the sampler, a header control changed; Yes closes.
+    editor = Open();
+    auto* nameBox = Child<QComboBox>(*editor, "ComboBoxProgNames");
+    nameBox->setCurrentIndex(1);
+    emit nameBox->activated(1);
+    QCOMPARE(nameBox->currentText(), QString("PAD"));
+    auto* tilt = Child<QLineEdit>(*editor, "EditKeyTilt");
+    tilt->setText("-12");
+    answers_.answerYes = true;
+    Child<QPushButton>(*editor, "ButtonClose")->click();
+    QCOMPARE(answers_.messages, discard);
+    QTRY_VERIFY(editor.isNull());
+
+    // Loaded, edited and sent: the name box then offers the next free name,
+    // and nothing is left to lose.
+    answers_ = DialogAnswers();
+    answers_.answerYes = true;  // overwrite PAD
+    editor = Open();
+    nameBox = Child<QComboBox>(*editor, "ComboBoxProgNames");
+    nameBox->setCurrentIndex(1);
+    emit nameBox->activated(1);
+    Grid(*editor)->model()->setData(Grid(*editor)->model()->index(0, ViewColumn(kAttackColumn)),
+                                    "33");
+    Child<QPushButton>(*editor, "ButtonSend")->click();
+    QCOMPARE(answers_.messages,
+             QStringList{"\r\n\r\n\"PAD\" exists on the machine already, overwrite it?"});
+    QCOMPARE(nameBox->currentText(), QString("NewProg 00"));
+    Child<QPushButton>(*editor, "ButtonClose")->click();
+    QTRY_VERIFY(editor.isNull());
+    QCOMPARE(answers_.messages.size(), 1);
   }
 };
 

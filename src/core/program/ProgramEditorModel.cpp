@@ -417,6 +417,41 @@ int ProgramEditorModel::GetCatalogLists(Machine& machine) {
 }
 
 int ProgramEditorModel::RefreshProgramsInComboBox() {
+  // The name box then offers the next free name. A name the user had not
+  // changed is replaced by the editor, not edited: it stays unmodified.
+  const bool nameAsMarked =
+      unmodified_.has_value() && unmodified_->name == TrimTrailingBlanks(header.name);
+  const int code = FillNameBox();
+  if (nameAsMarked) {
+    unmodified_->name = TrimTrailingBlanks(header.name);
+  }
+  return code;
+}
+
+void ProgramEditorModel::MarkUnmodified() {
+  unmodified_ = CurrentContents();
+}
+
+bool ProgramEditorModel::IsModified() const {
+  return unmodified_.has_value() && !(CurrentContents() == *unmodified_);
+}
+
+ProgramEditorModel::Contents ProgramEditorModel::CurrentContents() const {
+  Contents c;
+  c.name = TrimTrailingBlanks(header.name);
+  c.keyTilt = header.keyTilt;
+  c.midiProgramNumber = header.midiProgramNumber;
+  c.positionalCrossfade = header.positionalCrossfade;
+  c.enableProgramNumber = header.enableProgramNumber;
+  for (int row = 0; row < grid.RowCount(); ++row) {
+    const auto& cells = grid.RowAt(row).cells;
+    // Column 0 is the row's title, with its selection marker.
+    c.cells.emplace_back(cells.begin() + 1, cells.end());
+  }
+  return c;
+}
+
+int ProgramEditorModel::FillNameBox() {
   header.nameItems.clear();
   header.name.clear();
   if (!ProgramData.has_value()) {

@@ -128,7 +128,31 @@ class ProgramEditorModel {
   // with the bad name); taken once.
   std::optional<EditorSpot> TakeAttention() { return std::exchange(attention_, std::nullopt); }
 
+  // --- Edits since the program was last loaded, sent or saved ---------------
+  // Remembers the name, the other header controls and every keygroup cell as
+  // they are now: what closing the editor may drop without asking.
+  void MarkUnmodified();
+  // Whether any of them differs from what was marked: the name without its
+  // trailing blanks, every other text as typed (the rows' titles and their
+  // selection are no edit). False while nothing is marked.
+  bool IsModified() const;
+
  private:
+  // What the user edits, to compare.
+  struct Contents {
+    std::string name;
+    std::string keyTilt;
+    std::string midiProgramNumber;
+    bool positionalCrossfade = false;
+    bool enableProgramNumber = false;
+    std::vector<std::vector<std::string>> cells;
+
+    bool operator==(const Contents&) const = default;
+  };
+  Contents CurrentContents() const;
+  // RefreshProgramsInComboBox without its care for the mark.
+  int FillNameBox();
+
   // Shows "Error in <step>, (code=<code>)" for a code other than -1.
   void ReportStep(std::string_view step, int code);
   // Reads one cell of row k into the working keygroup; false for a bad name.
@@ -136,6 +160,7 @@ class ProgramEditorModel {
 
   Frontend& frontend_;
   std::optional<EditorSpot> attention_;
+  std::optional<Contents> unmodified_;
 };
 
 }  // namespace s9

@@ -1,7 +1,9 @@
 #include "gui/program/ListBoxForm.h"
 
+#include <QHBoxLayout>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -11,6 +13,7 @@ namespace {
 
 constexpr int kPickerWidthPx = 260;
 constexpr int kMostRowsShown = 16;
+constexpr int kButtonMarginPx = 6;
 
 }  // namespace
 
@@ -22,6 +25,16 @@ TFormListBox::TFormListBox(QWidget* parent, QWidget* centreOn)
   ListBox1 = new QListWidget(this);
   ListBox1->setObjectName(QStringLiteral("ListBox1"));
   layout->addWidget(ListBox1);
+  // A way out that chooses nothing, in plain sight.
+  ButtonCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
+  ButtonCancel->setAutoDefault(false);
+  auto* buttons = new QHBoxLayout;
+  buttons->setContentsMargins(kButtonMarginPx, 0, kButtonMarginPx, kButtonMarginPx);
+  buttons->addStretch();
+  buttons->addWidget(ButtonCancel);
+  layout->addLayout(buttons);
+  connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
   ListBox1->viewport()->installEventFilter(this);
   connect(ListBox1, &QListWidget::itemActivated, this,
           [this](QListWidgetItem* item) { Choose(ListBox1->row(item)); });
@@ -37,7 +50,9 @@ void TFormListBox::showEvent(QShowEvent* event) {
   // As tall as the names need, up to a screenful of them; the list scrolls.
   const int rows = std::clamp(ListBox1->count(), 1, kMostRowsShown);
   const int rowHeight = std::max(ListBox1->sizeHintForRow(0), fontMetrics().height());
-  resize(kPickerWidthPx, rows * rowHeight + 2 * ListBox1->frameWidth() + 4);
+  const int listHeight = rows * rowHeight + 2 * ListBox1->frameWidth() + 4;
+  resize(kPickerWidthPx,
+         listHeight + layout()->spacing() + ButtonCancel->sizeHint().height() + kButtonMarginPx);
   if (centreOn_ != nullptr) {
     const QRect area = centreOn_->window()->frameGeometry();
     move(area.center() - rect().center());

@@ -3,8 +3,8 @@
 // offset in the file), from which the user takes one by clicking it.
 //
 // A click into the list closes the picker: on a name it is chosen (OK), below
-// the last name nothing is (Cancel); closing it otherwise is Cancel as well.
-// Enter on the current name chooses it too.
+// the last name nothing is (Cancel); its "Cancel" button, Escape and closing
+// it otherwise are Cancel as well. Enter on the current name chooses it too.
 //
 // It is modal. A command that holds the busy guard may wait for it with
 // exec(); a file command, which may run while another window's transfer
@@ -15,6 +15,7 @@
 #include <QString>
 
 class QListWidget;
+class QPushButton;
 
 namespace s9gui {
 
@@ -34,6 +35,7 @@ class TFormListBox : public QDialog {
   qint64 ItemValue() const { return itemValue_; }
 
   QListWidget* ListBox1 = nullptr;
+  QPushButton* ButtonCancel = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;

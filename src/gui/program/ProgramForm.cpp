@@ -316,6 +316,8 @@ void TFormProgram::OpenWithCatalog() {
   SetOpening(false);
   opened_ = true;
   ShowModel();
+  // Laid out from the sampler's samples: nothing the user would lose yet.
+  model_.MarkUnmodified();
   ShowGrid(s9::GridPos{0, s9::kSoftNameColumn});
   SG->setFocus();
   // The sampler's programs are offered at once, as the way to edit one.
@@ -550,7 +552,9 @@ void TFormProgram::ButtonRefreshProgramsListClick() {
 void TFormProgram::SendProgramToMachine() {
   CommitEdit();
   const CommandRunner::Outcome outcome = RunCommand("SendProgramToMachine()", [this] {
-    s9::SendProgramToMachine(model_, machine(), s9::ExistingProgram::kAsk);
+    if (s9::SendProgramToMachine(model_, machine(), s9::ExistingProgram::kAsk) == 0) {
+      model_.MarkUnmodified();
+    }
   });
   if (outcome == CommandRunner::Outcome::kFailed) {
     ReportFailure(QStringLiteral("Unknown problem in SendProgramToMachine()!"));
@@ -608,6 +612,7 @@ void TFormProgram::ComboBoxProgNamesSelect(int index) {
 void TFormProgram::LoadProgramFromMachine(int number) {
   SetSendEnabled(false);
   if (s9::LoadProgramFromMachine(model_, machine(), number) == 0) {
+    model_.MarkUnmodified();
     SetSendEnabled(true);
   }
 }
@@ -659,6 +664,9 @@ void TFormProgram::SaveIntoPrgFile(const std::filesystem::path& path,
                             });
     return;
   }
+  if (code >= 0) {
+    model_.MarkUnmodified();
+  }
   ShowAfterCommand();
 }
 
@@ -700,6 +708,7 @@ void TFormProgram::LoadOrDeleteProgramFromFile(bool deleting) {
             FinishFileCommand(*file, deleting, names.front().offset);
             return;
           }
+          const QString fileName = FromPath(ToPath(*chosen).filename());
           // Deleting always asks which program, also from a file of one.
           auto* picker = new TFormListBox(this, parentWidget());
           picker->setAttribute(Qt::WA_DeleteOnClose);
@@ -709,12 +718,17 @@ void TFormProgram::LoadOrDeleteProgramFromFile(bool deleting) {
             picker->AddItem(FromBytes(entry.name), static_cast<qint64>(entry.offset));
           }
           connect(picker, &QDialog::finished, this,
-                  [this, picker, file, deleting, nothingPicked](int result) {
+                  [this, picker, file, deleting, nothingPicked, fileName](int result) {
                     if (result != QDialog::Accepted) {
                       nothingPicked();
                       return;
                     }
-                    FinishFileCommand(*file, deleting, static_cast<uint64_t>(picker->ItemValue()));
+                    const auto offset = static_cast<uint64_t>(picker->ItemValue());
+                    if (deleting) {
+                      AskAndDeleteProgram(file, offset, fileName);
+                      return;
+                    }
+                    FinishFileCommand(*file, deleting, offset);
                   });
           picker->open();
         } catch (const std::exception&) {
@@ -724,19 +738,49 @@ void TFormProgram::LoadOrDeleteProgramFromFile(bool deleting) {
       });
 }
 
+void TFormProgram::AskAndDeleteProgram(const std::shared_ptr<s9::PrgFileChoice>& file,
+                                       uint64_t offset, const QString& fileName) {
+  std::string name;
+  for (const s9::PrgEntryName& entry : file->names()) {
+    if (entry.offset == offset) {
+      name = entry.name;
+    }
+  }
+  // A program deleted from a file is gone: No is the answer Enter gives. The
+  // question runs no loop of its own, as every dialog of the file commands.
+  prompts().AskYesNoLater(this, FromBytes(s9::kOverwriteCaption),
+                          QStringLiteral("Delete program ") + FromBytes(name) +
+                              QStringLiteral(" from ") + fileName + '?',
+                          /*defaultNo=*/true, [this, file, offset](bool yes) {
+                            if (yes && AcceptsCommands()) {
+                              FinishFileCommand(*file, /*deleting=*/true, offset);
+                            }
+                          });
+}
+
 void TFormProgram::FinishFileCommand(s9::PrgFileChoice& file, bool deleting, uint64_t offset) {
   try {
     if (deleting) {
       file.Delete(offset);
       return;
     }
-    file.Load(model_, offset);
+    if (file.Load(model_, offset) == 0) {
+      model_.MarkUnmodified();
+    }
   } catch (const std::exception&) {
     ShowMessage(QStringLiteral("Exception thrown in LoadOrDeleteProgramFromFile()!"));
   }
   // Whether or not the program could be shown.
   SetSendEnabled(true);
   ShowModel();
+}
+
+bool TFormProgram::HasUnsavedChanges() {
+  if (!opened_) {
+    return false;
+  }
+  CommitEdit();
+  return model_.IsModified();
 }
 
 void TFormProgram::SetSendEnabled(bool enabled) {

@@ -54,6 +54,7 @@ class TFormProgram : public EditorWindow {
   // Enter in the name box does nothing: it would load the sampler's program
   // of the name typed over the one being edited.
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool HasUnsavedChanges() override;
 
  private:
   class EditorFrontend;
@@ -133,6 +134,9 @@ class TFormProgram : public EditorWindow {
   void SaveIntoPrgFile(const std::filesystem::path& path, s9::ExistingProgram existing);
   void LoadOrDeleteProgramFromFile(bool deleting);
   void FinishFileCommand(s9::PrgFileChoice& file, bool deleting, uint64_t offset);
+  // "Delete program <name> from <file>?" (default No); Yes deletes it.
+  void AskAndDeleteProgram(const std::shared_ptr<s9::PrgFileChoice>& file, uint64_t offset,
+                           const QString& fileName);
   // "Send Program to Machine" and its menu item: enabled once a program was
   // loaded from the sampler or a file.
   void SetSendEnabled(bool enabled);
