@@ -114,6 +114,60 @@ TEST_F(Catalog, RefusedRepliesLeaveTheTablesAlone) {
   }
 }
 
+// A reply the sampler sent at another rate than the computer listens at
+// comes as noise, for as long as the reply takes to cross the line. Whatever
+// the link makes of its first bytes, the rest still arrives after the command
+// has given up; it is dropped before the command ends, so the next one reads
+// its own answer and not the noise, even noise that looks like a catalog.
+TEST_F(Catalog, TheRestOfAGarbledReplyIsDroppedBeforeTheNextCommand) {
+  const auto noise = Hex("3F F0 47 00 0B 40 00 00 53 07 4E 4F 49 53 45 20 20 20 20 20 00 F7");
+  constexpr int64_t kByteGapMs = 2;
+  const int64_t packetMs = static_cast<int64_t>(kDataPacketLength) * 10 * 1000 / 38400;
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> start;
+    int code;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"no BEX",
+       Hex("FC 1F"),
+       -3,
+       {"expected BEX but got: 0xFC",
+        "machine seems to be sending to us as a master... cycle its power and try again!"}},
+      {"framed, no catalog", Hex("F0 1F 7E F7"), -4, {}},
+  };
+  for (const auto& c : cases) {
+    fe.lines.clear();
+    const int64_t start = port.now;
+    std::size_t tailSent = 0;
+    std::size_t requests = port.sent.size() / kCatalogRequest.size();
+    bool answered = false;
+    // Each wait lasts until the next byte arrives: a byte of the noise every
+    // 2 ms, and the sampler's answer to the next request 5 ms after it.
+    port.onWait = [&](int64_t now) {
+      if (tailSent < noise.size()) {
+        port.now = std::max(now, start + kByteGapMs * static_cast<int64_t>(tailSent + 1));
+        port.Incoming({noise[tailSent++]});
+      } else if (!answered && port.sent.size() / kCatalogRequest.size() > requests + 1) {
+        answered = true;
+        port.now = std::max(now, port.putTimes.back() + 5);
+        port.Incoming(CatalogReply({{'S', 0, "KICK"}}));
+      }
+    };
+    EXPECT_EQ(Get(c.start, false), c.code) << c.what;
+    EXPECT_EQ(fe.lines, c.lines) << c.what;
+    EXPECT_EQ(tailSent, noise.size()) << c.what << ": the command ended before the noise did";
+    EXPECT_GE(port.now, start + kByteGapMs * static_cast<int64_t>(noise.size()) + packetMs)
+        << c.what << ": the line is quiet for a packet's time";
+
+    port.Script(kCatalogRequest);
+    EXPECT_EQ(machine.GetCatalog(false, false), 0) << c.what;
+    EXPECT_TRUE(answered) << c.what;
+    EXPECT_EQ(machine.GetSampleNameList(), (std::vector<NamedIndex>{{"KICK", 0}})) << c.what;
+    port.onWait = nullptr;
+  }
+}
+
 TEST_F(Catalog, MenuLinesForFailures) {
   const std::pair<int, const char*> cases[] = {
       {-2, "transmit timeout requesting catalog!"},

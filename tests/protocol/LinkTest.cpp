@@ -78,6 +78,7 @@ TEST_F(Link, FramedReceiveRefusesAFirstByteOtherThanBex) {
   port.Incoming(Hex("41 F0 F7"));
   EXPECT_EQ(machine.receive(0), -1);
   EXPECT_EQ(machine.TempArrayLength, 0u);
+  EXPECT_EQ(port.InQueueUsed(), 0u) << "what follows the noise is dropped with it";
   EXPECT_EQ(Lines(), (std::vector<std::string>{
                          "expected BEX but got: 0x41",
                          "machine seems to be sending to us as a master... cycle its power and "

@@ -39,7 +39,13 @@ int Machine::GetCatalog(bool print, bool leadDelay) {
   if (receive(0) < 0) {
     return -3;
   }
-  return ParseCatalog(print) ? 0 : -4;
+  if (!ParseCatalog(print)) {
+    // A reply garbled on the line may hold an EEX anywhere; its rest is
+    // still on its way.
+    DiscardUntilQuiet();
+    return -4;
+  }
+  return 0;
 }
 
 bool Machine::ParseCatalog(bool print) {

@@ -249,6 +249,9 @@ int Machine::receive(int count) {
         frontend_.LogLine("expected BEX but got: 0x" + HexByte(byte));
         frontend_.LogLine(
             "machine seems to be sending to us as a master... cycle its power and try again!");
+        // Noise (a reply at another rate) or a stream of its own: the rest of
+        // it must not be taken for the answer to the next request.
+        DiscardUntilQuiet();
         return -1;
       }
       // The first byte never ends a message, whatever its value: a counted

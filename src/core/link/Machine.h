@@ -115,7 +115,8 @@ class Machine {
   // BEX to EEX, or a positive count for a fixed-length block (which also ends
   // at an EEX after its first byte). 0 received; -1 failed, already logged
   // (also when the user has asked to stop); -2 the line stayed silent for
-  // TimeoutSeconds, nothing logged.
+  // TimeoutSeconds, nothing logged. A message that does not start with BEX
+  // is dropped with whatever still arrives after it (DiscardUntilQuiet).
   //
   // A stop request stays set until the next command starts (BusyScope clears
   // it), so a request that comes between two waits is never lost.
@@ -146,6 +147,9 @@ class Machine {
   int ProgramCount = 0;
 
   // 0; -2 the request was not sent; -3 no reply; -4 the reply is not a catalog.
+  // A reply that is no catalog is garbled or misplaced: what still arrives
+  // after it is dropped before returning, so the next command reads its own
+  // answer.
   int GetCatalog(bool print, bool leadDelay);
   // Parses TempArray into the tables; false (tables unchanged) when it holds no catalog.
   bool ParseCatalog(bool print);
