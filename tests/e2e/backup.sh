@@ -39,6 +39,8 @@ start_sim empty --state "$WORK/state"
   fail "the restore failed: $(cat "$WORK/restore.err")"
 grep -qx 'restore complete: 3 samples, 2 programs and the overall settings sent; the sampler'"'"'s catalog lists every name.' \
   "$WORK/restore.txt" || fail "no restore summary: $(tail -n 1 "$WORK/restore.txt")"
+grep -qx "the backup's 2 programs are sent as programs 0 and 1." "$WORK/restore.txt" ||
+  fail "the restore does not say where the programs go"
 stop_sim
 start_sim restored --state "$WORK/state"
 "$CLI" --port "$DEVICE" backup "$WORK/second" >/dev/null 2>"$WORK/second.err" ||
