@@ -30,4 +30,23 @@ grep -qx '0:"DEMO KIT"' "$WORK/kept.txt" || fail "the programs are gone after a 
 cmp "$WORK/demo.prg" "$WORK/back.prg" || fail "programs came back changed"
 stop_sim
 
+# A single-cycle waveform of 59 words: its .aki file (194 bytes, less than one
+# packet's worth) goes back to a sampler that never had it, words unchanged.
+# (Sent without renaming, it keeps its odd length, and its number as its name:
+# the demo machine holds samples 0 to 2.)
+sox -r 22050 -n -b 16 -c 1 "$WORK/CYCLE.wav" synth 59s sine 440
+start_sim short
+"$CLI" --port "$DEVICE" put --no-rename "$WORK/CYCLE.wav" >/dev/null || fail "put CYCLE.wav"
+"$CLI" --port "$DEVICE" get-sample 03 "$WORK/CYCLE.aki" >/dev/null || fail "get-sample 03"
+stop_sim
+[ "$(stat -c %s "$WORK/CYCLE.aki")" = 194 ] || fail "the .aki of 59 words is not 194 bytes"
+start_sim restored
+"$CLI" --port "$DEVICE" put "$WORK/CYCLE.aki" >"$WORK/short.txt" 2>&1 ||
+  fail "the short .aki was refused: $(tail -n 3 "$WORK/short.txt")"
+grep -q 'sample written ok! (index=3)' "$WORK/short.txt" || fail "the short sample was not named"
+"$CLI" --port "$DEVICE" get-sample 03 "$WORK/back.aki" >/dev/null || fail "get-sample back"
+stop_sim
+cmp -n 118 <(tail -c +77 "$WORK/CYCLE.aki") <(tail -c +77 "$WORK/back.aki") ||
+  fail "the 59 words came back changed"
+
 echo "put and state: ok"

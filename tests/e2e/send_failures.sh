@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # A send that does not arrive whole fails: exit status 1, and stderr names the
-# file, says how much of it arrived and which files of the batch were not sent.
+# file, says how much of it arrived, the partial sample the sampler kept and
+# which files of the batch were not sent. Files the sampler cannot be sent are
+# refused with the reason.
 source "$(dirname "$0")/lib.sh"
 
 sox -n -r 22050 -b 16 -c 1 "$WORK/A.wav" synth 0.1 sine 440
@@ -16,6 +18,46 @@ grep -q 'retrying 3 times...' "$WORK/one.out" || fail "no retry line"
 grep -q 'sample length was truncated!' "$WORK/one.out" || fail "no truncation line"
 grep -q "Could not send \"$WORK/A.wav\": only 300 of 2205 sample words arrived." "$WORK/one.err" ||
   fail "stderr does not say what arrived: $(cat "$WORK/one.err")"
+# What the sampler kept of it is named, so that the user can delete it there.
+# (The demo machine holds samples 0 to 2.)
+partial='Partial sample 3 "03" (300 of 2205 words) is left on the sampler: delete it there.'
+grep -qxF "$partial" "$WORK/one.err" ||
+  fail "stderr does not name the partial sample: $(cat "$WORK/one.err")"
+grep -qxF "$partial" "$WORK/one.out" || fail "the log does not name the partial sample"
+"$CLI" --port "$DEVICE" catalog >"$WORK/left.txt"
+grep -qx '3:"03"' "$WORK/left.txt" || fail "the catalog does not list the partial sample"
+stop_sim
+
+# Rates whose period the dump header cannot carry, and a file of no frames,
+# are refused by name before a byte of the dump goes out.
+le32() {
+  printf "\\x%02x\\x%02x\\x%02x\\x%02x" $(($1 & 255)) $((($1 >> 8) & 255)) \
+    $((($1 >> 16) & 255)) $((($1 >> 24) & 255))
+}
+at_rate() { # RATE FILE: A.wav with another rate in its header
+  cp "$WORK/A.wav" "$2"
+  printf "$(le32 "$1")$(le32 $(($1 * 2)))" | dd of="$2" bs=1 seek=24 conv=notrunc status=none
+}
+sox "$WORK/A.wav" "$WORK/EMPTY.wav" trim 0 0
+start_sim rates --log "$WORK/rates.log"
+for rate in 0 1 476; do
+  at_rate "$rate" "$WORK/R$rate.wav"
+  status=0
+  "$CLI" --port "$DEVICE" put "$WORK/R$rate.wav" >/dev/null 2>"$WORK/r.err" || status=$?
+  [ "$status" = 1 ] || fail "a WAV at $rate Hz was sent (exit $status)"
+  reason="sample rate out of range: $rate Hz (the sampler can be sent 477 Hz and above)"
+  grep -qF "Could not send \"$WORK/R$rate.wav\": the file was not accepted: $reason." \
+    "$WORK/r.err" || fail "no reason for $rate Hz: $(cat "$WORK/r.err")"
+done
+status=0
+"$CLI" --port "$DEVICE" put "$WORK/EMPTY.wav" >/dev/null 2>"$WORK/r.err" || status=$?
+[ "$status" = 1 ] || fail "a WAV of no frames exited $status"
+grep -qF "Could not send \"$WORK/EMPTY.wav\": the file was not accepted: no audio frames." \
+  "$WORK/r.err" || fail "no reason for a WAV of no frames: $(cat "$WORK/r.err")"
+! grep -q '^> F0 7E 01 ' "$WORK/rates.log" || fail "a refused file started a dump"
+at_rate 477 "$WORK/R477.wav"
+"$CLI" --port "$DEVICE" put "$WORK/R477.wav" >"$WORK/r477.out" || fail "a WAV at 477 Hz was refused"
+grep -q 'period (nanoseconds): 2096436' "$WORK/r477.out" || fail "477 Hz was not sent as 2096436 ns"
 stop_sim
 
 # In a batch, the files after the failed one are not sent, and stderr says so.
