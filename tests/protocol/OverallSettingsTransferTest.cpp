@@ -228,6 +228,14 @@ TEST_F(OverallSettingsTransfer, LoadFailuresHaveTheirCodes) {
   held[kOverallSettingsLength - 2] ^= 0x01;
   sim.sampler.SetSettingsMessage(held);
   EXPECT_EQ(sim.machine.LoadOverallSettingsToTempArray(), -5);
+
+  // Stopped (Escape, Ctrl+C) while the reply comes: a stop, not a silent sampler.
+  sim.machine.UserAbort = true;
+  sim.fe.lines.clear();
+  EXPECT_EQ(sim.machine.LoadOverallSettingsToTempArray(), -1);
+  EXPECT_EQ(sim.fe.lines, std::vector<std::string>{"receive aborted by user!"});
+  EXPECT_EQ(LoadOverallSettingsErrorText(-1, 38400),
+            "stopped by the user before the overall settings arrived.");
 }
 
 // Whatever rates the two ends run at, the sampler answers only when they

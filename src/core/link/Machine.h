@@ -176,8 +176,9 @@ class Machine {
 
   // --- Overall settings -------------------------------------------------------
   // Requests the overall settings message into TempArray and checks its length
-  // and checksum. 0; -2 not sent; -3 nothing usable received; -4 wrong length;
-  // -5 bad checksum; -6 an exception, whose text TakeExceptionText gives.
+  // and checksum. 0; -1 the user stopped it (the receive has logged so); -2 not
+  // sent; -3 nothing usable received; -4 wrong length; -5 bad checksum; -6 an
+  // exception, whose text TakeExceptionText gives.
   int LoadOverallSettingsToTempArray();
 
  private:

@@ -34,7 +34,8 @@ int Machine::LoadOverallSettingsToTempArray() {
       return -2;
     }
     if (receive(0) != 0) {
-      return -3;
+      // A receive the user stopped is no silence of the sampler's.
+      return UserAbort ? -1 : -3;
     }
     if (TempArrayLength != kOverallSettingsLength) {
       return -4;
@@ -79,6 +80,8 @@ int SendOverallSettings(Machine& machine, ConstOverallSettingsMessage msg) {
 
 std::string LoadOverallSettingsErrorText(int code, int portBaud) {
   switch (code) {
+    case -1:
+      return "stopped by the user before the overall settings arrived.";
     case -2:
       return "transmit timeout!";
     case -3:

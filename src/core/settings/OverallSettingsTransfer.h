@@ -41,7 +41,7 @@ int SendOverallSettings(Machine& machine, ConstOverallSettingsMessage msg);
 // whole tens of bits per second.
 int MessageBaud(ConstOverallSettingsMessage msg);
 
-// The text for a failed LoadOverallSettingsToTempArray (-2 to -6) at the rate
+// The text for a failed LoadOverallSettingsToTempArray (-1 to -6) at the rate
 // the port runs at.
 std::string LoadOverallSettingsErrorText(int code, int portBaud);
 // The text for a failed SendOverallSettings; `newBaud` is the rate sent.
