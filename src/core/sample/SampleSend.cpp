@@ -206,6 +206,9 @@ bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& 
     return false;
   }
   if (WaitHandshake(machine, 0) < 0) {
+    // A stop that cut the wait short leaves it open whether the sampler took
+    // the header (and holds an empty sample now): the catalog will tell.
+    dump.began = machine.UserAbort;
     return false;
   }
   dump.began = true;
