@@ -50,10 +50,13 @@ struct SampleSendAttempt {
   // a backup a number of its own, also when two have the same name.) A
   // partial sample left by an earlier attempt still wins.
   std::optional<int> number;
-  // Out: the partial sample this call left, or nothing. In: the one an
-  // earlier attempt at the same file left. While the catalog still lists it
-  // under its number's name, the send goes to that number again, so a retry
-  // replaces its own leftover instead of adding one more.
+  // In: the partial sample an earlier attempt at the same file left. While
+  // the catalog still lists it under its number's name, the send goes to that
+  // number again, so a retry replaces its own leftover instead of adding one
+  // more. Out: the partial sample this call left; nothing once the sample
+  // went whole to that number, or the sampler kept nothing there; unchanged
+  // when the call did not get as far as the dump (the earlier one is still
+  // there).
   std::optional<PartialSample> partial;
   // Out: in a few words what happened when the call returns false, e.g.
   // "only 120 of 1000 sample words arrived"; empty after a success.
