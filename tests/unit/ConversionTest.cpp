@@ -411,10 +411,6 @@ std::vector<uint8_t> AkiWithWords(int bits, const std::vector<int64_t>& words) {
       file.push_back(static_cast<uint8_t>(static_cast<uint64_t>(w) >> (8 * i)));
     }
   }
-  // At least one packet's worth of data, as every .aki file has.
-  if (file.size() < kAkiHeaderLength + kPacketDataBytes) {
-    file.resize(kAkiHeaderLength + kPacketDataBytes);
-  }
   return file;
 }
 
