@@ -443,6 +443,19 @@ void TFormMain::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  // An editor holding edits that were not sent or saved asks first; the main
+  // window stays until the user has answered and closes it again. Editors
+  // without edits simply close with it.
+  bool editorKept = false;
+  for (EditorWindow* editor : findChildren<EditorWindow*>(Qt::FindDirectChildrenOnly)) {
+    if (editor->isVisible() && !editor->close()) {
+      editorKept = true;
+    }
+  }
+  if (editorKept) {
+    event->ignore();
+    return;
+  }
   // From here on nothing starts: a dropped batch that has not begun is dropped.
   closePending_ = true;
   sendTimer_.stop();

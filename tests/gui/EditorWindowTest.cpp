@@ -199,6 +199,40 @@ class EditorWindowTest : public QObject {
     QVERIFY(answers_.messages.isEmpty());
   }
 
+  // Closing the main window takes its editors with it: one with edits asks
+  // first, and the main window stays while the answer is No.
+  void closingTheMainWindowAsksForAnEditorsEdits() {
+    QStringList questions;
+    bool yes = false;
+    PromptHooks hooks = answers_.Dialogs();
+    hooks.yesNo = [&](const QString& caption, const QString& text) {
+      questions << caption + "|" + text;
+      return yes;
+    };
+    TFormMain form(hooks, s9gui::VirtualLine::kInstant);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QPointer<ReceivingEditor> edited = OpenEditor(form);
+    edited->setWindowTitle("Some Editor");
+    edited->edited = true;
+    QPointer<ReceivingEditor> untouched = OpenEditor(form);
+
+    QVERIFY(!form.close());
+    QCOMPARE(questions, QStringList{"Some Editor|Discard changes?"});
+    QTest::qWait(0);
+    QVERIFY(form.isVisible());
+    QVERIFY(!edited.isNull() && edited->isVisible());
+    QTRY_VERIFY(untouched.isNull() || !untouched->isVisible());
+
+    questions.clear();
+    yes = true;
+    QVERIFY(!form.close());
+    QTRY_VERIFY(edited.isNull());
+    QVERIFY(form.close());
+    QCOMPARE(questions, QStringList{"Some Editor|Discard changes?"});
+    QVERIFY(answers_.messages.isEmpty());
+  }
+
   void closingTheMainWindowWaitsForAnEditorsCommand() {
     TFormMain form(answers_.Dialogs(), s9gui::VirtualLine::kPacedVirtualTime);
     form.show();
