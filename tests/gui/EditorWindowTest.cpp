@@ -228,6 +228,7 @@ class EditorWindowTest : public QObject {
     yes = true;
     QVERIFY(!form.close());
     QTRY_VERIFY(edited.isNull());
+    QVERIFY(form.isVisible());
     QVERIFY(form.close());
     QCOMPARE(questions, QStringList{"Some Editor|Discard changes?"});
     QVERIFY(answers_.messages.isEmpty());
