@@ -453,6 +453,9 @@ void TFormMain::closeEvent(QCloseEvent* event) {
     }
   }
   if (editorKept) {
+    // Also when this close was pending behind a command: the window goes on
+    // taking commands until the user closes it again.
+    closePending_ = false;
     event->ignore();
     return;
   }

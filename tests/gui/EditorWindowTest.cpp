@@ -234,6 +234,35 @@ class EditorWindowTest : public QObject {
     QVERIFY(answers_.messages.isEmpty());
   }
 
+  // A close that waited for a command, refused for an editor's edits: the
+  // main window takes commands again.
+  void aCloseKeptForAnEditorsEditsLeavesTheMainWindowWorking() {
+    QStringList questions;
+    PromptHooks hooks = answers_.Dialogs();
+    hooks.yesNo = [&](const QString& caption, const QString& text) {
+      questions << caption + "|" + text;
+      return false;
+    };
+    TFormMain form(hooks, s9gui::VirtualLine::kPacedVirtualTime);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QPointer<ReceivingEditor> edited = OpenEditor(form);
+    edited->setWindowTitle("Some Editor");
+    edited->edited = true;
+    QPointer<ReceivingEditor> receiving = OpenEditor(form);
+    AtPacketToComputer(form, 3, [&] { form.close(); });
+    QTest::mouseClick(receiving->button, Qt::LeftButton);
+    QTRY_COMPARE(questions, QStringList{"Some Editor|Discard changes?"});
+    QTest::qWait(0);
+    QVERIFY(form.isVisible());
+    QVERIFY(!edited.isNull() && edited->isVisible());
+
+    form.port().virtualSampler().SetObserver({});
+    Child<QAction>(form, "MenuGetCatalog")->trigger();
+    QTRY_VERIFY(LogLines(form).contains("Samples:"));
+    QCOMPARE(form.machine().BusyCounter, 0);
+  }
+
   void closingTheMainWindowWaitsForAnEditorsCommand() {
     TFormMain form(answers_.Dialogs(), s9gui::VirtualLine::kPacedVirtualTime);
     form.show();

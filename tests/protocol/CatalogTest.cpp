@@ -168,6 +168,26 @@ TEST_F(Catalog, TheRestOfAGarbledReplyIsDroppedBeforeTheNextCommand) {
   }
 }
 
+// A line that never falls quiet holds the user no longer than a stop request:
+// the drain after a garbled reply ends there (the one after a stopped
+// transfer does not, as its own clean-up).
+TEST_F(Catalog, AStopEndsTheDrainOfNoiseThatNeverEnds) {
+  const int64_t start = port.now;
+  int64_t bytes = 0;
+  port.onWait = [&](int64_t now) {
+    ++bytes;
+    port.now = std::max(now, start + 2 * bytes);
+    port.Incoming({0x3F});
+    if (port.now - start >= 100) {
+      machine.UserAbort = true;
+    }
+  };
+  EXPECT_EQ(Get(Hex("FC 1F"), false), -3);
+  EXPECT_LT(port.now - start, 200);
+  port.onWait = nullptr;
+  machine.UserAbort = false;
+}
+
 TEST_F(Catalog, MenuLinesForFailures) {
   const std::pair<int, const char*> cases[] = {
       {-2, "transmit timeout requesting catalog!"},

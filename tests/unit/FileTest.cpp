@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -109,7 +110,9 @@ TEST(ReadRegularFile, RefusesWhatIsNoRegularFileWithoutBlockingOrReading) {
     TempDir dir;
     const fs::path path = dir / "hostile";
     if (!h.make(path)) {
-      GTEST_SKIP() << "cannot make " << h.what << " here";
+      // A device node needs root; the other cases still run.
+      std::cerr << "cannot make " << h.what << " here; that case is left out\n";
+      continue;
     }
     std::vector<uint8_t> bytes = {1, 2, 3};
     const std::error_code ec = ReadRegularFile(path, 1024, bytes);
@@ -190,7 +193,9 @@ TEST(FileReplacement, NeverReplacesWhatIsNoRegularFileAskedOrNot) {
       TempDir dir;
       const fs::path path = dir / "target";
       if (!h.make(path)) {
-        GTEST_SKIP() << "cannot make " << h.what << " here";
+        // A device node needs root; the other cases still run.
+        std::cerr << "cannot make " << h.what << " here; that case is left out\n";
+        continue;
       }
       const fs::file_type before = TypeOf(path);
       EXPECT_EQ(CheckWriteTarget(path, existing), MakeError(h.error));
@@ -258,6 +263,22 @@ TEST(FileReplacement, AStaleTemporaryFileGoesAndALinkThereIsNotFollowed) {
   EXPECT_EQ(ReadFileBytes(path), std::vector<uint8_t>{1});
   EXPECT_EQ(ReadFileBytes(elsewhere), (std::vector<uint8_t>{7, 7}));
   EXPECT_EQ(TypeOf(dir / "a.aki.tmp"), fs::file_type::not_found);
+}
+
+// A refused target leaves alone what is beside it: an earlier receive whose
+// rename failed may have kept its only copy there.
+TEST(FileReplacement, ARefusedTargetLeavesTheFileBesideItAlone) {
+  TempDir dir;
+  const fs::path path = dir / "song.aki";
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  WriteFileBytes(dir / "song.aki.tmp", {4, 2});
+  {
+    FileReplacement r(path, ExistingFile::kReplace);
+    EXPECT_EQ(r.Prepare(), MakeError(FileErrc::kNotRegularFile));
+    r.Discard();
+  }
+  { FileReplacement unprepared(path, ExistingFile::kReplace); }
+  EXPECT_EQ(ReadFileBytes(dir / "song.aki.tmp"), (std::vector<uint8_t>{4, 2}));
 }
 
 TEST(FileReplacement, WhatAppearsMeanwhileDecidesTheCommit) {

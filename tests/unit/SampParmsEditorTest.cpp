@@ -297,6 +297,9 @@ TEST(SampParmsFields, LoopLengthTheSamplerGaveGoesBackUnlessTheUserChangedIt) {
          f.positions = {100, 500, 50};
        },
        "Loop length must be 5 to 899!", 0},
+      {"looping, start moved past the loop point the sampler gave", SampParmsWithEveryField(),
+       [](auto& f) { f.positions.start = f.positions.loop + 10; }, "Loop length must be 5 to 2990!",
+       0},
   };
   for (const auto& k : cases) {
     SampParms rec = k.rec;

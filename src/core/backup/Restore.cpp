@@ -681,7 +681,14 @@ RestoreResult RestoreSampler(Machine& machine, const RestoreOptions& options) {
   };
   if (stopped) {
     tellPartials();
-    fe.LogLine("restore stopped by the user; not sent: " + JoinList(notSent) + ".");
+    if (notSent.empty()) {
+      // The stop came as the last item finished: all went, unconfirmed.
+      fe.LogLine(
+          "restore stopped by the user after its last item was sent; the sampler's catalog was "
+          "not read back to confirm it.");
+    } else {
+      fe.LogLine("restore stopped by the user; not sent: " + JoinList(notSent) + ".");
+    }
     return RestoreResult::kStopped;
   }
   if (!notSent.empty()) {

@@ -318,11 +318,15 @@ FileReplacement::~FileReplacement() {
 }
 
 void FileReplacement::Discard() {
+  if (!prepared_) {
+    return;
+  }
   std::error_code ec;
   std::filesystem::remove(temp_, ec);
 }
 
 std::error_code FileReplacement::Prepare() {
+  prepared_ = false;
   target_ = given_;
   temp_ = target_;
   temp_ += ".tmp";
@@ -344,6 +348,7 @@ std::error_code FileReplacement::Prepare() {
   // What is left of an earlier attempt goes; a link there is removed, not
   // followed, and the new temporary file is then created afresh.
   std::filesystem::remove(temp_, ec);
+  prepared_ = true;
   return {};
 }
 

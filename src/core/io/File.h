@@ -119,7 +119,9 @@ class FileReplacement {
   // replaced. Empty when the new file is in place.
   std::error_code Commit();
   // Removes the temporary file (also done on destruction unless committed
-  // or kept).
+  // or kept). Only once Prepare() has accepted the target: before that, a
+  // file of that name is none of ours (it may be the only copy that an
+  // earlier, failed receive kept).
   void Discard();
   // Leaves the temporary file where it is: after a failed Commit it may hold
   // the only copy of what was received.
@@ -130,6 +132,7 @@ class FileReplacement {
   std::filesystem::path target_;
   std::filesystem::path temp_;
   ExistingFile existing_;
+  bool prepared_ = false;
   bool committed_ = false;
 };
 

@@ -327,7 +327,14 @@ void Machine::DiscardUntilQuiet() {
       kLeadDelayMs;
   const int64_t deadline = port_.NowMs() + TimeoutSeconds() * 1000LL;
   int64_t lastByte = port_.NowMs();
+  // After a stopped transfer the drain is part of the clean-up and goes on;
+  // otherwise (noise after a garbled reply) a stop ends it: a line that never
+  // falls quiet must not hold the user for the whole timeout.
+  const bool stoppedAlready = UserAbort;
   for (;;) {
+    if (UserAbort && !stoppedAlready) {
+      return;
+    }
     if (port_.InQueueUsed() > 0) {
       port_.FlushIn();
       lastByte = port_.NowMs();

@@ -239,6 +239,11 @@ int SaveProgramIntoPrgFile(ProgramEditorModel& model, const std::filesystem::pat
         // holds the old program.
         if (const int64_t code = DeleteProgFromFile(replacement.TempPath(), copy, same->offset);
             code < 0) {
+          // The copy's own rewrite, kept beside it when its rename failed,
+          // holds nothing the user does not still have.
+          std::error_code ignored;
+          std::filesystem::remove(std::filesystem::path(replacement.TempPath()).concat(".tmp"),
+                                  ignored);
           if (code != -1) {
             fe.ShowMessage(CodeText("problem deleting file... ", code));
           }

@@ -214,11 +214,13 @@ std::optional<SampParmsFieldError> CheckSampParmsFields(SampParmsFields& fields,
                         : kLoopOneShot;
   // The loop as the sampler gave it: its two points where the controls showed
   // them (a loop longer than the sample shows from the start point), or moved
-  // together so that its length is the same.
+  // together so that its length is the same; either way not before a start
+  // point that moved past it.
   const SamplePositions shown = SampParmsToFields(rec).positions;
   const int64_t loopLength = p.end - p.loop;
-  const bool loopAsGiven = (p.end == shown.end && p.loop == shown.loop) ||
-                           (loopLength == int64_t{rec.loopLength} && p.loop >= p.start);
+  const bool loopAsGiven =
+      ((p.end == shown.end && p.loop == shown.loop) || loopLength == int64_t{rec.loopLength}) &&
+      p.loop >= p.start;
   const bool loopModeChosen = mode != kLoopOneShot && mode != rec.loopingMode;
   if (!loopAsGiven || loopModeChosen) {
     // The window keeps the loop point at or after the start point; a loop

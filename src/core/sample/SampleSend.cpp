@@ -68,6 +68,7 @@ struct DumpProgress {
   bool began = false;    // the sampler took the dump header
   uint64_t wordsSent = 0;
   uint32_t length = 0;
+  std::vector<NamedIndex> before;  // the catalog just before the dump
 };
 
 // The catalog lists the sample by that name, under that number if it can.
@@ -99,8 +100,20 @@ std::optional<PartialSample> LeftOnSampler(Machine& machine, const DumpProgress&
   std::optional<PartialSample> left = partial;
   try {
     if (machine.GetCatalog(false, true) == 0) {
-      const std::optional<int> index =
-          ListedAs(machine.GetSampleNameList(), partial.name, dump.number);
+      // A sample that was there before the dump, under another number, is
+      // the user's own (one may well be named "05"), not what the dump left.
+      std::vector<NamedIndex> candidates;
+      for (const NamedIndex& entry : machine.GetSampleNameList()) {
+        const bool heldBefore =
+            entry.index != dump.number &&
+            std::any_of(dump.before.begin(), dump.before.end(), [&](const NamedIndex& old) {
+              return old.index == entry.index && old.name == entry.name;
+            });
+        if (!heldBefore) {
+          candidates.push_back(entry);
+        }
+      }
+      const std::optional<int> index = ListedAs(candidates, partial.name, dump.number);
       if (!index) {
         left.reset();  // the sampler kept nothing of it
       } else {
@@ -183,6 +196,7 @@ bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& 
   }
   dump.number = number;
   dump.length = parms.length;
+  dump.before = listed;
   SampParmsToDumpHeader(machine, number, parms);
   PrintSampParms(parms, false, fe);
 
