@@ -398,6 +398,29 @@ TEST_P(PartialSamples, TheFailureNamesWhatWasLeft) {
 INSTANTIATE_TEST_SUITE_P(Sends, PartialSamples, ::testing::ValuesIn(kPartialRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A sample the user named "01" is not what a failed dump to number 1 left,
+// when the sampler kept nothing of that dump.
+TEST(PartialSampleRetry, ASampleHeldBeforeTheDumpIsNeverTakenForWhatItLeft) {
+  TempDir dir;
+  SimMachine sim{VirtualSampler()};
+  SampParms rec;
+  CopyName("01", rec.name);
+  rec.frequency = 31250;
+  rec.pitch = 960;
+  rec.end = 99;
+  rec.loopingMode = kLoopOneShot;
+  ASSERT_EQ(sim.sampler.AddSample(rec, std::vector<int16_t>(100, 7)), 0);
+  sim.sampler.AddFault(*ParseFault("nak-packet:0:3"));
+  const auto path = dir / "TONE.wav";
+  WriteFileBytes(path, MonoRamp(1000, 16, 20000));
+
+  SampleSendAttempt attempt;
+  ASSERT_FALSE(PutSample(sim.machine, path, attempt));
+  EXPECT_EQ(attempt.partial, std::nullopt);
+  ASSERT_EQ(sim.sampler.Samples().size(), 1u);
+  EXPECT_EQ(sim.sampler.FindSample(0)->words, std::vector<int16_t>(100, 7));
+}
+
 TEST(PartialSampleRetry, ARetryReplacesWhatItsFailedAttemptLeft) {
   // Packet 5 is refused three times per failed attempt: the first attempt
   // fails; the retry either goes through or fails the same way.
