@@ -1144,7 +1144,7 @@ class MainFormTest : public QObject {
     QCOMPARE(answers_.messages.size(), 1);
     const QString& question = answers_.messages[0];
     QVERIFY2(question.contains(
-                 "\nEach of the backup's 3 samples arrives as a sample of its own: 3 in place of "
+                 "\nEach of the backup's 3 samples arrives as a sample of its own: 3 replace "
                  "the sampler's sample 0 \"KICK\", sample 1 \"SAW LOOP\" and sample 2 \"PAD "
                  "ALT\" (the same names).\n"),
              qPrintable(question));

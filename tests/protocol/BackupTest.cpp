@@ -320,7 +320,7 @@ TEST_F(BackupRestore, SamplesOfOneNameOrOfNoNameComeBackEachAsASampleOfItsOwn) {
   EXPECT_EQ(Held(target.sampler), (std::vector<std::string>{"DUP:300", "OTHER:60", "KICK:200",
                                                             "DUP:500", "_:120", "_:240"}));
   EXPECT_TRUE(Logged(target.fe.lines,
-                     "each of the backup's 5 samples arrives as a sample of its own: 1 in place of "
+                     "each of the backup's 5 samples arrives as a sample of its own: 1 replaces "
                      "the sampler's sample 0 \"DUP\" (the same name), 4 as new samples."));
   EXPECT_TRUE(Logged(target.fe.lines, "the sampler keeps its 1 other sample."));
   EXPECT_EQ(target.fe.lines.back(),

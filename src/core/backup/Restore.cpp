@@ -479,7 +479,8 @@ std::vector<std::string> DescribeRestore(const CheckedBackup& backup, const Rest
                        Plural(backup.samples.size(), "sample", "samples") +
                        " arrives as a sample of its own: ";
     if (!inPlaceOf.empty()) {
-      line += std::to_string(inPlaceOf.size()) + " in place of the sampler's " +
+      line += std::to_string(inPlaceOf.size()) +
+              (inPlaceOf.size() == 1 ? " replaces the sampler's " : " replace the sampler's ") +
               JoinList(inPlaceOf) + " (the same " + (inPlaceOf.size() == 1 ? "name" : "names") +
               ")" + (added > 0 ? ", " : "");
     }
