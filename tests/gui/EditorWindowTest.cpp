@@ -147,12 +147,7 @@ class EditorWindowTest : public QObject {
   void editsAreDiscardedOnlyWhenTheUserSaysSo() {
     QFETCH(bool, whileACommandRuns);
     QStringList questions;
-    bool yes = false;
-    PromptHooks hooks = answers_.Dialogs();
-    hooks.yesNo = [&](const QString& caption, const QString& text) {
-      questions << caption + "|" + text;
-      return yes;
-    };
+    PromptHooks hooks = answers_.DialogsRecordingQuestions(questions);
     TFormMain form(hooks, s9gui::VirtualLine::kPacedVirtualTime);
     QPointer<ReceivingEditor> editor = OpenEditor(form);
     editor->setWindowTitle("Some Editor");
@@ -184,7 +179,7 @@ class EditorWindowTest : public QObject {
 
     // Yes: it closes.
     questions.clear();
-    yes = true;
+    answers_.answerYes = true;
     editor->close();
     QCOMPARE(questions, asked);
     QTRY_VERIFY(editor.isNull());
@@ -203,12 +198,7 @@ class EditorWindowTest : public QObject {
   // first, and the main window stays while the answer is No.
   void closingTheMainWindowAsksForAnEditorsEdits() {
     QStringList questions;
-    bool yes = false;
-    PromptHooks hooks = answers_.Dialogs();
-    hooks.yesNo = [&](const QString& caption, const QString& text) {
-      questions << caption + "|" + text;
-      return yes;
-    };
+    PromptHooks hooks = answers_.DialogsRecordingQuestions(questions);
     TFormMain form(hooks, s9gui::VirtualLine::kInstant);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -225,7 +215,7 @@ class EditorWindowTest : public QObject {
     QTRY_VERIFY(untouched.isNull() || !untouched->isVisible());
 
     questions.clear();
-    yes = true;
+    answers_.answerYes = true;
     QVERIFY(!form.close());
     QTRY_VERIFY(edited.isNull());
     QVERIFY(form.isVisible());
@@ -238,11 +228,7 @@ class EditorWindowTest : public QObject {
   // main window takes commands again.
   void aCloseKeptForAnEditorsEditsLeavesTheMainWindowWorking() {
     QStringList questions;
-    PromptHooks hooks = answers_.Dialogs();
-    hooks.yesNo = [&](const QString& caption, const QString& text) {
-      questions << caption + "|" + text;
-      return false;
-    };
+    PromptHooks hooks = answers_.DialogsRecordingQuestions(questions);
     TFormMain form(hooks, s9gui::VirtualLine::kPacedVirtualTime);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));

@@ -109,6 +109,17 @@ class DialogAnswers {
     return dialogs;
   }
 
+  // The same, with the yes/no questions recorded as "caption|text" in
+  // `questions` instead (answered with answerYes all the same).
+  PromptHooks DialogsRecordingQuestions(QStringList& questions) {
+    PromptHooks dialogs = Dialogs();
+    dialogs.yesNo = [this, &questions](const QString& caption, const QString& text) {
+      questions << caption + "|" + text;
+      return answerYes;
+    };
+    return dialogs;
+  }
+
   std::unique_ptr<TFormMain> MakeForm(s9gui::VirtualLine line = s9gui::VirtualLine::kInstant) {
     return std::make_unique<TFormMain>(Dialogs(), line);
   }

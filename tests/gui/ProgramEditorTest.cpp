@@ -483,12 +483,9 @@ class ProgramEditorTest : public QObject {
   }
 
   void aProgramChosenInTheNameBoxIsLoadedEditedAndSentBack() {
-    PromptHooks hooks = answers_.Dialogs();
     QStringList questions;
-    hooks.yesNo = [&](const QString& caption, const QString& text) {
-      questions << caption + "|" + text;
-      return true;
-    };
+    PromptHooks hooks = answers_.DialogsRecordingQuestions(questions);
+    answers_.answerYes = true;
     form_ = std::make_unique<TFormMain>(hooks, s9gui::VirtualLine::kInstant);
     QPointer<TFormProgram> editor = Open();
     auto* nameBox = Child<QComboBox>(*editor, "ComboBoxProgNames");
@@ -557,12 +554,7 @@ class ProgramEditorTest : public QObject {
 
   void deletingFromAPrgFileAsksFirstAndCanBeCancelled() {
     QStringList questions;
-    bool yes = false;
-    PromptHooks hooks = answers_.Dialogs();
-    hooks.yesNo = [&](const QString& caption, const QString& text) {
-      questions << caption + "|" + text;
-      return yes;
-    };
+    PromptHooks hooks = answers_.DialogsRecordingQuestions(questions);
     form_ = std::make_unique<TFormMain>(hooks, s9gui::VirtualLine::kInstant);
     QTemporaryDir dir;
     const QString path = dir.filePath("mykit.prg");
@@ -598,7 +590,7 @@ class ProgramEditorTest : public QObject {
 
     // Yes deletes it; the other stays.
     questions.clear();
-    yes = true;
+    answers_.answerYes = true;
     Child<QAction>(*editor, "MenuDeleteProg")->trigger();
     picker = VisiblePicker(*editor);
     QCOMPARE(picker->ListBox1->count(), 2);
