@@ -7,12 +7,6 @@
 #include "core/codec/LittleEndian.h"
 #include "core/io/File.h"
 
-#if !defined(_WIN32)
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 namespace s9 {
 
 bool ByteSource::ReadU32(uint64_t offset, uint32_t& value) {
@@ -36,62 +30,18 @@ bool RandomAccessFile::Open(const std::filesystem::path& path, Mode mode) {
   Close();
   failed_ = false;
   error_.clear();
-  const char* flags = mode == Mode::kRead        ? "rb"
-                      : mode == Mode::kReadWrite ? "r+b"
-                      : mode == Mode::kCreateNew ? "w+bx"
-                                                 : "w+b";
   if (mode == Mode::kCreateEmpty || mode == Mode::kCreateNew) {
-    file_ = OpenFile(path, flags);
+    file_ = OpenFile(path, mode == Mode::kCreateNew ? "w+bx" : "w+b");
     if (file_ == nullptr) {
       Fail();
     }
     return file_ != nullptr;
   }
   // An existing file is opened only when it is a regular file: a pipe would
-  // block the open and every read, a device can be endless, and opening one
-  // can have effects of its own (a serial port's lines change). The name is
-  // looked at first, and what was opened once more.
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (!ec && !std::filesystem::is_regular_file(status)) {
-    error_ = MakeError(FileErrc::kNotRegularFile);
-    failed_ = true;
-    return false;
-  }
-#if defined(_WIN32)
-  file_ = OpenFile(path, flags);
-  if (file_ == nullptr) {
-    Fail();
-  }
+  // block the open and every read, a device can be endless.
+  file_ = OpenRegularFile(path, mode == Mode::kReadWrite, error_);
+  failed_ = file_ == nullptr;
   return file_ != nullptr;
-#else
-  const int fd = open(
-      path.c_str(), (mode == Mode::kRead ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    Fail();
-    return false;
-  }
-  struct stat st {};
-  if (fstat(fd, &st) != 0) {
-    Fail();
-    close(fd);
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    error_ = MakeError(FileErrc::kNotRegularFile);
-    failed_ = true;
-    close(fd);
-    return false;
-  }
-  // Regular files never block; the flag is cleared all the same.
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  file_ = fdopen(fd, flags);
-  if (file_ == nullptr) {
-    Fail();
-    close(fd);
-  }
-  return file_ != nullptr;
-#endif
 }
 
 void RandomAccessFile::Fail() {

@@ -199,54 +199,72 @@ bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::p
 #endif
 }
 
-std::error_code ReadRegularFile(const std::filesystem::path& path, uint64_t maxBytes,
-                                std::vector<uint8_t>& bytes) {
-  bytes.clear();
-  // The name is looked at before anything is opened: opening a device can
-  // have effects of its own (a serial port's lines change), and a pipe would
-  // block the open.
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (ec) {
-    return ec;
+std::FILE* OpenRegularFile(const std::filesystem::path& path, bool writable,
+                           std::error_code& error) {
+  error.clear();
+  // Opening a device can have effects of its own (a serial port's lines
+  // change), and a pipe would block the open.
+  const auto status = std::filesystem::status(path, error);
+  if (error) {
+    return nullptr;
   }
   if (!std::filesystem::is_regular_file(status)) {
-    return MakeError(FileErrc::kNotRegularFile);
+    error = MakeError(FileErrc::kNotRegularFile);
+    return nullptr;
   }
 #if defined(_WIN32)
-  std::FILE* file = OpenFile(path, "rb");
+  std::FILE* file = OpenFile(path, writable ? "r+b" : "rb");
   if (file == nullptr) {
-    return LastError();
+    error = LastError();
   }
+  return file;
 #else
   // Something else may take the name's place meanwhile: what was opened is
   // checked again, and the open never blocks or makes it our terminal.
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd =
+      open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    return LastError();
+    error = LastError();
+    return nullptr;
   }
   struct stat st {};
   if (fstat(fd, &st) != 0) {
-    ec = LastError();
+    error = LastError();
+  } else if (!S_ISREG(st.st_mode)) {
+    error = MakeError(FileErrc::kNotRegularFile);
+  }
+  if (error) {
     close(fd);
+    return nullptr;
+  }
+  // Regular files never block; the flag is cleared all the same.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* file = fdopen(fd, writable ? "r+b" : "rb");
+  if (file == nullptr) {
+    error = LastError();
+    close(fd);
+  }
+  return file;
+#endif
+}
+
+std::error_code ReadRegularFile(const std::filesystem::path& path, uint64_t maxBytes,
+                                std::vector<uint8_t>& bytes) {
+  bytes.clear();
+  std::error_code ec;
+  std::FILE* file = OpenRegularFile(path, false, ec);
+  if (file == nullptr) {
     return ec;
   }
-  if (!S_ISREG(st.st_mode)) {
-    close(fd);
-    return MakeError(FileErrc::kNotRegularFile);
-  }
-  if (static_cast<uint64_t>(st.st_size) > maxBytes) {
-    close(fd);
+  // A file over the limit is refused before it is read.
+  const uint64_t size = std::filesystem::file_size(path, ec);
+  if (!ec && size > maxBytes) {
+    std::fclose(file);
     return MakeError(FileErrc::kTooLarge);
   }
-  std::FILE* file = fdopen(fd, "rb");
-  if (file == nullptr) {
-    ec = LastError();
-    close(fd);
-    return ec;
+  if (!ec) {
+    bytes.reserve(static_cast<std::size_t>(size));
   }
-  bytes.reserve(static_cast<std::size_t>(st.st_size));
-#endif
   // The size can change while the file is read: never take more than the
   // limit allows, whatever the file said. One byte beyond the limit is asked
   // for, to tell a file that ends at the limit from one that goes on.

@@ -73,6 +73,14 @@ std::string DescribeFileError(const std::error_code& error, const std::filesyste
 // has confirmed it) or must be left alone.
 enum class ExistingFile { kRefuse, kReplace };
 
+// Opens an existing regular file (a symbolic link is followed) for reading,
+// or for reading and writing; nullptr with `error` set otherwise
+// (FileErrc::kNotRegularFile for a device, pipe, socket or folder). The name
+// is looked at before anything is opened, and what was opened once more, so
+// that neither a pipe nor a device is ever opened by mistake.
+std::FILE* OpenRegularFile(const std::filesystem::path& path, bool writable,
+                           std::error_code& error);
+
 // Reads a whole regular file (a symbolic link is followed) of at most
 // `maxBytes` into `bytes`. Refuses devices, pipes and the like without
 // opening them (opening a serial device alone can change its lines, a pipe
