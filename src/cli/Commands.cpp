@@ -58,24 +58,6 @@ std::optional<ReceiveArgs> ParseReceiveArgs(const Command& command,
   return parsed;
 }
 
-// A file the user has is replaced only when asked to, and a device, pipe or
-// folder never. Refused before a byte goes to the sampler; the receive itself
-// checks again, should something appear at the path meanwhile.
-bool RefuseExistingFile(Machine& machine, const std::filesystem::path& path, bool overwrite) {
-  const std::error_code ec =
-      CheckWriteTarget(path, overwrite ? ExistingFile::kReplace : ExistingFile::kRefuse);
-  if (!ec) {
-    return false;
-  }
-  if (ec == std::errc::file_exists) {
-    machine.frontend().ShowMessage("File already exists, delete or move it first!\n(\"" +
-                                   path.string() + "\")\nGive --overwrite to replace it.");
-  } else {
-    machine.frontend().ShowMessage(DescribeFileError(ec, path, FileStep::kReplace));
-  }
-  return true;
-}
-
 // "Get list of samples and programs": the catalog, printed as the log shows it.
 int RunCatalog(Machine& machine, std::span<const std::string> args) {
   if (!args.empty()) {
@@ -113,7 +95,7 @@ int RunReceive(Machine& machine, const Command& command, std::span<const std::st
     return UsageError(command, wrongCount);
   }
   const std::filesystem::path path(args.back());
-  if (RefuseExistingFile(machine, path, parsed->overwrite)) {
+  if (RefuseExistingFile(machine.frontend(), path, parsed->overwrite)) {
     return kExitFailed;
   }
   auto busy = BusyScope::TryEnter(machine);
@@ -318,6 +300,21 @@ int UsageError(const Command& command, std::string_view problem) {
   std::fprintf(stderr, "s9link-cli: %.*s\n%s\n", static_cast<int>(problem.size()), problem.data(),
                UsageLine(command).c_str());
   return kExitUsage;
+}
+
+bool RefuseExistingFile(Frontend& fe, const std::filesystem::path& path, bool overwrite) {
+  const std::error_code ec =
+      CheckWriteTarget(path, overwrite ? ExistingFile::kReplace : ExistingFile::kRefuse);
+  if (!ec) {
+    return false;
+  }
+  if (ec == std::errc::file_exists) {
+    fe.ShowMessage("File already exists, delete or move it first!\n(\"" + path.string() +
+                   "\")\nGive --overwrite to replace it.");
+  } else {
+    fe.ShowMessage(DescribeFileError(ec, path, FileStep::kReplace));
+  }
+  return true;
 }
 
 }  // namespace s9::cli

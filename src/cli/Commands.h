@@ -5,13 +5,15 @@
 // A new command is one row in the table of Commands.cpp.
 #pragma once
 
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace s9 {
+class Frontend;
 class Machine;
-}
+}  // namespace s9
 
 namespace s9::cli {
 
@@ -42,6 +44,12 @@ const Command* FindCommand(std::string_view name);
 std::string UsageLine(const Command& command);
 // Reports bad usage of a command on stderr and returns kExitUsage.
 int UsageError(const Command& command, std::string_view problem);
+
+// True, after a message, when a command must not write to `path`: a file the
+// user has is replaced only when asked to (--overwrite), and a device, pipe or
+// folder never. Checked before a byte goes to the sampler; the writer checks
+// again, should something appear at the path meanwhile.
+bool RefuseExistingFile(Frontend& fe, const std::filesystem::path& path, bool overwrite);
 
 // Called once a command holds the busy guard: a stop asked for before the
 // command began (a signal that came while it started) is asked for again now

@@ -116,23 +116,6 @@ std::string Quoted(std::string_view text) {
   return "\"" + Latin1ToUtf8(text) + "\"";
 }
 
-// A file the user has is replaced only when asked to, and a device, pipe or
-// folder never.
-bool RefuseExistingFile(Frontend& fe, const std::filesystem::path& path, bool overwrite) {
-  const std::error_code ec =
-      CheckWriteTarget(path, overwrite ? ExistingFile::kReplace : ExistingFile::kRefuse);
-  if (!ec) {
-    return false;
-  }
-  if (ec == std::errc::file_exists) {
-    fe.ShowMessage("File already exists, delete or move it first!\n(\"" + path.string() +
-                   "\")\nGive --overwrite to replace it.");
-  } else {
-    fe.ShowMessage(DescribeFileError(ec, path, FileStep::kReplace));
-  }
-  return true;
-}
-
 // Writes the text beside the file first and renames it into place, so a
 // failure leaves no half file and never costs the user an old one.
 bool WriteTextFile(Frontend& fe, const std::filesystem::path& path, std::string_view text,
