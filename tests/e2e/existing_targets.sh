@@ -142,4 +142,24 @@ cmp "$WORK/full.prg" "$WORK/before" || fail "the full file was changed"
   fail "PAD not replaced in the full file"
 "$CLI" program export PAD "$WORK/back.csv" --file "$WORK/full.prg" >/dev/null ||
   fail "the full file is locked"
+# A disk that fills up during the receive: the line says so and what to do,
+# and the file the user had stays. (A small tmpfs needs root; elsewhere the
+# case is left out.)
+mkdir "$WORK/full"
+if mount -t tmpfs -o size=16k tmpfs "$WORK/full" 2>/dev/null; then
+  echo "the user's own" >"$WORK/full/saw.wav"
+  status=0
+  "$CLI" --port "$DEVICE" get-sample --overwrite "SAW LOOP" "$WORK/full/saw.wav" >/dev/null \
+    2>"$WORK/err.txt" || status=$?
+  kept=$(cat "$WORK/full/saw.wav")
+  left=$(ls "$WORK/full")
+  umount "$WORK/full"
+  [ "$status" = 1 ] || fail "a receive onto a full disk exited $status"
+  grep -q "no space left on the disk" "$WORK/err.txt" || fail "full disk: $(cat "$WORK/err.txt")"
+  [ "$kept" = "the user's own" ] || fail "the full disk cost the user's file"
+  [ "$left" = saw.wav ] || fail "the full disk holds $left"
+else
+  echo "no tmpfs here: the full disk is left out"
+fi
+
 echo "existing targets: ok"

@@ -54,7 +54,15 @@ bool OutputFile::Write(const uint8_t* bytes, std::size_t n) {
 }
 
 bool OutputFile::Seek(long offset) {
-  return file_ && std::fseek(file_, offset, SEEK_SET) == 0;
+  if (!file_) {
+    return false;
+  }
+  // A seek writes out what is buffered first: a full disk can show here.
+  if (std::fseek(file_, offset, SEEK_SET) != 0) {
+    Fail();
+    return false;
+  }
+  return true;
 }
 
 bool OutputFile::Close() {
