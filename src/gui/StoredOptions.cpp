@@ -28,6 +28,9 @@ const StoredOption kStoredOptions[] = {
     {"AutoRename", Field<bool>{&s9::Machine::AutoRename, true}},
     {"ForceHWFlowControl", Field<bool>{&s9::Machine::ForceHWFlowControl, false}},
     {"SendAs12Bits", Field<bool>{&s9::Machine::SendAs12Bits, false}},
+    {"MixChannels", Field<bool>{&s9::Machine::MixChannels, false}},
+    {"SendRate", Field<int>{&s9::Machine::SendRate, 0}},
+    {"Write16BitWavs", Field<bool>{&s9::Machine::Write16BitWavs, false}},
 };
 
 // Numbers are stored as integers, flags as the integer 1 or 0.

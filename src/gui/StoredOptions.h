@@ -1,4 +1,4 @@
-// The baud rate and the four options of the menu, kept in the settings store
+// The baud rate and the options of the menu, kept in the settings store
 // from one run to the next. One table (StoredOptions.cpp) names each with its
 // key in the store, the Machine field it sets and its value on a first start;
 // the start-up defaults, the reads and the writes all go by it.

@@ -82,6 +82,16 @@ class Machine {
   bool AutoRename = true;           // rename a sample on the sampler after sending it
   bool ForceHWFlowControl = false;  // hardware flow control below 50000 baud too
   bool SendAs12Bits = false;        // send 12-bit words, not 14
+  // Mix both channels of a stereo file into one (their average) instead of
+  // sending one of them; UseRightChan then does not matter.
+  bool MixChannels = false;
+  // Resample every file to this rate before sending it: half the rate is half
+  // the sampler's memory and half the transfer time. 0 sends each file at its
+  // own rate (a rate above what the sampler holds is still brought down).
+  int SendRate = 0;
+  // Received samples are saved as WAV files of 16-bit words, which every
+  // program reads, instead of the sampler's own 12-bit width.
+  bool Write16BitWavs = false;
 
   // --- Busy guard ------------------------------------------------------------
   // Number of running commands that talk to the sampler: 0 or 1.
