@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/link/Frontend.h"
 
@@ -112,6 +113,17 @@ bool Machine::TransmitBlock(int length, const uint8_t* bytes, bool leadDelay) {
     port_.FlushIn();
   }
   const std::size_t total = length > 0 ? static_cast<std::size_t>(length) : 0;
+  // Messages are built with channel 0 and .prg files keep the channel the
+  // sampler answered with; on the line each carries the connection's channel.
+  // The checksum starts after the channel byte, so it stays valid.
+  std::vector<uint8_t> onChannel;
+  const uint8_t channel = std::min<uint8_t>(ExclusiveChannel, kExclusiveChannels - 1);
+  if (total > kExclusiveChannelOffset && bytes[0] == BEX && bytes[1] == kAkaiId &&
+      bytes[kExclusiveChannelOffset] != channel) {
+    onChannel.assign(bytes, bytes + total);
+    onChannel[kExclusiveChannelOffset] = channel;
+    bytes = onChannel.data();
+  }
   if (total <= port_.OutQueueFree()) {
     port_.Put(bytes, total);
     port_.Pump();

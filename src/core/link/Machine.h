@@ -73,6 +73,11 @@ class Machine {
   int DumpHeaderLength = static_cast<int>(kDumpHeaderLength);
   int DataPacketLength = static_cast<int>(kDataPacketLength);
   int HandshakeLength = static_cast<int>(kHandshakeLength);
+  // The exclusive channel (0..15) of every Akai exclusive message that leaves:
+  // several devices can share a MIDI line, and a sampler answers only the
+  // messages of its own channel. 0 on RS-232. Replies are taken whatever
+  // channel they carry.
+  uint8_t ExclusiveChannel = 0;
 
   // Seconds of silence a wait allows, derived from Baud at each wait.
   int TimeoutSeconds() const;
@@ -112,14 +117,16 @@ class Machine {
   int ConfigurePort(int baud);
   // The port settings ConfigurePort chooses for a rate and the flow-control option.
   static PortSettings PortSettingsFor(int baud, bool forceHardwareFlowControl);
-  // The 8-byte request F0 47 00 <function> 40 <index> 00 F7.
+  // The 8-byte request F0 47 <channel> <function> 40 <index> 00 F7.
   bool SendRequest(uint8_t index, uint8_t functionCode, bool leadDelay);
   // The 6-byte dump request F0 7E 00 <index low> <index high> F7.
   bool SendDumpRequest(int index, bool leadDelay);
   // The 4-byte handshake F0 7E <code> F7; never waits the lead delay.
   bool SendHandshake(uint8_t code);
   // Queues the bytes after the transmit queue has drained, dropping whatever
-  // the sampler sent that nobody read. True when all bytes were queued.
+  // the sampler sent that nobody read. True when all bytes were queued. An
+  // Akai exclusive message leaves on ExclusiveChannel, whatever channel it
+  // was built or stored with.
   bool TransmitBlock(int length, const uint8_t* bytes, bool leadDelay);
   // Receives one message into TempArray: count 0 for an exclusive message from
   // BEX to EEX, or a positive count for a fixed-length block (which also ends

@@ -11,7 +11,13 @@ namespace s9 {
 constexpr uint8_t BEX = 0xF0;
 constexpr uint8_t EEX = 0xF7;
 constexpr uint8_t kAkaiId = 0x47;
-constexpr uint8_t kExclusiveChannel = 0x00;  // always 0 from this side
+// The builders write channel 0, the form kept in files; the link puts the
+// connection's own channel (Machine::ExclusiveChannel) in its place as a
+// message leaves.
+constexpr uint8_t kExclusiveChannel = 0x00;
+constexpr std::size_t kExclusiveChannelOffset = 2;
+// Exclusive channels 0..15, shown to the user as 1..16.
+constexpr uint8_t kExclusiveChannels = 16;
 constexpr uint8_t kModelS900 = 0x40;
 
 // Sample-dump messages: F0 7E <kind> ...
@@ -50,7 +56,7 @@ constexpr std::size_t kOverallSettingsLength = 89;
 inline void PutExclusiveHeader(uint8_t function, uint8_t* msg) {
   msg[0] = BEX;
   msg[1] = kAkaiId;
-  msg[2] = kExclusiveChannel;
+  msg[kExclusiveChannelOffset] = kExclusiveChannel;
   msg[3] = function;
   msg[4] = kModelS900;
 }
