@@ -1,0 +1,354 @@
+#include "midi/JackMidi.h"
+
+#include <jack/midiport.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <set>
+
+#include "core/link/SerialPort.h"
+#include "midi/MidiErrorText.h"
+#include "midi/MidiLines.h"
+
+namespace s9::midi {
+
+namespace {
+
+// Room for received bytes: far more than arrives between two looks of the
+// owner, which reads them whenever the descriptor wakes it.
+constexpr std::size_t kReceiveRingBytes = 1 << 16;
+// Room for bytes to send: the port's transmit queue lives here.
+constexpr std::size_t kSendRingBytes = 2 * kPortQueueSize;
+// Bits a byte takes on a MIDI cable: start, eight data bits, stop.
+constexpr double kBitsPerByte = 10.0;
+// Unpaced output goes in events of at most this many bytes.
+constexpr std::size_t kUnpacedChunk = 256;
+// The name libjack uses for the short-lived client that lists the others.
+constexpr const char* kListingClient = "s9link-list";
+
+void Quiet(const char*) {}
+
+// jack_get_ports takes a regular expression: a client name is matched as text.
+std::string PortPattern(const std::string& client) {
+  std::string pattern = "^";
+  for (const char c : client) {
+    if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) {
+      pattern += '\\';
+    }
+    pattern += c;
+  }
+  return pattern + ":";
+}
+
+// s9link's own clients: the link's ("s9link", or "s9link-01" and on when
+// several run) and the one that lists the others. The simulator is no part of
+// it: it is the line a user tries first.
+bool IsOwnClient(const std::string& name) {
+  if (name == "s9link" || name == kListingClient) {
+    return true;
+  }
+  if (name.starts_with("s9link-") && name.size() > 7) {
+    return std::all_of(name.begin() + 7, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+  }
+  return false;
+}
+
+std::set<std::string> ClientsWithPorts(jack_client_t* client, unsigned long flags) {
+  std::set<std::string> names;
+  if (const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, flags)) {
+    for (const char** p = ports; *p != nullptr; ++p) {
+      const std::string_view port(*p);
+      names.insert(std::string(port.substr(0, port.find(':'))));
+    }
+    jack_free(ports);
+  }
+  return names;
+}
+
+// The first MIDI port of `client` with the flags, or empty.
+std::string FirstPort(jack_client_t* self, const std::string& client, unsigned long flags) {
+  std::string name;
+  if (const char** ports =
+          jack_get_ports(self, PortPattern(client).c_str(), JACK_DEFAULT_MIDI_TYPE, flags)) {
+    if (ports[0] != nullptr) {
+      name = ports[0];
+    }
+    jack_free(ports);
+  }
+  return name;
+}
+
+}  // namespace
+
+void SilenceJackMessages() {
+  jack_set_error_function(Quiet);
+  jack_set_info_function(Quiet);
+}
+
+JackMidi::JackMidi(JackMidiOptions options) : options_(std::move(options)) {}
+
+JackMidi::~JackMidi() {
+  Close();
+}
+
+std::string JackMidi::Name() const {
+  return std::string(kJackPrefix) + options_.peer.value_or(options_.clientName);
+}
+
+void JackMidi::Open() {
+  if (client_ != nullptr) {
+    return;
+  }
+  SilenceJackMessages();
+  jack_status_t status{};
+  const int flags = JackNoStartServer | (options_.exactName ? JackUseExactName : 0);
+  client_ =
+      jack_client_open(options_.clientName.c_str(), static_cast<jack_options_t>(flags), &status);
+  if (client_ == nullptr) {
+    if ((status & JackNameNotUnique) != 0) {
+      throw PortError(DescribeJackClientNameTaken(options_.clientName));
+    }
+    if ((status & (JackServerFailed | JackServerError)) != 0) {
+      throw PortError(DescribeNoJackServer(Name()));
+    }
+    throw PortError(DescribeMidiOpenFailure(Name(), "the JACK server refused the client"));
+  }
+  try {
+    in_ = jack_port_register(client_, options_.inPort.c_str(), JACK_DEFAULT_MIDI_TYPE,
+                             JackPortIsInput, 0);
+    out_ = jack_port_register(client_, options_.outPort.c_str(), JACK_DEFAULT_MIDI_TYPE,
+                              JackPortIsOutput, 0);
+    received_ = jack_ringbuffer_create(kReceiveRingBytes);
+    toSend_ = jack_ringbuffer_create(kSendRingBytes);
+    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (in_ == nullptr || out_ == nullptr || received_ == nullptr || toSend_ == nullptr ||
+        wakeFd_ < 0) {
+      throw PortError(DescribeMidiOpenFailure(Name(), "its MIDI ports could not be made"));
+    }
+    jack_ringbuffer_mlock(received_);
+    jack_ringbuffer_mlock(toSend_);
+    written_ = 0;
+    consumed_ = 0;
+    dropTo_ = 0;
+    shutdown_ = false;
+    cycleFrame_ = wireFree_ = 0;
+    framesPerByte_ = jack_get_sample_rate(client_) * kBitsPerByte / kMidiBaud;
+    jack_set_process_callback(client_, &JackMidi::OnProcess, this);
+    jack_on_info_shutdown(client_, &JackMidi::OnShutdown, this);
+    if (jack_activate(client_) != 0) {
+      throw PortError(DescribeMidiOpenFailure(Name(), "the JACK server would not run the client"));
+    }
+    if (options_.peer) {
+      ConnectPeer();
+    }
+  } catch (...) {
+    Close();
+    throw;
+  }
+}
+
+void JackMidi::ConnectPeer() {
+  const std::string& peer = *options_.peer;
+  const std::string theirOut = FirstPort(client_, peer, JackPortIsOutput);
+  const std::string theirIn = FirstPort(client_, peer, JackPortIsInput);
+  if (peer == jack_get_client_name(client_) || theirOut.empty() || theirIn.empty()) {
+    throw PortError(DescribeNoSuchJackClient(peer));
+  }
+  if (jack_connect(client_, theirOut.c_str(), jack_port_name(in_)) != 0 ||
+      jack_connect(client_, jack_port_name(out_), theirIn.c_str()) != 0) {
+    throw PortError(DescribeMidiOpenFailure(Name(), "its ports could not be connected"));
+  }
+}
+
+void JackMidi::Close() {
+  if (client_ != nullptr) {
+    // Deactivating waits for the process callback to finish its period, so
+    // nothing touches the ring buffers after this.
+    jack_deactivate(client_);
+    jack_client_close(client_);
+    client_ = nullptr;
+  }
+  in_ = out_ = nullptr;
+  if (received_ != nullptr) {
+    jack_ringbuffer_free(received_);
+    received_ = nullptr;
+  }
+  if (toSend_ != nullptr) {
+    jack_ringbuffer_free(toSend_);
+    toSend_ = nullptr;
+  }
+  if (wakeFd_ >= 0) {
+    ::close(wakeFd_);
+    wakeFd_ = -1;
+  }
+}
+
+std::size_t JackMidi::Write(std::span<const uint8_t> bytes) {
+  if (toSend_ == nullptr) {
+    return 0;
+  }
+  const std::size_t n =
+      jack_ringbuffer_write(toSend_, reinterpret_cast<const char*>(bytes.data()),
+                            std::min(bytes.size(), jack_ringbuffer_write_space(toSend_)));
+  written_ += n;
+  return n;
+}
+
+std::size_t JackMidi::Unsent() {
+  const uint64_t gone = std::max(consumed_.load(), dropTo_.load());
+  return written_ > gone ? static_cast<std::size_t>(written_ - gone) : 0;
+}
+
+void JackMidi::DropUnsent() {
+  dropTo_ = written_;
+}
+
+std::size_t JackMidi::Read(std::span<uint8_t> buffer) {
+  if (received_ == nullptr) {
+    return 0;
+  }
+  return jack_ringbuffer_read(received_, reinterpret_cast<char*>(buffer.data()), buffer.size());
+}
+
+std::vector<int> JackMidi::WakeDescriptors() {
+  return wakeFd_ >= 0 ? std::vector<int>{wakeFd_} : std::vector<int>{};
+}
+
+void JackMidi::Acknowledge() {
+  uint64_t count = 0;
+  if (wakeFd_ >= 0 && ::read(wakeFd_, &count, sizeof count) < 0) {
+    // EAGAIN: nothing was signalled since the last look.
+  }
+}
+
+std::optional<std::string> JackMidi::Failure() {
+  if (client_ == nullptr) {
+    return std::nullopt;
+  }
+  if (shutdown_) {
+    return DescribeLostMidiLine(Name());
+  }
+  // The client at the other end went away (or was disconnected by hand):
+  // nothing said on the line reaches anyone.
+  if (options_.peer && (jack_port_connected(in_) == 0 || jack_port_connected(out_) == 0)) {
+    return DescribeLostMidiLine(Name());
+  }
+  return std::nullopt;
+}
+
+uint32_t JackMidi::PeriodFrames() const {
+  return client_ != nullptr ? jack_get_buffer_size(client_) : 0;
+}
+
+uint32_t JackMidi::SampleRate() const {
+  return client_ != nullptr ? jack_get_sample_rate(client_) : 0;
+}
+
+int JackMidi::OnProcess(jack_nframes_t frames, void* self) {
+  static_cast<JackMidi*>(self)->Process(frames);
+  return 0;
+}
+
+void JackMidi::OnShutdown(jack_status_t, const char*, void* self) {
+  auto* midi = static_cast<JackMidi*>(self);
+  midi->shutdown_ = true;
+  midi->Signal();
+}
+
+void JackMidi::Signal() {
+  const uint64_t one = 1;
+  if (::write(wakeFd_, &one, sizeof one) < 0) {
+    // The counter is saturated: the owner has a wake-up waiting anyway.
+  }
+}
+
+void JackMidi::Process(jack_nframes_t frames) {
+  bool moved = false;
+
+  // Received events go on byte for byte, whatever message boundaries the
+  // sender's events had.
+  void* inBuffer = jack_port_get_buffer(in_, frames);
+  const jack_nframes_t events = jack_midi_get_event_count(inBuffer);
+  for (jack_nframes_t i = 0; i < events; ++i) {
+    jack_midi_event_t event;
+    if (jack_midi_event_get(&event, inBuffer, i) != 0) {
+      continue;
+    }
+    const std::size_t n =
+        jack_ringbuffer_write(received_, reinterpret_cast<char*>(event.buffer), event.size);
+    lostBytes_ += event.size - n;
+    moved = moved || n > 0;
+  }
+
+  void* outBuffer = jack_port_get_buffer(out_, frames);
+  jack_midi_clear_buffer(outBuffer);
+  uint64_t consumed = consumed_.load(std::memory_order_relaxed);
+  const uint64_t dropTo = dropTo_.load();
+  if (consumed < dropTo) {
+    const std::size_t skip = static_cast<std::size_t>(
+        std::min<uint64_t>(dropTo - consumed, jack_ringbuffer_read_space(toSend_)));
+    jack_ringbuffer_read_advance(toSend_, skip);
+    consumed += skip;
+  }
+  const double cycleEnd = cycleFrame_ + frames;
+  if (options_.pace) {
+    // Each byte starts when the wire is free; a wire that was idle is free
+    // from the start of this period.
+    uint8_t byte = 0;
+    while (jack_ringbuffer_peek(toSend_, reinterpret_cast<char*>(&byte), 1) == 1) {
+      const double start = std::max(wireFree_, cycleFrame_);
+      if (start >= cycleEnd) {
+        break;
+      }
+      const auto offset = static_cast<jack_nframes_t>(start - cycleFrame_);
+      if (jack_midi_event_write(outBuffer, offset, &byte, 1) != 0) {
+        break;  // the period's buffer is full
+      }
+      jack_ringbuffer_read_advance(toSend_, 1);
+      ++consumed;
+      wireFree_ = start + framesPerByte_;
+    }
+  } else {
+    uint8_t chunk[kUnpacedChunk];
+    for (;;) {
+      const std::size_t n =
+          jack_ringbuffer_peek(toSend_, reinterpret_cast<char*>(chunk), sizeof chunk);
+      if (n == 0 || jack_midi_event_write(outBuffer, 0, chunk, n) != 0) {
+        break;
+      }
+      jack_ringbuffer_read_advance(toSend_, n);
+      consumed += n;
+    }
+  }
+  cycleFrame_ = cycleEnd;
+  if (consumed != consumed_.load(std::memory_order_relaxed)) {
+    consumed_.store(consumed);
+    moved = true;
+  }
+  if (moved) {
+    Signal();
+  }
+}
+
+std::vector<std::string> ListJackMidiClients() {
+  SilenceJackMessages();
+  jack_status_t status{};
+  jack_client_t* client = jack_client_open(kListingClient, JackNoStartServer, &status);
+  if (client == nullptr) {
+    return {};
+  }
+  const std::set<std::string> outputs = ClientsWithPorts(client, JackPortIsOutput);
+  const std::set<std::string> inputs = ClientsWithPorts(client, JackPortIsInput);
+  std::vector<std::string> names;
+  for (const std::string& name : outputs) {
+    if (inputs.contains(name) && !IsOwnClient(name) && name != jack_get_client_name(client)) {
+      names.push_back(name);
+    }
+  }
+  jack_client_close(client);
+  return names;
+}
+
+}  // namespace s9::midi

@@ -1,0 +1,65 @@
+#include "midi/MidiErrorText.h"
+
+namespace s9::midi {
+
+namespace {
+
+std::string Quoted(std::string_view text) {
+  return "\"" + std::string(text) + "\"";
+}
+
+constexpr std::string_view kListHint = " 's9link-cli ports' lists the lines that can be opened.";
+
+}  // namespace
+
+std::string DescribeNoMidiLine(std::string_view text) {
+  return Quoted(text) +
+         " is no MIDI line: give hw:CARD,DEVICE[,SUBDEVICE] for a MIDI interface (e.g. hw:1,0,0) "
+         "or jack:CLIENT for a JACK client.";
+}
+
+std::string DescribeNoSuchMidiDevice(std::string_view line) {
+  return "There is no MIDI device " + std::string(line) +
+         ". Check that the MIDI interface is plugged in and the name is right." +
+         std::string(kListHint);
+}
+
+std::string DescribeMidiDeviceBusy(std::string_view line) {
+  return "The MIDI device " + std::string(line) +
+         " is busy: another program has it open. Close that program (or its use of the "
+         "device) and try again.";
+}
+
+std::string DescribeMidiPermission(std::string_view line) {
+  return "You may not open the MIDI device " + std::string(line) +
+         ". Join the group that owns it (usually audio) with 'sudo usermod -aG audio $USER', "
+         "then log out and in again.";
+}
+
+std::string DescribeNoJackServer(std::string_view line) {
+  return "No JACK server is running, so " + std::string(line) +
+         " cannot be opened. Start JACK (or a desktop whose PipeWire offers JACK) and try again.";
+}
+
+std::string DescribeNoSuchJackClient(std::string_view client) {
+  return "There is no JACK client " + Quoted(client) +
+         " with a MIDI input and a MIDI output port." + std::string(kListHint);
+}
+
+std::string DescribeJackClientNameTaken(std::string_view client) {
+  return "The JACK client name " + Quoted(client) +
+         " is taken: another program uses it. Stop that program or choose another name.";
+}
+
+std::string DescribeMidiOpenFailure(std::string_view line, std::string_view systemText) {
+  return "The MIDI line " + std::string(line) + " cannot be opened: " + std::string(systemText) +
+         ".";
+}
+
+std::string DescribeLostMidiLine(std::string_view line) {
+  return "The MIDI line " + std::string(line) +
+         " stopped working (the interface was unplugged or the JACK server stopped). Check it "
+         "and try again.";
+}
+
+}  // namespace s9::midi

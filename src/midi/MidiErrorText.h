@@ -1,0 +1,20 @@
+// The texts a MIDI line shows when it cannot be opened or fails. Each names
+// the problem and what to do, as the serial port's texts do.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace s9::midi {
+
+std::string DescribeNoMidiLine(std::string_view text);
+std::string DescribeNoSuchMidiDevice(std::string_view line);
+std::string DescribeMidiDeviceBusy(std::string_view line);
+std::string DescribeMidiPermission(std::string_view line);
+std::string DescribeNoJackServer(std::string_view line);
+std::string DescribeNoSuchJackClient(std::string_view client);
+std::string DescribeJackClientNameTaken(std::string_view client);
+std::string DescribeMidiOpenFailure(std::string_view line, std::string_view systemText);
+std::string DescribeLostMidiLine(std::string_view line);
+
+}  // namespace s9::midi

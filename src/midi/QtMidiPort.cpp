@@ -1,0 +1,231 @@
+#include "midi/QtMidiPort.h"
+
+#include <QObject>
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include "core/link/Machine.h"
+#include "midi/MidiLines.h"
+
+namespace s9::midi {
+
+namespace {
+
+// How long closing waits for the line to take more of the bytes still queued
+// before it gives them up: the link's inactivity limit at the MIDI rate.
+constexpr int64_t kCloseSilenceMs = kFastLinkTimeoutSeconds * 1000LL;
+// Bytes read from the backend at a time.
+constexpr std::size_t kReadChunk = 1024;
+
+}  // namespace
+
+QtMidiPort::QtMidiPort(std::unique_ptr<MidiTransport> transport)
+    : transport_(std::move(transport)) {
+  clock_.start();
+}
+
+QtMidiPort::~QtMidiPort() {
+  Close();
+}
+
+bool QtMidiPort::Configure(const PortSettings& settings) {
+  if (settings.baud != kMidiBaud) {
+    return false;
+  }
+  Close();
+  return true;
+}
+
+void QtMidiPort::Open() {
+  if (transport_->IsOpen()) {
+    if (std::optional<std::string> failure = transport_->Failure()) {
+      notifiers_.clear();
+      transport_->Close();
+      in_.clear();
+      inBegin_ = 0;
+      queued_.clear();
+      throw PortError(*failure);
+    }
+    return;
+  }
+  transport_->Open();
+  filter_.Reset();
+  for (const int fd : transport_->WakeDescriptors()) {
+    auto notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(),
+                     [this] { OnWake(); });
+    notifiers_.push_back(std::move(notifier));
+  }
+}
+
+void QtMidiPort::OnWake() {
+  transport_->Acknowledge();
+  // What arrived is read now, so that a descriptor that stays readable until
+  // it is read does not keep firing through a fixed delay.
+  PullArrived();
+  sleeper_.Wake();
+}
+
+void QtMidiPort::Close() {
+  if (!transport_->IsOpen()) {
+    return;
+  }
+  // The link empties the transmit queue at the end of every command; bytes
+  // are left only when the port closes in the middle of an exchange. They
+  // go out while the line keeps taking them.
+  if (!transport_->Failure()) {
+    int64_t lastProgress = NowMs();
+    std::size_t left = queued_.size() + transport_->Unsent();
+    while (left > 0 && NowMs() - lastProgress < kCloseSilenceMs) {
+      PushQueued();
+      const int64_t pollMs = transport_->UnsentPollMs().value_or(kCloseSilenceMs);
+      sleeper_.Sleep(std::min(pollMs, kCloseSilenceMs), true);
+      const std::size_t now = queued_.size() + transport_->Unsent();
+      if (now < left) {
+        lastProgress = NowMs();
+      }
+      left = now;
+      if (transport_->Failure()) {
+        break;
+      }
+    }
+  }
+  notifiers_.clear();
+  transport_->Close();
+  in_.clear();
+  inBegin_ = 0;
+  queued_.clear();
+}
+
+bool QtMidiPort::IsOpen() const {
+  return transport_->IsOpen();
+}
+
+int QtMidiPort::Baud() const {
+  return kMidiBaud;
+}
+
+void QtMidiPort::PushQueued() {
+  while (!queued_.empty()) {
+    // The deque's front run is contiguous up to its first block's end; one
+    // byte at a time is fine for the few that ever wait here.
+    const uint8_t byte = queued_.front();
+    if (transport_->Write(std::span<const uint8_t>(&byte, 1)) == 0) {
+      return;
+    }
+    queued_.pop_front();
+  }
+}
+
+void QtMidiPort::PullArrived() {
+  if (!transport_->IsOpen()) {
+    return;
+  }
+  if (inBegin_ == in_.size()) {
+    in_.clear();
+    inBegin_ = 0;
+  }
+  for (;;) {
+    const std::size_t old = in_.size();
+    in_.resize(old + kReadChunk);
+    const std::size_t n = transport_->Read(std::span<uint8_t>(in_.data() + old, kReadChunk));
+    const std::size_t kept = filter_.Filter(std::span<uint8_t>(in_.data() + old, n));
+    in_.resize(old + kept);
+    if (n < kReadChunk) {
+      return;
+    }
+  }
+}
+
+std::size_t QtMidiPort::OutQueueUsed() {
+  Open();
+  PushQueued();
+  return queued_.size() + transport_->Unsent();
+}
+
+std::size_t QtMidiPort::OutQueueFree() {
+  const std::size_t used = OutQueueUsed();
+  return used >= kPortQueueSize ? 0 : kPortQueueSize - used;
+}
+
+std::size_t QtMidiPort::InQueueUsed() {
+  Open();
+  if (Received() == 0) {
+    PullArrived();
+  }
+  return Received();
+}
+
+void QtMidiPort::FlushIn() {
+  Open();
+  // Through the filter all the same: it must know whether the line is inside
+  // an exclusive message when the next bytes come.
+  PullArrived();
+  in_.clear();
+  inBegin_ = 0;
+}
+
+void QtMidiPort::FlushOut() {
+  Open();
+  queued_.clear();
+  transport_->DropUnsent();
+}
+
+void QtMidiPort::Put(const uint8_t* bytes, std::size_t n) {
+  if (n > OutQueueFree()) {
+    throw std::length_error("more bytes than the transmit queue has room for");
+  }
+  std::size_t written = 0;
+  if (queued_.empty()) {
+    written = transport_->Write(std::span<const uint8_t>(bytes, n));
+  }
+  queued_.insert(queued_.end(), bytes + written, bytes + n);
+}
+
+bool QtMidiPort::TakeByte(uint8_t& byte) {
+  Open();
+  if (Received() == 0) {
+    PullArrived();
+    if (Received() == 0) {
+      return false;
+    }
+  }
+  byte = in_[inBegin_++];
+  return true;
+}
+
+void QtMidiPort::Pump() {
+  Open();
+  PushQueued();
+}
+
+int64_t QtMidiPort::NowMs() {
+  return clock_.elapsed();
+}
+
+void QtMidiPort::WaitForActivity(int64_t limitMs) {
+  Open();
+  PushQueued();
+  if (Received() > 0) {
+    return;
+  }
+  // A backend that cannot say when its bytes have gone is looked at again
+  // while some wait, so that a wait for the queue to drain ends in time.
+  if (!queued_.empty() || transport_->Unsent() > 0) {
+    if (const std::optional<int64_t> pollMs = transport_->UnsentPollMs()) {
+      limitMs = std::min(limitMs, *pollMs);
+    }
+  }
+  sleeper_.Sleep(limitMs, true);
+}
+
+void QtMidiPort::Delay(int64_t ms) {
+  sleeper_.Sleep(ms, false);
+}
+
+void QtMidiPort::Interrupt() {
+  sleeper_.Wake();
+}
+
+}  // namespace s9::midi
