@@ -1,5 +1,5 @@
 // Hearing and seeing a sample: the frames the audition renders for each replay
-// mode and direction, the resampler, the zero-crossing search and the min/max
+// mode and direction, the zero-crossing search and the min/max
 // summary that the waveform view draws.
 #include <gtest/gtest.h>
 
@@ -71,25 +71,6 @@ TEST(Audition, OneShotEndsAndStaysEndedAcrossCalls) {
   EXPECT_EQ(Render(renderer, 100), (Frames{4, 5, 6, 7, 8, 9}));
   EXPECT_TRUE(renderer.Finished());
   EXPECT_EQ(Render(renderer, 100), Frames{});
-}
-
-TEST(Audition, ResamplerInterpolatesLinearlyAndRoundsToNearest) {
-  const Frames words{0, 100, 201, -7};
-  const struct {
-    uint32_t from, to;
-    Frames frames;
-  } cases[] = {
-      {8000, 8000, {0, 100, 201, -7}},
-      {1000, 2000, {0, 50, 100, 151, 201, 97, -7}},  // 150.5 rounds up, 97 from 201/-7
-      {2000, 1000, {0, 201}},
-      {3, 4, {0, 75, 151, 149, -7}},  // at 0, 0.75, 1.5, 2.25, 3
-  };
-  for (const auto& c : cases) {
-    AuditionRenderer source(words, {{0, 4, 4}, kLoopOneShot, false});
-    LinearResampler resampler(source, c.from, c.to);
-    EXPECT_EQ(Render(resampler, 100), c.frames) << c.from << " -> " << c.to;
-    EXPECT_EQ(Render(resampler, 100), Frames{});
-  }
 }
 
 TEST(Waveform, NearestZeroCrossingAtBothEndsAndBetween) {

@@ -4,13 +4,6 @@
 
 namespace s9 {
 
-namespace {
-
-// One input frame in the resampler's fixed-point time.
-constexpr uint64_t kOne = uint64_t{1} << 32;
-
-}  // namespace
-
 AuditionRenderer::AuditionRenderer(std::span<const int16_t> words, const AuditionParams& params)
     : words_(words) {
   const int64_t size = static_cast<int64_t>(words.size());
@@ -61,47 +54,6 @@ std::size_t AuditionRenderer::Render(int16_t* out, std::size_t count) {
     finished_ = !Advance();
   }
   return written;
-}
-
-LinearResampler::LinearResampler(FrameSource& input, uint32_t fromRate, uint32_t toRate)
-    : input_(input), step_((uint64_t{fromRate} << 32) / std::max<uint32_t>(toRate, 1)) {}
-
-bool LinearResampler::Pull(int16_t& frame) {
-  return input_.Render(&frame, 1) == 1;
-}
-
-std::size_t LinearResampler::Render(int16_t* out, std::size_t count) {
-  if (!started_) {
-    started_ = true;
-    ended_ = !Pull(previous_);
-    hasNext_ = !ended_ && Pull(next_);
-  }
-  if (ended_) {
-    return 0;
-  }
-  for (std::size_t i = 0; i < count; ++i) {
-    while (phase_ >= kOne) {
-      if (!hasNext_) {
-        return i;
-      }
-      phase_ -= kOne;
-      previous_ = next_;
-      hasNext_ = Pull(next_);
-    }
-    if (phase_ == 0) {
-      out[i] = previous_;
-    } else if (!hasNext_) {
-      return i;
-    } else {
-      // Rounded to nearest: the shift floors, also for negative values.
-      const int64_t mixed = int64_t{previous_} * static_cast<int64_t>(kOne - phase_) +
-                            int64_t{next_} * static_cast<int64_t>(phase_) +
-                            static_cast<int64_t>(kOne / 2);
-      out[i] = static_cast<int16_t>(mixed >> 32);
-    }
-    phase_ += step_;
-  }
-  return count;
 }
 
 }  // namespace s9

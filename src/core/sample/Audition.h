@@ -12,8 +12,7 @@
 // point in reverse order, with the points where they are.
 //
 // The renderer makes 16-bit mono frames at the sample's own rate; when the
-// sound card refuses that rate, LinearResampler converts them by linear
-// interpolation between neighbouring frames.
+// sound card refuses that rate, StreamResampler (Resample.h) converts them.
 #pragma once
 
 #include <cstddef>
@@ -62,27 +61,6 @@ class AuditionRenderer : public FrameSource {
   int64_t position_ = 0;
   int direction_ = 1;
   bool finished_ = false;
-};
-
-// Converts frames from one rate to another by linear interpolation: output
-// frame k lies at input time k * from / to and mixes the two input frames
-// around it, rounded to the nearest value. Ends after the last input frame.
-class LinearResampler : public FrameSource {
- public:
-  LinearResampler(FrameSource& input, uint32_t fromRate, uint32_t toRate);
-  std::size_t Render(int16_t* out, std::size_t count) override;
-
- private:
-  bool Pull(int16_t& frame);
-
-  FrameSource& input_;
-  uint64_t step_;       // input frames per output frame, in 1/2^32
-  uint64_t phase_ = 0;  // position between previous_ and next_, in 1/2^32
-  int16_t previous_ = 0;
-  int16_t next_ = 0;
-  bool started_ = false;
-  bool ended_ = false;
-  bool hasNext_ = false;
 };
 
 }  // namespace s9

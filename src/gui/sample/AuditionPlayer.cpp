@@ -7,6 +7,8 @@
 #include <QMediaDevices>
 #include <algorithm>
 
+#include "core/sample/Resample.h"
+
 namespace s9gui {
 
 namespace {
@@ -25,7 +27,6 @@ class AuditionPlayer::Stream : public QIODevice {
       : words_(words),
         renderer_(words_, params),
         resampler_(renderer_, fromRate, toRate),
-        source_(fromRate == toRate ? static_cast<s9::FrameSource&>(renderer_) : resampler_),
         channels_(std::max(channels, 1)) {}
 
   bool isSequential() const override { return true; }
@@ -36,8 +37,13 @@ class AuditionPlayer::Stream : public QIODevice {
     std::size_t wanted = static_cast<std::size_t>(maxSize) / frameBytes;
     auto* out = reinterpret_cast<int16_t*>(data);
     std::size_t done = 0;
-    while (done < wanted) {
-      const std::size_t n = source_.Render(chunk_, std::min(kChunkFrames, wanted - done));
+    while (done < wanted && !failed_) {
+      std::size_t n = 0;
+      try {
+        n = resampler_.Render(chunk_, std::min(kChunkFrames, wanted - done));
+      } catch (const s9::ResampleError&) {
+        failed_ = true;  // the converter's memory ran out: the sound ends here
+      }
       for (std::size_t i = 0; i < n; ++i) {
         std::fill_n(out + (done + i) * static_cast<std::size_t>(channels_), channels_, chunk_[i]);
       }
@@ -53,9 +59,10 @@ class AuditionPlayer::Stream : public QIODevice {
  private:
   std::vector<int16_t> words_;
   s9::AuditionRenderer renderer_;
-  s9::LinearResampler resampler_;
-  s9::FrameSource& source_;
+  // At equal rates it passes the renderer's frames through untouched.
+  s9::StreamResampler resampler_;
   int channels_;
+  bool failed_ = false;
   int16_t chunk_[kChunkFrames] = {};
 };
 
@@ -99,9 +106,13 @@ bool AuditionPlayer::Play(const std::vector<int16_t>& words, const s9::AuditionP
       return false;
     }
   }
+  try {
+    stream_ = std::make_unique<Stream>(
+        words, params, rate, static_cast<uint32_t>(format.sampleRate()), format.channelCount());
+  } catch (const s9::ResampleError&) {
+    return false;
+  }
   outputRate_ = format.sampleRate();
-  stream_ = std::make_unique<Stream>(words, params, rate, static_cast<uint32_t>(outputRate_),
-                                     format.channelCount());
   stream_->open(QIODevice::ReadOnly);
   sink_ = std::make_unique<QAudioSink>(device, format);
   connect(sink_.get(), &QAudioSink::stateChanged, this, [this](QAudio::State state) {

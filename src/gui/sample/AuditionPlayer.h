@@ -1,7 +1,8 @@
 // Plays the audition of the sample parameter editor through the computer's
 // sound output (Qt Multimedia). The frames come from the core's renderer; this
 // only streams them to the sound card, at the sample's own rate when the card
-// takes it, else converted to the card's rate by the core's linear resampler.
+// takes it, else converted to the card's rate by the core's rate converter
+// (the same one that converts files before they are sent).
 //
 // Without a sound output (a machine without sound, a test run) nothing plays:
 // UnavailableReason says why, and the window disables "Play".
