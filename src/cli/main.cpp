@@ -1,11 +1,13 @@
 // s9link-cli: the desktop application's commands for scripts and terminals.
 //
-//   s9link-cli [--port DEVICE | --virtual] [--baud N] [--rtscts] COMMAND [ARGS]
+//   s9link-cli [--port DEVICE | --midi LINE [--channel N] | --virtual] [--baud N] [--rtscts]
+//              COMMAND [ARGS]
 //
 // Log lines go to stdout and message texts to stderr, as CliFrontend writes
 // them. Exit status: 0 success, 1 the command failed, 2 bad usage, 128 + N
 // stopped by signal N (130 Ctrl+C, 143 SIGTERM, 129 SIGHUP, 141 stdout closed).
 #include <QCoreApplication>
+#include <QSerialPortInfo>
 #include <QStringList>
 #include <charconv>
 #include <csignal>
@@ -22,6 +24,8 @@
 #include "core/link/Machine.h"
 #include "core/sim/SimulatedPort.h"
 #include "core/sim/VirtualSampler.h"
+#include "midi/MidiLines.h"
+#include "midi/MidiPortFactory.h"
 #include "qt/QtSerialPort.h"
 
 namespace {
@@ -34,21 +38,32 @@ using s9::cli::kExitUsage;
 // The rates an S900/S950 can be set to lie in this range.
 constexpr int kLowestBaud = 300;
 constexpr int kHighestBaud = 115200;
+// Exclusive channels as the sampler shows them.
+constexpr int kLowestChannel = 1;
+constexpr int kHighestChannel = 16;
 
 const char kUsage[] =
-    "usage: s9link-cli [--port DEVICE | --virtual] [--baud N] [--rtscts] COMMAND [ARGS]\n"
+    "usage: s9link-cli [--port DEVICE | --midi LINE [--channel N] | --virtual] [--baud N]\n"
+    "                  [--rtscts] COMMAND [ARGS]\n"
     "\n"
-    "Talks to an Akai S900/S950 sampler over RS-232.\n"
+    "Talks to an Akai S900/S950 sampler over RS-232 or MIDI.\n"
     "\n"
     "options:\n"
     "  --port DEVICE  the serial device the sampler is connected to, e.g. /dev/ttyUSB0\n"
+    "  --midi LINE    the MIDI line the sampler is connected to, at 31250 baud:\n"
+    "                 hw:CARD,DEVICE[,SUBDEVICE] for a MIDI interface (e.g. hw:1,0,0),\n"
+    "                 jack:CLIENT for a JACK client (e.g. jack:s9link-sim)\n"
+    "  --channel N    the exclusive channel on a MIDI line, 1 to 16 (default 1)\n"
     "  --virtual      use the built-in virtual S950, which holds demo samples and\n"
     "                 programs, instead of a serial port\n"
     "  --baud N       the baud rate set on the sampler, 300 to 115200 (default 38400)\n"
     "  --rtscts       use hardware flow control below 50000 baud too\n"
     "  --help         show this text\n"
     "\n"
-    "commands:\n";
+    "commands:\n"
+    "  ports\n"
+    "      List the lines that can be opened now, one per line: the option to give\n"
+    "      (--port, --midi or --virtual), a tab, and what the line is.\n";
 
 const char kUsageEnd[] =
     "\n"
@@ -85,8 +100,11 @@ int UsageError(const std::string& problem) {
 
 struct Options {
   std::optional<std::string> port;
+  std::optional<std::string> midi;
+  std::optional<int> channel;
   bool virtualSampler = false;
   int baud = s9::kDefaultBaud;
+  bool baudGiven = false;
   bool rtscts = false;
 };
 
@@ -98,6 +116,32 @@ std::optional<int> ParseBaud(const std::string& text) {
     return std::nullopt;
   }
   return value;
+}
+
+std::optional<int> ParseChannel(const std::string& text) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end || value < kLowestChannel || value > kHighestChannel) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// Every line a command could be given now, one per line: what to give, a
+// tab, and what it is.
+int ListPorts() {
+  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+    const QString about =
+        info.description().isEmpty() ? QStringLiteral("serial port") : info.description();
+    std::printf("--port %s\t%s\n", info.systemLocation().toLocal8Bit().constData(),
+                about.toLocal8Bit().constData());
+  }
+  for (const s9::midi::MidiLineInfo& line : s9::midi::ListMidiLines()) {
+    std::printf("--midi %s\t%s\n", line.line.c_str(), line.label.c_str());
+  }
+  std::printf("--virtual\tthe built-in virtual S950\n");
+  return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
 }
 
 std::string SignalName(int signal) {
@@ -114,15 +158,17 @@ std::string SignalName(int signal) {
 }
 
 // A failure that came from a wait for the line gets a word on what to check.
-std::string WithLineHint(const std::string& reason) {
+std::string WithLineHint(const std::string& reason, bool midi) {
   if (reason.find("timeout") == std::string::npos) {
     return reason;
   }
   // Most of the link's lines end a sentence; some end with a count.
   const bool endsSentence = reason.ends_with('!') || reason.ends_with('.');
   return reason + (endsSentence ? "" : ".") +
-         " Check the cable, that the sampler is set to RS232 control (MIDI menu 5) and that "
-         "--baud matches its rate.";
+         (midi ? " Check both MIDI cables (each OUT to the other's IN), that the sampler is set to "
+                 "MIDI control (MIDI menu 5) and that --channel matches its channel."
+               : " Check the cable, that the sampler is set to RS232 control (MIDI menu 5) and "
+                 "that --baud matches its rate.");
 }
 
 // The last step of every command, also of a failed or stopped one: the bytes
@@ -157,6 +203,8 @@ int RunCommand(const Command& command, const Options& options,
   if (options.virtualSampler) {
     sampler = std::make_unique<s9::VirtualSampler>(s9::VirtualSampler::WithDemoContent());
     port = std::make_unique<s9::SimulatedPort>(*sampler);
+  } else if (options.midi) {
+    port = s9::midi::MakeMidiPort(*options.midi);
   } else {
     // Without --port only a command that works on files alone runs; should
     // it reach for the line, it is told that no port was given.
@@ -168,8 +216,14 @@ int RunCommand(const Command& command, const Options& options,
   s9::Machine machine(*port, frontend);
   const std::string name(command.name);
   machine.ForceHWFlowControl = options.rtscts;
-  if (machine.ConfigurePort(options.baud) != 0) {
-    frontend.Error(name, "the port cannot be set to " + std::to_string(options.baud) + " baud");
+  // A MIDI line runs at its one rate, and the exclusive messages on it carry
+  // the channel the sampler listens on.
+  const int baud = options.midi ? s9::midi::kMidiBaud : options.baud;
+  if (options.midi) {
+    machine.ExclusiveChannel = static_cast<uint8_t>(options.channel.value_or(kLowestChannel) - 1);
+  }
+  if (machine.ConfigurePort(baud) != 0) {
+    frontend.Error(name, "the port cannot be set to " + std::to_string(baud) + " baud");
     return kExitFailed;
   }
   // A stop request lasts until the next command starts; asking again while
@@ -212,7 +266,8 @@ int RunCommand(const Command& command, const Options& options,
   // Many failures are told only in the log; stderr says why in one line.
   if (status == kExitFailed && !frontend.WroteToStderr()) {
     const std::string& reason = frontend.LastReason();
-    frontend.Error(name, reason.empty() ? "the command failed." : WithLineHint(reason));
+    frontend.Error(name, reason.empty() ? "the command failed."
+                                        : WithLineHint(reason, options.midi.has_value()));
   }
   return status;
 }
@@ -246,6 +301,18 @@ int Main(const std::vector<std::string>& argv) {
       if (!options.port || options.port->empty()) {
         return UsageError("--port needs a device, e.g. --port /dev/ttyUSB0");
       }
+    } else if (arg == "--midi" || arg.starts_with("--midi=")) {
+      options.midi = value("--midi");
+      if (!options.midi || !s9::midi::IsMidiLineName(*options.midi) ||
+          options.midi->ends_with(':')) {
+        return UsageError("--midi needs a line, e.g. --midi hw:1,0,0 or --midi jack:s9link-sim");
+      }
+    } else if (arg == "--channel" || arg.starts_with("--channel=")) {
+      const std::optional<std::string> text = value("--channel");
+      options.channel = text ? ParseChannel(*text) : std::nullopt;
+      if (!options.channel) {
+        return UsageError("--channel needs a channel from 1 to 16, e.g. --channel 1");
+      }
     } else if (arg == "--baud" || arg.starts_with("--baud=")) {
       const std::optional<std::string> text = value("--baud");
       const std::optional<int> baud = text ? ParseBaud(*text) : std::nullopt;
@@ -253,6 +320,7 @@ int Main(const std::vector<std::string>& argv) {
         return UsageError("--baud needs a rate from 300 to 115200, e.g. --baud 38400");
       }
       options.baud = *baud;
+      options.baudGiven = true;
     } else {
       return UsageError("unknown option \"" + arg + "\"");
     }
@@ -261,6 +329,18 @@ int Main(const std::vector<std::string>& argv) {
     std::fputs("s9link-cli: no command given\n", stderr);
     PrintUsage(stderr);
     return kExitUsage;
+  }
+
+  if (options.midi && (options.port || options.virtualSampler)) {
+    return UsageError("give one of --port, --midi and --virtual");
+  }
+  if (options.midi && (options.baudGiven || options.rtscts)) {
+    return UsageError(
+        "a MIDI line always runs at 31250 baud, without flow control: "
+        "--baud and --rtscts apply to a serial port");
+  }
+  if (options.channel && !options.midi) {
+    return UsageError("--channel applies to a MIDI line (--midi LINE)");
   }
 
   const std::string& name = argv[i];
@@ -278,6 +358,12 @@ int Main(const std::vector<std::string>& argv) {
     PrintCommandHelp(*command);
     return kExitOk;
   }
+  if (name == "ports") {
+    if (!args.empty()) {
+      return UsageError("ports takes no arguments");
+    }
+    return ListPorts();
+  }
   const Command* command = s9::cli::FindCommand(name);
   if (command == nullptr) {
     return UsageError("unknown command \"" + name + "\"");
@@ -291,9 +377,9 @@ int Main(const std::vector<std::string>& argv) {
   if (options.virtualSampler && options.port) {
     return UsageError("give either --port or --virtual, not both");
   }
-  if (!options.virtualSampler && !options.port &&
+  if (!options.virtualSampler && !options.port && !options.midi &&
       (command->needsSampler == nullptr || command->needsSampler(args))) {
-    return UsageError("no sampler: give --port DEVICE or --virtual");
+    return UsageError("no sampler: give --port DEVICE, --midi LINE or --virtual");
   }
   return RunCommand(*command, options, args);
 }

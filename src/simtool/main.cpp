@@ -1,6 +1,7 @@
-// s9link-sim: a virtual Akai S950 served on a pseudo-terminal, so that the real
-// programs can be run and tested without a sampler. The first line it prints
-// is the device to open; it runs until interrupted.
+// s9link-sim: a virtual Akai S950 served on a pseudo-terminal or on JACK MIDI
+// ports, so that the real programs can be run and tested without a sampler.
+// The first line it prints is the device or line to open; it runs until
+// interrupted.
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -21,6 +22,7 @@
 #include "core/sim/Fault.h"
 #include "core/sim/LineRate.h"
 #include "core/sim/VirtualSampler.h"
+#include "simtool/JackServe.h"
 #include "simtool/PtyRate.h"
 #include "simtool/State.h"
 
@@ -43,23 +45,31 @@ constexpr long kLowestBaud = 300;
 constexpr long kHighestBaud = 115200;
 
 const char kUsage[] =
-    "usage: s9link-sim [--baud N] [--pace] [--fault FAULT]... [--state DIR] [--log FILE]\n"
+    "usage: s9link-sim [--midi jack[:NAME]] [--baud N] [--pace] [--fault FAULT]...\n"
+    "                  [--state DIR] [--log FILE]\n"
     "\n"
     "Serves a virtual Akai S950 on a pseudo-terminal. The first line printed is\n"
     "the device to give s9link or s9link-cli (--port DEVICE). Stop it with Ctrl+C.\n"
     "\n"
+    "  --midi jack[:NAME]  serve the sampler's MIDI ports instead, as the JACK\n"
+    "                client NAME (default s9link-sim) with the MIDI ports in and\n"
+    "                out; the first line printed is the line to give (--midi\n"
+    "                jack:NAME). A JACK server must be running.\n"
     "  --baud N      the sampler's baud rate (default 38400, or the rate kept in\n"
     "                --state). As on a real sampler the computer must use the same\n"
     "                rate: at any other rate the line is garbled and nothing is\n"
     "                answered. An overall settings message (function 8) with a new\n"
     "                rate moves the sampler to it.\n"
-    "  --pace        send and take bytes at the pace of their baud rate\n"
+    "  --pace        send and take bytes at the pace of their baud rate (on a\n"
+    "                MIDI line, 31250 baud)\n"
     "  --fault FAULT make the sampler misbehave (repeatable); K counts packets\n"
     "                from 0, F is a function code, N how often (default 1, 0 = always):\n"
     "                  nak-packet:K[:N]  nak-dump-header[:N]  no-ack:K|header[:N]\n"
     "                  no-reply:F|dump[:N]  bad-checksum:K[:N]\n"
     "                  wrong-first-byte:F|dump[:N]  short-program-reply[:N]\n"
     "                  silence-after:N (messages)\n"
+    "                  realtime-bytes[:N] (MIDI clock, active sensing and a\n"
+    "                  channel message in every message sent; MIDI only)\n"
     "  --state DIR   load samples, programs and settings from DIR and save them\n"
     "                there on exit (.aki files, programs.prg, settings.syx)\n"
     "  --log FILE    write every message in and out, in hex, to FILE\n";
@@ -76,6 +86,7 @@ struct Options {
   std::vector<s9::Fault> faults;
   std::optional<std::string> stateDir;
   std::optional<std::string> logFile;
+  std::optional<std::string> jackClient;
 };
 
 int Usage(const char* problem) {
@@ -224,6 +235,16 @@ int main(int argc, char* argv[]) {
     if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       return kExitOk;
+    } else if (arg == "--midi") {
+      const char* v = value();
+      const std::string line = v ? v : "";
+      if (line == "jack") {
+        opt.jackClient = "s9link-sim";
+      } else if (line.starts_with("jack:") && line.size() > 5) {
+        opt.jackClient = line.substr(5);
+      } else {
+        return Usage("--midi needs jack or jack:NAME");
+      }
     } else if (arg == "--pace") {
       opt.pace = true;
     } else if (arg == "--baud") {
@@ -284,6 +305,24 @@ int main(int argc, char* argv[]) {
       log << (dir == s9::MessageDirection::kFromComputer ? "> " : "< ") << Hex(bytes) << '\n';
       log.flush();
     });
+  }
+
+  const auto saveState = [&]() {
+    std::string error;
+    if (opt.stateDir && !s9sim::SaveState(*opt.stateDir, sampler, error)) {
+      std::fprintf(stderr, "s9link-sim: the state was not saved: %s\n", error.c_str());
+      return false;
+    }
+    return true;
+  };
+  if (opt.jackClient) {
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+    const int status = s9sim::ServeOnJack(sampler, *opt.jackClient, opt.pace, gStop);
+    return saveState() ? status : kExitFailure;
   }
 
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
@@ -375,12 +414,8 @@ int main(int argc, char* argv[]) {
 
   close(slave);
   close(master);
-  if (opt.stateDir) {
-    std::string error;
-    if (!s9sim::SaveState(*opt.stateDir, sampler, error)) {
-      std::fprintf(stderr, "s9link-sim: the state was not saved: %s\n", error.c_str());
-      return kExitFailure;
-    }
+  if (!saveState()) {
+    return kExitFailure;
   }
   return status;
 }

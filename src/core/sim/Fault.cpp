@@ -31,6 +31,7 @@ constexpr KindName kKinds[] = {
     {FaultKind::kWrongFirstByte, "wrong-first-byte", Field::kRequest},
     {FaultKind::kShortProgramReply, "short-program-reply", Field::kNone},
     {FaultKind::kSilenceAfter, "silence-after", Field::kCount},
+    {FaultKind::kRealtimeBytes, "realtime-bytes", Field::kNone},
 };
 
 // Largest packet number or message count accepted; far beyond any real dump.

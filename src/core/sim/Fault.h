@@ -21,6 +21,13 @@
 //                           headers, data packets, handshakes and the lone EEX
 //                           each count as one) the sampler hangs: it takes no
 //                           notice of anything more
+//   realtime-bytes[:N]      what other gear on a MIDI line adds: active
+//                           sensing and clock bytes before and in the middle of
+//                           every message the sampler sends (inside its dump
+//                           too), and a channel message in front of those that
+//                           start outside an exclusive message. Each message
+//                           sent counts as one firing. Only a MIDI line, which
+//                           drops such bytes, gets the sampler's bytes intact.
 //
 // Packets count from 0 within each dump, in full (packet 130 is 130, not its
 // block number 2). N says how often the fault fires (default 1; 0 = every
@@ -45,6 +52,7 @@ enum class FaultKind {
   kWrongFirstByte,
   kShortProgramReply,
   kSilenceAfter,
+  kRealtimeBytes,
 };
 
 // `target` of a kNoReply or kWrongFirstByte fault for the dump request (the

@@ -28,6 +28,13 @@ constexpr std::size_t kLoopType = 18;
 }  // namespace dumpoff
 constexpr uint8_t kLoopTypeAlternating = 1;
 
+// Bytes a kRealtimeBytes fault adds, as a MIDI merge box or interface would.
+constexpr uint8_t kTimingClock = 0xF8;
+constexpr uint8_t kActiveSensing = 0xFE;
+constexpr uint8_t kNoteOn = 0x90;  // channel 1
+constexpr uint8_t kMiddleC = 60;
+constexpr uint8_t kSomeVelocity = 64;
+
 // Catalog entries.
 constexpr std::size_t kCatalogHeaderLength = 7;
 constexpr uint8_t kCatalogProgram = 'P';
@@ -98,6 +105,7 @@ bool FaultHasTarget(FaultKind kind) {
       return true;
     case FaultKind::kNakDumpHeader:
     case FaultKind::kShortProgramReply:
+    case FaultKind::kRealtimeBytes:
       return false;
   }
   return false;
@@ -385,7 +393,28 @@ void VirtualSampler::Send(std::span<const uint8_t> bytes) {
   if (observer_) {
     observer_(MessageDirection::kToComputer, bytes);
   }
-  output_.insert(output_.end(), bytes.begin(), bytes.end());
+  const bool outsideExclusive = !sendingExclusive_;
+  for (const uint8_t b : bytes) {
+    if (b == BEX || b == EEX) {
+      sendingExclusive_ = b == BEX;
+    }
+  }
+  if (bytes.empty() || !Fire(FaultKind::kRealtimeBytes, 0)) {
+    output_.insert(output_.end(), bytes.begin(), bytes.end());
+    return;
+  }
+  // Other gear on a MIDI line: active sensing and a clock byte anywhere, and
+  // a note on and (by running status) off between messages. Inside an
+  // exclusive message, such as between the blocks of a dump, a channel
+  // message would cut the message short on a real line, so none goes there.
+  output_.insert(output_.end(), {kActiveSensing, kTimingClock});
+  if (outsideExclusive) {
+    output_.insert(output_.end(), {kNoteOn, kMiddleC, kSomeVelocity, kMiddleC, 0x00});
+  }
+  const std::size_t half = bytes.size() / 2;
+  output_.insert(output_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(half));
+  output_.push_back(kTimingClock);
+  output_.insert(output_.end(), bytes.begin() + static_cast<std::ptrdiff_t>(half), bytes.end());
 }
 
 void VirtualSampler::Reply(int request, std::vector<uint8_t> bytes) {

@@ -222,6 +222,9 @@ class VirtualSampler {
   std::optional<DumpOut> dumpOut_;
 
   std::deque<uint8_t> output_;
+  // The bytes sent so far left off inside an exclusive message (a dump runs
+  // from its header to the final EEX as one).
+  bool sendingExclusive_ = false;
   std::vector<ArmedFault> faults_;
   long messagesHeard_ = 0;
   Observer observer_;
