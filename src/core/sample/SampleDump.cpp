@@ -32,6 +32,14 @@ WordLayout LayoutForBits(int bitsPerWord) {
   return layout;
 }
 
+WordLayout WavLayoutForBits(int bitsPerWord, bool sixteenBits) {
+  WordLayout layout = LayoutForBits(bitsPerWord);
+  if (sixteenBits && bitsPerWord > 0 && bitsPerWord <= 16) {
+    layout.fileBytes = 2;
+  }
+  return layout;
+}
+
 uint64_t UnpackWord(const uint8_t* raw, const WordLayout& layout) {
   // Seven bits to a byte, most significant first and left-aligned: the last
   // byte holds the lowest bits in its upper part. Bits that would land beyond
@@ -51,13 +59,16 @@ uint64_t UnpackWord(const uint8_t* raw, const WordLayout& layout) {
 
 void FileWord(uint64_t word, const WordLayout& layout, bool wav, uint8_t* out) {
   const int b = layout.bits;
-  // Offset binary: 2^(b-1) stands for silence.
+  // Offset binary: 2^(b-1) stands for silence. An 8-bit WAV file keeps it:
+  // that is how WAV stores 8-bit samples.
   uint64_t value = word;
-  if ((!wav || b > 8) && b <= 64) {
+  if ((!wav || layout.fileBytes > 1) && b <= 64) {
     value = word - (uint64_t{1} << (b - 1));
   }
   if (wav) {
-    value <<= (8 - b % 8) % 8;  // WAV left-aligns words in their bytes
+    // WAV left-aligns words in their bytes.
+    const int shift = 8 * layout.fileBytes - b;
+    value = shift > 0 && shift < 64 ? value << shift : value;
   }
   for (int i = 0; i < layout.fileBytes; ++i) {
     out[i] = i < 8 ? static_cast<uint8_t>(value >> (8 * i)) : 0;
@@ -115,10 +126,12 @@ int get_comm_samp_data(Machine& machine, uint8_t* out, const WordLayout& layout,
   }
 }
 
-int get_samp_data(Machine& machine, const SampParms& rec, OutputFile& file, bool wav) {
+int get_samp_data(Machine& machine, const SampParms& rec, OutputFile& file, bool wav,
+                  bool sixteenBits) {
   Frontend& fe = machine.frontend();
   try {
-    const WordLayout layout = LayoutForBits(rec.bitsPerWord);
+    const WordLayout layout =
+        wav ? WavLayoutForBits(rec.bitsPerWord, sixteenBits) : LayoutForBits(rec.bitsPerWord);
     if (!layout.Fits()) {
       fe.LogLine("can't fit expected samples into 120 byte packets: " +
                  std::to_string(layout.rawBytes));

@@ -31,12 +31,17 @@ struct WordLayout {
   bool Fits() const { return rawBytes > 0 && kPacketDataBytes % rawBytes == 0; }
 };
 WordLayout LayoutForBits(int bitsPerWord);
+// The layout of a WAV file's words: the word's own width, or with
+// `sixteenBits` 16-bit words for words of up to 16 bits (the word shifted left
+// by 16 - b, what other programs read without question). A wider word keeps
+// its own width: 16 bits cannot hold it.
+WordLayout WavLayoutForBits(int bitsPerWord, bool sixteenBits);
 
 // The offset-binary word of r raw bytes, as the sampler packs it.
 uint64_t UnpackWord(const uint8_t* raw, const WordLayout& layout);
 // The word as a file stores it, in t bytes, least significant first: signed and
-// right-aligned in a .aki file; in a WAV file signed (unsigned up to 8 bits) and
-// left-aligned in its bytes.
+// right-aligned in a .aki file; in a WAV file signed (unsigned in 8-bit files)
+// and left-aligned in its bytes.
 void FileWord(uint64_t word, const WordLayout& layout, bool wav, uint8_t* out);
 
 // The whole receive of the sample with this catalog index into `path`: ".aki"
@@ -52,8 +57,9 @@ int GetSample(Machine& machine, const std::filesystem::path& path, int index,
 int RequestDumpHeader(Machine& machine, int index);
 
 // Receives every packet and writes the file words; returns the bytes written
-// (with a WAV pad byte), or -1.
-int get_samp_data(Machine& machine, const SampParms& rec, OutputFile& file, bool wav);
+// (with a WAV pad byte), or -1. `sixteenBits`: WAV words per WavLayoutForBits.
+int get_samp_data(Machine& machine, const SampParms& rec, OutputFile& file, bool wav,
+                  bool sixteenBits = false);
 
 // Receives one packet and unpacks its w words into `out` (w * t bytes).
 int get_comm_samp_data(Machine& machine, uint8_t* out, const WordLayout& layout, bool wav,

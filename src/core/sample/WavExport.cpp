@@ -54,9 +54,12 @@ uint32_t CuePoint(const char (&id)[5]) {
 
 }  // namespace
 
-WavParts BuildWavParts(const SampParms& rec) {
+WavParts BuildWavParts(const SampParms& rec, bool sixteenBits) {
   WavParts parts;
-  const uint16_t blockAlign = static_cast<uint16_t>((rec.bitsPerWord + 7) / 8);
+  const WordLayout layout = WavLayoutForBits(rec.bitsPerWord, sixteenBits);
+  const bool widened = sixteenBits && layout.fileBytes == 2 && rec.bitsPerWord < 16;
+  const auto blockAlign = static_cast<uint16_t>(layout.fileBytes);
+  const auto bitsPerSample = static_cast<uint16_t>(widened ? 16 : rec.bitsPerWord);
   parts.dataSize = rec.length * blockAlign;
   const bool hasLoop = rec.loopingMode != kLoopOneShot && rec.loopLength >= kMinimumWavLoopLength;
   const uint32_t loops = hasLoop ? 1 : 0;
@@ -72,7 +75,7 @@ WavParts BuildWavParts(const SampParms& rec) {
                      .U32(rec.frequency)
                      .U32(static_cast<uint32_t>(blockAlign) * rec.frequency)
                      .U16(blockAlign)
-                     .U16(rec.bitsPerWord)
+                     .U16(bitsPerSample)
                      .Id(kWavDataId)
                      .U32(parts.dataSize)
                      .Take();
@@ -88,9 +91,12 @@ WavParts BuildWavParts(const SampParms& rec) {
   cue(cueWriter, "end ", rec.end);
   parts.cue = cueWriter.Take();
 
-  // The sampler data size counts the loop records as well as the S900/S950
-  // block after them; readers recognise the block by exactly this value.
-  const uint32_t samplerData = static_cast<uint32_t>(kS9BlockLength + kSampleLoopLength * loops);
+  // The default file's sampler data size counts the loop records as well as
+  // the S900/S950 block after them; readers of it recognise the block by
+  // exactly this value. The file for other programs counts the block alone,
+  // as they read the size (see WavExport.h).
+  const uint32_t samplerData =
+      static_cast<uint32_t>(kS9BlockLength + (sixteenBits ? 0 : kSampleLoopLength * loops));
   parts.samplerHead = Writer(kSamplerChunkHeadLength)
                           .Id(kWavSamplerId)
                           .U32(static_cast<uint32_t>(kSmplFixedBytes) +
@@ -121,7 +127,8 @@ WavParts BuildWavParts(const SampParms& rec) {
                       .U32(AkiMagic)
                       .U8(rec.flags)
                       .U8(static_cast<uint8_t>(static_cast<int8_t>(rec.loudnessOffset)))
-                      .Zeros(18)
+                      .U8(static_cast<uint8_t>(widened ? rec.bitsPerWord : 0))
+                      .Zeros(kS9BlockLength - kS9BlockWordBits - 1)
                       .Take();
   parts.fileSize = static_cast<uint32_t>(kWavHeaderLength) + (parts.dataSize + 1) / 2 * 2 +
                    static_cast<uint32_t>(kCueChunkLength + kSamplerChunkHeadLength +
@@ -132,7 +139,12 @@ WavParts BuildWavParts(const SampParms& rec) {
 int GetAsWavFile(Machine& machine, OutputFile& file, int /*index*/, const SampParms& rec) {
   Frontend& fe = machine.frontend();
   try {
-    const WavParts parts = BuildWavParts(rec);
+    const bool sixteenBits = machine.Write16BitWavs;
+    if (sixteenBits && rec.bitsPerWord > 16) {
+      fe.LogLine("words of " + std::to_string(rec.bitsPerWord) +
+                 " bits are saved at their own width: 16 bits cannot hold them");
+    }
+    const WavParts parts = BuildWavParts(rec, sixteenBits);
     const auto write = [&file](const std::vector<uint8_t>& bytes) {
       return file.Write(bytes.data(), bytes.size());
     };
@@ -140,7 +152,7 @@ int GetAsWavFile(Machine& machine, OutputFile& file, int /*index*/, const SampPa
       fe.LogLine("error writing wave-header structure!");
       return -1;
     }
-    const int count = get_samp_data(machine, rec, file, true);
+    const int count = get_samp_data(machine, rec, file, true, sixteenBits);
     if (count < 0) {
       return -1;
     }

@@ -2,6 +2,16 @@
 // the start and end points as cue points, the loop and pitch in a sampler
 // chunk, and at the end of that chunk a 24-byte S900/S950 block with the
 // crossfade and reverse flags and the loudness offset.
+//
+// Other programs do not all read 12 bits in 2-byte words (sox refuses them),
+// so on request (Machine::Write16BitWavs) the words are written as 16-bit
+// samples instead: each word shifted left by 16 - bitsPerWord, bits per sample
+// 16, the same cue points, loop and block, and the sampler's width in the block
+// (kS9BlockWordBits) for the way back. That file's sampler data size is the
+// block's length alone, as the sampler chunk's own definition has it (the size
+// of the data after the loop records); the default file counts the loop records
+// too, which readers of the default file expect, and which makes libsndfile
+// take the block for a second loop.
 #pragma once
 
 #include <cstddef>
@@ -35,9 +45,12 @@ struct WavParts {
   uint32_t dataSize = 0;             // length * t, without the pad byte
   uint32_t fileSize = 0;
 };
-WavParts BuildWavParts(const SampParms& rec);
+// `sixteenBits`: the file for other programs, when the words have 16 bits or
+// fewer (wider words keep their own width).
+WavParts BuildWavParts(const SampParms& rec, bool sixteenBits = false);
 
-// Writes a complete WAV file for the dump under way. Returns the file size, or -1.
+// Writes a complete WAV file for the dump under way, of 16-bit words when
+// machine.Write16BitWavs. Returns the file size, or -1.
 int GetAsWavFile(Machine& machine, OutputFile& file, int index, const SampParms& rec);
 
 }  // namespace s9

@@ -45,9 +45,13 @@ constexpr uint32_t kWavLoopAlternating = 1;
 constexpr uint32_t kMinimumWavLoopLength = 5;
 
 // The S900/S950 block: the .aki magic, the flags byte, the loudness offset
-// byte, then zeros.
+// byte, then zeros. A file whose words were widened for other programs (16-bit
+// words of a 12-bit sample) gives the sampler's own width in the byte after
+// the loudness, so that sending the file back sends the sampler's own words;
+// 0 there says the file's bits per sample are the sampler's.
 constexpr std::size_t kS9BlockLength = 24;
 constexpr std::size_t kS9BlockFlags = 4;
 constexpr std::size_t kS9BlockLoudness = 5;
+constexpr std::size_t kS9BlockWordBits = 6;
 
 }  // namespace s9
