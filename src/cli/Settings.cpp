@@ -159,6 +159,7 @@ int RunSettings(Machine& machine, std::span<const std::string> args) {
     frontend.ShowMessage(error->message);
     return kExitFailed;
   }
+  const int samplerBaud = MessageBaud(*msg);
   // Into the message as received, so that the bytes nobody knows the meaning
   // of go back as they came.
   ToArray(rec, *msg);
@@ -182,6 +183,14 @@ int RunSettings(Machine& machine, std::span<const std::string> args) {
       return kExitFailed;
   }
   frontend.LogLine("overall settings sent.");
+  if (machine.MidiLine) {
+    // The sampler's RS-232 port has the new rate; the MIDI line keeps its own.
+    if (newBaud != samplerBaud) {
+      frontend.LogLine(RateKeptOnMidiLineText(newBaud, machine.Baud));
+    }
+    PrintSettings(frontend, rec);
+    return kExitOk;
+  }
   if (newBaud == oldBaud) {
     PrintSettings(frontend, rec);
     return kExitOk;

@@ -185,6 +185,22 @@ TEST_F(OverallSettingsTransfer, MidiRateIsAcceptedAndTheLinkFollowsIt) {
   EXPECT_EQ(MessageBaud(Received(sim.machine)), 31250);
 }
 
+// Over a MIDI line the rate in the message is the sampler's RS-232 port's: it
+// reaches the sampler, and the line stays at MIDI's rate.
+TEST_F(OverallSettingsTransfer, OverAMidiLineTheRateIsTheSamplersAndThePortStays) {
+  sim.machine.MidiLine = true;
+  ASSERT_EQ(sim.machine.ConfigurePort(31250), 0);
+  sim.sampler.SetBaud(31250);
+  const Message msg = WithBaud(Load(), 57600);
+
+  ASSERT_EQ(SendOverallSettings(sim.machine, msg), kSettingsSent);
+  EXPECT_EQ(sim.sampler.SettingsMessage(), msg);
+  EXPECT_EQ(sim.machine.Baud, 31250);
+  EXPECT_EQ(sim.sim.LastSettings().baud, 31250);
+  EXPECT_EQ(RateKeptOnMidiLineText(57600, 31250),
+            "The sampler's RS-232 rate is set to 57600 baud; the MIDI line stays at 31250 baud.");
+}
+
 // On a paced line the message takes its time at the old rate; the sampler
 // switches only once all of it has arrived.
 TEST(OverallSettingsPaced, MessageLeavesWholeAtTheOldRateBeforeThePortMoves) {

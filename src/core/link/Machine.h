@@ -78,6 +78,10 @@ class Machine {
   // messages of its own channel. 0 on RS-232. Replies are taken whatever
   // channel they carry.
   uint8_t ExclusiveChannel = 0;
+  // The line is a MIDI cable: it runs at 31,250 baud and no other rate, so a
+  // baud rate in the overall settings is the sampler's RS-232 port's alone
+  // and never moves this end of the line.
+  bool MidiLine = false;
 
   // Seconds of silence a wait allows, derived from Baud at each wait.
   int TimeoutSeconds() const;

@@ -63,7 +63,7 @@ int SendOverallSettings(Machine& machine, ConstOverallSettingsMessage msg) {
     return kSettingsNotSent;
   }
   const int newBaud = MessageBaud(msg);
-  if (newBaud == machine.Baud) {
+  if (newBaud == machine.Baud || machine.MidiLine) {
     return kSettingsSent;
   }
   // Every byte of the message must leave at the rate the sampler still runs
@@ -97,6 +97,11 @@ std::string LoadOverallSettingsErrorText(int code, int portBaud) {
     default:
       return "Unable to load overall settings! (code=" + std::to_string(code) + ")";
   }
+}
+
+std::string RateKeptOnMidiLineText(int samplerBaud, int lineBaud) {
+  return "The sampler's RS-232 rate is set to " + std::to_string(samplerBaud) +
+         " baud; the MIDI line stays at " + std::to_string(lineBaud) + " baud.";
 }
 
 std::string SendOverallSettingsErrorText(int code, int newBaud) {

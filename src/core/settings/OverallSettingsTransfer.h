@@ -35,7 +35,15 @@ constexpr int kBaudChangeSettleMs = 100;
 // port runs at, waits until the message has left the transmit queue, then
 // sets the port to that rate (ConfigurePort: the main window's baud box shows
 // it) and waits kBaudChangeSettleMs. One of the codes above.
+//
+// Over a MIDI line (Machine::MidiLine) the rate is the sampler's RS-232
+// port's: the sampler keeps listening on MIDI at MIDI's own rate, so the
+// computer's end stays as it is.
 int SendOverallSettings(Machine& machine, ConstOverallSettingsMessage msg);
+
+// What a front-end says when settings sent over a MIDI line changed the
+// sampler's RS-232 rate, which the line itself does not follow.
+std::string RateKeptOnMidiLineText(int samplerBaud, int lineBaud);
 
 // The rate a settings message sets the sampler to: the rate it carries, in
 // whole tens of bits per second.
