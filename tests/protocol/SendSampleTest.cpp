@@ -137,12 +137,19 @@ TEST_F(SendSample, PacketRefusedThreeTimesTruncatesTheSample) {
   const auto path = File("TRUNC.wav", MonoRamp(1000, 16, 1000));
   std::string why;
   EXPECT_FALSE(PutSample(sim.machine, path, &why)) << "a sample that did not arrive is no success";
-  EXPECT_EQ(why, "only 300 of 1000 sample words arrived");
+  EXPECT_EQ(why,
+            "only 300 of 1000 sample words arrived; the sampler's memory may be full: a lower "
+            "send rate or a shorter file would fit");
   const auto& lines = sim.fe.lines;
   EXPECT_EQ(CountLines(lines, "retrying 3 times..."), 1);
   EXPECT_EQ(CountLines(lines, "packet \"not-acknowledge\" (NAK) received! memory full? (block=5)"),
             3);
   EXPECT_TRUE(Logged(lines, "sent 300 of 1000 sample words!"));
+  // Refused after some packets: the sampler's memory is the likely limit.
+  EXPECT_TRUE(Logged(lines,
+                     "the sampler refused more after 300 of 1000 sample words: its memory may be "
+                     "full. A lower send rate (put --rate HZ, or \"Send at sample rate\" in the "
+                     "window) or a shorter file would fit"));
   EXPECT_TRUE(Logged(lines, "sample length was truncated!"));
   EXPECT_FALSE(Logged(lines, "sample written ok!"));
   EXPECT_EQ(sim.CountSent(kCatalogRequest), 2) << "no renaming, only the look for what was left";
@@ -435,7 +442,8 @@ TEST(PartialSampleRetry, ARetryReplacesWhatItsFailedAttemptLeft) {
     ASSERT_FALSE(PutSample(sim.machine, path, attempt));
     const PartialSample left{3, "03", "", 300, 1000, true};
     EXPECT_EQ(attempt.partial, left);
-    EXPECT_EQ(attempt.failure, "only 300 of 1000 sample words arrived");
+    EXPECT_TRUE(attempt.failure.starts_with("only 300 of 1000 sample words arrived;"))
+        << attempt.failure;
 
     EXPECT_EQ(PutSample(sim.machine, path, attempt), !retryFails);
     EXPECT_TRUE(
@@ -532,8 +540,8 @@ TEST_F(Batch, AFileThatIsNoSampleStopsTheBatch) {
   ASSERT_EQ(sim.fe.messages.size(), 2u) << "the extension message, then the batch's report";
   EXPECT_EQ(sim.fe.messages[1],
             "Could not send \"" + notes.string() +
-                "\": the file was not accepted: File \"notes.txt\" must have a .aki or .wav "
-                "file-extension!.\nNot sent:\n\"" +
+                "\": the file was not accepted: File \"notes.txt\" must have a .aki, .wav, "
+                ".aif, .aiff, .flac, .ogg or other sound file-extension!.\nNot sent:\n\"" +
                 notes.string() + "\"\n\"" + b.string() + "\"");
   EXPECT_TRUE(sim.machine.FileList.empty());
 }
@@ -546,13 +554,15 @@ TEST_F(Batch, AnUndeliveredSampleStopsTheBatchAndSaysWhatWasNotSent) {
   const auto b = File("b.wav", MonoRamp(100, 16, 1000));
   sim.machine.FileList = {a, p, b};
   EXPECT_FALSE(SendFileList(sim.machine));
-  EXPECT_EQ(
-      sim.fe.messages,
-      std::vector<std::string>{"Could not send \"" + a.string() +
-                               "\": only 60 of 100 sample words arrived.\nPartial sample 0 \"00\" "
-                               "(60 of 100 words) is left on the sampler: delete it there.\nNot "
-                               "sent:\n\"" +
-                               a.string() + "\"\n\"" + p.string() + "\"\n\"" + b.string() + "\""});
+  EXPECT_EQ(sim.fe.messages,
+            std::vector<std::string>{
+                "Could not send \"" + a.string() +
+                "\": only 60 of 100 sample words arrived; the sampler's memory may be "
+                "full: a lower send rate or a shorter file would fit.\nPartial "
+                "sample 0 \"00\" "
+                "(60 of 100 words) is left on the sampler: delete it there.\nNot "
+                "sent:\n\"" +
+                a.string() + "\"\n\"" + p.string() + "\"\n\"" + b.string() + "\""});
   const auto& lines = sim.fe.lines;
   const auto listed = std::find(lines.begin(), lines.end(), "files not sent:");
   ASSERT_NE(listed, lines.end());

@@ -266,7 +266,7 @@ TEST_P(TransferFaults, EndsAsItShould) {
         EXPECT_NE(why.find("stopped by the user"), std::string::npos) << why;
       }
       if (row.trouble == Trouble::kFault && std::string(row.fault) == "nak-packet:5:3") {
-        EXPECT_EQ(why, "only 300 of 1000 sample words arrived");
+        EXPECT_TRUE(why.starts_with("only 300 of 1000 sample words arrived;")) << why;
       }
       break;
     }

@@ -1147,7 +1147,8 @@ TEST(ImportFileName, ExtensionInAnyCase) {
     SampleKind kind;
   } cases[] = {
       {"/x/bass.WAV", true, SampleKind::kWav},   {"bass.wav", true, SampleKind::kWav},
-      {"/x/kick.Aki", true, SampleKind::kAki},   {"bass.aif", false, SampleKind::kWav},
+      {"/x/kick.Aki", true, SampleKind::kAki},   {"bass.aif", true, SampleKind::kWav},
+      {"pad.FLAC", true, SampleKind::kWav},      {"bass.txt", false, SampleKind::kWav},
       {"/x.wav/noext", false, SampleKind::kWav}, {"bass.wav.bak", false, SampleKind::kWav},
       {"bass.", false, SampleKind::kWav},
   };
@@ -1161,7 +1162,9 @@ TEST(ImportFileName, ExtensionInAnyCase) {
     } else {
       const std::string name = std::filesystem::path(c.path).filename().string();
       EXPECT_EQ(fe.messages,
-                Lines{"File \"" + name + "\" must have a\n.aki or .wav file-extension!"})
+                Lines{"File \"" + name +
+                      "\" must have a\n.aki, .wav, .aif, .aiff, .flac, .ogg or other sound "
+                      "file-extension!"})
           << c.path;
     }
   }

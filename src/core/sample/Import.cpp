@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -15,6 +16,7 @@
 #include "core/io/File.h"
 #include "core/io/FileLimits.h"
 #include "core/link/Frontend.h"
+#include "core/sample/AudioDecode.h"
 #include "core/sample/WavFormat.h"
 
 namespace s9 {
@@ -38,17 +40,9 @@ constexpr int kMaxBitsPerSample = 64;
 constexpr int kFloatBits = 32;
 constexpr int kDoubleBits = 64;
 
-// The sampler's rate field has 16 bits; faster files are announced at this rate.
-constexpr uint32_t kMaxSampleRate = 49999;
 // MIDI key 60 in 1/16 semitones: the pitch of a file that states none.
 constexpr uint16_t kDefaultPitch = 960;
-constexpr uint32_t kNanosecondsPerSecond = 1'000'000'000;
-// The dump header carries the period and the length in 21-bit groups. A
-// longer period would arrive wrapped round (1 Hz as 1,755,648 ns); the lowest
-// rate whose period fits is 477 Hz.
-constexpr uint32_t kMaxDumpHeaderValue = (1u << 21) - 1;
 constexpr uint32_t kMaxPeriod = kMaxDumpHeaderValue;
-constexpr uint32_t kMinSampleRate = kNanosecondsPerSecond / (kMaxPeriod + 1) + 1;
 static_assert(kNanosecondsPerSecond / kMinSampleRate <= kMaxPeriod);
 static_assert(kNanosecondsPerSecond / (kMinSampleRate - 1) > kMaxPeriod);
 // A .aki word takes at most 8 bytes: every .aki file of a length the dump
@@ -199,6 +193,34 @@ void ReadCuePoints(std::span<const uint8_t> buffer, uint32_t frameCount, SampPar
   }
 }
 
+// The first loop a file states (a WAV `smpl` loop, an AIFF sustain loop),
+// from its first to its last frame. Points beyond the sample are taken to its
+// last frame; a loop too short for the sampler, or as long as the sample, is
+// left out.
+void ApplyFileLoop(uint32_t loops, uint32_t start, uint32_t end, bool alternating,
+                   uint32_t frameCount, SampParms& parms, Frontend& fe) {
+  const uint32_t last = frameCount - 1;
+  start = std::min(start, last);
+  end = std::min(end, last);
+  if (loops == 1) {
+    fe.LogLine("(found 1 loop)");
+  } else {
+    fe.LogLine("(found " + std::to_string(loops) + " loops (we only use the first one))");
+  }
+  fe.LogLine("loop start: " + std::to_string(start) + ", loop end: " + std::to_string(end));
+  if (start > end) {
+    std::swap(start, end);
+  }
+  // The sampler's loop always ends at the end point and spans loopLength
+  // words back from it; the end point itself stays where the cue put it.
+  const uint32_t loopLength = end - start;
+  if (loopLength >= kMinimumWavLoopLength && frameCount >= kMinimumWavLoopLength &&
+      loopLength < frameCount) {
+    parms.loopLength = loopLength;
+    parms.loopingMode = alternating ? kLoopAlternating : kLoopLooping;
+  }
+}
+
 // Pitch, the first loop and the S900/S950 block from the sampler chunk.
 void ReadSamplerChunk(std::span<const uint8_t> buffer, uint32_t frameCount, SampParms& parms,
                       Frontend& fe) {
@@ -220,27 +242,8 @@ void ReadSamplerChunk(std::span<const uint8_t> buffer, uint32_t frameCount, Samp
   // software writes) have their loops ignored.
   if (loops >= 1 && samplerData >= kSampleLoopLength) {
     const uint8_t* loop = smpl + kSmplFixedBytes;
-    const uint32_t last = frameCount - 1;
-    uint32_t start = std::min(GetLE32(loop + kLoopStart), last);
-    uint32_t end = std::min(GetLE32(loop + kLoopEnd), last);
-    if (loops == 1) {
-      fe.LogLine("(found 1 loop)");
-    } else {
-      fe.LogLine("(found " + std::to_string(loops) + " loops (we only use the first one))");
-    }
-    fe.LogLine("loop start: " + std::to_string(start) + ", loop end: " + std::to_string(end));
-    if (start > end) {
-      std::swap(start, end);
-    }
-    // The sampler's loop always ends at the end point and spans loopLength
-    // words back from it; the end point itself stays where the cue put it.
-    const uint32_t loopLength = end - start;
-    if (loopLength >= kMinimumWavLoopLength && frameCount >= kMinimumWavLoopLength &&
-        loopLength < frameCount) {
-      parms.loopLength = loopLength;
-      parms.loopingMode =
-          GetLE32(loop + kLoopType) == kWavLoopAlternating ? kLoopAlternating : kLoopLooping;
-    }
+    ApplyFileLoop(loops, GetLE32(loop + kLoopStart), GetLE32(loop + kLoopEnd),
+                  GetLE32(loop + kLoopType) == kWavLoopAlternating, frameCount, parms, fe);
   }
 
   // This system's own block follows the loop records, and the sizes must tell
@@ -253,6 +256,47 @@ void ReadSamplerChunk(std::span<const uint8_t> buffer, uint32_t frameCount, Samp
     parms.flags = smpl[blockOffset + kS9BlockFlags];
     parms.loudnessOffset = static_cast<int8_t>(smpl[blockOffset + kS9BlockLoudness]);
   }
+}
+
+// Without a single frame there is nothing to send, and the end point
+// (frames - 1) would wrap round to the largest number there is. A rate of 0
+// has no period at all, and below the lowest rate the period does not fit the
+// dump header. (Rates above what the sampler holds are brought down later.)
+bool FramesAndRateFit(uint32_t frameCount, uint32_t sampleRate, Frontend& fe) {
+  if (frameCount == 0) {
+    fe.LogLine("no audio frames");
+    return false;
+  }
+  if (sampleRate < kMinSampleRate) {
+    fe.LogLine("sample rate out of range: " + std::to_string(sampleRate) +
+               " Hz (the sampler can be sent " + std::to_string(kMinSampleRate) + " Hz and above)");
+    return false;
+  }
+  return true;
+}
+
+// The record of a sound file before its cue points and loop are read.
+void FillSoundParms(std::string_view sampleName, uint32_t frameCount, uint32_t sampleRate,
+                    int bitsPerSample, int targetBits, bool autoRename, SampParms& parms,
+                    Frontend& fe) {
+  parms = SampParms{};
+  // The record starts as zeros and takes the name without its blanks, so
+  // nothing of the padding stays behind the terminator.
+  NameArea padded{};
+  CopyName(sampleName, padded);
+  CopyName(NameText(padded), parms.name);
+  RepairNameAndLog(parms.name, fe);
+  parms.start = 0;
+  parms.end = frameCount - 1;
+  parms.loopLength = autoRename ? frameCount - 1 : 0;
+  // The 16-bit field holds up to kMaxSampleRate; a faster file is resampled
+  // before it is sent (PrepareSample), which sets the rate it goes at.
+  parms.frequency = static_cast<uint16_t>(std::min(sampleRate, kMaxSampleRate));
+  parms.pitch = kDefaultPitch;
+  parms.length = frameCount;
+  parms.period = kNanosecondsPerSecond / parms.frequency;
+  parms.bitsPerWord = static_cast<uint16_t>(std::min<int>(bitsPerSample, targetBits));
+  parms.loopingMode = kLoopOneShot;
 }
 
 // A RIFF WAVE file whose `data` chunk is empty: a recording of nothing, too
@@ -336,11 +380,11 @@ bool ReadSampleFile(const std::filesystem::path& path, std::vector<uint8_t>& buf
 
 bool CheckSampleFileExtension(const std::filesystem::path& path, Frontend& fe) {
   const std::string ext = LowerExtension(path);
-  if (ext == ".aki" || ext == ".wav") {
+  if (ext == ".aki" || ext == ".wav" || IsDecodedAudioFile(path)) {
     return true;
   }
   fe.ShowMessage("File \"" + path.filename().string() + "\" must have a\n" + ".aki" +
-                 " or .wav file-extension!");
+                 ", .wav, .aif, .aiff, .flac, .ogg or other sound file-extension!");
   return false;
 }
 
@@ -433,7 +477,18 @@ int FindChunk(std::span<const uint8_t> buffer, const char (&id)[5], uint32_t& le
 }
 
 bool ImportWav(std::span<const uint8_t> buffer, std::string_view sampleName, int targetBits,
-               bool autoRename, SampParms& parms, SampleSource& source, Frontend& fe) {
+               bool autoRename, SampParms& parms, SampleSource& source, Frontend& fe,
+               bool* otherEncoding) {
+  if (otherEncoding != nullptr) {
+    *otherEncoding = false;
+  }
+  const auto refuseEncoding = [&](const std::string& line) {
+    fe.LogLine(line);
+    if (otherEncoding != nullptr) {
+      *otherEncoding = true;
+    }
+    return false;
+  };
   const uint64_t size = buffer.size();
   const uint8_t* file = buffer.data();
   if (size < kMinWavFileBytes) {
@@ -492,14 +547,12 @@ bool ImportWav(std::span<const uint8_t> buffer, std::string_view sampleName, int
     const uint8_t* guid = fmt + kFmtSubFormat;
     format = GetLE16(guid);
     if (!std::equal(kSubFormatTail.begin(), kSubFormatTail.end(), guid + 2)) {
-      fe.LogLine("cannot read this WAV file-type: extensible with sub-format " + GuidText(guid) +
-                 "!");
-      return false;
+      return refuseEncoding("cannot read this WAV file-type: extensible with sub-format " +
+                            GuidText(guid) + "!");
     }
     if (format != kWavFormatPcm && format != kWavFormatFloat) {
-      fe.LogLine("cannot read this WAV file-type: extensible with sub-format 0x" + Hex(format, 4) +
-                 "!");
-      return false;
+      return refuseEncoding("cannot read this WAV file-type: extensible with sub-format 0x" +
+                            Hex(format, 4) + "!");
     }
     fe.LogLine(std::string("WAV file-type: extensible with sub-format ") +
                (format == kWavFormatPcm ? "PCM" : "IEEE float"));
@@ -507,8 +560,8 @@ bool ImportWav(std::span<const uint8_t> buffer, std::string_view sampleName, int
     fe.LogLine("WAV file-type: IEEE float");
   } else if (tag != kWavFormatPcm) {
     // Other tags are shown as the signed number they were always shown as.
-    fe.LogLine("cannot read this WAV file-type " + std::to_string(static_cast<int16_t>(tag)) + "!");
-    return false;
+    return refuseEncoding("cannot read this WAV file-type " +
+                          std::to_string(static_cast<int16_t>(tag)) + "!");
   }
   const bool isFloat = format == kWavFormatFloat;
   fe.LogLine("number of channels: " + std::to_string(channels));
@@ -547,36 +600,11 @@ bool ImportWav(std::span<const uint8_t> buffer, std::string_view sampleName, int
     fe.LogLine("error: [dataPtr+dataLength > fileBuf+iBytesRead!]");
     return false;
   }
-  // Without a single frame there is nothing to send, and the end point
-  // (frames - 1) would wrap round to the largest number there is.
-  if (frameCount == 0) {
-    fe.LogLine("no audio frames");
+  if (!FramesAndRateFit(frameCount, sampleRate, fe)) {
     return false;
   }
-  // A rate of 0 has no period at all, and below the lowest rate the period
-  // does not fit the dump header. (Rates above the 16-bit field are capped.)
-  if (sampleRate < kMinSampleRate) {
-    fe.LogLine("sample rate out of range: " + std::to_string(sampleRate) +
-               " Hz (the sampler can be sent " + std::to_string(kMinSampleRate) + " Hz and above)");
-    return false;
-  }
-
-  parms = SampParms{};
-  // The record starts as zeros and takes the name without its blanks, so
-  // nothing of the padding stays behind the terminator.
-  NameArea padded{};
-  CopyName(sampleName, padded);
-  CopyName(NameText(padded), parms.name);
-  RepairNameAndLog(parms.name, fe);
-  parms.start = 0;
-  parms.end = frameCount - 1;
-  parms.loopLength = autoRename ? frameCount - 1 : 0;
-  parms.frequency = static_cast<uint16_t>(std::min(sampleRate, kMaxSampleRate));
-  parms.pitch = kDefaultPitch;
-  parms.length = frameCount;
-  parms.period = kNanosecondsPerSecond / parms.frequency;
-  parms.bitsPerWord = static_cast<uint16_t>(std::min<int>(bitsPerSample, targetBits));
-  parms.loopingMode = kLoopOneShot;
+  FillSoundParms(sampleName, frameCount, sampleRate, bitsPerSample, targetBits, autoRename, parms,
+                 fe);
   ReadCuePoints(buffer, frameCount, parms, fe);
   ReadSamplerChunk(buffer, frameCount, parms, fe);
 
@@ -590,6 +618,77 @@ bool ImportWav(std::span<const uint8_t> buffer, std::string_view sampleName, int
   source.bitsPerSample = bitsPerSample;
   source.bytesPerSample = bytesPerSample;
   source.format = isFloat ? SampleFormat::kFloat : SampleFormat::kInteger;
+  source.sampleRate = sampleRate;
+  return true;
+}
+
+bool ImportDecoded(const DecodedAudio& decoded, std::string_view sampleName, int targetBits,
+                   bool autoRename, SampParms& parms, Frontend& fe) {
+  const SampleSource& source = decoded.source;
+  fe.LogLine("number of channels: " + std::to_string(source.channels));
+  fe.LogLine("sample rate: " + std::to_string(source.sampleRate));
+  fe.LogLine("bits per sample: " + std::to_string(source.bitsPerSample));
+  fe.LogLine("number of frames: " + std::to_string(source.frameCount));
+  if (!FramesAndRateFit(source.frameCount, source.sampleRate, fe)) {
+    return false;
+  }
+  FillSoundParms(sampleName, source.frameCount, source.sampleRate, source.bitsPerSample, targetBits,
+                 autoRename, parms, fe);
+  if (decoded.hasInstrument) {
+    // Detune is in cents; the sampler's finest step is a sixteenth of a
+    // semitone.
+    const long sixteenths = std::lround(decoded.detuneCents * 16 / 100.0);
+    parms.pitch = static_cast<uint16_t>(decoded.unityNote * 16 + sixteenths);
+    if (!decoded.loops.empty()) {
+      const DecodedLoop& loop = decoded.loops.front();
+      ApplyFileLoop(decoded.loopCount, loop.start, loop.end, loop.alternating, source.frameCount,
+                    parms, fe);
+    }
+  }
+  return true;
+}
+
+bool ImportSampleFile(std::span<const uint8_t> buffer, const std::filesystem::path& path,
+                      std::string_view sampleName, int targetBits, bool autoRename,
+                      ImportedSample& sample, Frontend& fe, const bool* userAbort) {
+  sample.decoded.clear();
+  sample.decoded.shrink_to_fit();
+  sample.prepared.clear();
+  sample.prepared.shrink_to_fit();
+  if (SampleKindOfFile(path) == SampleKind::kAki) {
+    return ImportAki(buffer, targetBits, sample.parms, sample.source, fe);
+  }
+  DecodedAudio decoded;
+  if (IsDecodedAudioFile(path)) {
+    if (!DecodeAudio(buffer, decoded, fe, userAbort) ||
+        !ImportDecoded(decoded, sampleName, targetBits, autoRename, sample.parms, fe)) {
+      return false;
+    }
+  } else {
+    bool otherEncoding = false;
+    if (ImportWav(buffer, sampleName, targetBits, autoRename, sample.parms, sample.source, fe,
+                  &otherEncoding)) {
+      return true;
+    }
+    if (!otherEncoding) {
+      return false;
+    }
+    // A-law, mu-law, ADPCM and the like: libsndfile decodes them. The cue
+    // points, the loop and this system's block are still read by the own
+    // reader, by the same rules as for any WAV file.
+    fe.LogLine("reading the WAV file through libsndfile instead");
+    if (!DecodeAudio(buffer, decoded, fe, userAbort)) {
+      return false;
+    }
+    decoded.hasInstrument = false;
+    if (!ImportDecoded(decoded, sampleName, targetBits, autoRename, sample.parms, fe)) {
+      return false;
+    }
+    ReadCuePoints(buffer, decoded.source.frameCount, sample.parms, fe);
+    ReadSamplerChunk(buffer, decoded.source.frameCount, sample.parms, fe);
+  }
+  sample.source = decoded.source;
+  sample.decoded = std::move(decoded.data);
   return true;
 }
 

@@ -43,12 +43,23 @@ struct SampleSource {
   int16_t bitsPerSample = 0;
   int32_t bytesPerSample = 0;  // bitsPerSample / 8 rounded up: the width of one stored sample
   SampleFormat format = SampleFormat::kInteger;  // WAV; .aki words are always integers
+  uint32_t sampleRate = 0;  // the file's own rate (frames per second); 0 for .aki
 };
 
 // The sampler takes up to 14 bits per word; the user may ask for 12.
 constexpr int kMaxTargetBits = 14;
 constexpr int kReducedTargetBits = 12;
 int TargetBits(bool sendAs12Bits);
+
+// The sampler plays rates up to this (its rate field has 16 bits); a faster
+// file is resampled before it is sent.
+constexpr uint32_t kMaxSampleRate = 49999;
+constexpr uint32_t kNanosecondsPerSecond = 1'000'000'000;
+// The dump header carries the period and the length in 21-bit groups. A
+// longer period would arrive wrapped round (1 Hz as 1,755,648 ns); the lowest
+// rate whose period fits is 477 Hz.
+constexpr uint32_t kMaxDumpHeaderValue = (1u << 21) - 1;
+constexpr uint32_t kMinSampleRate = kNanosecondsPerSecond / (kMaxDumpHeaderValue + 1) + 1;
 
 // The buffer addresses the sample words with 32-bit offsets, so longer files
 // are refused like files whose buffer cannot be allocated.
@@ -68,8 +79,9 @@ class ImportFault : public std::runtime_error {
 // (FileLimits.h).
 bool ReadSampleFile(const std::filesystem::path& path, std::vector<uint8_t>& buffer, Frontend& fe);
 
-// True for a file name ending in .wav or .aki in any case; otherwise shows the
-// message box that says so and returns false.
+// True for a file name ending in .wav or .aki in any case, or in the extension
+// of a sound file that libsndfile decodes (IsDecodedAudioFile); otherwise
+// shows the message box that says so and returns false.
 bool CheckSampleFileExtension(const std::filesystem::path& path, Frontend& fe);
 // kAki for a file name ending in .aki in any case, kWav for anything else.
 SampleKind SampleKindOfFile(const std::filesystem::path& path);
@@ -104,8 +116,46 @@ int FindChunk(std::span<const uint8_t> buffer, const char (&id)[5], uint32_t& le
 // A file without frames ("no audio frames") and a rate below 477 Hz, whose
 // period the dump header cannot carry, are refused. Throws ImportFault for a
 // BlockAlign of 0.
+// `otherEncoding`, when given, is set when the file was refused only for the
+// encoding of its samples (A-law, mu-law, ADPCM, an unknown sub-format), which
+// DecodeAudio may still read.
 bool ImportWav(std::span<const uint8_t> buffer, std::string_view sampleName, int targetBits,
-               bool autoRename, SampParms& parms, SampleSource& source, Frontend& fe);
+               bool autoRename, SampParms& parms, SampleSource& source, Frontend& fe,
+               bool* otherEncoding = nullptr);
+
+struct DecodedAudio;
+
+// The record of a decoded sound file, by the rules of a WAV file: the same log
+// lines and checks, and the pitch and first loop from the file's instrument
+// chunk when it has one (an AIFF INST chunk and its MARK points).
+bool ImportDecoded(const DecodedAudio& decoded, std::string_view sampleName, int targetBits,
+                   bool autoRename, SampParms& parms, Frontend& fe);
+
+// What a file gives to send: its record, and where its words lie: in the
+// file buffer (WAV, .aki), in `decoded` (every file libsndfile decodes), or,
+// once mixed or resampled (PrepareSample), in `prepared`.
+struct ImportedSample {
+  SampParms parms;
+  SampleSource source;
+  std::vector<uint8_t> decoded;
+  std::vector<double> prepared;  // one channel at full scale +-1.0
+
+  std::span<const uint8_t> Words(std::span<const uint8_t> fileBuffer) const {
+    if (!prepared.empty()) {
+      return {reinterpret_cast<const uint8_t*>(prepared.data()), prepared.size() * sizeof(double)};
+    }
+    return decoded.empty() ? fileBuffer : std::span<const uint8_t>(decoded);
+  }
+};
+
+// Reads any sample file by its extension: a .aki file with ImportAki, the
+// sound files of IsDecodedAudioFile through libsndfile, and every other file
+// as WAV with ImportWav, falling back to libsndfile (and saying so) for a WAV
+// file refused only for the encoding of its samples. False after logging
+// why. Throws ImportFault as ImportWav does.
+bool ImportSampleFile(std::span<const uint8_t> buffer, const std::filesystem::path& path,
+                      std::string_view sampleName, int targetBits, bool autoRename,
+                      ImportedSample& sample, Frontend& fe, const bool* userAbort = nullptr);
 
 // Reads a .aki file: true with `parms` (the stored record, name trimmed and
 // repaired like a WAV's, bits per word capped at `targetBits`) and `source`

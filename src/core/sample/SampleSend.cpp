@@ -14,6 +14,7 @@
 #include "core/link/Machine.h"
 #include "core/sample/Conversion.h"
 #include "core/sample/Import.h"
+#include "core/sample/PrepareSample.h"
 
 namespace s9 {
 
@@ -59,6 +60,17 @@ class RememberingFrontend : public Frontend {
   Frontend& inner_;
   std::string last_;
 };
+
+// The last handshake was the sampler's refusal (NAK, ASD or PSD), which it
+// gives when its memory has no room for more, rather than a line that went
+// quiet or a garbled reply.
+bool RefusedForRoom(const Machine& machine) {
+  if (machine.TempArrayLength != kHandshakeLength) {
+    return false;
+  }
+  const uint8_t code = machine.TempArray[2];
+  return code == NAK || code == ASD || code == PSD;
+}
 
 // How far a dump got, for the report of what a send that did not end well
 // left on the sampler.
@@ -153,16 +165,18 @@ bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& 
   fe.LogLine("rs232 baud-rate: " + std::to_string(machine.Baud));
 
   const int targetBits = TargetBits(machine.SendAs12Bits);
-  SampParms parms;
-  SampleSource source;
   const bool aki = SampleKindOfFile(path) == SampleKind::kAki;
-  const bool imported = aki ? ImportAki(buffer, targetBits, parms, source, importLog)
-                            : ImportWav(buffer, derivedName, targetBits, machine.AutoRename, parms,
-                                        source, importLog);
-  if (!imported) {
-    why = "the file was not accepted: " + importLog.Last();
+  ImportedSample imported;
+  const SendShape shape{machine.MixChannels, machine.UseRightChan, machine.SendRate};
+  if (!ImportSampleFile(buffer, path, derivedName, targetBits, machine.AutoRename, imported,
+                        importLog, &machine.UserAbort) ||
+      !PrepareSample(imported, buffer, shape, importLog, &machine.UserAbort)) {
+    why = machine.UserAbort ? "stopped by the user before anything was sent"
+                            : "the file was not accepted: " + importLog.Last();
     return false;
   }
+  SampParms& parms = imported.parms;
+  const SampleSource& source = imported.source;
   why = "the sampler's catalog could not be read";
   const std::string name(NameText(parms.name));
   int number = -1;
@@ -200,7 +214,7 @@ bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& 
   SampParmsToDumpHeader(machine, number, parms);
   PrintSampParms(parms, false, fe);
 
-  SampleConverter converter(buffer, source, parms, targetBits);
+  SampleConverter converter(imported.Words(buffer), source, parms, targetBits);
   if (!aki) {
     converter.ChooseChannel(machine.UseRightChan, fe);
     // The scan lets the window run and stops at Escape, saying so.
@@ -280,6 +294,14 @@ bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& 
       }
       if (sent < parms.length) {
         fe.LogLine("sample length was truncated!");
+      }
+      if (!machine.UserAbort && k > 0 && RefusedForRoom(machine)) {
+        // The sampler took packets and then refused: its memory is the
+        // likely limit, and the user can make the sample smaller.
+        fe.LogLine("the sampler refused more after " + counts +
+                   " sample words: its memory may be full. A lower send rate (put --rate HZ, or "
+                   "\"Send at sample rate\" in the window) or a shorter file would fit");
+        why += "; the sampler's memory may be full: a lower send rate or a shorter file would fit";
       }
       break;
     }
