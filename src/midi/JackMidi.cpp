@@ -1,11 +1,13 @@
 #include "midi/JackMidi.h"
 
 #include <jack/midiport.h>
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <set>
 
 #include "core/link/SerialPort.h"
@@ -25,6 +27,11 @@ constexpr std::size_t kSendRingBytes = 2 * kPortQueueSize;
 constexpr double kBitsPerByte = 10.0;
 // Unpaced output goes in events of at most this many bytes.
 constexpr std::size_t kUnpacedChunk = 256;
+// A new connection is part of the server's graph from a period after the one
+// in which it was made; bytes sent before then would go nowhere. Opening
+// waits this many periods, or at most kGraphWaitMs.
+constexpr uint64_t kPeriodsBeforeUse = 2;
+constexpr int kGraphWaitMs = 1000;
 // The name libjack uses for the short-lived client that lists the others.
 constexpr const char* kListingClient = "s9link-list";
 
@@ -160,6 +167,22 @@ void JackMidi::ConnectPeer() {
       jack_connect(client_, jack_port_name(out_), theirIn.c_str()) != 0) {
     throw PortError(DescribeMidiOpenFailure(Name(), "its ports could not be connected"));
   }
+  // Sleeps on the wake-up descriptor, which the process callback signals at
+  // every period while asked to.
+  const uint64_t start = periods_.load();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGraphWaitMs);
+  signalPeriods_ = true;
+  while (periods_.load() < start + kPeriodsBeforeUse) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      break;
+    }
+    pollfd p{wakeFd_, POLLIN, 0};
+    ::poll(&p, 1, static_cast<int>(left.count()));
+    Acknowledge();
+  }
+  signalPeriods_ = false;
 }
 
 void JackMidi::Close() {
@@ -327,7 +350,8 @@ void JackMidi::Process(jack_nframes_t frames) {
     consumed_.store(consumed);
     moved = true;
   }
-  if (moved) {
+  ++periods_;
+  if (moved || signalPeriods_) {
     Signal();
   }
 }

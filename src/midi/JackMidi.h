@@ -87,6 +87,10 @@ class JackMidi final : public MidiTransport {
   std::atomic<uint64_t> dropTo_{0};
   std::atomic<bool> shutdown_{false};
   std::atomic<uint64_t> lostBytes_{0};
+  // Periods processed, and whether each should wake the owner (while it
+  // waits for a new connection to take effect).
+  std::atomic<uint64_t> periods_{0};
+  std::atomic<bool> signalPeriods_{false};
 
   // Process thread only: the running frame count and the frame at which the
   // wire is free for the next byte.
