@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -22,6 +24,7 @@
 #include "core/link/Reports.h"
 #include "core/program/ProgramTransfer.h"
 #include "core/sample/FileBatch.h"
+#include "core/sample/PrepareSample.h"
 #include "core/sample/SampleDump.h"
 
 namespace s9::cli {
@@ -166,14 +169,30 @@ std::string UnreadableFile(const std::filesystem::path& path) {
   return {};
 }
 
-// Sends .wav and .aki files in the order given, then the last .prg file.
+// Sends sound and .aki files in the order given, then the last .prg file.
 int RunPut(Machine& machine, std::span<const std::string> args) {
   machine.FileList.clear();
-  for (const std::string& arg : args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     if (arg == "--12bit") {
       machine.SendAs12Bits = true;
     } else if (arg == "--left") {
       machine.UseRightChan = false;
+    } else if (arg == "--mix") {
+      machine.MixChannels = true;
+    } else if (arg == "--rate") {
+      // A rate the dump header cannot carry is refused before anything is sent.
+      const std::string value = i + 1 < args.size() ? args[++i] : "";
+      int64_t rate = 0;
+      const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), rate);
+      const std::string problem = ec != std::errc{} || end != value.data() + value.size()
+                                      ? "a rate in Hz, e.g. 22050"
+                                      : SendRateProblem(rate);
+      if (!problem.empty()) {
+        return UsageError(*FindCommand("put"),
+                          "--rate \"" + value + "\" cannot be used: " + problem);
+      }
+      machine.SendRate = static_cast<int>(rate);
     } else if (arg == "--no-rename") {
       machine.AutoRename = false;
     } else if (arg.rfind("--", 0) == 0) {
@@ -211,10 +230,14 @@ constexpr std::array kCommands{
             "      An existing FILE is left alone unless --overwrite is given; then it is\n"
             "      replaced once every program has arrived.",
             "receiving the programs", RunGetPrograms},
-    Command{"put", "[--12bit] [--left] [--no-rename] FILE...",
-            "Send .wav and .aki files as samples, then the programs of the last .prg file.\n"
+    Command{"put", "[--12bit] [--left|--mix] [--rate HZ] [--no-rename] FILE...",
+            "Send sound files (.wav, .aif, .aiff, .flac, .ogg ...) and .aki files as\n"
+            "      samples, then the programs of the last .prg file.\n"
             "      --12bit: 12-bit words instead of 14; --left: the left channel of stereo\n"
-            "      files; --no-rename: new samples keep their numbers as names.",
+            "      files; --mix: the average of all channels; --rate HZ: resample to HZ\n"
+            "      (477 to 49999; half the rate takes half the memory, the pitch stays);\n"
+            "      files above 49999 Hz go at 48000 or 44100 Hz anyway; --no-rename: new\n"
+            "      samples keep their numbers as names.",
             "sending the files", RunPut},
     Command{"settings", "[OPTION VALUE]...",
             "Show the sampler's overall settings, or change those given and send them:\n"
