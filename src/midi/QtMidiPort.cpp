@@ -132,7 +132,9 @@ void QtMidiPort::PullArrived() {
     const std::size_t n = transport_->Read(std::span<uint8_t>(in_.data() + old, kReadChunk));
     const std::size_t kept = filter_.Filter(std::span<uint8_t>(in_.data() + old, n));
     in_.resize(old + kept);
-    if (n < kReadChunk) {
+    // A short read says nothing: a backend hands over what it has in pieces
+    // of its own (one event, one ring buffer segment). Only nothing is the end.
+    if (n == 0) {
       return;
     }
   }
@@ -207,6 +209,9 @@ int64_t QtMidiPort::NowMs() {
 void QtMidiPort::WaitForActivity(int64_t limitMs) {
   Open();
   PushQueued();
+  if (Received() == 0) {
+    PullArrived();
+  }
   if (Received() > 0) {
     return;
   }
