@@ -93,15 +93,16 @@ WavParts BuildWavParts(const SampParms& rec, bool sixteenBits) {
 
   // The default file's sampler data size counts the loop records as well as
   // the S900/S950 block after them; readers of it recognise the block by
-  // exactly this value. The file for other programs counts the block alone,
-  // as they read the size (see WavExport.h).
+  // exactly this value. The file for other programs has the short block and
+  // counts it alone, as they read the size (see WavExport.h).
+  const std::size_t blockLength = sixteenBits ? kS9ShortBlockLength : kS9BlockLength;
   const uint32_t samplerData =
-      static_cast<uint32_t>(kS9BlockLength + (sixteenBits ? 0 : kSampleLoopLength * loops));
+      static_cast<uint32_t>(blockLength + (sixteenBits ? 0 : kSampleLoopLength * loops));
   parts.samplerHead = Writer(kSamplerChunkHeadLength)
                           .Id(kWavSamplerId)
                           .U32(static_cast<uint32_t>(kSmplFixedBytes) +
                                static_cast<uint32_t>(kSampleLoopLength) * loops +
-                               static_cast<uint32_t>(kS9BlockLength))
+                               static_cast<uint32_t>(blockLength))
                           .U32(0)  // manufacturer
                           .U32(0)  // product
                           .U32(rec.period)
@@ -123,16 +124,16 @@ WavParts BuildWavParts(const SampParms& rec, bool sixteenBits) {
             .U32(0)  // play count: endless
             .Take();
   }
-  parts.s9Block = Writer(kS9BlockLength)
+  parts.s9Block = Writer(blockLength)
                       .U32(AkiMagic)
                       .U8(rec.flags)
                       .U8(static_cast<uint8_t>(static_cast<int8_t>(rec.loudnessOffset)))
                       .U8(static_cast<uint8_t>(widened ? rec.bitsPerWord : 0))
-                      .Zeros(kS9BlockLength - kS9BlockWordBits - 1)
+                      .Zeros(blockLength - kS9BlockWordBits - 1)
                       .Take();
   parts.fileSize = static_cast<uint32_t>(kWavHeaderLength) + (parts.dataSize + 1) / 2 * 2 +
                    static_cast<uint32_t>(kCueChunkLength + kSamplerChunkHeadLength +
-                                         parts.loop.size() + kS9BlockLength);
+                                         parts.loop.size() + blockLength);
   return parts;
 }
 

@@ -6,12 +6,12 @@
 // Other programs do not all read 12 bits in 2-byte words (sox refuses them),
 // so on request (Machine::Write16BitWavs) the words are written as 16-bit
 // samples instead: each word shifted left by 16 - bitsPerWord, bits per sample
-// 16, the same cue points, loop and block, and the sampler's width in the block
-// (kS9BlockWordBits) for the way back. That file's sampler data size is the
-// block's length alone, as the sampler chunk's own definition has it (the size
-// of the data after the loop records); the default file counts the loop records
-// too, which readers of the default file expect, and which makes libsndfile
-// take the block for a second loop.
+// 16, the same cue points and loop, and the short S900/S950 block, which also
+// names the sampler's width (kS9BlockWordBits) for the way back. Its sampler
+// data size is the block's length alone, as the sampler chunk's definition has
+// it (the bytes after the loop records). The default file counts the loop
+// records too, as readers of it expect; libsndfile reports its 24-byte block
+// as a second loop record, and its sampler data size as wrong.
 #pragma once
 
 #include <cstddef>

@@ -45,11 +45,14 @@ constexpr uint32_t kWavLoopAlternating = 1;
 constexpr uint32_t kMinimumWavLoopLength = 5;
 
 // The S900/S950 block: the .aki magic, the flags byte, the loudness offset
-// byte, then zeros. A file whose words were widened for other programs (16-bit
-// words of a 12-bit sample) gives the sampler's own width in the byte after
-// the loudness, so that sending the file back sends the sampler's own words;
-// 0 there says the file's bits per sample are the sampler's.
+// byte, then zeros. The file for other programs (16-bit words of a 12-bit
+// sample) has the short block: those bytes, the sampler's own width (so that
+// sending the file back sends the sampler's own words) and one zero. Its 24
+// bytes would be read by libsndfile as a second loop record, whatever the
+// sampler chunk's sizes say; 8 bytes are too few for one. The width byte is 0
+// in the full block: the file's bits per sample are the sampler's.
 constexpr std::size_t kS9BlockLength = 24;
+constexpr std::size_t kS9ShortBlockLength = 8;
 constexpr std::size_t kS9BlockFlags = 4;
 constexpr std::size_t kS9BlockLoudness = 5;
 constexpr std::size_t kS9BlockWordBits = 6;
