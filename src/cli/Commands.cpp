@@ -38,6 +38,7 @@ constexpr int kNoPrograms = -5;
 // others, in order; "--" ends the options, so a name may start with "--".
 struct ReceiveArgs {
   bool overwrite = false;
+  bool sixteenBits = false;  // get-sample --16bit
   std::vector<std::string> words;
 };
 
@@ -51,6 +52,8 @@ std::optional<ReceiveArgs> ParseReceiveArgs(const Command& command,
       options = false;
     } else if (options && arg == "--overwrite") {
       parsed.overwrite = true;
+    } else if (options && arg == "--16bit" && command.name == std::string_view("get-sample")) {
+      parsed.sixteenBits = true;
     } else if (options && arg.starts_with("--")) {
       UsageError(command, "unknown option \"" + arg + "\" for " + std::string(command.name));
       return std::nullopt;
@@ -100,6 +103,9 @@ int RunReceive(Machine& machine, const Command& command, std::span<const std::st
   const std::filesystem::path path(args.back());
   if (RefuseExistingFile(machine.frontend(), path, parsed->overwrite)) {
     return kExitFailed;
+  }
+  if (parsed->sixteenBits) {
+    machine.Write16BitWavs = true;
   }
   auto busy = BusyScope::TryEnter(machine);
   if (!busy) {
@@ -220,8 +226,10 @@ int RunPut(Machine& machine, std::span<const std::string> args) {
 constexpr std::array kCommands{
     Command{"catalog", "", "List the samples and programs in the sampler's memory.",
             "reading the catalog", RunCatalog},
-    Command{"get-sample", "[--overwrite] NAME FILE",
+    Command{"get-sample", "[--overwrite] [--16bit] NAME FILE",
             "Receive the sample NAME into FILE: a .aki file, or a 12-bit WAV file.\n"
+            "      --16bit: a WAV file of 16-bit words, which every audio program reads;\n"
+            "      sent back, it gives the sampler the same words as the 12-bit file.\n"
             "      An existing FILE is left alone unless --overwrite is given; then it is\n"
             "      replaced once the new one is complete.",
             "receiving the sample", RunGetSample},

@@ -83,7 +83,7 @@ class CliTest : public QObject {
                             << QStringList{"usage: s9link-cli [--port DEVICE | --virtual]",
                                            "--rtscts",
                                            "\n  catalog\n",
-                                           "\n  get-sample [--overwrite] NAME FILE\n",
+                                           "\n  get-sample [--overwrite] [--16bit] NAME FILE\n",
                                            "\n  get-programs [--overwrite] FILE\n",
                                            "\n  put ["};
     const QStringList catalogHelp{

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "core/codec/LittleEndian.h"
+#include "core/sample/Conversion.h"
+#include "core/sample/Import.h"
 #include "core/sample/SampleDump.h"
 #include "core/sample/WavExport.h"
 #include "support/Bytes.h"
+#include "support/RecordingFrontend.h"
 #include "support/Records.h"
 
 namespace s9 {
@@ -11,6 +14,7 @@ namespace {
 
 using test::Hex;
 using test::Looping1000;
+using test::RecordingFrontend;
 using test::Slice;
 
 TEST(WavExport, LoopingSampleLayout) {
@@ -99,6 +103,101 @@ TEST(WavExport, OddDataIsPaddedInTheFileSize) {
   EXPECT_EQ(p.fileSize, 44u + 1002u + 60u + 44u + 24u);
 }
 
+TEST(WavExport, SixteenBitFileForOtherPrograms) {
+  // Words of up to 16 bits become 16-bit samples and the short block names
+  // their own width; wider words keep it. The sampler data size counts the
+  // block alone, with or without a loop record.
+  const struct {
+    int bits;
+    char mode;
+    uint16_t blockAlign, bitsPerSample;
+    uint8_t blockBits;
+  } cases[] = {{12, 'L', 2, 16, 12}, {12, 'O', 2, 16, 12}, {14, 'A', 2, 16, 14},
+               {8, 'L', 2, 16, 8},   {16, 'L', 2, 16, 0},  {20, 'L', 3, 20, 0}};
+  for (const auto& c : cases) {
+    SampParms rec = Looping1000();
+    rec.bitsPerWord = static_cast<uint16_t>(c.bits);
+    rec.loopingMode = c.mode;
+    const WavParts p = BuildWavParts(rec, true);
+    const uint32_t loops = c.mode == 'O' ? 0 : 1;
+    EXPECT_EQ(GetLE16(&p.header[20]), 1) << c.bits << ": plain PCM";
+    EXPECT_EQ(GetLE16(&p.header[32]), c.blockAlign) << c.bits;
+    EXPECT_EQ(GetLE16(&p.header[34]), c.bitsPerSample) << c.bits;
+    EXPECT_EQ(GetLE32(&p.header[28]), 22050u * c.blockAlign) << c.bits;
+    EXPECT_EQ(p.dataSize, 1000u * c.blockAlign) << c.bits;
+    EXPECT_EQ(GetLE32(&p.samplerHead[4]), 44u + 24 * loops) << c.bits;
+    EXPECT_EQ(GetLE32(&p.samplerHead[36]), loops) << c.bits;
+    EXPECT_EQ(GetLE32(&p.samplerHead[40]), 8u) << c.bits << ": the block alone";
+    EXPECT_EQ(p.loop.size(), 24u * loops);
+    std::vector<uint8_t> block = Hex("5C 2A 0C 1B 02 FB 00 00");
+    block[kS9BlockWordBits] = c.blockBits;
+    EXPECT_EQ(p.s9Block, block) << c.bits;
+    EXPECT_EQ(p.fileSize, 44 + p.dataSize + 60 + 44 + 24 * loops + 8) << c.bits;
+  }
+}
+
+// A whole WAV file from the export's parts, with the sampler's `words`
+// (signed, bitsPerWord wide) as the file's words.
+std::vector<uint8_t> ExportedFile(const SampParms& rec, bool sixteenBits,
+                                  const std::vector<int>& words) {
+  const WavParts parts = BuildWavParts(rec, sixteenBits);
+  const WordLayout layout = WavLayoutForBits(rec.bitsPerWord, sixteenBits);
+  std::vector<uint8_t> file = parts.header;
+  for (const int w : words) {
+    uint8_t bytes[2];
+    const uint64_t offset = static_cast<uint64_t>(w + (1 << (rec.bitsPerWord - 1)));
+    FileWord(offset, layout, true, bytes);
+    file.insert(file.end(), bytes, bytes + layout.fileBytes);
+  }
+  if (file.size() % 2 != 0) {
+    file.push_back(0);
+  }
+  for (const auto* part : {&parts.cue, &parts.samplerHead, &parts.loop, &parts.s9Block}) {
+    file.insert(file.end(), part->begin(), part->end());
+  }
+  PutLE32(static_cast<uint32_t>(file.size() - 8), &file[4]);
+  EXPECT_EQ(file.size(), parts.fileSize);
+  return file;
+}
+
+TEST(WavExport, SixteenBitFileSendsTheWordsOfTheSamplersFile) {
+  // Read back, the 16-bit file gives the record and the words that the
+  // sampler's own 12-bit file gives: the same flags, loudness, loop and width,
+  // and the same words after the normalisation.
+  SampParms rec = Looping1000();
+  rec.loopingMode = kLoopAlternating;
+  rec.start = 10;
+  std::vector<int> words(rec.length);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    words[i] = static_cast<int>((i * 37) % 3001) - 1500;  // peak 1500: scaled up when sent
+  }
+  const auto twelve = ExportedFile(rec, false, words);
+  const auto sixteen = ExportedFile(rec, true, words);
+  for (const int targetBits : {14, 12}) {
+    std::vector<uint32_t> sent[2];
+    for (int i = 0; i < 2; ++i) {
+      const auto& file = i == 0 ? twelve : sixteen;
+      RecordingFrontend fe;
+      SampParms parms;
+      SampleSource source;
+      ASSERT_TRUE(ImportWav(file, "LOOP", targetBits, true, parms, source, fe));
+      EXPECT_EQ(parms.bitsPerWord, 12) << i << " at " << targetBits;
+      EXPECT_EQ(parms.flags, rec.flags) << i;
+      EXPECT_EQ(parms.loudnessOffset, rec.loudnessOffset) << i;
+      EXPECT_EQ(parms.loopingMode, kLoopAlternating) << i;
+      EXPECT_EQ(parms.loopLength, rec.loopLength) << i;
+      EXPECT_EQ(parms.start, rec.start) << i;
+      SampleConverter converter(file, source, parms, targetBits);
+      ASSERT_TRUE(converter.Scan(fe));
+      while (!converter.AtEnd()) {
+        sent[i].push_back(converter.NextWord());
+      }
+    }
+    EXPECT_EQ(sent[0].size(), rec.length);
+    EXPECT_EQ(sent[0], sent[1]) << "at " << targetBits;
+  }
+}
+
 TEST(WordPacking, Layouts) {
   struct Case {
     int bits, r, w, t;
@@ -140,6 +239,27 @@ TEST(WordPacking, FileWords) {
     EXPECT_EQ(aki, Hex(c.aki)) << c.bits << " " << c.raw;
     EXPECT_EQ(wav, Hex(c.wav)) << c.bits << " " << c.raw;
   }
+}
+
+TEST(WordPacking, SixteenBitWavWords) {
+  // The word shifted left by 16 - b and signed, 8-bit words too; 12 and 14
+  // bits are left-aligned in two bytes already, so only the header differs.
+  const struct {
+    int bits;
+    const char* raw;
+    const char* wav;
+  } cases[] = {{12, "7F 7C", "F0 7F"},   {12, "00 00", "00 80"}, {14, "7F 7F", "FC 7F"},
+               {8, "7F 40", "00 7F"},    {8, "00 00", "00 80"},  {8, "40 00", "00 00"},
+               {16, "7F 7F 60", "FF 7F"}};
+  for (const auto& c : cases) {
+    const WordLayout l = WavLayoutForBits(c.bits, true);
+    const auto raw = Hex(c.raw);
+    std::vector<uint8_t> wav(2);
+    FileWord(UnpackWord(raw.data(), l), l, true, wav.data());
+    EXPECT_EQ(wav, Hex(c.wav)) << c.bits << " " << c.raw;
+  }
+  EXPECT_EQ(WavLayoutForBits(20, true).fileBytes, 3);
+  EXPECT_EQ(WavLayoutForBits(8, false).fileBytes, 1);
 }
 
 TEST(WordPacking, WidthsBeyondSixtyFourBitsAreHarmless) {
