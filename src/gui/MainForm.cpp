@@ -1,6 +1,7 @@
 #include "gui/MainForm.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -21,6 +22,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <climits>
 #include <optional>
@@ -30,6 +32,7 @@
 #include "core/link/Reports.h"
 #include "core/program/ProgramTransfer.h"
 #include "core/sample/FileBatch.h"
+#include "core/sample/PrepareSample.h"
 #include "core/sample/SampleDump.h"
 #include "gui/EditorWindow.h"
 #include "gui/RegHelper.h"
@@ -220,13 +223,18 @@ void TFormMain::CreateMenu() {
            Qt::CTRL | Qt::Key_F7, &TFormMain::MenuUseRightChanForStereoSamplesClick);
   MenuAutomaticallyRenameSample =
       item(S9001, "MenuAutomaticallyRenameSample", tr("Automatically rename sample on machine"),
+  MenuMixStereoChannels =
+      item(S9001, "MenuMixStereoChannels", tr("Mix both channels of stereo files"), QKeySequence(),
+           &TFormMain::MenuMixStereoChannelsClick);
+  BuildSendRateMenu();
            Qt::CTRL | Qt::Key_F8, &TFormMain::MenuAutomaticallyRenameSampleClick);
   MenuUseHWFlowControlBelow50000Baud =
       item(S9001, "MenuUseHWFlowControlBelow50000Baud",
            tr("Use hardware flow-control below 50,000 baud"), Qt::CTRL | Qt::Key_F9,
            &TFormMain::MenuUseHWFlowControlBelow50000BaudClick);
-  for (QAction* option : {MenuMax12BitsPerSample, MenuUseRightChanForStereoSamples,
-                          MenuAutomaticallyRenameSample, MenuUseHWFlowControlBelow50000Baud}) {
+  for (QAction* option :
+       {MenuMax12BitsPerSample, MenuUseRightChanForStereoSamples, MenuMixStereoChannels,
+        MenuAutomaticallyRenameSample, MenuUseHWFlowControlBelow50000Baud}) {
     option->setCheckable(true);
   }
   separator(S9001, "N5");
@@ -275,6 +283,8 @@ void TFormMain::FormCreate() {
   MenuUseRightChanForStereoSamples->setChecked(m.UseRightChan);
   MenuAutomaticallyRenameSample->setChecked(m.AutoRename);
   MenuUseHWFlowControlBelow50000Baud->setChecked(m.ForceHWFlowControl);
+  MenuMixStereoChannels->setChecked(m.MixChannels);
+  ShowSendRate();
 
   setWindowTitle(QString::fromLatin1(kAppTitle) + ' ' + QString::fromLatin1(kAppVersion));
   m.ConfigurePort(m.Baud);
@@ -685,6 +695,60 @@ void TFormMain::MenuUseHWFlowControlBelow50000BaudClick() {
 }
 
 // --- Editor windows ----------------------------------------------------------------
+void TFormMain::MenuMixStereoChannelsClick() {
+  machine_->MixChannels = MenuMixStereoChannels->isChecked();
+}
+
+namespace {
+
+// The rates offered for sending; 0 sends each file at its own rate (a file
+// above what the sampler holds still goes at 48 or 44.1 kHz).
+constexpr std::array<int, 9> kSendRates{0, 48000, 44100, 32000, 24000, 22050, 16000, 11025, 8000};
+
+}  // namespace
+
+void TFormMain::BuildSendRateMenu() {
+  MenuSendRate = S9001->addMenu(tr("Send at sample rate"));
+  MenuSendRate->setObjectName("MenuSendRate");
+  auto* group = new QActionGroup(MenuSendRate);
+  group->setExclusive(true);
+  for (const int rate : kSendRates) {
+    QAction* action =
+        MenuSendRate->addAction(rate == 0 ? tr("as recorded") : QString::number(rate));
+    action->setObjectName(rate == 0 ? QStringLiteral("MenuSendRateAsRecorded")
+                                    : QStringLiteral("MenuSendRate%1").arg(rate));
+    action->setCheckable(true);
+    action->setData(rate);
+    group->addAction(action);
+    connect(action, &QAction::triggered, this, [this, rate] { machine_->SendRate = rate; });
+  }
+}
+
+void TFormMain::ShowSendRate() {
+  // A stored rate the sampler cannot take (an edited settings file) is
+  // dropped; one it can take but the menu does not offer gets an item.
+  s9::Machine& m = *machine_;
+  if (m.SendRate != 0 && !s9::SendRateProblem(m.SendRate).empty()) {
+    m.SendRate = 0;
+  }
+  QAction* chosen = nullptr;
+  for (QAction* action : MenuSendRate->actions()) {
+    if (action->data().toInt() == m.SendRate) {
+      chosen = action;
+    }
+  }
+  if (chosen == nullptr) {
+    const int rate = m.SendRate;
+    chosen = MenuSendRate->addAction(QString::number(rate));
+    chosen->setObjectName(QStringLiteral("MenuSendRate%1").arg(rate));
+    chosen->setCheckable(true);
+    chosen->setData(rate);
+    MenuSendRate->actions().front()->actionGroup()->addAction(chosen);
+    connect(chosen, &QAction::triggered, this, [this, rate] { machine_->SendRate = rate; });
+  }
+  chosen->setChecked(true);
+}
+
 
 void TFormMain::SetEditorFactory(EditorKind kind, EditorFactory factory) {
   editors_[static_cast<std::size_t>(kind)].factory = std::move(factory);
@@ -900,7 +964,9 @@ int TFormMain::ChooseSendFiles() {
   setup.title = QStringLiteral("Send .wav ") + ".aki" + " .prg file(s) to S900/S950";
   setup.defaultSuffix = QStringLiteral("aki");
   setup.filters = {QStringLiteral("Akai files (*") + ".aki" + ")", "Wav files (*.wav)",
-                   "Prg file (*.prg)", "All files (*.*)"};
+                   "Prg file (*.prg)", "All files (*.*)",
+                   "Sound files (*.wav *.aif *.aiff *.aifc *.flac *.ogg *.oga *.opus *.caf *.w64 "
+                   "*.rf64 *.au *.snd *.mp3)"};
   setup.filterIndex = 3;
   const QStringList chosen = prompts_->OpenFiles(this, setup);
   if (chosen.isEmpty()) {
@@ -915,3 +981,5 @@ int TFormMain::ChooseSendFiles() {
 }
 
 }  // namespace s9gui
+  // The other sound files libsndfile reads come last, so that the dialog still
+  // opens on all files.

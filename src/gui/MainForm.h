@@ -136,6 +136,11 @@ class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow 
   void MenuMax12BitsPerSampleClick();
   void MenuUseRightChanForStereoSamplesClick();
   void MenuAutomaticallyRenameSampleClick();
+  void MenuMixStereoChannelsClick();
+  // The "Send at sample rate" submenu: one exclusive item per rate (0: as
+  // recorded), and the check mark on the machine's rate.
+  void BuildSendRateMenu();
+  void ShowSendRate();
   void MenuUseHWFlowControlBelow50000BaudClick();
   void MenuMakeOrEditProgramClick();
   void MenuEditSampleParametersClick();
@@ -201,6 +206,8 @@ class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow 
   QAction* MenuAbout = nullptr;
   QAction* MenuBackUpSampler = nullptr;
   QAction* MenuRestoreBackup = nullptr;
+  QAction* MenuMixStereoChannels = nullptr;
+  QMenu* MenuSendRate = nullptr;
   QAction* MainMenuHelp = nullptr;
   QAction* MenuClear = nullptr;
 

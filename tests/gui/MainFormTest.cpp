@@ -521,6 +521,46 @@ class MainFormTest : public QObject {
     QCOMPARE(form->port().Settings(), (s9::PortSettings{baud, true, false}));
   }
 
+  void sendRateAndMixingReachTheMachineAndAreStored() {
+    {
+      auto form = MakeForm();
+      const s9::Machine& m = form->machine();
+      // As recorded and one channel by default.
+      QVERIFY(Child<QAction>(*form, "MenuSendRateAsRecorded")->isChecked());
+      QCOMPARE(m.SendRate, 0);
+      QVERIFY(!Child<QAction>(*form, "MenuMixStereoChannels")->isChecked() && !m.MixChannels);
+      Trigger(*form, "MenuSendRate22050");
+      QCOMPARE(m.SendRate, 22050);
+      QVERIFY(!Child<QAction>(*form, "MenuSendRateAsRecorded")->isChecked());
+      Trigger(*form, "MenuMixStereoChannels");
+      QVERIFY(m.MixChannels);
+      QVERIFY2(m.UseRightChan, "the right-channel option keeps its own state");
+      form->close();
+    }
+    QCOMPARE(TempSettings::Store().value("SendRate").toInt(), 22050);
+    {
+      auto form = MakeForm();
+      QCOMPARE(form->machine().SendRate, 22050);
+      QVERIFY(form->machine().MixChannels);
+      QVERIFY(Child<QAction>(*form, "MenuSendRate22050")->isChecked());
+      QVERIFY(Child<QAction>(*form, "MenuMixStereoChannels")->isChecked());
+      Trigger(*form, "MenuSendRateAsRecorded");
+      QCOMPARE(form->machine().SendRate, 0);
+    }
+    // A stored rate the menu does not list gets an item; one the sampler
+    // cannot take is dropped.
+    TempSettings::Put("SendRate", 12000);
+    {
+      auto form = MakeForm();
+      QCOMPARE(form->machine().SendRate, 12000);
+      QVERIFY(Child<QAction>(*form, "MenuSendRate12000")->isChecked());
+    }
+    TempSettings::Put("SendRate", 96000);
+    auto form = MakeForm();
+    QCOMPARE(form->machine().SendRate, 0);
+    QVERIFY(Child<QAction>(*form, "MenuSendRateAsRecorded")->isChecked());
+  }
+
   // --- Escape -------------------------------------------------------------------------
 
   void escapeSetsUserAbortWhicheverControlHasTheFocus_data() {
