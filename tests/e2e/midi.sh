@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# s9link-cli over a MIDI line (JACK MIDI) against s9link-sim --midi jack: the
+# same commands as over a pseudo-terminal give byte-identical files, also
+# when other gear's real-time bytes and channel messages are on the line
+# (inside the dump too); the exclusive channel is the one given; Ctrl+C in
+# the middle of a dump stops it as on RS-232.
+#
+# The test starts its own JACK server (the dummy driver needs no sound
+# hardware) under a name of its own, so runs never meet, and stops it however
+# the test ends. A server that does not start fails the test.
+source "$(dirname "$0")/lib.sh"
+
+export JACK_NO_AUDIO_RESERVATION=1
+export JACK_DEFAULT_SERVER="s9link-e2e-$$"
+JACK_PID=
+stop_jack() {
+  if [ -n "$JACK_PID" ]; then
+    kill "$JACK_PID" 2>/dev/null || true
+    wait "$JACK_PID" 2>/dev/null || true
+  fi
+}
+# The simulators first (lib.sh's cleanup), then their server.
+trap 'cleanup; stop_jack' EXIT
+
+# Synchronous mode (-S): the server waits for every client's period. In the
+# default asynchronous mode a client that misses its period (a busy machine,
+# sanitizer builds) loses the MIDI of that period, and a dump with it.
+jack_log="$WORK/jackd.log"
+jackd -S -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 64 >"$jack_log" 2>&1 &
+JACK_PID=$!
+for _ in $(seq 1 100); do
+  if jack_lsp >/dev/null 2>&1; then
+    break
+  fi
+  kill -0 "$JACK_PID" 2>/dev/null || fail "jackd did not start: $(tail -n 5 "$jack_log")"
+  sleep 0.1
+done
+jack_lsp >/dev/null 2>&1 || fail "jackd did not answer: $(tail -n 5 "$jack_log")"
+
+sox -n -r 22050 -b 16 -c 1 "$WORK/TONE.wav" synth 0.05 sine 440
+
+# session DIR LINE-OPTIONS...: the commands whose files must not depend on
+# the line, against a sampler that starts with the demo content.
+session() {
+  local dir=$1
+  shift
+  mkdir -p "$dir"
+  "$CLI" "$@" catalog >"$dir/catalog.txt" || fail "$dir: catalog"
+  "$CLI" "$@" get-sample KICK "$dir/kick.wav" >/dev/null || fail "$dir: get-sample WAV"
+  "$CLI" "$@" get-sample KICK "$dir/kick.aki" >/dev/null || fail "$dir: get-sample .aki"
+  "$CLI" "$@" get-programs "$dir/programs.prg" >/dev/null || fail "$dir: get-programs"
+  "$CLI" "$@" settings >"$dir/settings.txt" || fail "$dir: settings"
+  cp "$WORK/TONE.wav" "$dir/TONE.wav"
+  cp "$dir/kick.aki" "$dir/AGAIN.aki"
+  "$CLI" "$@" put "$dir/TONE.wav" "$dir/AGAIN.aki" "$dir/programs.prg" >/dev/null ||
+    fail "$dir: put"
+  "$CLI" "$@" catalog >"$dir/catalog-after.txt" || fail "$dir: catalog after put"
+  "$CLI" "$@" get-sample TONE "$dir/tone-back.wav" >/dev/null || fail "$dir: TONE back"
+  "$CLI" "$@" get-programs "$dir/programs-back.prg" >/dev/null || fail "$dir: programs back"
+}
+
+start_sim pty
+session "$WORK/pty" --port "$DEVICE"
+grep -q '"TONE"' "$WORK/pty/catalog-after.txt" || fail "the WAV was not put: $(cat "$WORK/pty/catalog-after.txt")"
+stop_sim
+
+start_sim midi --midi jack --pace
+[ "$DEVICE" = jack:s9link-sim ] || fail "s9link-sim printed $DEVICE"
+"$CLI" ports | grep -qxF -- $'--midi jack:s9link-sim\tJACK client s9link-sim (jack:s9link-sim)' ||
+  fail "ports does not list the simulator: $("$CLI" ports)"
+session "$WORK/midi" --midi "$DEVICE"
+diff -r "$WORK/pty" "$WORK/midi" || fail "the files over MIDI differ from those over the pty"
+stop_sim
+
+start_sim gear --midi jack:s9link-gear --pace --fault realtime-bytes:0
+session "$WORK/gear" --midi "$DEVICE"
+diff -r "$WORK/pty" "$WORK/gear" || fail "other gear's bytes changed the files"
+stop_sim
+
+# A long sample, loaded quickly over an unpaced pty, then sent over MIDI.
+state="$WORK/state"
+sox -n -r 22050 -b 16 -c 1 "$WORK/LONG.wav" synth 1.0 sine 440
+start_sim load --state "$state"
+"$CLI" --port "$DEVICE" put "$WORK/LONG.wav" >/dev/null || fail "the long sample was not sent"
+stop_sim
+
+start_sim long --midi jack --pace --state "$state" --log "$WORK/long.log"
+# The exclusive channel: --channel 5 is sent as 4, and the reply is taken.
+"$CLI" --midi "$DEVICE" --channel 5 catalog >"$WORK/channel.txt" || fail "catalog on channel 5"
+grep -q '^> F0 47 04 ' "$WORK/long.log" || fail "no request on channel 5: $(head -n 2 "$WORK/long.log")"
+grep -q '"LONG"' "$WORK/channel.txt" || fail "the catalog on channel 5 is wrong"
+
+target="$WORK/long.wav"
+echo "the user's own file" >"$target"
+cp "$target" "$WORK/before.wav"
+env --default-signal=INT "$CLI" --midi "$DEVICE" get-sample --overwrite LONG "$target" \
+  >"$WORK/stop.out" 2>"$WORK/stop.err" &
+cli_pid=$!
+wait_for "$WORK/stop.out" '^\.$'
+kill -INT "$cli_pid"
+status=0
+wait "$cli_pid" || status=$?
+[ "$status" = 130 ] || fail "get-sample after SIGINT exited $status: $(cat "$WORK/stop.err")"
+grep -q 'stopped by Ctrl+C' "$WORK/stop.err" || fail "stderr does not say it was stopped"
+[ ! -e "$target.tmp" ] || fail "the temporary file was left behind"
+cmp "$target" "$WORK/before.wav" || fail "the existing file was changed"
+# The sampler hears ASD and then function 6, after the last packet it sent.
+wait_for "$WORK/long.log" '^> F0 47 00 06 40 00 00 F7$'
+packet=$(grep -nE '^< [0-7][0-9A-F] ' "$WORK/long.log" | tail -n 1 | cut -d: -f1)
+asd=$(grep -nE '^> F0 7E 7D F7$' "$WORK/long.log" | tail -n 1 | cut -d: -f1)
+end=$(grep -nE '^> F0 47 00 06 40 00 00 F7$' "$WORK/long.log" | tail -n 1 | cut -d: -f1)
+[ -n "$asd" ] && [ -n "$packet" ] && [ "$packet" -lt "$asd" ] && [ "$asd" -lt "$end" ] ||
+  fail "no ASD and function 6 after the interruption: $(tail -n 4 "$WORK/long.log" | cut -c1-40)"
+# The line is usable at once afterwards.
+"$CLI" --midi "$DEVICE" catalog >/dev/null || fail "no catalog after the stop"
+stop_sim
+echo "ok"
