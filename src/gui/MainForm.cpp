@@ -237,6 +237,11 @@ void TFormMain::CreateMenu() {
         MenuAutomaticallyRenameSample, MenuUseHWFlowControlBelow50000Baud}) {
     option->setCheckable(true);
   }
+  // After the options for sending: how received samples are saved.
+  MenuWrite16BitWavs =
+      item(S9001, "MenuWrite16BitWavs", tr("Write 16-bit WAV files (for other programs)"),
+           QKeySequence(), &TFormMain::MenuWrite16BitWavsClick);
+  MenuWrite16BitWavs->setCheckable(true);
   separator(S9001, "N5");
   MenuMakeOrEditProgram = item(S9001, "MenuMakeOrEditProgram", tr("Make/Edit Program"),
                                Qt::CTRL | Qt::Key_F10, &TFormMain::MenuMakeOrEditProgramClick);
@@ -283,6 +288,7 @@ void TFormMain::FormCreate() {
   MenuUseRightChanForStereoSamples->setChecked(m.UseRightChan);
   MenuAutomaticallyRenameSample->setChecked(m.AutoRename);
   MenuUseHWFlowControlBelow50000Baud->setChecked(m.ForceHWFlowControl);
+  MenuWrite16BitWavs->setChecked(m.Write16BitWavs);
   MenuMixStereoChannels->setChecked(m.MixChannels);
   ShowSendRate();
 
@@ -682,6 +688,10 @@ void TFormMain::MenuUseRightChanForStereoSamplesClick() {
 
 void TFormMain::MenuAutomaticallyRenameSampleClick() {
   machine_->AutoRename = MenuAutomaticallyRenameSample->isChecked();
+}
+
+void TFormMain::MenuWrite16BitWavsClick() {
+  machine_->Write16BitWavs = MenuWrite16BitWavs->isChecked();
 }
 
 void TFormMain::MenuUseHWFlowControlBelow50000BaudClick() {

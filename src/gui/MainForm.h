@@ -142,6 +142,7 @@ class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow 
   void BuildSendRateMenu();
   void ShowSendRate();
   void MenuUseHWFlowControlBelow50000BaudClick();
+  void MenuWrite16BitWavsClick();
   void MenuMakeOrEditProgramClick();
   void MenuEditSampleParametersClick();
   void MenuEditOverallSettingsClick();
@@ -199,6 +200,7 @@ class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow 
   QAction* MenuUseRightChanForStereoSamples = nullptr;
   QAction* MenuAutomaticallyRenameSample = nullptr;
   QAction* MenuUseHWFlowControlBelow50000Baud = nullptr;
+  QAction* MenuWrite16BitWavs = nullptr;
   QAction* MenuMakeOrEditProgram = nullptr;
   QAction* MenuEditSampleParameters = nullptr;
   QAction* MenuEditOverallSettings = nullptr;

@@ -176,6 +176,7 @@ class MainFormTest : public QObject {
         "Use right channel for stereo WAVs | Ctrl+F7",
         "Automatically rename sample on machine | Ctrl+F8",
         "Use hardware flow-control below 50,000 baud | Ctrl+F9",
+        "Write 16-bit WAV files (for other programs) | ",
         "-",
         "Make/Edit Program | Ctrl+F10",
         "Edit Sample Parameters | Ctrl+F11",
@@ -559,6 +560,23 @@ class MainFormTest : public QObject {
     auto form = MakeForm();
     QCOMPARE(form->machine().SendRate, 0);
     QVERIFY(Child<QAction>(*form, "MenuSendRateAsRecorded")->isChecked());
+  }
+
+  void sixteenBitWavOptionReachesTheMachineAndIsStored() {
+    {
+      auto form = MakeForm();
+      QVERIFY(!Child<QAction>(*form, "MenuWrite16BitWavs")->isChecked());
+      QVERIFY(!form->machine().Write16BitWavs);  // the sampler's 12-bit file by default
+      Trigger(*form, "MenuWrite16BitWavs");
+      QVERIFY(form->machine().Write16BitWavs);
+      form->close();
+    }
+    QVERIFY(TempSettings::Store().value("Write16BitWavs").toBool());
+    auto form = MakeForm();
+    QVERIFY(form->machine().Write16BitWavs);
+    QVERIFY(Child<QAction>(*form, "MenuWrite16BitWavs")->isChecked());
+    Trigger(*form, "MenuWrite16BitWavs");
+    QVERIFY(!form->machine().Write16BitWavs);
   }
 
   // --- Escape -------------------------------------------------------------------------
