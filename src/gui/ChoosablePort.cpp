@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "gui/PortChooserDialog.h"
+#include "midi/MidiLines.h"
+#include "midi/MidiPortFactory.h"
 #include "qt/PortErrorText.h"
 
 namespace s9gui {
@@ -34,7 +36,15 @@ bool DeviceExists(const QString& device) {
   });
 }
 
+std::unique_ptr<s9::SerialPort> OpenMidiLine(const QString& line) {
+  return s9::midi::MakeMidiPort(line.toStdString());
+}
+
 }  // namespace
+
+bool PortChoice::IsMidi() const {
+  return !virtualSampler && s9::midi::IsMidiLineName(device.toStdString());
+}
 
 QString StoredPortText(const std::optional<PortChoice>& choice) {
   if (!choice) {
@@ -43,9 +53,15 @@ QString StoredPortText(const std::optional<PortChoice>& choice) {
   return choice->virtualSampler ? QString::fromLatin1(kVirtualSamplerCaption) : choice->device;
 }
 
-std::optional<PortChoice> UsableStoredPort(const QString& text) {
+std::optional<PortChoice> UsableStoredPort(const QString& text, int midiChannel) {
   if (text == QString::fromLatin1(kVirtualSamplerCaption)) {
     return PortChoice::Virtual();
+  }
+  if (PortChoice line = PortChoice::Device(text); line.IsMidi()) {
+    if (midiChannel >= kFirstMidiChannel && midiChannel <= kLastMidiChannel) {
+      line.channel = midiChannel;
+    }
+    return line;
   }
   if (text.isEmpty() || !DeviceExists(text)) {
     return std::nullopt;
@@ -58,14 +74,24 @@ ChoosablePort::ChoosablePort(PortChooser chooser, VirtualLine line)
       line_(line),
       sampler_(s9::VirtualSampler::WithDemoContent()),
       simulated_(sampler_, LineOptions(line)),
-      real_([this] { return std::optional<QString>(pendingDevice_); }) {
+      real_([this] { return std::optional<QString>(pendingDevice_); }),
+      midiOpener_(OpenMidiLine) {
   simulated_.Configure(settings_);
   real_.Configure(settings_);
 }
 
 ChoosablePort::~ChoosablePort() = default;
 
+int ChoosablePort::Baud() const {
+  return UsesMidi() ? s9::midi::kMidiBaud : settings_.baud;
+}
+
 bool ChoosablePort::Configure(const s9::PortSettings& settings) {
+  // A MIDI cable has one rate; asking it for another is refused, as a serial
+  // port refuses a rate it cannot make.
+  if (UsesMidi() && settings.baud != s9::midi::kMidiBaud) {
+    return false;
+  }
   const bool simulatedOk = simulated_.Configure(settings);
   const bool realOk = real_.Configure(settings);
   if (!simulatedOk || !realOk) {
@@ -74,7 +100,21 @@ bool ChoosablePort::Configure(const s9::PortSettings& settings) {
   // The choice stays: the real port reopens the same device at the new
   // settings at its next use (it asks pendingDevice_ for it).
   settings_ = settings;
+  if (midi_) {
+    midi_->Configure(MidiSettings());
+  }
   return true;
+}
+
+s9::PortSettings ChoosablePort::MidiSettings() const {
+  s9::PortSettings settings = settings_;
+  settings.baud = s9::midi::kMidiBaud;
+  return settings;
+}
+
+void ChoosablePort::SetMidiOpener(MidiOpener opener) {
+  midi_.reset();
+  midiOpener_ = std::move(opener);
 }
 
 void ChoosablePort::Restore(const PortChoice& choice) {
@@ -98,19 +138,39 @@ void ChoosablePort::Choose() {
 }
 
 void ChoosablePort::Select(const PortChoice& choice) {
+  // The MIDI line of an earlier choice is let go (its device, or its JACK
+  // client); the chosen one is made at its first use.
+  midi_.reset();
   previous_ = choice;
-  if (!choice.virtualSampler) {
+  if (!choice.virtualSampler && !choice.IsMidi()) {
     // The real port keeps the device it opened last until it is configured
     // again; a new choice must reach it.
     real_.Configure(settings_);
     pendingDevice_ = choice.device;
   }
   choice_ = choice;
+  if (choiceHandler_) {
+    choiceHandler_();
+  }
 }
 
 bool ChoosablePort::UsesVirtual() const {
   const std::optional<PortChoice>& which = choice_ ? choice_ : previous_;
   return which && which->virtualSampler;
+}
+
+bool ChoosablePort::UsesMidi() const {
+  const std::optional<PortChoice>& which = choice_ ? choice_ : previous_;
+  return which && which->IsMidi();
+}
+
+s9::SerialPort& ChoosablePort::MidiPort() {
+  if (!midi_) {
+    const std::optional<PortChoice>& which = choice_ ? choice_ : previous_;
+    midi_ = midiOpener_(which->device);
+    midi_->Configure(MidiSettings());
+  }
+  return *midi_;
 }
 
 s9::SerialPort& ChoosablePort::Active() {
@@ -121,6 +181,9 @@ s9::SerialPort& ChoosablePort::Active() {
 s9::SerialPort& ChoosablePort::Current() {
   if (UsesVirtual()) {
     return simulated_;
+  }
+  if (UsesMidi()) {
+    return MidiPort();
   }
   return real_;
 }
@@ -136,7 +199,7 @@ auto ChoosablePort::Run(Op op) -> decltype(op(std::declval<s9::SerialPort&>())) 
   } catch (const s9::PortError&) {
     // A device that would not open is not kept (the real port has already
     // forgotten it): the next use asks the user again.
-    if (real_.DeviceName().isEmpty()) {
+    if (&port == midi_.get() ? !midi_->IsOpen() : real_.DeviceName().isEmpty()) {
       choice_.reset();
     }
     throw;
@@ -150,11 +213,17 @@ void ChoosablePort::Open() {
 void ChoosablePort::Close() {
   simulated_.Close();
   real_.Close();
+  if (midi_) {
+    midi_->Close();
+  }
 }
 
 bool ChoosablePort::IsOpen() const {
   if (!choice_) {
     return false;
+  }
+  if (choice_->IsMidi()) {
+    return midi_ && midi_->IsOpen();
   }
   return choice_->virtualSampler ? simulated_.IsOpen() : real_.IsOpen();
 }
@@ -231,6 +300,8 @@ void ChoosablePort::Delay(int64_t ms) {
   } else if (UsesVirtual()) {
     sleeper_.Sleep(ms, false);
     simulated_.Pump();
+  } else if (UsesMidi()) {
+    MidiPort().Delay(ms);
   } else {
     real_.Delay(ms);
   }
@@ -239,6 +310,9 @@ void ChoosablePort::Delay(int64_t ms) {
 void ChoosablePort::Interrupt() {
   simulated_.Interrupt();
   real_.Interrupt();
+  if (midi_) {
+    midi_->Interrupt();
+  }
   sleeper_.Wake();
 }
 

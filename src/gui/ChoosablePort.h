@@ -1,5 +1,5 @@
-// The main window's one serial port: a real device or the built-in virtual
-// S950, whichever the user picks.
+// The main window's one serial port: a real device, a MIDI line or the
+// built-in virtual S950, whichever the user picks.
 //
 // It asks which one to use at the first use when no choice is in force (at the
 // first command of a run, unless the choice of the last run was restored, and
@@ -12,10 +12,16 @@
 //
 // The virtual S950 keeps its memory for the whole run: a sample sent to it can
 // be received again, as on the real machine.
+//
+// A MIDI line runs at MIDI's own rate whatever the user's baud rate: the port
+// reports that rate, and refuses any other while the line is chosen. The
+// main window is told of every choice put in force, so that its baud box and
+// the Machine follow the kind of line.
 #pragma once
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "core/link/SerialPort.h"
@@ -26,28 +32,49 @@
 
 namespace s9gui {
 
-// What the user picked: the virtual S950, or a serial device by its path.
+// The exclusive channels a sampler can be set to, as the user counts them;
+// a MIDI line starts on the sampler's own default, 1.
+constexpr int kFirstMidiChannel = 1;
+constexpr int kLastMidiChannel = 16;
+constexpr int kDefaultMidiChannel = kFirstMidiChannel;
+
+// What the user picked: the virtual S950, a serial device by its path, or a
+// MIDI line by its name ("hw:1,0,0", "jack:CLIENT") with the exclusive
+// channel the sampler answers on.
 struct PortChoice {
   bool virtualSampler = false;
   QString device;
+  // 1..16 on a MIDI line; kDefaultMidiChannel otherwise.
+  int channel = kDefaultMidiChannel;
 
   static PortChoice Virtual() { return {true, {}}; }
   static PortChoice Device(const QString& path) { return {false, path}; }
+  static PortChoice Midi(const QString& line, int channel) { return {false, line, channel}; }
+  // The device is a MIDI line.
+  bool IsMidi() const;
   bool operator==(const PortChoice&) const = default;
 };
 
-// How a choice is kept with the other settings: the device path, or the
-// caption of the virtual S950 (which no device path looks like); empty for none.
+// How a choice is kept with the other settings: the device path or MIDI line
+// name, or the caption of the virtual S950 (which neither looks like); empty
+// for none. A MIDI line's channel is kept beside it.
 QString StoredPortText(const std::optional<PortChoice>& choice);
 // The choice a stored text names, when it can still be used: the virtual S950,
-// or a device that exists now. A device that has gone (an adapter unplugged,
-// a pseudo-terminal of an earlier run) gives nothing, so the first command
-// asks.
-std::optional<PortChoice> UsableStoredPort(const QString& text);
+// a device that exists now, or a MIDI line on the stored channel (a channel
+// out of range gives the default). A device that has gone (an adapter
+// unplugged, a pseudo-terminal of an earlier run) gives nothing, so the first
+// command asks. A MIDI line is not looked for: that takes the sound system's
+// time at every start, and a line that has gone says so at the first command,
+// which then forgets it.
+std::optional<PortChoice> UsableStoredPort(const QString& text,
+                                           int midiChannel = kDefaultMidiChannel);
 
 // Asks the user for a port, with the previous choice (if any) preselected;
 // nothing when the user cancelled.
 using PortChooser = std::function<std::optional<PortChoice>(const std::optional<PortChoice>&)>;
+
+// Makes the port of a MIDI line; the line opens at the port's first use.
+using MidiOpener = std::function<std::unique_ptr<s9::SerialPort>(const QString& line)>;
 
 // How the virtual S950's line behaves.
 enum class VirtualLine {
@@ -72,7 +99,8 @@ class ChoosablePort final : public s9::SerialPort {
   void Open() override;
   void Close() override;
   bool IsOpen() const override;
-  int Baud() const override { return settings_.baud; }
+  // MIDI's rate while a MIDI line is chosen, else the configured rate.
+  int Baud() const override;
 
   std::size_t OutQueueUsed() override;
   std::size_t OutQueueFree() override;
@@ -100,6 +128,10 @@ class ChoosablePort final : public s9::SerialPort {
   // The last choice made, which the chooser preselects.
   const std::optional<PortChoice>& PreviousChoice() const { return previous_; }
   const s9::PortSettings& Settings() const { return settings_; }
+  // Called each time a choice is put in force (restored or made by the user).
+  void SetChoiceHandler(std::function<void()> handler) { choiceHandler_ = std::move(handler); }
+  // How MIDI lines are opened; by default through the ALSA and JACK backends.
+  void SetMidiOpener(MidiOpener opener);
 
   s9::VirtualSampler& virtualSampler() { return sampler_; }
   s9::SimulatedPort& virtualPort() { return simulated_; }
@@ -113,6 +145,11 @@ class ChoosablePort final : public s9::SerialPort {
   // The port of the choice in force, else of the last choice, without asking.
   s9::SerialPort& Current();
   bool UsesVirtual() const;
+  bool UsesMidi() const;
+  // The port of the chosen MIDI line, made at its first use.
+  s9::SerialPort& MidiPort();
+  // The settings with MIDI's rate, the one rate a MIDI line runs at.
+  s9::PortSettings MidiSettings() const;
   // Runs an operation on the active port. A device that would not open is
   // forgotten, so that the next use asks again.
   template <typename Op>
@@ -129,6 +166,9 @@ class ChoosablePort final : public s9::SerialPort {
   // The device the real port opens; the real port asks for it when it opens.
   QString pendingDevice_;
   s9::QtSerialPort real_;
+  MidiOpener midiOpener_;
+  std::unique_ptr<s9::SerialPort> midi_;
+  std::function<void()> choiceHandler_;
   // Waits on the virtual line run on the window's event loop; Interrupt ends them.
   s9::EventLoopSleeper sleeper_;
 };

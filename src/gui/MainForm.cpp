@@ -40,6 +40,7 @@
 #include "gui/StoredOptions.h"
 #include "gui/TextConversions.h"
 #include "gui/Texts.h"
+#include "midi/MidiLines.h"
 
 namespace s9gui {
 
@@ -94,6 +95,7 @@ TFormMain::TFormMain(PromptHooks hooks, VirtualLine virtualLine, QWidget* parent
       },
       virtualLine);
   port_->realPort().SetNotice([this](std::string_view line) { LogLine(line); });
+  port_->SetChoiceHandler([this] { PortChosen(); });
   machine_ = std::make_unique<s9::Machine>(*port_, *this);
   runner_ = std::make_unique<CommandRunner>(*machine_, *this);
   runner_->SetIdleHandler([this] { CommandsEnded(); });
@@ -281,7 +283,7 @@ void TFormMain::FormCreate() {
   SetDefaultOptions(m);
   LoadSettings();
 
-  ComboBoxBaudRate->setEnabled(true);
+  ComboBoxBaudRate->setEnabled(!m.MidiLine);
   LogLine(kConnectionTips);
 
   MenuMax12BitsPerSample->setChecked(m.SendAs12Bits);
@@ -328,7 +330,10 @@ void TFormMain::LoadSettings() {
   ReadStoredOptions(reg, m);
   // The port of the last run, if it is still there: the first command does
   // not ask again.
-  if (const std::optional<PortChoice> port = UsableStoredPort(reg.ReadString("Port"))) {
+  int midiChannel = kDefaultMidiChannel;
+  reg.ReadInt("MidiChannel", midiChannel, kDefaultMidiChannel);
+  if (const std::optional<PortChoice> port =
+          UsableStoredPort(reg.ReadString("Port"), midiChannel)) {
     port_->Restore(*port);
   }
 }
@@ -338,7 +343,15 @@ void TFormMain::SaveSettings() {
   // the program ran stay deleted.
   TRegHelper reg(false);
   WriteStoredOptions(reg, *machine_);
+  if (machine_->MidiLine) {
+    // MIDI's rate is the line's, not a choice to keep: a serial port chosen
+    // in the next run starts at the rate it had.
+    reg.WriteInt("Baud", serialBaud_);
+  }
   reg.WriteString("Port", StoredPortText(port_->Choice()));
+  if (port_->Choice() && port_->Choice()->IsMidi()) {
+    reg.WriteInt("MidiChannel", port_->Choice()->channel);
+  }
 }
 
 // --- Frontend --------------------------------------------------------------------
@@ -377,7 +390,8 @@ void TFormMain::BaudChanged(int baud) {
   // The rate written here is the port's, not a choice of the user's: the
   // change handler is detached meanwhile, or it would configure the port again.
   disconnect(baudChange_);
-  const QString text = QString::number(baud);
+  const QString text =
+      machine_->MidiLine ? QStringLiteral("MIDI (%1 baud)").arg(baud) : QString::number(baud);
   // A rate of the list also becomes the current item, so that the arrow keys
   // step on from the rate in use.
   const int item = ComboBoxBaudRate->findText(text);
@@ -577,8 +591,9 @@ void TFormMain::MenuGetCatalogClick() {
       });
     };
     bool ranThrough = getCatalog();
-    // No answer at all most often means the sampler runs at another rate.
-    if (ranThrough && result == kNoCatalogReply && !m.UserAbort) {
+    // No answer at all most often means the sampler runs at another rate;
+    // not on a MIDI line, which has one rate.
+    if (ranThrough && result == kNoCatalogReply && !m.UserAbort && !m.MidiLine) {
       switch (OfferRateSearch(*this)) {
         case RateSearch::kFound:
           ranThrough = getCatalog();
@@ -836,6 +851,24 @@ void TFormMain::MenuClearClick() {
 }
 
 // --- Baud box ----------------------------------------------------------------------
+
+void TFormMain::PortChosen() {
+  s9::Machine& m = *machine_;
+  const std::optional<PortChoice>& choice = port_->Choice();
+  const bool midi = choice && choice->IsMidi();
+  m.ExclusiveChannel = midi ? static_cast<uint8_t>(choice->channel - kFirstMidiChannel) : 0;
+  if (midi == m.MidiLine) {
+    return;
+  }
+  if (midi) {
+    serialBaud_ = m.Baud;
+  }
+  m.MidiLine = midi;
+  ComboBoxBaudRate->setEnabled(!midi);
+  // Nothing is open yet on the line just chosen, also when a command asked
+  // for it at its first use: the rate can change under it.
+  m.ConfigurePort(midi ? s9::midi::kMidiBaud : serialBaud_);
+}
 
 CommandRunner::Outcome TFormMain::ConfigureFromBaudBox() {
   const CommandRunner::Outcome outcome = RunCommand("ConfigurePort()", [&] {

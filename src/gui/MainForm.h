@@ -31,6 +31,7 @@
 #include <string_view>
 
 #include "core/link/Frontend.h"
+#include "core/link/Machine.h"
 #include "core/link/TransferEstimate.h"
 #include "gui/ChoosablePort.h"
 #include "gui/CommandRunner.h"
@@ -162,6 +163,11 @@ class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow 
   // Configures the port for the box's rate; a rate refused while a command
   // runs leaves the box showing the port's rate again.
   CommandRunner::Outcome ConfigureFromBaudBox();
+  // A port was chosen: the Machine and the baud box follow its kind of line.
+  // A MIDI line runs at MIDI's rate on the chosen channel, and the box shows
+  // that rate and cannot be changed; a serial line gets back the rate it ran
+  // at before.
+  void PortChosen();
 
   // Receiving a sample: a click on a name in the list pane.
   void ListBox1Click();
@@ -189,6 +195,9 @@ class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow 
   // The busy guard's answer, for as long as the command that was running runs.
   QLabel* BusyNotice = nullptr;
   QMetaObject::Connection baudChange_;
+  // The serial rate while a MIDI line is in use: the one a serial port gets
+  // again, and the one kept for the next run.
+  int serialBaud_ = s9::kDefaultBaud;
 
   // Menu.
   QMenu* S9001 = nullptr;

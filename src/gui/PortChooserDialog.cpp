@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSerialPortInfo>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace s9gui {
@@ -35,20 +36,29 @@ QString PortCaption(const QSerialPortInfo& info) {
   return caption;
 }
 
+// "MIDI: UM-ONE, UM-ONE MIDI 1 (hw:1,0,0)": the kind of line first, as the
+// backend's name for it may not say.
+QString MidiCaption(const s9::midi::MidiLineInfo& info) {
+  return QStringLiteral("MIDI: ") + QString::fromStdString(info.label);
+}
+
 bool IsVirtualItem(const QListWidgetItem* item) {
   return item != nullptr && item->data(kVirtualRole).toBool();
 }
 
 }  // namespace
 
-PortChooserDialog::PortChooserDialog(const std::optional<PortChoice>& previous, QWidget* parent)
-    : QDialog(parent) {
+PortChooserDialog::PortChooserDialog(const std::optional<PortChoice>& previous, QWidget* parent,
+                                     MidiLister listMidiLines)
+    : QDialog(parent),
+      listMidiLines_(listMidiLines ? std::move(listMidiLines) : s9::midi::ListMidiLines) {
   setObjectName("PortChooserDialog");
   setWindowTitle(tr("Select Port"));
 
   auto* intro = new QLabel(
-      tr("Choose the serial port the sampler is connected to, or the built-in virtual S950 to "
-         "try s9link without hardware."),
+      tr("Choose the serial port or MIDI line the sampler is connected to, or the built-in "
+         "virtual S950 to try s9link without hardware. On a MIDI line, give the sampler's "
+         "exclusive channel too."),
       this);
   intro->setWordWrap(true);
 
@@ -58,11 +68,19 @@ PortChooserDialog::PortChooserDialog(const std::optional<PortChoice>& previous, 
 
   EditDevice = new QLineEdit(this);
   EditDevice->setObjectName("EditDevice");
-  EditDevice->setPlaceholderText(tr("e.g. /dev/ttyUSB0, or /dev/pts/3 for s9link-sim"));
+  EditDevice->setPlaceholderText(
+      tr("e.g. /dev/ttyUSB0, /dev/pts/3 for s9link-sim, hw:1,0,0 or jack:s9link-sim"));
   EditDevice->setToolTip(
-      tr("A device that is not listed, such as the pseudo-terminal of s9link-sim"));
+      tr("A device or MIDI line that is not listed, such as the pseudo-terminal of s9link-sim"));
+  SpinChannel = new QSpinBox(this);
+  SpinChannel->setObjectName("SpinChannel");
+  SpinChannel->setRange(kFirstMidiChannel, kLastMidiChannel);
+  SpinChannel->setValue(kDefaultMidiChannel);
+  SpinChannel->setToolTip(
+      tr("The sampler's exclusive channel (its MIDI menu), 1-16; only for a MIDI line"));
   auto* device = new QFormLayout;
   device->addRow(tr("&Device:"), EditDevice);
+  device->addRow(tr("MIDI &channel:"), SpinChannel);
 
   Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   QPushButton* refresh = Buttons->addButton(tr("&Refresh"), QDialogButtonBox::ResetRole);
@@ -106,6 +124,12 @@ void PortChooserDialog::FillPortList() {
       item->setData(kDeviceRole, info.systemLocation());
       item->setToolTip(info.systemLocation());
     }
+    for (const s9::midi::MidiLineInfo& info : listMidiLines_()) {
+      const QString line = QString::fromStdString(info.line);
+      auto* item = new QListWidgetItem(MidiCaption(info), ListPorts);
+      item->setData(kDeviceRole, line);
+      item->setToolTip(tr("MIDI line %1, at 31250 baud").arg(line));
+    }
   }
   Select(kept);
 }
@@ -121,6 +145,9 @@ void PortChooserDialog::Select(const std::optional<PortChoice>& choice) {
     EditDevice->clear();
   } else {
     EditDevice->setText(choice->device);
+  }
+  if (choice->IsMidi()) {
+    SpinChannel->setValue(choice->channel);
   }
   for (int row = 0; row < ListPorts->count(); ++row) {
     QListWidgetItem* item = ListPorts->item(row);
@@ -163,13 +190,19 @@ void PortChooserDialog::EditDeviceEdited(const QString& text) {
 }
 
 void PortChooserDialog::UpdateOkButton() {
-  Buttons->button(QDialogButtonBox::Ok)->setEnabled(Choice().has_value());
+  const std::optional<PortChoice> choice = Choice();
+  Buttons->button(QDialogButtonBox::Ok)->setEnabled(choice.has_value());
+  SpinChannel->setEnabled(choice && choice->IsMidi());
 }
 
 std::optional<PortChoice> PortChooserDialog::Choice() const {
   const QString typed = EditDevice->text().trimmed();
   if (!typed.isEmpty()) {
-    return PortChoice::Device(typed);
+    PortChoice choice = PortChoice::Device(typed);
+    if (choice.IsMidi()) {
+      choice.channel = SpinChannel->value();
+    }
+    return choice;
   }
   const QList<QListWidgetItem*> selected = ListPorts->selectedItems();
   if (!selected.isEmpty() && IsVirtualItem(selected.front())) {

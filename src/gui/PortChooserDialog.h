@@ -3,32 +3,44 @@
 // port".
 //
 // It lists the serial ports the system knows (with their description and
-// maker), offers the built-in virtual S950 so that every command can be tried
-// without hardware, and takes a typed device path for ports it cannot list,
-// such as the pseudo-terminal of s9link-sim.
+// maker) and the MIDI lines (ALSA raw MIDI ports, and JACK clients while a
+// JACK server runs), offers the built-in virtual S950 so that every command
+// can be tried without hardware, and takes a typed device path or MIDI line
+// name for lines it cannot list, such as the pseudo-terminal of s9link-sim.
+// A MIDI line also needs the sampler's exclusive channel: several devices may
+// share the line, and the sampler answers only its own channel.
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "gui/ChoosablePort.h"
+#include "midi/MidiLines.h"
 
 class QDialogButtonBox;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
+class QSpinBox;
 
 namespace s9gui {
 
 // The caption of the virtual S950 in the list.
 extern const char* const kVirtualSamplerCaption;
 
+// The MIDI lines that can be opened now.
+using MidiLister = std::function<std::vector<s9::midi::MidiLineInfo>()>;
+
 class PortChooserDialog : public QDialog {
   Q_OBJECT
 
  public:
-  // Preselects `previous` when it is given.
-  explicit PortChooserDialog(const std::optional<PortChoice>& previous, QWidget* parent = nullptr);
+  // Preselects `previous` when it is given. The MIDI lines come from
+  // `listMidiLines`, by default from the ALSA and JACK backends.
+  explicit PortChooserDialog(const std::optional<PortChoice>& previous, QWidget* parent = nullptr,
+                             MidiLister listMidiLines = {});
 
   // What the dialog stands at: the typed or listed device, or the virtual S950;
   // nothing while neither is chosen.
@@ -39,9 +51,11 @@ class PortChooserDialog : public QDialog {
 
   QListWidget* portList() const { return ListPorts; }
   QLineEdit* deviceEdit() const { return EditDevice; }
+  QSpinBox* channelBox() const { return SpinChannel; }
 
  private:
-  // Lists the virtual S950 and the ports present now, keeping the selection.
+  // Lists the virtual S950, the ports and the MIDI lines present now, keeping
+  // the selection.
   void FillPortList();
   void Select(const std::optional<PortChoice>& choice);
   void ListPortsSelectionChanged();
@@ -50,6 +64,8 @@ class PortChooserDialog : public QDialog {
 
   QListWidget* ListPorts = nullptr;
   QLineEdit* EditDevice = nullptr;
+  QSpinBox* SpinChannel = nullptr;
+  MidiLister listMidiLines_;
   QDialogButtonBox* Buttons = nullptr;
 };
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/link/Machine.h"
+#include "core/sim/SimulatedPort.h"
 #include "core/sim/VirtualSampler.h"
 #include "gui/MainForm.h"
 #include "gui/Prompts.h"
@@ -190,3 +191,32 @@ inline int MessagesSent(TFormMain& form, uint8_t function) {
   }
   return count;
 }
+
+// A MIDI line for the tests, with no sound system: each line opened is a port
+// on this virtual S950 of its own (the sampler at the far end of the line),
+// on instant virtual time. It must outlive the window whose port uses it.
+struct FakeMidiLine {
+  s9::VirtualSampler sampler = s9::VirtualSampler::WithDemoContent();
+  // The lines opened, in order.
+  QStringList opened;
+  // The channel byte of every Akai exclusive message the sampler heard.
+  std::vector<uint8_t> channels;
+
+  FakeMidiLine(const FakeMidiLine&) = delete;
+  FakeMidiLine& operator=(const FakeMidiLine&) = delete;
+  FakeMidiLine() {
+    sampler.SetObserver([this](s9::MessageDirection direction, std::span<const uint8_t> bytes) {
+      if (direction == s9::MessageDirection::kFromComputer && bytes.size() > 4 &&
+          bytes[0] == s9::BEX && bytes[1] == s9::kAkaiId) {
+        channels.push_back(bytes[2]);
+      }
+    });
+  }
+
+  s9gui::MidiOpener Opener() {
+    return [this](const QString& line) {
+      opened << line;
+      return std::make_unique<s9::SimulatedPort>(sampler);
+    };
+  }
+};

@@ -771,6 +771,97 @@ class MainFormTest : public QObject {
     QCOMPARE(answers_.portQuestions, 1);
   }
 
+  // --- MIDI lines ------------------------------------------------------------------
+
+  void aMidiLineRunsAtMidisRateOnItsChannelAndIsKeptForTheNextRun() {
+    FakeMidiLine line;
+    const auto midi = s9gui::PortChoice::Midi("jack:s9link-sim", 5);
+    {
+      auto form = MakeForm();
+      form->port().SetMidiOpener(line.Opener());
+      auto* box = Child<QComboBox>(*form, "ComboBoxBaudRate");
+      box->lineEdit()->setText("19200");
+      answers_.portAnswer = midi;
+      Trigger(*form, "MenuGetCatalog");
+      QCOMPARE(LogLines(*form), kDemoCatalog);
+      QCOMPARE(line.opened, QStringList{"jack:s9link-sim"});
+      QVERIFY(!line.channels.empty());
+      QVERIFY(std::all_of(line.channels.begin(), line.channels.end(),
+                          [](uint8_t c) { return c == 4; }));
+      QCOMPARE(form->machine().ExclusiveChannel, uint8_t{4});
+      QCOMPARE(form->machine().Baud, 31250);
+      QCOMPARE(form->port().Baud(), 31250);
+      QCOMPARE(box->currentText(), QString("MIDI (31250 baud)"));
+      QVERIFY(!box->isEnabled());
+
+      // The flow-control option reconfigures the line at its own rate.
+      Trigger(*form, "MenuUseHWFlowControlBelow50000Baud");
+      QCOMPARE(form->machine().Baud, 31250);
+      QCOMPARE(box->currentText(), QString("MIDI (31250 baud)"));
+      QVERIFY(answers_.messages.isEmpty());
+      form->close();
+    }
+    // The serial rate is kept for a serial port, not MIDI's.
+    QCOMPARE(TempSettings::Store().value("Port").toString(), QString("jack:s9link-sim"));
+    QCOMPARE(TempSettings::Store().value("MidiChannel").toInt(), 5);
+    QCOMPARE(TempSettings::Store().value("Baud").toInt(), 19200);
+
+    auto form = MakeForm();
+    form->port().SetMidiOpener(line.Opener());
+    auto* box = Child<QComboBox>(*form, "ComboBoxBaudRate");
+    QCOMPARE(form->port().Choice(), midi);
+    QCOMPARE(box->currentText(), QString("MIDI (31250 baud)"));
+    QVERIFY(!box->isEnabled());
+    line.channels.clear();
+    Trigger(*form, "MenuGetCatalog");
+    QCOMPARE(LogLines(*form), kDemoCatalog);
+    QCOMPARE(answers_.portQuestions, 1);  // the restored line is not asked for
+    QVERIFY(!line.channels.empty());
+    QCOMPARE(line.channels.front(), uint8_t{4});
+
+    // A serial port again: the box shows and takes its rate again.
+    answers_.portAnswer = s9gui::PortChoice::Virtual();
+    Trigger(*form, "MenuChangeComPort");
+    QCOMPARE(answers_.lastPreselected, std::optional(midi));
+    QCOMPARE(box->currentText(), QString("19200"));
+    QVERIFY(box->isEnabled());
+    QCOMPARE(form->machine().Baud, 19200);
+    QCOMPARE(form->machine().ExclusiveChannel, uint8_t{0});
+    QVERIFY(!form->machine().MidiLine);
+    line.channels.clear();
+    Trigger(*form, "MenuGetCatalog");
+    QCOMPARE(LogLines(*form), kDemoCatalog);
+    QVERIFY(line.channels.empty());
+    QCOMPARE(form->port().virtualPort().LastSettings().baud, 19200);
+    QVERIFY(answers_.messages.isEmpty());
+  }
+
+  // A line that will not open says why, as a serial port does, and is asked
+  // for again; a catalog that does not come over MIDI offers no other rates.
+  void aMidiLineThatWillNotOpenIsReportedAndAskedForAgain() {
+    auto form = MakeForm();
+    const auto missing = s9gui::PortChoice::Midi("hw:99,0,0", 1);
+    answers_.portAnswer = missing;
+    Trigger(*form, "MenuGetCatalog");
+    QCOMPARE(answers_.messages.size(), 1);
+    QVERIFY2(answers_.messages.front().startsWith("Can't get catalog!\n"),
+             qPrintable(answers_.messages.front()));
+    QVERIFY2(answers_.messages.front().contains("hw:99,0,0"),
+             qPrintable(answers_.messages.front()));
+    QCOMPARE(form->port().Choice(), std::nullopt);
+    QCOMPARE(form->machine().BusyCounter, 0);
+
+    FakeMidiLine line;
+    form->port().SetMidiOpener(line.Opener());
+    line.sampler.AddFault(*s9::ParseFault("silence-after:0"));
+    answers_.messages.clear();
+    answers_.portAnswer = s9gui::PortChoice::Midi("jack:s9link-sim", 1);
+    Trigger(*form, "MenuGetCatalog");
+    QCOMPARE(answers_.portQuestions, 2);
+    QCOMPARE(answers_.lastPreselected, std::optional(missing));
+    QCOMPARE(answers_.messages, QStringList{"Can't get catalog!\ntimeout receiving catalog!"});
+  }
+
   // --- Receiving a sample ---------------------------------------------------------
 
   void receiveSampleFillsTheListPane() {

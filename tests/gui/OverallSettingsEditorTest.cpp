@@ -2,8 +2,9 @@
 // Settings" on the built-in virtual S950: what it shows and hints, every field
 // edited and sent back inside the message received, the checks that refuse a
 // bad entry before anything is sent, a machine that does not answer, a new
-// baud rate that moves both ends of the line and the main window's baud box,
-// and the question before edits are dropped.
+// baud rate that moves both ends of the line and the main window's baud box
+// (over a MIDI line only the sampler's), and the question before edits are
+// dropped.
 #include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
@@ -20,6 +21,7 @@
 #include "GuiHarness.h"
 #include "core/codec/S9utils.h"
 #include "core/settings/OverallSettings.h"
+#include "core/settings/OverallSettingsTransfer.h"
 #include "gui/settings/OverallSettingsForm.h"
 
 namespace {
@@ -307,6 +309,41 @@ class OverallSettingsEditorTest : public QObject {
     editor->close();
     form_->close();
     QCOMPARE(TempSettings::Store().value("Baud").toInt(), rate.toInt());
+  }
+
+  // Over a MIDI line the rate is the sampler's RS-232 port's: it is sent, the
+  // line and the main window's baud box stay at MIDI's rate, and the log says so.
+  void overAMidiLineANewRateIsTheSamplersAlone() {
+    FakeMidiLine line;
+    form_->port().SetMidiOpener(line.Opener());
+    answers_.portAnswer = s9gui::PortChoice::Midi("jack:s9link-sim", 1);
+    QPointer<TFormOverallSettings> editor = Open();
+    auto* rate = Control<QComboBox>(*editor, "ComboBoxBaudRate");
+    QCOMPARE(rate->toolTip(),
+             QString("Sets the sampler's RS-232 baud rate when you click \"Send\".\nThe MIDI line "
+                     "this program uses stays at 31250 baud."));
+    rate->setEditText("57600");
+    QTest::mouseClick(Control<QPushButton>(*editor, "ButtonSend"), Qt::LeftButton);
+    QCOMPARE(answers_.messages, QStringList());
+    QCOMPARE(s9::MessageBaud(line.sampler.SettingsMessage()), 57600);
+    QCOMPARE(form_->machine().Baud, 31250);
+    QCOMPARE(form_->port().Baud(), 31250);
+    QCOMPARE(Child<QComboBox>(*form_, "ComboBoxBaudRate")->currentText(),
+             QString("MIDI (31250 baud)"));
+    const QString said =
+        "The sampler's RS-232 rate is set to 57600 baud; the MIDI line stays at 31250 baud.";
+    QCOMPARE(LogLines(*form_).count(said), 1);
+
+    // Sent again at the rate it has, there is nothing to say.
+    QTest::mouseClick(Control<QPushButton>(*editor, "ButtonSend"), Qt::LeftButton);
+    QCOMPARE(answers_.messages, QStringList());
+    QCOMPARE(LogLines(*form_).count(said), 1);
+
+    // The main window keeps the serial rate it had, not MIDI's.
+    editor->close();
+    form_->close();
+    QCOMPARE(TempSettings::Store().value("Baud").toInt(), 38400);
+    form_.reset();
   }
 };
 

@@ -1,9 +1,11 @@
-// "Select Port" and the port that asks it: preselection, typed devices, and a
-// device that will not open being asked for again.
+// "Select Port" and the port that asks it: preselection, typed devices, MIDI
+// lines with their channel, and a device that will not open being asked for
+// again.
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QtTest>
 
 #include "gui/ChoosablePort.h"
@@ -21,6 +23,22 @@ QString SelectedText(const PortChooserDialog& dialog) {
 
 bool OkEnabled(const PortChooserDialog& dialog) {
   return dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->isEnabled();
+}
+
+// Two MIDI lines as the backends list them: an interface's ALSA port and a
+// JACK client.
+std::vector<s9::midi::MidiLineInfo> TwoMidiLines() {
+  return {{"hw:1,0,0", "UM-ONE, UM-ONE MIDI 1 (hw:1,0,0)"},
+          {"jack:s9link-sim", "JACK client s9link-sim (jack:s9link-sim)"}};
+}
+
+int RowOf(const PortChooserDialog& dialog, const QString& text) {
+  for (int row = 0; row < dialog.portList()->count(); ++row) {
+    if (dialog.portList()->item(row)->text() == text) {
+      return row;
+    }
+  }
+  return -1;
 }
 
 }  // namespace
@@ -59,6 +77,43 @@ class PortChooserTest : public QObject {
     dialog.portList()->setCurrentRow(0);
     QVERIFY(dialog.deviceEdit()->text().isEmpty());
     QCOMPARE(dialog.Choice(), PortChoice::Virtual());
+  }
+
+  void midiLinesAreListedAndTakeTheChannel() {
+    PortChooserDialog dialog(PortChoice::Virtual(), nullptr, TwoMidiLines);
+    QSpinBox* channel = dialog.channelBox();
+    QCOMPARE(channel->minimum(), 1);
+    QCOMPARE(channel->maximum(), 16);
+    QCOMPARE(channel->value(), 1);
+    QVERIFY(!channel->isEnabled());  // no channel for the virtual S950
+
+    const int jack = RowOf(dialog, "MIDI: JACK client s9link-sim (jack:s9link-sim)");
+    QVERIFY(jack > 0);
+    QVERIFY(RowOf(dialog, "MIDI: UM-ONE, UM-ONE MIDI 1 (hw:1,0,0)") > 0);
+    dialog.portList()->setCurrentRow(jack);
+    QCOMPARE(dialog.deviceEdit()->text(), QString("jack:s9link-sim"));
+    QVERIFY(channel->isEnabled());
+    QCOMPARE(dialog.Choice(), PortChoice::Midi("jack:s9link-sim", 1));
+    channel->setValue(12);
+    QCOMPARE(dialog.Choice(), PortChoice::Midi("jack:s9link-sim", 12));
+    QVERIFY(OkEnabled(dialog));
+
+    // A line the backends cannot list is typed, channel and all; a serial
+    // device has no channel.
+    dialog.deviceEdit()->clear();
+    QTest::keyClicks(dialog.deviceEdit(), "hw:2,0");
+    QCOMPARE(dialog.Choice(), PortChoice::Midi("hw:2,0", 12));
+    dialog.deviceEdit()->clear();
+    QTest::keyClicks(dialog.deviceEdit(), "/dev/ttyUSB0");
+    QVERIFY(!channel->isEnabled());
+    QCOMPARE(dialog.Choice(), PortChoice::Device("/dev/ttyUSB0"));
+  }
+
+  void aMidiChoiceIsPreselectedWithItsChannel() {
+    PortChooserDialog dialog(PortChoice::Midi("hw:1,0,0", 7), nullptr, TwoMidiLines);
+    QCOMPARE(SelectedText(dialog), QString("MIDI: UM-ONE, UM-ONE MIDI 1 (hw:1,0,0)"));
+    QCOMPARE(dialog.channelBox()->value(), 7);
+    QCOMPARE(dialog.Choice(), PortChoice::Midi("hw:1,0,0", 7));
   }
 
   void aDeviceThatWillNotOpenIsAskedForAgain() {
@@ -105,19 +160,28 @@ class PortChooserTest : public QObject {
 
   void aStoredChoiceIsUsedOnlyWhileItsDeviceExists_data() {
     QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("channel");
     QTest::addColumn<std::optional<PortChoice>>("usable");
-    QTest::newRow("virtual S950") << "Virtual S950 (built-in)"
+    QTest::newRow("virtual S950") << "Virtual S950 (built-in)" << 1
                                   << std::optional<PortChoice>(PortChoice::Virtual());
     QTest::newRow("device present")
-        << "/dev/null" << std::optional<PortChoice>(PortChoice::Device("/dev/null"));
-    QTest::newRow("device gone") << "/dev/s9link-test-no-such-tty" << std::optional<PortChoice>();
-    QTest::newRow("nothing stored") << "" << std::optional<PortChoice>();
+        << "/dev/null" << 1 << std::optional<PortChoice>(PortChoice::Device("/dev/null"));
+    QTest::newRow("device gone") << "/dev/s9link-test-no-such-tty" << 1
+                                 << std::optional<PortChoice>();
+    QTest::newRow("nothing stored") << "" << 1 << std::optional<PortChoice>();
+    // A MIDI line is kept with its channel, and opening it says whether it
+    // is still there.
+    QTest::newRow("MIDI line") << "jack:s9link-sim" << 9
+                               << std::optional(PortChoice::Midi("jack:s9link-sim", 9));
+    QTest::newRow("MIDI line, channel out of range")
+        << "hw:1,0,0" << 17 << std::optional(PortChoice::Midi("hw:1,0,0", 1));
   }
 
   void aStoredChoiceIsUsedOnlyWhileItsDeviceExists() {
     QFETCH(QString, stored);
+    QFETCH(int, channel);
     QFETCH(std::optional<PortChoice>, usable);
-    QCOMPARE(s9gui::UsableStoredPort(stored), usable);
+    QCOMPARE(s9gui::UsableStoredPort(stored, channel), usable);
     if (usable) {
       QCOMPARE(s9gui::StoredPortText(usable), stored);
     }

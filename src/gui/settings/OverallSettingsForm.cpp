@@ -104,7 +104,7 @@ void TFormOverallSettings::CreateControls() {
   for (const char* rate : kBaudRates) {
     ComboBoxBaudRate->addItem(Text(rate));
   }
-  ComboBoxBaudRate->setToolTip(Text(text::kHintBaudRate));
+  ShowBaudHint();
 
   RadioGroupMidiRs232 = new QGroupBox(Text(label::kCommunicationMode), this);
   RadioGroupMidiRs232->setObjectName("RadioGroupMidiRs232");
@@ -375,8 +375,16 @@ int TFormOverallSettings::LoadSettingsFromMachine() {
   }
 }
 
+void TFormOverallSettings::ShowBaudHint() {
+  // Over a MIDI line the rate is the sampler's RS-232 port's alone. The line
+  // may be chosen only by the window's first reading.
+  ComboBoxBaudRate->setToolTip(
+      Text(machine().MidiLine ? text::kHintBaudRateOverMidi : text::kHintBaudRate));
+}
+
 int TFormOverallSettings::ToGui() {
   try {
+    ShowBaudHint();
     const s9::OverallSettingsFields f = s9::OverallSettingsToFields(rec_);
     ComboBoxProgNames->setEditText(FromBytes(f.programName));
     SetComboText(ComboBoxBaudRate, f.baudRate);
@@ -457,6 +465,8 @@ QWidget* TFormOverallSettings::ControlOf(s9::OverallSettingsField field) const {
 
 int TFormOverallSettings::SendSettings() {
   try {
+    // The sampler's rate as it was read (or last sent).
+    const int oldBaud = static_cast<int>(rec_.baudRate);
     int code = FromGui();
     if (code != 0) {
       if (code != -1) {
@@ -474,6 +484,9 @@ int TFormOverallSettings::SendSettings() {
     if (sent != s9::kSettingsSent) {
       ShowMessage(FromBytes(s9::SendOverallSettingsErrorText(sent, newBaud)));
       return -1;
+    }
+    if (machine().MidiLine && newBaud != oldBaud) {
+      log().LogLine(s9::RateKeptOnMidiLineText(newBaud, machine().Baud));
     }
     // The sampler holds what the controls show.
     shown_ = s9::ShownOverallSettings{FieldsFromGui(), rec_};

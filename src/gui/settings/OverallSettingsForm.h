@@ -61,6 +61,8 @@ class TFormOverallSettings : public EditorWindow {
   int Refresh();
   int LoadSettingsFromMachine();
   int ToGui();
+  // The baud box's hint for the kind of line in use.
+  void ShowBaudHint();
   int FromGui();
   // What the controls hold, unchecked.
   s9::OverallSettingsFields FieldsFromGui() const;

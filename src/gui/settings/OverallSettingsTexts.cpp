@@ -10,6 +10,9 @@ const char kHintBaudRate[] =
     "when you click \"Send\". If you change this and communication\n"
     "stops working, you must reset the baud rate manually at both the\n"
     "machine and in the main window of this program!";
+const char kHintBaudRateOverMidi[] =
+    "Sets the sampler's RS-232 baud rate when you click \"Send\".\n"
+    "The MIDI line this program uses stays at 31250 baud.";
 const char kHintMidiRs232[] = "This is fixed at RS232 for this app!";
 const char kHintBaseMidiChan[] = "This is the base channel a keygroup midi offset is added to";
 const char kHintRxSimChan[] = "Midi simulator receive channel";

@@ -11,6 +11,7 @@ extern const char kCaption[];
 // Hints, shown as tooltips.
 extern const char kHintProgNames[];
 extern const char kHintBaudRate[];
+extern const char kHintBaudRateOverMidi[];
 extern const char kHintMidiRs232[];
 extern const char kHintBaseMidiChan[];
 extern const char kHintRxSimChan[];
