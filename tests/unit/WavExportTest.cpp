@@ -162,39 +162,49 @@ std::vector<uint8_t> ExportedFile(const SampParms& rec, bool sixteenBits,
 
 TEST(WavExport, SixteenBitFileSendsTheWordsOfTheSamplersFile) {
   // Read back, the 16-bit file gives the record and the words that the
-  // sampler's own 12-bit file gives: the same flags, loudness, loop and width,
-  // and the same words after the normalisation.
-  SampParms rec = Looping1000();
-  rec.loopingMode = kLoopAlternating;
-  rec.start = 10;
-  std::vector<int> words(rec.length);
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    words[i] = static_cast<int>((i * 37) % 3001) - 1500;  // peak 1500: scaled up when sent
-  }
-  const auto twelve = ExportedFile(rec, false, words);
-  const auto sixteen = ExportedFile(rec, true, words);
-  for (const int targetBits : {14, 12}) {
-    std::vector<uint32_t> sent[2];
-    for (int i = 0; i < 2; ++i) {
-      const auto& file = i == 0 ? twelve : sixteen;
-      RecordingFrontend fe;
-      SampParms parms;
-      SampleSource source;
-      ASSERT_TRUE(ImportWav(file, "LOOP", targetBits, true, parms, source, fe));
-      EXPECT_EQ(parms.bitsPerWord, 12) << i << " at " << targetBits;
-      EXPECT_EQ(parms.flags, rec.flags) << i;
-      EXPECT_EQ(parms.loudnessOffset, rec.loudnessOffset) << i;
-      EXPECT_EQ(parms.loopingMode, kLoopAlternating) << i;
-      EXPECT_EQ(parms.loopLength, rec.loopLength) << i;
-      EXPECT_EQ(parms.start, rec.start) << i;
-      SampleConverter converter(file, source, parms, targetBits);
-      ASSERT_TRUE(converter.Scan(fe));
-      while (!converter.AtEnd()) {
-        sent[i].push_back(converter.NextWord());
-      }
+  // sampler's own file gives: the same flags, loudness, loop and width, and
+  // the same words after the normalisation.
+  SampParms alternating = Looping1000();
+  alternating.loopingMode = kLoopAlternating;
+  alternating.start = 10;
+  SampParms oneShot = Looping1000();  // no loop record: the shortest chunk
+  oneShot.loopingMode = kLoopOneShot;
+  oneShot.flags = kFlagVelocityCrossfade;
+  SampParms fourteen = Looping1000();
+  fourteen.bitsPerWord = 14;
+  fourteen.loudnessOffset = 50;
+  for (const SampParms& rec : {alternating, oneShot, fourteen}) {
+    std::vector<int> words(rec.length);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      words[i] = static_cast<int>((i * 37) % 3001) - 1500;  // below full scale: scaled when sent
     }
-    EXPECT_EQ(sent[0].size(), rec.length);
-    EXPECT_EQ(sent[0], sent[1]) << "at " << targetBits;
+    const auto own = ExportedFile(rec, false, words);
+    const auto sixteen = ExportedFile(rec, true, words);
+    for (const int targetBits : {14, 12}) {
+      SampParms parms[2];
+      std::vector<uint32_t> sent[2];
+      for (int i = 0; i < 2; ++i) {
+        const auto& file = i == 0 ? own : sixteen;
+        RecordingFrontend fe;
+        SampleSource source;
+        ASSERT_TRUE(ImportWav(file, "LOOP", targetBits, true, parms[i], source, fe));
+        EXPECT_EQ(parms[i].flags, rec.flags) << i;
+        EXPECT_EQ(parms[i].loudnessOffset, rec.loudnessOffset) << i;
+        EXPECT_EQ(parms[i].bitsPerWord, std::min<int>(rec.bitsPerWord, targetBits)) << i;
+        SampleConverter converter(file, source, parms[i], targetBits);
+        ASSERT_TRUE(converter.Scan(fe));
+        while (!converter.AtEnd()) {
+          sent[i].push_back(converter.NextWord());
+        }
+      }
+      const std::string what = std::string(1, rec.loopingMode) + " " +
+                               std::to_string(rec.bitsPerWord) + " bits at " +
+                               std::to_string(targetBits);
+      EXPECT_EQ(parms[0], parms[1]) << what;
+      EXPECT_EQ(parms[1].loopingMode, rec.loopingMode) << what;
+      EXPECT_EQ(sent[0].size(), rec.length) << what;
+      EXPECT_EQ(sent[0], sent[1]) << what;
+    }
   }
 }
 
