@@ -1,5 +1,6 @@
-// The readers of files to send (WAV and .aki) and the conversion of every file
-// they accept, word by word and packet by packet as a send makes them.
+// The readers of files to send (WAV, .aki and the sound files libsndfile
+// decodes) and the conversion of every file they accept, word by word and
+// packet by packet as a send makes them.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include "core/link/Frontend.h"
 #include "core/sample/Conversion.h"
 #include "core/sample/Import.h"
+#include "core/sample/PrepareSample.h"
 #include "support/QuietFrontend.h"
 
 namespace {
@@ -67,6 +69,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     if (s9::ImportAki(file, targetBits, parms, source, fe)) {
       Send(file, source, parms, targetBits, useRightChan, fe);
+    }
+  }
+  // The sound files libsndfile decodes (the extension only picks the reader;
+  // libsndfile looks at the bytes), and a WAV that falls back to it, then the
+  // mix or the conversion of a rate the sampler cannot hold.
+  for (const char* name : {"fuzz.aiff", "fuzz.flac", "fuzz.wav"}) {
+    s9::ImportedSample sample;
+    try {
+      if (s9::ImportSampleFile(file, name, "FUZZ", s9::kMaxTargetBits, autoRename, sample, fe) &&
+          s9::PrepareSample(sample, file, {size % 5 == 0, useRightChan, 0}, fe)) {
+        const std::span<const uint8_t> words = sample.Words(file);
+        Check(sample.parms.end < sample.parms.length);
+        Send(words, sample.source, sample.parms, s9::kMaxTargetBits, useRightChan, fe);
+      }
+    } catch (const s9::ImportFault&) {
     }
   }
   return 0;

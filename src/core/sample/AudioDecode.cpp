@@ -237,9 +237,12 @@ bool DecodeAudio(std::span<const uint8_t> file, DecodedAudio& out, Frontend& fe,
                std::to_string(maxBytes / frameBytes) + " frames");
     return false;
   };
-  // The stated length is a hint for the memory, never trusted beyond the limit.
+  // The stated length is a hint for the memory, never trusted beyond the
+  // limit, nor beyond what a file of this size can plausibly decode to.
+  constexpr uint64_t kMostExpansion = 16;
   if (info.frames > 0 && static_cast<uint64_t>(info.frames) * frameBytes <= maxBytes) {
-    out.data.reserve(static_cast<std::size_t>(static_cast<uint64_t>(info.frames) * frameBytes));
+    out.data.reserve(static_cast<std::size_t>(std::min<uint64_t>(
+        static_cast<uint64_t>(info.frames) * frameBytes, file.size() * kMostExpansion)));
   }
 
   std::vector<int> integers;
