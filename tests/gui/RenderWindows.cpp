@@ -192,6 +192,26 @@ class RenderWindows : public QObject {
     Save(dialog, "port-chooser");
   }
 
+  void portChooserWithMidiLines() {
+    const auto lines = [] {
+      return std::vector<s9::midi::MidiLineInfo>{
+          {"hw:1,0,0", "UM-ONE, UM-ONE MIDI 1 (hw:1,0,0)"},
+          {"jack:s9link-sim", "JACK client s9link-sim (jack:s9link-sim)"}};
+    };
+    s9gui::PortChooserDialog dialog(s9gui::PortChoice::Midi("hw:1,0,0", 3), nullptr, lines);
+    Save(dialog, "port-chooser-midi");
+  }
+
+  void mainWindowOnAMidiLine() {
+    FakeMidiLine line;
+    answers_.portAnswer = s9gui::PortChoice::Midi("hw:1,0,0", 1);
+    auto form = answers_.MakeForm();
+    form->port().SetMidiOpener(line.Opener());
+    Child<QAction>(*form, "MenuGetCatalog")->trigger();
+    Save(*form, "main-midi-line");
+    form.reset();
+  }
+
   void messageBoxes() {
     // The busy guard's box and the Help box, as the main window shows them.
     auto form = answers_.MakeForm();
