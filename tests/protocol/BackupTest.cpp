@@ -228,6 +228,23 @@ TEST_F(BackupRestore, TheSamplersRateStaysUnlessTheBackupsIsAskedFor) {
   EXPECT_EQ(empty.sampler.SettingsMessage(), demo.sampler.SettingsMessage());
 }
 
+// Over a MIDI line the line's rate is not the sampler's RS-232 rate: the
+// restore asks the sampler for that rate and keeps it.
+TEST_F(BackupRestore, OverAMidiLineTheSamplersOwnRateStays) {
+  demo.sampler.SetBaud(9600);
+  demo.machine.ConfigurePort(9600);
+  ASSERT_EQ(Backup(demo, dir / "b"), BackupResult::kComplete);
+
+  // The sampler's RS-232 port is at 38400; the link knows only MIDI's rate.
+  empty.machine.MidiLine = true;
+  empty.machine.Baud = 31250;
+  EXPECT_EQ(Restore(empty, dir / "b", {false, false, true}), RestoreResult::kDone);
+  EXPECT_EQ(empty.sampler.Baud(), 38400u);
+  EXPECT_TRUE(Logged(empty.fe.lines,
+                     "the backup's settings are for 9600 baud; the sampler stays at 38400 baud."));
+  EXPECT_EQ(empty.sampler.Settings().programName, demo.sampler.Settings().programName);
+}
+
 // The settings message's checksum stands before its EEX.
 constexpr std::size_t kSettingsChecksum = kOverallSettingsLength - 2;
 

@@ -174,13 +174,27 @@ bool SendSettings(Machine& machine, const fs::path& path, bool withBaud) {
     return false;
   }
   const int backupBaud = MessageBaud(msg);
-  if (!withBaud && backupBaud != machine.Baud) {
+  // The rate the sampler's RS-232 port runs at now. On a serial line it is
+  // the line's; a MIDI line's rate says nothing of it, so the sampler is asked.
+  int samplerBaud = machine.Baud;
+  if (!withBaud && machine.MidiLine) {
+    const int read = machine.LoadOverallSettingsToTempArray();
+    if (read != 0) {
+      const std::string reason = machine.TakeExceptionText();
+      fe.LogLine(LoadOverallSettingsErrorText(read, machine.Baud) +
+                 (reason.empty() ? "" : " " + reason));
+      return false;
+    }
+    samplerBaud =
+        MessageBaud(ConstOverallSettingsMessage(machine.TempArray.data(), kOverallSettingsLength));
+  }
+  if (!withBaud && backupBaud != samplerBaud) {
     OverallSettings rec;
     FromArray(msg, rec);
-    rec.baudRate = static_cast<uint32_t>(machine.Baud);
+    rec.baudRate = static_cast<uint32_t>(samplerBaud);
     ToArray(rec, msg);
     fe.LogLine("the backup's settings are for " + std::to_string(backupBaud) +
-               " baud; the sampler stays at " + std::to_string(machine.Baud) + " baud.");
+               " baud; the sampler stays at " + std::to_string(samplerBaud) + " baud.");
   }
   const int newBaud = MessageBaud(msg);
   const int code = SendOverallSettings(machine, msg);
