@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -132,11 +133,14 @@ Layout LayoutOf(int subformat) {
   }
 }
 
-std::string FormatName(int format, int command) {
+// libsndfile's name of a container or an encoding, e.g. "AIFF (Apple/SGI)".
+std::string FormatName(int format) {
   SF_FORMAT_INFO info{};
   info.format = format;
-  if (sf_command(nullptr, command, &info, sizeof info) != 0 || info.name == nullptr) {
-    return "0x" + std::to_string(format);
+  if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) != 0 || info.name == nullptr) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%X", static_cast<unsigned>(format));
+    return code;
   }
   return info.name;
 }
@@ -216,8 +220,7 @@ bool DecodeAudio(std::span<const uint8_t> file, DecodedAudio& out, Frontend& fe,
     return false;
   }
   const int subformat = info.format & SF_FORMAT_SUBMASK;
-  out.format = FormatName(info.format & SF_FORMAT_TYPEMASK, SFC_GET_FORMAT_MAJOR) + ", " +
-               FormatName(subformat, SFC_GET_FORMAT_SUBTYPE);
+  out.format = FormatName(info.format & SF_FORMAT_TYPEMASK) + ", " + FormatName(subformat);
   fe.LogLine("file-type (read through libsndfile): " + out.format);
   if (info.channels < 1) {
     fe.LogLine("number of channels out of range: " + std::to_string(info.channels));
