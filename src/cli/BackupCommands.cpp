@@ -29,6 +29,7 @@ std::string Now() {
 struct FolderArgs {
   std::optional<std::string> folder;
   bool overwrite = false;
+  bool sixteenBits = false;  // backup --16bit
   bool withBaud = false;
   std::optional<RestoreParts> only;
 };
@@ -43,6 +44,8 @@ std::optional<FolderArgs> ParseFolderArgs(const Command& command, std::span<cons
       options = false;
     } else if (options && !restore && arg == "--overwrite") {
       parsed.overwrite = true;
+    } else if (options && !restore && arg == "--16bit") {
+      parsed.sixteenBits = true;
     } else if (options && restore && arg == "--with-baud") {
       parsed.withBaud = true;
     } else if (options && restore && (arg == "--only" || arg.starts_with("--only="))) {
@@ -122,6 +125,9 @@ int RunBackup(Machine& machine, std::span<const std::string> args) {
     return kExitFailed;
   }
   RenewPendingStop(machine);
+  if (parsed->sixteenBits) {
+    machine.Write16BitWavs = true;
+  }
   BackupOptions options;
   options.folder = *parsed->folder;
   options.overwrite = parsed->overwrite;

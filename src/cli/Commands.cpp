@@ -278,10 +278,11 @@ constexpr std::array kCommands{
             "Find the sampler's baud rate: the catalog request goes out at each rate the\n"
             "      sampler can be set to (38400 first) until one brings a whole reply.",
             "looking for the sampler's rate", RunDetect},
-    Command{"backup", "[--overwrite] DIR",
+    Command{"backup", "[--overwrite] [--16bit] DIR",
             "Save every sample (.aki), all programs (.prg) and the overall settings into\n"
             "      the folder DIR with a manifest; a folder that is not empty is left alone\n"
-            "      unless --overwrite is given.",
+            "      unless --overwrite is given. --16bit: also a 16-bit WAV file of each\n"
+            "      sample beside its .aki file, for other programs (restore reads the .aki).",
             "backing up the sampler", RunBackup},
     Command{"restore", "[--only samples|programs|settings]... [--with-baud] DIR",
             "Check the backup in DIR, then send its samples, programs and settings and\n"

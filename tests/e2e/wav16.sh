@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Samples received as 16-bit WAV files (get-sample --16bit) open in sox and
-# libsndfile without a warning, and sent back they give the sampler the same
-# words and header as the sampler's own 12-bit WAV file.
+# Samples received as 16-bit WAV files (get-sample --16bit, backup --16bit)
+# open in sox and libsndfile without a warning, and sent back they give the
+# sampler the same words and header as the sampler's own 12-bit WAV file.
 source "$(dirname "$0")/lib.sh"
 
 start_sim receive
@@ -28,6 +28,18 @@ for name in "SAW LOOP" "PAD ALT" "KICK"; do
   [ "$(soxi -s "$WORK/out.wav")" = "$(soxi -s "$sixteen")" ] || fail "sox lost frames of $name"
   [ "$(soxi -b "$sixteen")" = 16 ] || fail "soxi: $name is not 16-bit"
 done
+
+# backup --16bit saves the same 16-bit file beside each .aki file, made from
+# it; a restore of that folder reads the .aki files as before.
+"$CLI" --port "$DEVICE" backup --16bit "$WORK/backup" >"$WORK/backup.txt" ||
+  fail "backup --16bit: $(tail -n 3 "$WORK/backup.txt")"
+for name in "SAW LOOP" "PAD ALT" "KICK"; do
+  copy=$(ls "$WORK/backup/"[0-9][0-9]" $name.wav") || fail "backup: no WAV file of $name"
+  cmp "$copy" "$WORK/16/$name.wav" || fail "backup: $name.wav differs from get-sample --16bit"
+  [ -f "${copy%.wav}.aki" ] || fail "backup: no .aki file of $name"
+done
+"$CLI" --port "$DEVICE" restore "$WORK/backup" >"$WORK/restore.txt" ||
+  fail "restore of a backup with WAV files: $(tail -n 3 "$WORK/restore.txt")"
 stop_sim
 
 # One loop, as the sampler has it: no second loop made of the sampler's block.

@@ -5,6 +5,7 @@
 #include "core/codec/LittleEndian.h"
 #include "core/sample/AkiFile.h"
 #include "core/sample/SampleDump.h"
+#include "core/sample/WavExport.h"
 #include "support/Bytes.h"
 #include "support/Records.h"
 #include "support/ScriptedPort.h"
@@ -133,6 +134,51 @@ TEST_F(ReceiveSample, WordWidths) {
       ASSERT_EQ(value, expected) << c.bits << " word " << i;
     }
   }
+}
+
+TEST_F(ReceiveSample, SixteenBitWavWidensEveryWidthAndTheAkiCopyIsTheSameFile) {
+  // Each word shifted left by 16 - b, signed (8-bit words too); the WAV file
+  // made from the .aki file (a backup's copy) is byte for byte the received
+  // one, in either format. An odd length puts a pad byte after 8-bit words.
+  for (const uint16_t bits : {12, 14, 16, 8}) {
+    SCOPED_TRACE(bits);
+    const auto words = Ramp(101, bits);
+    SampParms parms = Parms("W", bits);
+    parms.loopingMode = kLoopLooping;
+    parms.end = 100;
+    parms.loopLength = 40;
+    std::vector<uint8_t> received[2];
+    std::filesystem::path aki;
+    for (const bool sixteen : {false, true}) {
+      SimMachine s{VirtualSampler()};
+      const int n = s.sampler.AddSample(parms, words);
+      s.machine.Write16BitWavs = sixteen;
+      const std::string stem = "w" + std::to_string(bits) + (sixteen ? "-16" : "");
+      ASSERT_GT(GetSample(s.machine, dir / (stem + ".wav"), n), 0);
+      received[sixteen] = ReadFileBytes(dir / (stem + ".wav"));
+      aki = dir / (stem + ".aki");
+      ASSERT_GT(GetSample(s.machine, aki, n), 0);
+    }
+    const auto& file = received[1];
+    EXPECT_EQ(GetLE16(&file[32]), 2);
+    EXPECT_EQ(GetLE16(&file[34]), 16);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      ASSERT_EQ(static_cast<int16_t>(GetLE16(&file[44 + 2 * i])), words[i] * (1 << (16 - bits)))
+          << "word " << i;
+    }
+    const auto akiBytes = ReadFileBytes(aki);
+    EXPECT_EQ(WavFromAki(akiBytes, true), received[1]);
+    EXPECT_EQ(WavFromAki(akiBytes, false), received[0]);
+    EXPECT_EQ(WriteWavFromAki(aki, dir / "copy.wav", true, ExistingFile::kRefuse), "");
+    EXPECT_EQ(ReadFileBytes(dir / "copy.wav"), received[1]);
+    EXPECT_NE(WriteWavFromAki(aki, dir / "copy.wav", true, ExistingFile::kRefuse), "");
+    std::filesystem::remove(dir / "copy.wav");
+  }
+  // A .aki file cut short makes no WAV file.
+  auto cut = ReadFileBytes(dir / "w12.aki");
+  cut.pop_back();
+  EXPECT_TRUE(WavFromAki(cut, true).empty());
+  EXPECT_TRUE(WavFromAki(std::vector<uint8_t>(10, 0), true).empty());
 }
 
 TEST_F(ReceiveSample, LoopingWavLayout) {

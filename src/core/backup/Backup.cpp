@@ -10,6 +10,7 @@
 #include "core/program/ProgramTransfer.h"
 #include "core/sample/SampParms.h"
 #include "core/sample/SampleDump.h"
+#include "core/sample/WavExport.h"
 #include "core/settings/OverallSettingsTransfer.h"
 
 namespace s9 {
@@ -39,6 +40,20 @@ BackupFile Describe(const fs::path& folder, const std::string& name) {
   file.present = true;
   file.file = name;
   return file;
+}
+
+// With Machine::Write16BitWavs a backup also saves each sample as a 16-bit
+// WAV file beside its .aki file, made from that file, for other programs to
+// open. The .aki file stays the backup (a restore reads only it), so a WAV
+// file that cannot be written is told and the backup goes on.
+void SaveWavCopy(Frontend& fe, const fs::path& aki, ExistingFile existing) {
+  const fs::path wav = fs::path(aki).replace_extension(".wav");
+  const std::string error = WriteWavFromAki(aki, wav, true, existing);
+  if (error.empty()) {
+    fe.LogLine("16-bit WAV file for other programs: " + Quoted(wav.filename()));
+  } else {
+    fe.LogLine(error);
+  }
 }
 
 // One item of a backup: what it is called and how it is received. `receive`
@@ -201,7 +216,13 @@ BackupResult BackupSampler(Machine& machine, const BackupOptions& options) {
                      [&machine, &options, name, sample, existing] {
                        const int result =
                            GetSample(machine, options.folder / name, sample.index, existing);
-                       return result < 0 ? BackupFile{} : Describe(options.folder, name);
+                       if (result < 0) {
+                         return BackupFile{};
+                       }
+                       if (machine.Write16BitWavs) {
+                         SaveWavCopy(machine.frontend(), options.folder / name, existing);
+                       }
+                       return Describe(options.folder, name);
                      },
                      &manifest.samples[i].file});
   }

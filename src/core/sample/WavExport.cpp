@@ -5,6 +5,7 @@
 
 #include "core/codec/LittleEndian.h"
 #include "core/io/File.h"
+#include "core/io/FileLimits.h"
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
 #include "core/sample/AkiFile.h"
@@ -135,6 +136,59 @@ WavParts BuildWavParts(const SampParms& rec, bool sixteenBits) {
                    static_cast<uint32_t>(kCueChunkLength + kSamplerChunkHeadLength +
                                          parts.loop.size() + blockLength);
   return parts;
+}
+
+std::vector<uint8_t> WavFromAki(std::span<const uint8_t> aki, bool sixteenBits) {
+  if (aki.size() < kAkiHeaderLength || GetLE32(aki.data()) != AkiMagic) {
+    return {};
+  }
+  SampParms rec;
+  SampParmsFromBytes(aki.subspan<4, kSampParmsSize>(), rec);
+  const WordLayout stored = LayoutForBits(rec.bitsPerWord);
+  const WordLayout wav = WavLayoutForBits(rec.bitsPerWord, sixteenBits);
+  const int bits = rec.bitsPerWord;
+  if (bits < 1 || bits > 32 ||
+      (aki.size() - kAkiHeaderLength) / static_cast<std::size_t>(stored.fileBytes) < rec.length) {
+    return {};
+  }
+  const WavParts parts = BuildWavParts(rec, sixteenBits);
+  std::vector<uint8_t> file;
+  file.reserve(parts.fileSize);
+  file.insert(file.end(), parts.header.begin(), parts.header.end());
+  const uint8_t* word = aki.data() + kAkiHeaderLength;
+  uint8_t out[4] = {};
+  for (uint32_t i = 0; i < rec.length; ++i, word += stored.fileBytes) {
+    // The stored word is signed and right-aligned; the dump's word, which
+    // FileWord takes, is offset binary.
+    uint64_t value = 0;
+    for (int b = 0; b < stored.fileBytes; ++b) {
+      value |= uint64_t{word[b]} << (8 * b);
+    }
+    const uint64_t mask = (uint64_t{1} << bits) - 1;
+    FileWord((value + (uint64_t{1} << (bits - 1))) & mask, wav, true, out);
+    file.insert(file.end(), out, out + wav.fileBytes);
+  }
+  if (parts.dataSize % 2 != 0) {
+    file.push_back(0);
+  }
+  for (const auto* part : {&parts.cue, &parts.samplerHead, &parts.loop, &parts.s9Block}) {
+    file.insert(file.end(), part->begin(), part->end());
+  }
+  PutLE32(parts.fileSize - 8, file.data() + 4);
+  return file;
+}
+
+std::string WriteWavFromAki(const std::filesystem::path& aki, const std::filesystem::path& wav,
+                            bool sixteenBits, ExistingFile existing) {
+  std::vector<uint8_t> bytes;
+  if (const std::error_code ec = ReadRegularFile(aki, kMaxAkiFileBytes, bytes)) {
+    return DescribeFileError(ec, aki, FileStep::kRead);
+  }
+  const std::vector<uint8_t> file = WavFromAki(bytes, sixteenBits);
+  if (file.empty()) {
+    return "\"" + aki.string() + "\" is not a whole .aki sample file: no WAV file was made of it.";
+  }
+  return WriteFileAtomically(wav, file, existing);
 }
 
 int GetAsWavFile(Machine& machine, OutputFile& file, int /*index*/, const SampParms& rec) {

@@ -16,7 +16,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
 #include <vector>
+
+#include "core/io/File.h"
 
 #include "core/sample/SampParms.h"
 #include "core/sample/WavFormat.h"
@@ -48,6 +53,17 @@ struct WavParts {
 // `sixteenBits`: the file for other programs, when the words have 16 bits or
 // fewer (wider words keep their own width).
 WavParts BuildWavParts(const SampParms& rec, bool sixteenBits = false);
+
+// The WAV file that a receive would have written, made from the bytes of a
+// .aki file (its record and words) instead of a dump: what a backup saves
+// beside each sample's .aki file for other programs. Empty when the .aki file
+// is not whole (its magic, record and every word it announces).
+std::vector<uint8_t> WavFromAki(std::span<const uint8_t> aki, bool sixteenBits);
+
+// Writes WavFromAki of the .aki file at `aki` to `wav` (refused or replaced
+// as `existing` says). Empty when written; otherwise one line for the user.
+std::string WriteWavFromAki(const std::filesystem::path& aki, const std::filesystem::path& wav,
+                            bool sixteenBits, ExistingFile existing);
 
 // Writes a complete WAV file for the dump under way, of 16-bit words when
 // machine.Write16BitWavs. Returns the file size, or -1.
