@@ -226,8 +226,13 @@ void ReadSamplerChunk(std::span<const uint8_t> buffer, uint32_t frameCount, Samp
                       Frontend& fe) {
   uint32_t length = 0;
   uint64_t body = 0;
-  if (FindChunk(buffer, kWavSamplerId, length, body) != 0 || length < kMinSmplBytes ||
-      body + length > buffer.size()) {
+  if (FindChunk(buffer, kWavSamplerId, length, body) != 0) {
+    return;
+  }
+  // The 16-bit file of a one-shot sample has no loop record: its chunk is the
+  // fixed fields and the short S900/S950 block.
+  const bool shortOneShot = length == kSmplFixedBytes + kS9ShortBlockLength;
+  if ((length < kMinSmplBytes && !shortOneShot) || body + length > buffer.size()) {
     return;
   }
   const uint8_t* smpl = buffer.data() + body;
@@ -238,23 +243,40 @@ void ReadSamplerChunk(std::span<const uint8_t> buffer, uint32_t frameCount, Samp
 
   const uint32_t loops = GetLE32(smpl + kSmplLoopCount);
   const uint32_t samplerData = GetLE32(smpl + kSmplSamplerData);
+
+  // This system's own block follows the loop records, and the sizes must tell
+  // exactly that story, so a chunk from other software is never taken for it.
+  // The default file has the full block and a sampler data size that counts
+  // the loop records too; the 16-bit file for other programs has the short
+  // block and, as the chunk's definition has it, counts the block alone.
+  const uint64_t blockOffset = kSmplFixedBytes + kSampleLoopLength * uint64_t{loops};
+  const bool fullBlock = samplerData == kSampleLoopLength * uint64_t{loops} + kS9BlockLength &&
+                         length == blockOffset + kS9BlockLength;
+  const bool shortBlock =
+      samplerData == kS9ShortBlockLength && length == blockOffset + kS9ShortBlockLength;
+  const bool ownBlock = (fullBlock || shortBlock) && GetLE32(smpl + blockOffset) == AkiMagic;
+
   // Files whose sampler data size does not count the loop records (0, as some
-  // software writes) have their loops ignored.
-  if (loops >= 1 && samplerData >= kSampleLoopLength) {
+  // software writes) have their loops ignored; the short block's file counts
+  // only the block, and its loop is read.
+  if (loops >= 1 && length >= kMinSmplBytes &&
+      (samplerData >= kSampleLoopLength || (ownBlock && shortBlock))) {
     const uint8_t* loop = smpl + kSmplFixedBytes;
     ApplyFileLoop(loops, GetLE32(loop + kLoopStart), GetLE32(loop + kLoopEnd),
                   GetLE32(loop + kLoopType) == kWavLoopAlternating, frameCount, parms, fe);
   }
 
-  // This system's own block follows the loop records, and the sizes must tell
-  // exactly that story, so a chunk from other software is never taken for it.
-  const uint64_t blockOffset = kSmplFixedBytes + kSampleLoopLength * uint64_t{loops};
-  if (samplerData == kSampleLoopLength * uint64_t{loops} + kS9BlockLength &&
-      length == uint64_t{samplerData} + kSmplFixedBytes &&
-      GetLE32(smpl + blockOffset) == AkiMagic) {
+  if (ownBlock) {
     fe.LogLine("detected custom S900/S950 data embedded in WAV!");
     parms.flags = smpl[blockOffset + kS9BlockFlags];
     parms.loudnessOffset = static_cast<int8_t>(smpl[blockOffset + kS9BlockLoudness]);
+    // A file widened to 16 bits for other programs names the sampler's own
+    // width: its words go back at that width, as the sampler's file would.
+    const int wordBits = smpl[blockOffset + kS9BlockWordBits];
+    if (wordBits >= kMinBitsPerSample && wordBits < parms.bitsPerWord) {
+      parms.bitsPerWord = static_cast<uint16_t>(wordBits);
+      fe.LogLine("the sampler's words had " + std::to_string(wordBits) + " bits");
+    }
   }
 }
 
