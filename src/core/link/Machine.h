@@ -99,7 +99,8 @@ class Machine {
   // own rate (a rate above what the sampler holds is still brought down).
   int SendRate = 0;
   // Received samples are saved as WAV files of 16-bit words, which every
-  // program reads, instead of the sampler's own 12-bit width.
+  // program reads, instead of the sampler's own 12-bit width; a backup also
+  // saves each sample as such a WAV file beside its .aki file.
   bool Write16BitWavs = false;
 
   // --- Busy guard ------------------------------------------------------------
