@@ -79,15 +79,19 @@ class CliTest : public QObject {
   void help_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QStringList>("says");
-    QTest::newRow("--help") << QStringList{"--help"}
-                            << QStringList{"usage: s9link-cli [--port DEVICE | --virtual]",
-                                           "--rtscts",
-                                           "\n  catalog\n",
-                                           "\n  get-sample [--overwrite] [--16bit] NAME FILE\n",
-                                           "\n  get-programs [--overwrite] FILE\n",
-                                           "\n  put ["};
+    QTest::newRow("--help")
+        << QStringList{"--help"}
+        << QStringList{"usage: s9link-cli [--port DEVICE | --midi LINE [--channel N] | --virtual]",
+                       "--midi LINE",
+                       "\n  ports\n",
+                       "--rtscts",
+                       "\n  catalog\n",
+                       "\n  get-sample [--overwrite] [--16bit] NAME FILE\n",
+                       "\n  get-programs [--overwrite] FILE\n",
+                       "\n  put ["};
     const QStringList catalogHelp{
-        "usage: s9link-cli [--port DEVICE | --virtual] [--baud N] [--rtscts] catalog\n",
+        "usage: s9link-cli [--port DEVICE | --midi LINE [--channel N] | --virtual] [--baud N] "
+        "[--rtscts] catalog\n",
         "List the samples and programs"};
     QTest::newRow("help catalog") << QStringList{"help", "catalog"} << catalogHelp;
     // Help needs no port and talks to no sampler.
@@ -115,7 +119,23 @@ class CliTest : public QObject {
     QTest::newRow("unknown command")
         << QStringList{"--virtual", "bogus"} << "unknown command \"bogus\"";
     QTest::newRow("help for no command") << QStringList{"help", "bogus"} << "no command \"bogus\"";
-    QTest::newRow("no port") << QStringList{"catalog"} << "give --port DEVICE or --virtual";
+    QTest::newRow("no port") << QStringList{"catalog"}
+                             << "give --port DEVICE, --midi LINE or --virtual";
+    QTest::newRow("--midi without line") << QStringList{"--midi"} << "--midi needs a line";
+    QTest::newRow("--midi not a line")
+        << QStringList{"--midi", "/dev/midi1", "catalog"} << "--midi needs a line";
+    QTest::newRow("--midi without client")
+        << QStringList{"--midi=jack:", "catalog"} << "--midi needs a line";
+    QTest::newRow("--midi and --virtual")
+        << QStringList{"--midi", "hw:1,0", "--virtual", "catalog"} << "give one of --port";
+    QTest::newRow("--midi with --baud")
+        << QStringList{"--midi", "hw:1,0", "--baud", "9600", "catalog"} << "always runs at 31250";
+    QTest::newRow("channel 17") << QStringList{"--midi", "hw:1,0", "--channel", "17", "catalog"}
+                                << "--channel needs a channel from 1 to 16";
+    QTest::newRow("channel 0") << QStringList{"--midi", "hw:1,0", "--channel=0", "catalog"}
+                               << "--channel needs a channel from 1 to 16";
+    QTest::newRow("channel without --midi")
+        << QStringList{"--virtual", "--channel", "2", "catalog"} << "--channel applies to a MIDI";
     QTest::newRow("--port without device") << QStringList{"--port"} << "--port needs a device";
     QTest::newRow("both ports") << QStringList{"--port", "/dev/ttyUSB0", "--virtual", "catalog"}
                                 << "either --port or --virtual";

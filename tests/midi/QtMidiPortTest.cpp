@@ -30,6 +30,8 @@ class SamplerTransport final : public MidiTransport {
 
   int opens = 0;
   std::optional<std::string> failure;
+  // Bytes of other gear that crossed: real-time bytes and channel statuses.
+  int foreign = 0;
 
   void Open() override {
     ++opens;
@@ -45,7 +47,11 @@ class SamplerTransport final : public MidiTransport {
   std::size_t Unsent() override { return 0; }
   void DropUnsent() override {}
   std::size_t Read(std::span<uint8_t> buffer) override {
-    return sampler_.ReadOutput(buffer.data(), std::min(buffer.size(), chunk_));
+    const std::size_t n = sampler_.ReadOutput(buffer.data(), std::min(buffer.size(), chunk_));
+    for (std::size_t i = 0; i < n; ++i) {
+      foreign += buffer[i] >= 0xF8 || (buffer[i] >= 0x80 && buffer[i] < 0xF0) ? 1 : 0;
+    }
+    return n;
   }
   std::vector<int> WakeDescriptors() override { return {}; }
   std::optional<std::string> Failure() override { return failure; }
@@ -109,8 +115,11 @@ TEST(QtMidiPort, CommandsGiveWhatTheyGiveOnASerialLine) {
     if (line.fault != nullptr) {
       sampler.AddFault(*ParseFault(line.fault));
     }
-    QtMidiPort port(std::make_unique<SamplerTransport>(sampler, line.chunk));
+    auto transport = std::make_unique<SamplerTransport>(sampler, line.chunk);
+    const SamplerTransport& seen = *transport;
+    QtMidiPort port(std::move(transport));
     EXPECT_EQ(RunCommands(port, kMidiBaud), expected);
+    EXPECT_EQ(seen.foreign > 0, line.fault != nullptr) << seen.foreign << " foreign bytes";
   }
 }
 

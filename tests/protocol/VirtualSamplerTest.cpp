@@ -642,6 +642,8 @@ TEST(VirtualSamplerFaults, ParseReadsEveryFormAndFormatWritesItBack) {
       {"wrong-first-byte:dump", {FaultKind::kWrongFirstByte, kFaultDumpRequest, 1}},
       {"short-program-reply", {FaultKind::kShortProgramReply, 0, 1}},
       {"silence-after:7", {FaultKind::kSilenceAfter, 7, 1}},
+      {"realtime-bytes", {FaultKind::kRealtimeBytes, 0, 1}},
+      {"realtime-bytes:0", {FaultKind::kRealtimeBytes, 0, 0}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ParseFault(c.text), c.fault) << c.text;
