@@ -319,7 +319,9 @@ const Command* FindCommand(std::string_view name) {
 }
 
 std::string UsageLine(const Command& command) {
-  std::string line = "usage: s9link-cli [--port DEVICE | --virtual] [--baud N] [--rtscts] ";
+  std::string line =
+      "usage: s9link-cli [--port DEVICE | --midi LINE [--channel N] | --virtual] [--baud N] "
+      "[--rtscts] ";
   line += command.name;
   if (!command.arguments.empty()) {
     line += ' ';
