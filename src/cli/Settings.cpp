@@ -116,7 +116,7 @@ std::optional<Message> LoadSettings(Machine& machine) {
   const int code = machine.LoadOverallSettingsToTempArray();
   if (code != 0) {
     const std::string reason = machine.TakeExceptionText();
-    machine.frontend().LogLine(LoadOverallSettingsErrorText(code, machine.Baud) +
+    machine.frontend().LogLine(LoadOverallSettingsErrorText(code, machine) +
                                (reason.empty() ? "" : " " + reason));
     return std::nullopt;
   }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/settings/OverallSettingsTransfer.h"
+#include "core/sim/Fault.h"
 #include "core/sim/LineRate.h"
 #include "support/Bytes.h"
 #include "support/SimMachine.h"
@@ -199,6 +200,18 @@ TEST_F(OverallSettingsTransfer, OverAMidiLineTheRateIsTheSamplersAndThePortStays
   EXPECT_EQ(sim.sim.LastSettings().baud, 31250);
   EXPECT_EQ(RateKeptOnMidiLineText(57600, 31250),
             "The sampler's RS-232 rate is set to 57600 baud; the MIDI line stays at 31250 baud.");
+
+  // A sampler that does not answer there is looked for on MIDI.
+  sim.machine.ExclusiveChannel = 4;
+  sim.sampler.AddFault(*ParseFault("silence-after:0"));
+  const int code = sim.machine.LoadOverallSettingsToTempArray();
+  EXPECT_EQ(code, -3);
+  EXPECT_EQ(
+      LoadOverallSettingsErrorText(code, sim.machine),
+      "no overall settings received from the sampler! Check that it is switched on, that the "
+      "interface's MIDI OUT goes to its MIDI IN and its MIDI OUT to the interface's MIDI IN, "
+      "that it is set to MIDI control (MIDI, menu 5) and that its exclusive channel is 5, the "
+      "channel set here.");
 }
 
 // On a paced line the message takes its time at the old rate; the sampler

@@ -181,7 +181,7 @@ bool SendSettings(Machine& machine, const fs::path& path, bool withBaud) {
     const int read = machine.LoadOverallSettingsToTempArray();
     if (read != 0) {
       const std::string reason = machine.TakeExceptionText();
-      fe.LogLine(LoadOverallSettingsErrorText(read, machine.Baud) +
+      fe.LogLine(LoadOverallSettingsErrorText(read, machine) +
                  (reason.empty() ? "" : " " + reason));
       return false;
     }
@@ -205,8 +205,7 @@ bool SendSettings(Machine& machine, const fs::path& path, bool withBaud) {
   const int read = machine.LoadOverallSettingsToTempArray();
   if (read != 0) {
     const std::string reason = machine.TakeExceptionText();
-    fe.LogLine(LoadOverallSettingsErrorText(read, machine.Baud) +
-               (reason.empty() ? "" : " " + reason));
+    fe.LogLine(LoadOverallSettingsErrorText(read, machine) + (reason.empty() ? "" : " " + reason));
     fe.LogLine("the overall settings were sent, but could not be read back to confirm them.");
     return false;
   }

@@ -104,6 +104,16 @@ std::string RateKeptOnMidiLineText(int samplerBaud, int lineBaud) {
          " baud; the MIDI line stays at " + std::to_string(lineBaud) + " baud.";
 }
 
+std::string LoadOverallSettingsErrorText(int code, const Machine& machine) {
+  if (code == -3 && machine.MidiLine) {
+    return "no overall settings received from the sampler! Check that it is switched on, that "
+           "the interface's MIDI OUT goes to its MIDI IN and its MIDI OUT to the interface's MIDI "
+           "IN, that it is set to MIDI control (MIDI, menu 5) and that its exclusive channel is " +
+           std::to_string(machine.ExclusiveChannel + 1) + ", the channel set here.";
+  }
+  return LoadOverallSettingsErrorText(code, machine.Baud);
+}
+
 std::string SendOverallSettingsErrorText(int code, int newBaud) {
   switch (code) {
     case kSettingsNotSent:

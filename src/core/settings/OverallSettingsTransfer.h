@@ -52,6 +52,9 @@ int MessageBaud(ConstOverallSettingsMessage msg);
 // The text for a failed LoadOverallSettingsToTempArray (-1 to -6) at the rate
 // the port runs at.
 std::string LoadOverallSettingsErrorText(int code, int portBaud);
+// The same for the machine's line: a sampler that does not answer on a MIDI
+// line is looked for on MIDI, on the exclusive channel in use.
+std::string LoadOverallSettingsErrorText(int code, const Machine& machine);
 // The text for a failed SendOverallSettings; `newBaud` is the rate sent.
 std::string SendOverallSettingsErrorText(int code, int newBaud);
 

@@ -344,7 +344,7 @@ int TFormOverallSettings::LoadSettingsFromMachine() {
     if (code != 0) {
       const std::string reason = m.TakeExceptionText();
       if (!m.UserAbort) {
-        QString message = FromBytes(s9::LoadOverallSettingsErrorText(code, m.Baud));
+        QString message = FromBytes(s9::LoadOverallSettingsErrorText(code, m));
         if (!reason.empty()) {
           message += '\n' + FromBytes(reason);
         }
