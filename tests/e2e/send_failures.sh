@@ -16,8 +16,10 @@ status=0
 [ "$status" = 1 ] || fail "put with a refused packet exited $status"
 grep -q 'retrying 3 times...' "$WORK/one.out" || fail "no retry line"
 grep -q 'sample length was truncated!' "$WORK/one.out" || fail "no truncation line"
-grep -q "Could not send \"$WORK/A.wav\": only 300 of 2205 sample words arrived." "$WORK/one.err" ||
-  fail "stderr does not say what arrived: $(cat "$WORK/one.err")"
+grep -q "Could not send \"$WORK/A.wav\": only 300 of 2205 sample words arrived; the sampler's memory may be full: a lower send rate or a shorter file would fit." "$WORK/one.err" ||
+  fail "stderr does not say what arrived and what would fit: $(cat "$WORK/one.err")"
+grep -q 'the sampler refused more after 300 of 2205 sample words: its memory may be full. A lower send rate (put --rate HZ' "$WORK/one.out" ||
+  fail "the log does not say what would fit"
 # What the sampler kept of it is named, so that the user can delete it there.
 # (The demo machine holds samples 0 to 2.)
 partial='Partial sample 3 "03" (300 of 2205 words) is left on the sampler: delete it there.'
