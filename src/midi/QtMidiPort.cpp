@@ -17,6 +17,13 @@ namespace {
 constexpr int64_t kCloseSilenceMs = kFastLinkTimeoutSeconds * 1000LL;
 // Bytes read from the backend at a time.
 constexpr std::size_t kReadChunk = 1024;
+// Bits a byte takes on a MIDI cable: start, eight data bits, stop.
+constexpr int64_t kBitsPerByte = 10;
+// How late a backend may hand on bytes that have crossed the wire: JACK hands
+// MIDI over once a period, which is a few milliseconds at most.
+constexpr int64_t kDeliveryMs = 3;
+// The longest time the line goes unwatched while a block arrives.
+constexpr int64_t kLongestUnwatchedMs = 50;
 
 }  // namespace
 
@@ -223,6 +230,31 @@ void QtMidiPort::WaitForActivity(int64_t limitMs) {
     }
   }
   sleeper_.Sleep(limitMs, true);
+}
+
+void QtMidiPort::WaitForBytes(std::size_t count, int64_t limitMs) {
+  Open();
+  // A block trickles in a few bytes a period (JACK) or a byte at a time
+  // (ALSA), and waking for each piece costs more than the rest of the work on
+  // it. Bytes cannot come faster than the wire carries them: while the rest of
+  // the block is still on the wire, the line is left unwatched (timers and
+  // Interrupt() still end the sleep) and what arrived meanwhile is read after.
+  // The last few milliseconds are watched as usual, so the block is taken as
+  // soon as it is whole.
+  const int64_t wireMs = static_cast<int64_t>(count) * kBitsPerByte * 1000 / kMidiBaud;
+  const int64_t quietMs = std::min({wireMs - kDeliveryMs, limitMs, kLongestUnwatchedMs});
+  if (quietMs <= 0 || notifiers_.empty()) {
+    WaitForActivity(limitMs);
+    return;
+  }
+  for (const auto& notifier : notifiers_) {
+    notifier->setEnabled(false);
+  }
+  sleeper_.Sleep(quietMs, true);
+  // A failure met meanwhile may have closed the line and its notifiers.
+  for (const auto& notifier : notifiers_) {
+    notifier->setEnabled(true);
+  }
 }
 
 void QtMidiPort::Delay(int64_t ms) {

@@ -50,6 +50,7 @@ class QtMidiPort final : public SerialPort {
 
   int64_t NowMs() override;
   void WaitForActivity(int64_t limitMs) override;
+  void WaitForBytes(std::size_t count, int64_t limitMs) override;
   void Delay(int64_t ms) override;
   void Interrupt() override;
 
