@@ -174,6 +174,8 @@ class MainFormTest : public QObject {
         "-",
         "Send as 12-bits per sample, not 14 | Ctrl+F6",
         "Use right channel for stereo WAVs | Ctrl+F7",
+        "Mix both channels of stereo files | ",
+        "Send at sample rate | ",
         "Automatically rename sample on machine | Ctrl+F8",
         "Use hardware flow-control below 50,000 baud | Ctrl+F9",
         "Write 16-bit WAV files (for other programs) | ",
@@ -244,7 +246,11 @@ class MainFormTest : public QObject {
     QTest::keySequence(form->logPane(), QKeySequence(Qt::CTRL | Qt::Key_F3));
     QVERIFY(answers_.lastOpenSetup.has_value());
     QCOMPARE(answers_.lastOpenSetup->title, QString("Send .wav .aki .prg file(s) to S900/S950"));
-    QCOMPARE(answers_.lastOpenSetup->filters.size(), 4);
+    // The sound files libsndfile reads come after all files, which the
+    // dialog opens on.
+    QCOMPARE(answers_.lastOpenSetup->filters.size(), 5);
+    QCOMPARE(answers_.lastOpenSetup->filters[3], QString("All files (*.*)"));
+    QVERIFY(answers_.lastOpenSetup->filters[4].startsWith("Sound files (*.wav *.aif *.aiff "));
     QCOMPARE(answers_.lastOpenSetup->filterIndex, 3);
     QTest::keySequence(form->logPane(), QKeySequence(Qt::CTRL | Qt::Key_F5));
     QVERIFY(answers_.lastSaveSetup.has_value());
