@@ -223,12 +223,12 @@ void TFormMain::CreateMenu() {
   MenuUseRightChanForStereoSamples =
       item(S9001, "MenuUseRightChanForStereoSamples", tr("Use right channel for stereo WAVs"),
            Qt::CTRL | Qt::Key_F7, &TFormMain::MenuUseRightChanForStereoSamplesClick);
-  MenuAutomaticallyRenameSample =
-      item(S9001, "MenuAutomaticallyRenameSample", tr("Automatically rename sample on machine"),
   MenuMixStereoChannels =
       item(S9001, "MenuMixStereoChannels", tr("Mix both channels of stereo files"), QKeySequence(),
            &TFormMain::MenuMixStereoChannelsClick);
   BuildSendRateMenu();
+  MenuAutomaticallyRenameSample =
+      item(S9001, "MenuAutomaticallyRenameSample", tr("Automatically rename sample on machine"),
            Qt::CTRL | Qt::Key_F8, &TFormMain::MenuAutomaticallyRenameSampleClick);
   MenuUseHWFlowControlBelow50000Baud =
       item(S9001, "MenuUseHWFlowControlBelow50000Baud",
@@ -288,11 +288,11 @@ void TFormMain::FormCreate() {
 
   MenuMax12BitsPerSample->setChecked(m.SendAs12Bits);
   MenuUseRightChanForStereoSamples->setChecked(m.UseRightChan);
+  MenuMixStereoChannels->setChecked(m.MixChannels);
+  ShowSendRate();
   MenuAutomaticallyRenameSample->setChecked(m.AutoRename);
   MenuUseHWFlowControlBelow50000Baud->setChecked(m.ForceHWFlowControl);
   MenuWrite16BitWavs->setChecked(m.Write16BitWavs);
-  MenuMixStereoChannels->setChecked(m.MixChannels);
-  ShowSendRate();
 
   setWindowTitle(QString::fromLatin1(kAppTitle) + ' ' + QString::fromLatin1(kAppVersion));
   m.ConfigurePort(m.Baud);
@@ -701,25 +701,6 @@ void TFormMain::MenuUseRightChanForStereoSamplesClick() {
   machine_->UseRightChan = MenuUseRightChanForStereoSamples->isChecked();
 }
 
-void TFormMain::MenuAutomaticallyRenameSampleClick() {
-  machine_->AutoRename = MenuAutomaticallyRenameSample->isChecked();
-}
-
-void TFormMain::MenuWrite16BitWavsClick() {
-  machine_->Write16BitWavs = MenuWrite16BitWavs->isChecked();
-}
-
-void TFormMain::MenuUseHWFlowControlBelow50000BaudClick() {
-  s9::Machine& m = *machine_;
-  m.ForceHWFlowControl = MenuUseHWFlowControlBelow50000Baud->isChecked();
-  // From 50000 baud up flow control is on anyway; below, the port must be set
-  // up again for the option to take effect (even while a command runs).
-  if (m.Baud < s9::kHardwareFlowControlBaud) {
-    runner_->RunReported("ConfigurePort()", [&] { m.ConfigurePort(m.Baud); });
-  }
-}
-
-// --- Editor windows ----------------------------------------------------------------
 void TFormMain::MenuMixStereoChannelsClick() {
   machine_->MixChannels = MenuMixStereoChannels->isChecked();
 }
@@ -774,6 +755,25 @@ void TFormMain::ShowSendRate() {
   chosen->setChecked(true);
 }
 
+void TFormMain::MenuAutomaticallyRenameSampleClick() {
+  machine_->AutoRename = MenuAutomaticallyRenameSample->isChecked();
+}
+
+void TFormMain::MenuWrite16BitWavsClick() {
+  machine_->Write16BitWavs = MenuWrite16BitWavs->isChecked();
+}
+
+void TFormMain::MenuUseHWFlowControlBelow50000BaudClick() {
+  s9::Machine& m = *machine_;
+  m.ForceHWFlowControl = MenuUseHWFlowControlBelow50000Baud->isChecked();
+  // From 50000 baud up flow control is on anyway; below, the port must be set
+  // up again for the option to take effect (even while a command runs).
+  if (m.Baud < s9::kHardwareFlowControlBaud) {
+    runner_->RunReported("ConfigurePort()", [&] { m.ConfigurePort(m.Baud); });
+  }
+}
+
+// --- Editor windows ----------------------------------------------------------------
 
 void TFormMain::SetEditorFactory(EditorKind kind, EditorFactory factory) {
   editors_[static_cast<std::size_t>(kind)].factory = std::move(factory);
@@ -1006,6 +1006,8 @@ int TFormMain::ChooseSendFiles() {
   FileDialogSetup setup;
   setup.title = QStringLiteral("Send .wav ") + ".aki" + " .prg file(s) to S900/S950";
   setup.defaultSuffix = QStringLiteral("aki");
+  // The other sound files libsndfile reads come last, so that the dialog still
+  // opens on all files.
   setup.filters = {QStringLiteral("Akai files (*") + ".aki" + ")", "Wav files (*.wav)",
                    "Prg file (*.prg)", "All files (*.*)",
                    "Sound files (*.wav *.aif *.aiff *.aifc *.flac *.ogg *.oga *.opus *.caf *.w64 "
@@ -1024,5 +1026,3 @@ int TFormMain::ChooseSendFiles() {
 }
 
 }  // namespace s9gui
-  // The other sound files libsndfile reads come last, so that the dialog still
-  // opens on all files.

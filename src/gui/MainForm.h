@@ -136,12 +136,12 @@ class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow 
   void MenuGetProgramsClick();
   void MenuMax12BitsPerSampleClick();
   void MenuUseRightChanForStereoSamplesClick();
-  void MenuAutomaticallyRenameSampleClick();
   void MenuMixStereoChannelsClick();
   // The "Send at sample rate" submenu: one exclusive item per rate (0: as
   // recorded), and the check mark on the machine's rate.
   void BuildSendRateMenu();
   void ShowSendRate();
+  void MenuAutomaticallyRenameSampleClick();
   void MenuUseHWFlowControlBelow50000BaudClick();
   void MenuWrite16BitWavsClick();
   void MenuMakeOrEditProgramClick();
@@ -207,6 +207,8 @@ class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow 
   QAction* MenuGetPrograms = nullptr;
   QAction* MenuMax12BitsPerSample = nullptr;
   QAction* MenuUseRightChanForStereoSamples = nullptr;
+  QAction* MenuMixStereoChannels = nullptr;
+  QMenu* MenuSendRate = nullptr;
   QAction* MenuAutomaticallyRenameSample = nullptr;
   QAction* MenuUseHWFlowControlBelow50000Baud = nullptr;
   QAction* MenuWrite16BitWavs = nullptr;
@@ -217,8 +219,6 @@ class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow 
   QAction* MenuAbout = nullptr;
   QAction* MenuBackUpSampler = nullptr;
   QAction* MenuRestoreBackup = nullptr;
-  QAction* MenuMixStereoChannels = nullptr;
-  QMenu* MenuSendRate = nullptr;
   QAction* MainMenuHelp = nullptr;
   QAction* MenuClear = nullptr;
 
