@@ -253,7 +253,8 @@ constexpr std::array kCommands{
             "      --sim-key 0-127  --sim-velocity 1-127  --base-channel 1-16\n"
             "      --omni on|off  --controller7 on|off  --pitch-wheel 0-12\n"
             "      --machine-baud N: the sampler moves to N baud (300 to 115200) and this\n"
-            "      port with it; the settings are then read back at N baud.",
+            "      port with it; the settings are then read back at N baud. Over --midi\n"
+            "      only the sampler's RS-232 port moves; the MIDI line stays at 31250.",
             "reading or sending the overall settings", RunSettings},
     Command{
         "program", "list|export|import|delete|new|layout ...",

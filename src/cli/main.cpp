@@ -220,6 +220,7 @@ int RunCommand(const Command& command, const Options& options,
   // the channel the sampler listens on.
   const int baud = options.midi ? s9::midi::kMidiBaud : options.baud;
   if (options.midi) {
+    machine.MidiLine = true;
     machine.ExclusiveChannel = static_cast<uint8_t>(options.channel.value_or(kLowestChannel) - 1);
   }
   if (machine.ConfigurePort(baud) != 0) {
