@@ -46,6 +46,15 @@ bool PortChoice::IsMidi() const {
   return !virtualSampler && s9::midi::IsMidiLineName(device.toStdString());
 }
 
+bool IsCompleteMidiLineName(const QString& name) {
+  const std::string text = name.toStdString();
+  const std::size_t prefix = text.starts_with(s9::midi::kAlsaPrefix) ? s9::midi::kAlsaPrefix.size()
+                             : text.starts_with(s9::midi::kJackPrefix)
+                                 ? s9::midi::kJackPrefix.size()
+                                 : 0;
+  return prefix > 0 && text.size() > prefix;
+}
+
 QString StoredPortText(const std::optional<PortChoice>& choice) {
   if (!choice) {
     return {};
@@ -58,6 +67,9 @@ std::optional<PortChoice> UsableStoredPort(const QString& text, int midiChannel)
     return PortChoice::Virtual();
   }
   if (PortChoice line = PortChoice::Device(text); line.IsMidi()) {
+    if (!IsCompleteMidiLineName(text)) {
+      return std::nullopt;
+    }
     if (midiChannel >= kFirstMidiChannel && midiChannel <= kLastMidiChannel) {
       line.channel = midiChannel;
     }
@@ -167,7 +179,13 @@ bool ChoosablePort::UsesMidi() const {
 s9::SerialPort& ChoosablePort::MidiPort() {
   if (!midi_) {
     const std::optional<PortChoice>& which = choice_ ? choice_ : previous_;
-    midi_ = midiOpener_(which->device);
+    try {
+      midi_ = midiOpener_(which->device);
+    } catch (const s9::PortError&) {
+      // A name that names no line is not kept: the next use asks again.
+      choice_.reset();
+      throw;
+    }
     midi_->Configure(MidiSettings());
   }
   return *midi_;

@@ -55,6 +55,10 @@ struct PortChoice {
   bool operator==(const PortChoice&) const = default;
 };
 
+// A MIDI line name with something after its "hw:" or "jack:": one that can
+// be opened, or said not to be there.
+bool IsCompleteMidiLineName(const QString& name);
+
 // How a choice is kept with the other settings: the device path or MIDI line
 // name, or the caption of the virtual S950 (which neither looks like); empty
 // for none. A MIDI line's channel is kept beside it.

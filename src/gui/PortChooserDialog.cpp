@@ -200,6 +200,10 @@ std::optional<PortChoice> PortChooserDialog::Choice() const {
   if (!typed.isEmpty()) {
     PortChoice choice = PortChoice::Device(typed);
     if (choice.IsMidi()) {
+      // "hw:" or "jack:" alone is a line name still being typed.
+      if (!IsCompleteMidiLineName(typed)) {
+        return std::nullopt;
+      }
       choice.channel = SpinChannel->value();
     }
     return choice;

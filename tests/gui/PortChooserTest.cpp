@@ -8,6 +8,7 @@
 #include <QSpinBox>
 #include <QtTest>
 
+#include "GuiHarness.h"
 #include "gui/ChoosablePort.h"
 #include "gui/PortChooserDialog.h"
 
@@ -101,7 +102,10 @@ class PortChooserTest : public QObject {
     // A line the backends cannot list is typed, channel and all; a serial
     // device has no channel.
     dialog.deviceEdit()->clear();
-    QTest::keyClicks(dialog.deviceEdit(), "hw:2,0");
+    QTest::keyClicks(dialog.deviceEdit(), "hw:");
+    QCOMPARE(dialog.Choice(), std::nullopt);
+    QVERIFY(!OkEnabled(dialog));
+    QTest::keyClicks(dialog.deviceEdit(), "2,0");
     QCOMPARE(dialog.Choice(), PortChoice::Midi("hw:2,0", 12));
     dialog.deviceEdit()->clear();
     QTest::keyClicks(dialog.deviceEdit(), "/dev/ttyUSB0");
@@ -158,6 +162,40 @@ class PortChooserTest : public QObject {
     QCOMPARE(preselected[2], PortChoice::Virtual());
   }
 
+  // A MIDI line has one rate; a line that cannot be made is asked for again.
+  void aMidiLineKeepsItsRateAndOneThatCannotBeMadeIsAskedForAgain() {
+    std::vector<PortChoice> answers = {PortChoice::Midi("jack:gone", 2),
+                                       PortChoice::Midi("jack:s9link-sim", 3)};
+    int asked = 0;
+    s9gui::ChoosablePort port(
+        [&](const std::optional<PortChoice>&) {
+          ++asked;
+          const PortChoice answer = answers.front();
+          answers.erase(answers.begin());
+          return std::optional<PortChoice>(answer);
+        },
+        s9gui::VirtualLine::kInstant);
+    FakeMidiLine line;
+    port.SetMidiOpener([&](const QString& name) {
+      if (name == "jack:gone") {
+        throw s9::PortError("There is no JACK client gone.");
+      }
+      return line.Opener()(name);
+    });
+
+    QVERIFY_THROWS_EXCEPTION(s9::PortError, port.Open());
+    QCOMPARE(port.Choice(), std::nullopt);
+    port.Open();
+    QCOMPARE(asked, 2);
+    QCOMPARE(port.Choice(), PortChoice::Midi("jack:s9link-sim", 3));
+    QVERIFY(port.IsOpen());
+    QCOMPARE(port.Baud(), 31250);
+    QVERIFY(!port.Configure({9600, false, true}));
+    QVERIFY(port.Configure({31250, false, true}));
+    QCOMPARE(port.Baud(), 31250);
+    QCOMPARE(line.opened, QStringList{"jack:s9link-sim"});
+  }
+
   void aStoredChoiceIsUsedOnlyWhileItsDeviceExists_data() {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<int>("channel");
@@ -175,6 +213,7 @@ class PortChooserTest : public QObject {
                                << std::optional(PortChoice::Midi("jack:s9link-sim", 9));
     QTest::newRow("MIDI line, channel out of range")
         << "hw:1,0,0" << 17 << std::optional(PortChoice::Midi("hw:1,0,0", 1));
+    QTest::newRow("MIDI prefix alone") << "jack:" << 1 << std::optional<PortChoice>();
   }
 
   void aStoredChoiceIsUsedOnlyWhileItsDeviceExists() {
