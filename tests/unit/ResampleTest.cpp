@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace s9 {
 namespace {
@@ -162,6 +163,24 @@ TEST(Resample, LeftJustifiedIntegersKeepTheirScale) {
   for (std::size_t k = 0; k < out.size(); ++k) {
     ASSERT_NEAR(out[k], expected[k], 0.5) << k;
   }
+}
+
+// A long conversion lets the window run between blocks and stops when asked;
+// when let run to its end it gives the frames of the plain call.
+TEST(Resample, LongConversionRunsTheWindowBetweenBlocksAndStopsWhenAsked) {
+  const std::vector<double> tone = Tone(1000.0, 96000, 96000, 0.5);
+  int calls = 0;
+  const std::optional<std::vector<double>> whole = s9::Resample(tone, 96000, 48000, [&] {
+    ++calls;
+    return true;
+  });
+  ASSERT_TRUE(whole.has_value());
+  EXPECT_EQ(*whole, s9::Resample(std::span<const double>(tone), 96000, 48000));
+  EXPECT_GE(calls, 5);
+
+  int left = 2;
+  EXPECT_FALSE(s9::Resample(tone, 96000, 48000, [&] { return --left > 0; }).has_value());
+  EXPECT_EQ(left, 0);
 }
 
 TEST(StreamResampler, GivesTheWholeBufferFramesInAnyPieces) {

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -181,7 +182,14 @@ bool PrepareSample(ImportedSample& sample, std::span<const uint8_t> fileBuffer,
   }
 
   if (resample) {
-    std::vector<double> converted = Resample(mono, fromRate, toRate);
+    // Ten minutes at 96 kHz take a few seconds to convert: the window keeps
+    // running between blocks, and the user's stop ends the conversion.
+    std::optional<std::vector<double>> result =
+        Resample(mono, fromRate, toRate, [&] { return !Stopped(fe, userAbort); });
+    if (!result) {
+      return false;
+    }
+    std::vector<double> converted = std::move(*result);
     mono.clear();
     mono.shrink_to_fit();
     if (converted.empty()) {

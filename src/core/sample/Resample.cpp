@@ -67,9 +67,12 @@ T ToFrame(double value) {
 }
 
 // The conversion behind every Resample overload: input a block at a time
-// as doubles, output cut or padded to the exact length.
+// as doubles, output cut or padded to the exact length. `between`, when given,
+// runs after each block of input; false from it ends the conversion early and
+// the result is then incomplete (the caller drops it).
 template <typename T>
-std::vector<T> ResampleAll(std::span<const T> frames, uint32_t fromRate, uint32_t toRate) {
+std::vector<T> ResampleAll(std::span<const T> frames, uint32_t fromRate, uint32_t toRate,
+                           const std::function<bool()>* between = nullptr) {
   CheckRates(fromRate, toRate);
   if (fromRate == toRate) {
     return std::vector<T>(frames.begin(), frames.end());
@@ -92,6 +95,9 @@ std::vector<T> ResampleAll(std::span<const T> frames, uint32_t fromRate, uint32_
                      [](T v) { return static_cast<double>(v); });
       inPos += blockFrames;
       blockPos = 0;
+      if (between != nullptr && inPos > blockFrames && !(*between)()) {
+        return result;
+      }
     }
     const bool ended = blockPos == blockFrames;
     const std::size_t room = std::min(kBlockFrames, length - outPos);
@@ -128,6 +134,20 @@ std::size_t ResampledLength(std::size_t frames, uint32_t fromRate, uint32_t toRa
 
 std::vector<double> Resample(std::span<const double> frames, uint32_t fromRate, uint32_t toRate) {
   return ResampleAll(frames, fromRate, toRate);
+}
+
+std::optional<std::vector<double>> Resample(std::span<const double> frames, uint32_t fromRate,
+                                            uint32_t toRate, const std::function<bool()>& between) {
+  bool stopped = false;
+  const std::function<bool()> watch = [&] {
+    stopped = !between();
+    return !stopped;
+  };
+  std::vector<double> result = ResampleAll(frames, fromRate, toRate, &watch);
+  if (stopped) {
+    return std::nullopt;
+  }
+  return result;
 }
 
 std::vector<int32_t> Resample(std::span<const int32_t> frames, uint32_t fromRate, uint32_t toRate) {

@@ -20,7 +20,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -51,6 +53,12 @@ std::size_t ResampledLength(std::size_t frames, uint32_t fromRate, uint32_t toRa
 // shifted left by 8 comes out shifted left by 8, its low bits then carrying
 // the finer result).
 std::vector<double> Resample(std::span<const double> frames, uint32_t fromRate, uint32_t toRate);
+// The same for a long sound converted while a window waits: `between` runs
+// after every block of input (it lets the window's events run and looks for
+// the user's stop); when it returns false the conversion ends and nothing is
+// returned.
+std::optional<std::vector<double>> Resample(std::span<const double> frames, uint32_t fromRate,
+                                            uint32_t toRate, const std::function<bool()>& between);
 std::vector<int32_t> Resample(std::span<const int32_t> frames, uint32_t fromRate, uint32_t toRate);
 std::vector<int16_t> Resample(std::span<const int16_t> frames, uint32_t fromRate, uint32_t toRate);
 
