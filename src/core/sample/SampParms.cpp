@@ -6,6 +6,7 @@
 
 #include "core/codec/FieldIo.h"
 #include "core/link/Frontend.h"
+#include "core/sample/DumpHeader.h"
 
 namespace s9 {
 
@@ -97,10 +98,6 @@ void VisitRecord(Rec& rec, const Io& io) {
   io(71, rec.loopingMode);
 }
 
-// Dump header bytes used when receiving.
-constexpr std::size_t kDumpBitsPerWord = 5;
-constexpr std::size_t kDumpPeriod = 6;
-
 }  // namespace
 
 void SampParmsFromArray(ConstSampleHeaderMessage msg, SampParms& rec) {
@@ -122,8 +119,8 @@ void SampParmsToArray(SampParms& rec, int sampleNumber, SampleHeaderMessage msg)
 }
 
 void DumpHeaderToSampParms(std::span<const uint8_t, kDumpHeaderLength> dumpHeader, SampParms& rec) {
-  rec.bitsPerWord = dumpHeader[kDumpBitsPerWord];
-  rec.period = Decode21(dumpHeader.data() + kDumpPeriod);
+  rec.bitsPerWord = dumpHeader[dumpheader::kBits];
+  rec.period = Decode21(dumpHeader.data() + dumpheader::kPeriod);
 }
 
 void SampParmsToBytes(const SampParms& rec, std::span<uint8_t, kSampParmsSize> out) {

@@ -13,6 +13,7 @@
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
 #include "core/sample/Conversion.h"
+#include "core/sample/DumpHeader.h"
 #include "core/sample/Import.h"
 #include "core/sample/PrepareSample.h"
 
@@ -358,15 +359,18 @@ void SampParmsToDumpHeader(Machine& machine, int number, const SampParms& parms)
   h.fill(0);
   h[0] = BEX;
   h[1] = kNonRealTime;
-  h[2] = 0x01;
-  h[3] = number & 0x7F;
-  h[4] = (number >> 7) & 0x7F;
-  h[5] = parms.bitsPerWord & 0x7F;
-  Encode21(parms.period, &h[6]);
-  Encode21(parms.length, &h[9]);
-  Encode21(parms.loopLength > parms.end ? 0 : parms.end - parms.loopLength, &h[12]);
-  Encode21(parms.end, &h[15]);
-  h[18] = parms.loopingMode == kLoopAlternating ? 1 : 0;
+  h[dumpheader::kKind] = dumpheader::kKindDumpHeader;
+  h[dumpheader::kNumber] = number & 0x7F;
+  h[dumpheader::kNumber + 1] = (number >> 7) & 0x7F;
+  h[dumpheader::kBits] = parms.bitsPerWord & 0x7F;
+  Encode21(parms.period, &h[dumpheader::kPeriod]);
+  Encode21(parms.length, &h[dumpheader::kLength]);
+  Encode21(parms.loopLength > parms.end ? 0 : parms.end - parms.loopLength,
+           &h[dumpheader::kLoopStart]);
+  Encode21(parms.end, &h[dumpheader::kLoopEnd]);
+  h[dumpheader::kLoopType] = parms.loopingMode == kLoopAlternating
+                                 ? dumpheader::kLoopTypeAlternating
+                                 : dumpheader::kLoopTypeForward;
 }
 
 int WaitHandshake(Machine& machine, int block) {

@@ -7,26 +7,11 @@
 #include <utility>
 
 #include "core/codec/S9utils.h"
+#include "core/sample/DumpHeader.h"
 
 namespace s9 {
 
 namespace {
-
-// Sample-dump message kinds (byte 2 after F0 7E).
-constexpr uint8_t kDumpRequestKind = 0x00;
-constexpr uint8_t kDumpHeaderKind = 0x01;
-
-// Dump header offsets.
-namespace dumpoff {
-constexpr std::size_t kNumber = 3;  // two 7-bit groups
-constexpr std::size_t kBits = 5;
-constexpr std::size_t kPeriod = 6;  // 21-bit groups from here on
-constexpr std::size_t kLength = 9;
-constexpr std::size_t kLoopStart = 12;
-constexpr std::size_t kLoopEnd = 15;
-constexpr std::size_t kLoopType = 18;
-}  // namespace dumpoff
-constexpr uint8_t kLoopTypeAlternating = 1;
 
 // Bytes a kRealtimeBytes fault adds, as a MIDI merge box or interface would.
 constexpr uint8_t kTimingClock = 0xF8;
@@ -532,7 +517,8 @@ void VirtualSampler::StartMessage() {
 }
 
 bool VirtualSampler::FixedLengthReached() const {
-  return msg_.size() == kDumpHeaderLength && msg_[1] == kNonRealTime && msg_[2] == kDumpHeaderKind;
+  return msg_.size() == kDumpHeaderLength && msg_[1] == kNonRealTime &&
+         msg_[dumpheader::kKind] == dumpheader::kKindDumpHeader;
 }
 
 void VirtualSampler::FinishMessage() {
@@ -584,10 +570,12 @@ void VirtualSampler::HandleMessage(const std::vector<uint8_t>& msg) {
   }
   if (msg.size() == kHandshakeLength && msg[3] == EEX) {
     HandleHandshake(msg[2]);
-  } else if (msg.size() == kDumpRequestLength && msg[2] == kDumpRequestKind && msg[5] == EEX) {
+  } else if (msg.size() == kDumpRequestLength &&
+             msg[dumpheader::kKind] == dumpheader::kKindDumpRequest && msg[5] == EEX) {
     // The computer sends the number's low 8 bits, then bits 8 to 15.
     HandleDumpRequest(msg[3] | (msg[4] << 8));
-  } else if (msg.size() == kDumpHeaderLength && msg[2] == kDumpHeaderKind) {
+  } else if (msg.size() == kDumpHeaderLength &&
+             msg[dumpheader::kKind] == dumpheader::kKindDumpHeader) {
     HandleDumpHeader(msg);
   }
 }
@@ -731,15 +719,16 @@ std::vector<uint8_t> BuildDumpHeader(int number, const SampParms& p) {
   std::vector<uint8_t> h(kDumpHeaderLength, 0);
   h[0] = BEX;
   h[1] = kNonRealTime;
-  h[2] = kDumpHeaderKind;
-  h[dumpoff::kNumber] = number & 0x7F;
-  h[dumpoff::kNumber + 1] = (number >> 7) & 0x7F;
-  h[dumpoff::kBits] = static_cast<uint8_t>(EffectiveBits(p.bitsPerWord));
-  Encode21(p.period, &h[dumpoff::kPeriod]);
-  Encode21(p.length, &h[dumpoff::kLength]);
-  Encode21(p.loopLength > p.end ? 0 : p.end - p.loopLength, &h[dumpoff::kLoopStart]);
-  Encode21(p.end, &h[dumpoff::kLoopEnd]);
-  h[dumpoff::kLoopType] = p.loopingMode == kLoopAlternating ? kLoopTypeAlternating : 0;
+  h[dumpheader::kKind] = dumpheader::kKindDumpHeader;
+  h[dumpheader::kNumber] = number & 0x7F;
+  h[dumpheader::kNumber + 1] = (number >> 7) & 0x7F;
+  h[dumpheader::kBits] = static_cast<uint8_t>(EffectiveBits(p.bitsPerWord));
+  Encode21(p.period, &h[dumpheader::kPeriod]);
+  Encode21(p.length, &h[dumpheader::kLength]);
+  Encode21(p.loopLength > p.end ? 0 : p.end - p.loopLength, &h[dumpheader::kLoopStart]);
+  Encode21(p.end, &h[dumpheader::kLoopEnd]);
+  h[dumpheader::kLoopType] = p.loopingMode == kLoopAlternating ? dumpheader::kLoopTypeAlternating
+                                                               : dumpheader::kLoopTypeForward;
   return h;
 }
 
@@ -837,8 +826,8 @@ void VirtualSampler::HandleDumpHeader(const std::vector<uint8_t>& msg) {
   if (Fire(FaultKind::kNoAck, kFaultDumpHeader)) {
     return;
   }
-  const int requested = msg[dumpoff::kNumber] | (msg[dumpoff::kNumber + 1] << 7);
-  const uint16_t bits = msg[dumpoff::kBits];
+  const int requested = msg[dumpheader::kNumber] | (msg[dumpheader::kNumber + 1] << 7);
+  const uint16_t bits = msg[dumpheader::kBits];
   const int number = samples_.contains(requested) ? requested : NextFreeSampleNumber();
   if (bits < 1 || bits > kMaxBits || number < 0 || Fire(FaultKind::kNakDumpHeader, 0)) {
     SendHandshake(NAK);
@@ -847,11 +836,11 @@ void VirtualSampler::HandleDumpHeader(const std::vector<uint8_t>& msg) {
   DumpIn d;
   d.number = number;
   d.bits = bits;
-  d.period = Decode21(&msg[dumpoff::kPeriod]);
-  d.length = Decode21(&msg[dumpoff::kLength]);
-  d.loopStart = Decode21(&msg[dumpoff::kLoopStart]);
-  d.loopEnd = Decode21(&msg[dumpoff::kLoopEnd]);
-  d.loopType = msg[dumpoff::kLoopType];
+  d.period = Decode21(&msg[dumpheader::kPeriod]);
+  d.length = Decode21(&msg[dumpheader::kLength]);
+  d.loopStart = Decode21(&msg[dumpheader::kLoopStart]);
+  d.loopEnd = Decode21(&msg[dumpheader::kLoopEnd]);
+  d.loopType = msg[dumpheader::kLoopType];
   dumpIn_ = std::move(d);
   SendHandshake(ACK);
 }
@@ -909,9 +898,9 @@ void VirtualSampler::HandleDumpEnd() {
   p.loopLength = loopInside && d.loopStart <= d.loopEnd ? d.loopEnd - d.loopStart : 0;
   // The dump header tells an alternating loop from the rest; a loop of no
   // length is a one-shot sample.
-  p.loopingMode = d.loopType == kLoopTypeAlternating ? kLoopAlternating
-                  : p.loopLength > 0                 ? kLoopLooping
-                                                     : kLoopOneShot;
+  p.loopingMode = d.loopType == dumpheader::kLoopTypeAlternating ? kLoopAlternating
+                  : p.loopLength > 0                             ? kLoopLooping
+                                                                 : kLoopOneShot;
   samples_[d.number] = Sample{p, std::move(d.words)};
 }
 
