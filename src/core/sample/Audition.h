@@ -19,7 +19,8 @@
 #include <cstdint>
 #include <span>
 
-#include "core/sample/SampParmsEditor.h"
+#include "core/sample/SampParms.h"
+#include "core/sample/SamplePoints.h"
 
 namespace s9 {
 

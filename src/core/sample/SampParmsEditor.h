@@ -22,6 +22,7 @@
 
 #include "core/link/Machine.h"
 #include "core/sample/SampParms.h"
+#include "core/sample/SamplePoints.h"
 
 namespace s9 {
 
@@ -29,35 +30,6 @@ class Frontend;
 
 // Where the working record came from.
 enum class SampParmsMode { kNothing = 0, kAkiFile = 1, kMachine = 2 };
-
-// The three points of a sample, in words. The loop point is end - loopLength:
-// the loop plays from it up to the end point.
-enum class Marker { kStart, kEnd, kLoop };
-
-struct SamplePositions {
-  int64_t start = 0;
-  int64_t end = 0;
-  int64_t loop = 0;
-
-  int64_t Of(Marker marker) const;
-  bool operator==(const SamplePositions&) const = default;
-};
-
-// Moves one point to `value` and drags the others along so that the loop point
-// never lies before the start point and the end point never before either:
-// start pushes end and loop up; end pulls start and loop down; loop pulls the
-// start down and pushes the end up.
-SamplePositions MovePosition(SamplePositions positions, Marker marker, int64_t value);
-
-// The sample period in whole nanoseconds, 10^9 / frequency truncated; 0 for a
-// frequency of 0, which has no period.
-uint32_t PeriodFromFrequency(uint16_t frequency);
-// How long `words` words last at that period, in milliseconds: period * words
-// / 10^6, exact in 64 bits, in its shortest decimal form rounded to 15
-// significant digits ("60000", "0.03125"). A period of 0 (a sample rate of 0)
-// gives kNoTimeText: there is no time to show.
-std::string TimeText(uint32_t period, int64_t words);
-constexpr std::string_view kNoTimeText = "n/a";
 
 // What the editor's controls hold. Texts are as typed (8-bit characters);
 // `loopingMode` is 'O', 'L', 'A', or 0 when the record's mode is none of them.

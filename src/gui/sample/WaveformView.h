@@ -18,7 +18,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/sample/SampParmsEditor.h"
+#include "core/sample/SamplePoints.h"
 #include "core/sample/Waveform.h"
 
 namespace s9gui {
