@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <span>
 #include <string>
 #include <system_error>
 
@@ -22,58 +23,6 @@ constexpr int kProgressEveryShort = 8;
 constexpr int kProgressEveryLong = 32;
 
 }  // namespace
-
-WordLayout LayoutForBits(int bitsPerWord) {
-  WordLayout layout;
-  layout.bits = bitsPerWord;
-  layout.rawBytes = (bitsPerWord + 6) / 7;
-  layout.fileBytes = (bitsPerWord + 7) / 8;
-  layout.wordsPerPacket = layout.Fits() ? static_cast<int>(kPacketDataBytes) / layout.rawBytes : 0;
-  return layout;
-}
-
-WordLayout WavLayoutForBits(int bitsPerWord, bool sixteenBits) {
-  WordLayout layout = LayoutForBits(bitsPerWord);
-  if (sixteenBits && bitsPerWord > 0 && bitsPerWord <= 16) {
-    layout.fileBytes = 2;
-  }
-  return layout;
-}
-
-uint64_t UnpackWord(const uint8_t* raw, const WordLayout& layout) {
-  // Seven bits to a byte, most significant first and left-aligned: the last
-  // byte holds the lowest bits in its upper part. Bits that would land beyond
-  // a 64-bit word (widths no sampler sends) are dropped.
-  uint64_t word = 0;
-  for (int j = 1; j <= layout.rawBytes; ++j) {
-    const int shift = layout.bits - 7 * j;
-    const uint64_t byte = raw[j - 1];
-    if (shift >= 0) {
-      word |= shift < 64 ? byte << shift : 0;
-    } else {
-      word |= -shift < 64 ? byte >> -shift : 0;
-    }
-  }
-  return word;
-}
-
-void FileWord(uint64_t word, const WordLayout& layout, bool wav, uint8_t* out) {
-  const int b = layout.bits;
-  // Offset binary: 2^(b-1) stands for silence. An 8-bit WAV file keeps it:
-  // that is how WAV stores 8-bit samples.
-  uint64_t value = word;
-  if ((!wav || layout.fileBytes > 1) && b <= 64) {
-    value = word - (uint64_t{1} << (b - 1));
-  }
-  if (wav) {
-    // WAV left-aligns words in their bytes.
-    const int shift = 8 * layout.fileBytes - b;
-    value = shift > 0 && shift < 64 ? value << shift : value;
-  }
-  for (int i = 0; i < layout.fileBytes; ++i) {
-    out[i] = i < 8 ? static_cast<uint8_t>(value >> (8 * i)) : 0;
-  }
-}
 
 int RequestDumpHeader(Machine& machine, int index) {
   if (!machine.SendDumpRequest(index, true)) {
@@ -126,12 +75,11 @@ int get_comm_samp_data(Machine& machine, uint8_t* out, const WordLayout& layout,
   }
 }
 
-int get_samp_data(Machine& machine, const SampParms& rec, OutputFile& file, bool wav,
-                  bool sixteenBits) {
+int get_samp_data(Machine& machine, const SampParms& rec, SampleSink& sink) {
   Frontend& fe = machine.frontend();
   try {
-    const WordLayout layout =
-        wav ? WavLayoutForBits(rec.bitsPerWord, sixteenBits) : LayoutForBits(rec.bitsPerWord);
+    const WordLayout& layout = sink.Layout();
+    const bool wav = sink.WavWords();
     if (!layout.Fits()) {
       fe.LogLine("can't fit expected samples into 120 byte packets: " +
                  std::to_string(layout.rawBytes));
@@ -172,7 +120,7 @@ int get_samp_data(Machine& machine, const SampParms& rec, OutputFile& file, bool
       // The last packet is padded; its surplus words are not part of the sample.
       const uint64_t surplus = received > expected ? received - expected : 0;
       const std::size_t bytes = static_cast<std::size_t>((w - surplus) * t);
-      if (!file.Write(packet.data(), bytes)) {
+      if (!sink.Put(std::span(packet).first(bytes))) {
         fe.LogLine("error writing sample data to file! (block=" + std::to_string(block) + ")");
         return -1;
       }
@@ -189,7 +137,7 @@ int get_samp_data(Machine& machine, const SampParms& rec, OutputFile& file, bool
     }
     if (wav && written % 2 != 0) {
       const uint8_t pad = 0;
-      if (!file.Write(&pad, 1)) {
+      if (!sink.Put(std::span(&pad, 1))) {
         fe.LogLine("error writing padding-byte to file!");
         return -1;
       }
@@ -201,6 +149,33 @@ int get_samp_data(Machine& machine, const SampParms& rec, OutputFile& file, bool
     fe.LogLine(e.what());
     return -1;
   }
+}
+
+namespace {
+
+// The head, every packet, the tail: each file's own writer says what its head
+// and tail are and how it stores a word.
+int ReceiveInto(Machine& machine, const SampParms& rec, SampleSink& sink) {
+  if (!sink.Begin()) {
+    return -1;
+  }
+  const int wordBytes = get_samp_data(machine, rec, sink);
+  if (wordBytes < 0) {
+    return -1;
+  }
+  return sink.Finish(wordBytes);
+}
+
+}  // namespace
+
+int GetAsAkiFile(Machine& machine, OutputFile& file, int /*index*/, const SampParms& rec) {
+  AkiFileWriter writer(file, rec, machine.frontend());
+  return ReceiveInto(machine, rec, writer);
+}
+
+int GetAsWavFile(Machine& machine, OutputFile& file, int /*index*/, const SampParms& rec) {
+  WavFileWriter writer(file, rec, machine.frontend(), machine.Write16BitWavs);
+  return ReceiveInto(machine, rec, writer);
 }
 
 int GetSample(Machine& machine, const std::filesystem::path& path, int index,

@@ -14,35 +14,11 @@
 
 #include "core/io/File.h"
 #include "core/sample/SampParms.h"
+#include "core/sample/SampleWords.h"
 
 namespace s9 {
 
 class Machine;
-
-// Word packing for a bit width b: r raw bytes per word on the wire, w words
-// per packet, t bytes per word in a file.
-struct WordLayout {
-  int bits = 0;
-  int rawBytes = 0;        // r = ceil(b / 7)
-  int wordsPerPacket = 0;  // w = 120 / r
-  int fileBytes = 0;       // t = ceil(b / 8)
-
-  // False when r does not divide the 120 data bytes of a packet (or b is 0).
-  bool Fits() const { return rawBytes > 0 && kPacketDataBytes % rawBytes == 0; }
-};
-WordLayout LayoutForBits(int bitsPerWord);
-// The layout of a WAV file's words: the word's own width, or with
-// `sixteenBits` 16-bit words for words of up to 16 bits (the word shifted left
-// by 16 - b, what other programs read without question). A wider word keeps
-// its own width: 16 bits cannot hold it.
-WordLayout WavLayoutForBits(int bitsPerWord, bool sixteenBits);
-
-// The offset-binary word of r raw bytes, as the sampler packs it.
-uint64_t UnpackWord(const uint8_t* raw, const WordLayout& layout);
-// The word as a file stores it, in t bytes, least significant first: signed and
-// right-aligned in a .aki file; in a WAV file signed (unsigned in 8-bit files)
-// and left-aligned in its bytes.
-void FileWord(uint64_t word, const WordLayout& layout, bool wav, uint8_t* out);
 
 // The whole receive of the sample with this catalog index into `path`: ".aki"
 // (in any case) writes a .aki file, anything else WAV. The sample is received
@@ -56,10 +32,15 @@ int GetSample(Machine& machine, const std::filesystem::path& path, int index,
 // Sends the dump request and receives the dump header into DumpHeaderBuffer.
 int RequestDumpHeader(Machine& machine, int index);
 
-// Receives every packet and writes the file words; returns the bytes written
-// (with a WAV pad byte), or -1. `sixteenBits`: WAV words per WavLayoutForBits.
-int get_samp_data(Machine& machine, const SampParms& rec, OutputFile& file, bool wav,
-                  bool sixteenBits = false);
+// Receives every packet into `sink` (its Begin done, its Finish not): returns
+// the bytes it took (with a WAV pad byte), or -1.
+int get_samp_data(Machine& machine, const SampParms& rec, SampleSink& sink);
+
+// The dump under way into a .aki file or a WAV file (of 16-bit words when
+// machine.Write16BitWavs): the file's head, every packet, the file's tail.
+// Returns the file size, or -1.
+int GetAsAkiFile(Machine& machine, OutputFile& file, int index, const SampParms& rec);
+int GetAsWavFile(Machine& machine, OutputFile& file, int index, const SampParms& rec);
 
 // Receives one packet and unpacks its w words into `out` (w * t bytes).
 int get_comm_samp_data(Machine& machine, uint8_t* out, const WordLayout& layout, bool wav,

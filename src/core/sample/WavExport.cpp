@@ -7,9 +7,7 @@
 #include "core/io/File.h"
 #include "core/io/FileLimits.h"
 #include "core/link/Frontend.h"
-#include "core/link/Machine.h"
 #include "core/sample/AkiFile.h"
-#include "core/sample/SampleDump.h"
 
 namespace s9 {
 
@@ -191,60 +189,75 @@ std::string WriteWavFromAki(const std::filesystem::path& aki, const std::filesys
   return WriteFileAtomically(wav, file, existing);
 }
 
-int GetAsWavFile(Machine& machine, OutputFile& file, int /*index*/, const SampParms& rec) {
-  Frontend& fe = machine.frontend();
+WavFileWriter::WavFileWriter(OutputFile& file, const SampParms& rec, Frontend& fe, bool sixteenBits)
+    : file_(file),
+      rec_(rec),
+      fe_(fe),
+      sixteenBits_(sixteenBits),
+      layout_(WavLayoutForBits(rec.bitsPerWord, sixteenBits)) {}
+
+bool WavFileWriter::Begin() {
   try {
-    const bool sixteenBits = machine.Write16BitWavs;
-    if (sixteenBits && rec.bitsPerWord > 16) {
-      fe.LogLine("words of " + std::to_string(rec.bitsPerWord) +
-                 " bits are saved at their own width: 16 bits cannot hold them");
+    if (sixteenBits_ && rec_.bitsPerWord > 16) {
+      fe_.LogLine("words of " + std::to_string(rec_.bitsPerWord) +
+                  " bits are saved at their own width: 16 bits cannot hold them");
     }
-    const WavParts parts = BuildWavParts(rec, sixteenBits);
-    const auto write = [&file](const std::vector<uint8_t>& bytes) {
-      return file.Write(bytes.data(), bytes.size());
+    parts_ = BuildWavParts(rec_, sixteenBits_);
+    if (!file_.Write(parts_.header.data(), parts_.header.size())) {
+      fe_.LogLine("error writing wave-header structure!");
+      return false;
+    }
+    return true;
+  } catch (const std::exception& e) {
+    fe_.LogLine("exception thrown in GetAsWavFile()!");
+    fe_.LogLine(e.what());
+    return false;
+  }
+}
+
+bool WavFileWriter::Put(std::span<const uint8_t> bytes) {
+  return file_.Write(bytes.data(), bytes.size());
+}
+
+int WavFileWriter::Finish(int wordBytes) {
+  try {
+    const auto write = [this](const std::vector<uint8_t>& bytes) {
+      return file_.Write(bytes.data(), bytes.size());
     };
-    if (!write(parts.header)) {
-      fe.LogLine("error writing wave-header structure!");
-      return -1;
-    }
-    const int count = get_samp_data(machine, rec, file, true, sixteenBits);
-    if (count < 0) {
-      return -1;
-    }
     // A dump that ended early cannot make a valid file: the sizes would lie.
-    const uint32_t expected = (parts.dataSize + 1) / 2 * 2;
-    if (static_cast<uint32_t>(count) != expected) {
-      fe.LogLine("expected " + std::to_string(expected) + " data bytes, got " +
-                 std::to_string(count));
+    const uint32_t expected = (parts_.dataSize + 1) / 2 * 2;
+    if (static_cast<uint32_t>(wordBytes) != expected) {
+      fe_.LogLine("expected " + std::to_string(expected) + " data bytes, got " +
+                  std::to_string(wordBytes));
       return -1;
     }
-    if (!write(parts.cue)) {
-      fe.LogLine("error writing cue-points structure!");
+    if (!write(parts_.cue)) {
+      fe_.LogLine("error writing cue-points structure!");
       return -1;
     }
-    if (!write(parts.samplerHead)) {
-      fe.LogLine("error writing sample-info structure!");
+    if (!write(parts_.samplerHead)) {
+      fe_.LogLine("error writing sample-info structure!");
       return -1;
     }
-    if (!parts.loop.empty() && !write(parts.loop)) {
-      fe.LogLine("error writing sample-loop structure!");
+    if (!parts_.loop.empty() && !write(parts_.loop)) {
+      fe_.LogLine("error writing sample-loop structure!");
       return -1;
     }
-    if (!write(parts.s9Block)) {
-      fe.LogLine("error writing sample-data structure!");
+    if (!write(parts_.s9Block)) {
+      fe_.LogLine("error writing sample-data structure!");
       return -1;
     }
     uint8_t riffSize[4];
-    PutLE32(parts.fileSize - 8, riffSize);
-    if (!file.Seek(4) || !file.Write(riffSize, 4)) {
-      fe.LogLine("error writing file-size!");
+    PutLE32(parts_.fileSize - 8, riffSize);
+    if (!file_.Seek(4) || !file_.Write(riffSize, 4)) {
+      fe_.LogLine("error writing file-size!");
       return -1;
     }
-    fe.LogLine("WAVE file-size (in bytes): " + std::to_string(parts.fileSize));
-    return static_cast<int>(parts.fileSize);
+    fe_.LogLine("WAVE file-size (in bytes): " + std::to_string(parts_.fileSize));
+    return static_cast<int>(parts_.fileSize);
   } catch (const std::exception& e) {
-    fe.LogLine("exception thrown in GetAsWavFile()!");
-    fe.LogLine(e.what());
+    fe_.LogLine("exception thrown in GetAsWavFile()!");
+    fe_.LogLine(e.what());
     return -1;
   }
 }

@@ -4,7 +4,7 @@
 // crossfade and reverse flags and the loudness offset.
 //
 // Other programs do not all read 12 bits in 2-byte words (sox refuses them),
-// so on request (Machine::Write16BitWavs) the words are written as 16-bit
+// so on request (the option Write16BitWavs) the words are written as 16-bit
 // samples instead: each word shifted left by 16 - bitsPerWord, bits per sample
 // 16, the same cue points and loop, and the short S900/S950 block, which also
 // names the sampler's width (kS9BlockWordBits) for the way back. Its sampler
@@ -24,11 +24,12 @@
 #include "core/io/File.h"
 
 #include "core/sample/SampParms.h"
+#include "core/sample/SampleWords.h"
 #include "core/sample/WavFormat.h"
 
 namespace s9 {
 
-class Machine;
+class Frontend;
 class OutputFile;
 
 // The RIFF header, the plain `fmt ` chunk and the `data` chunk's header: 44 bytes.
@@ -65,8 +66,28 @@ std::vector<uint8_t> WavFromAki(std::span<const uint8_t> aki, bool sixteenBits);
 std::string WriteWavFromAki(const std::filesystem::path& aki, const std::filesystem::path& wav,
                             bool sixteenBits, ExistingFile existing);
 
-// Writes a complete WAV file for the dump under way, of 16-bit words when
-// machine.Write16BitWavs. Returns the file size, or -1.
-int GetAsWavFile(Machine& machine, OutputFile& file, int index, const SampParms& rec);
+// Writes a WAV file from the words a receive puts: the RIFF, fmt and data
+// headers first, each word as it arrives, then the cue points, the sampler
+// chunk and the S900/S950 block, and last the RIFF size. A dump that ended
+// early makes no file: its sizes would lie. `sixteenBits`: 16-bit words for
+// other programs (wider words keep their own width).
+class WavFileWriter : public SampleSink {
+ public:
+  WavFileWriter(OutputFile& file, const SampParms& rec, Frontend& fe, bool sixteenBits);
+
+  const WordLayout& Layout() const override { return layout_; }
+  bool WavWords() const override { return true; }
+  bool Begin() override;
+  bool Put(std::span<const uint8_t> bytes) override;
+  int Finish(int wordBytes) override;
+
+ private:
+  OutputFile& file_;
+  const SampParms& rec_;
+  Frontend& fe_;
+  bool sixteenBits_;
+  WordLayout layout_;
+  WavParts parts_;
+};
 
 }  // namespace s9
