@@ -43,13 +43,17 @@ constexpr PointOption kPointOptions[] = {
     {"--loop", &SamplePositions::loop},
 };
 
-struct ModeOption {
-  std::string_view value;
-  char mode;
-};
-
-constexpr ModeOption kModes[] = {
-    {"one-shot", kLoopOneShot}, {"looping", kLoopLooping}, {"alternating", kLoopAlternating}};
+// The words --mode takes, as its refusal names them: "a, b or c".
+std::string ModeWords() {
+  std::string words;
+  for (std::size_t i = 0; i < std::size(kLoopModes); ++i) {
+    if (i > 0) {
+      words += i + 1 == std::size(kLoopModes) ? " or " : ", ";
+    }
+    words += kLoopModes[i].cliWord;
+  }
+  return words;
+}
 
 struct Request {
   std::string target;  // a sample name, or a .aki file
@@ -136,13 +140,13 @@ std::optional<Request> ParseRequest(std::span<const std::string> args, std::stri
       }
       request.points.emplace_back(point->point, *words);
     } else {
-      const auto mode = std::find_if(std::begin(kModes), std::end(kModes),
-                                     [&](const ModeOption& m) { return m.value == *value; });
-      if (mode == std::end(kModes)) {
-        problem = "--mode takes one-shot, looping or alternating, not \"" + *value + "\"";
+      const auto mode = std::find_if(std::begin(kLoopModes), std::end(kLoopModes),
+                                     [&](const LoopMode& m) { return m.cliWord == *value; });
+      if (mode == std::end(kLoopModes)) {
+        problem = "--mode takes " + ModeWords() + ", not \"" + *value + "\"";
         return std::nullopt;
       }
-      request.mode = mode->mode;
+      request.mode = mode->byte;
     }
   }
   if (words.size() != 1) {

@@ -6,6 +6,8 @@
 #include <array>
 #include <functional>
 #include <numeric>
+#include <string>
+#include <vector>
 
 #include "core/codec/LittleEndian.h"
 #include "core/sample/AkiFile.h"
@@ -132,6 +134,35 @@ TEST(SampParmsFields, EachBadFieldIsRefusedWithItsMessageAndFocusAndTheRecordSta
     EXPECT_EQ(error->field, k.field) << k.what;
     EXPECT_EQ(error->message, k.message) << k.what;
     EXPECT_EQ(c.rec, before) << k.what;
+  }
+}
+
+// Every replay mode of the table is shown, printed and kept by a check as its
+// own row says; a byte that is no mode shows no mode, prints "unknown" and is
+// sent back as one-shot.
+TEST(SampParmsFields, EachLoopModeRoundTripsThroughTheFieldsAndThePrintout) {
+  struct Case {
+    char byte;
+    char shown;
+    std::string printed;
+    char kept;
+  };
+  std::vector<Case> cases;
+  for (const LoopMode& mode : kLoopModes) {
+    EXPECT_EQ(FindLoopMode(mode.byte), &mode);
+    cases.push_back({mode.byte, mode.byte, "looping mode: " + std::string(mode.text), mode.byte});
+  }
+  cases.push_back({'X', 0, "looping mode: unknown", kLoopOneShot});
+  for (const Case& k : cases) {
+    Checked c;
+    c.rec.loopingMode = k.byte;
+    c.fields = SampParmsToFields(c.rec);
+    EXPECT_EQ(c.fields.loopingMode, k.shown) << k.byte;
+    RecordingFrontend printout;
+    PrintSampParms(c.rec, /*extended=*/true, printout);
+    EXPECT_TRUE(test::Logged(printout.lines, k.printed)) << k.byte;
+    ASSERT_FALSE(CheckSampParmsFields(c.fields, c.rec)) << k.byte;
+    EXPECT_EQ(c.rec.loopingMode, k.kept) << k.byte;
   }
 }
 

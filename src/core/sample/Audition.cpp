@@ -11,13 +11,12 @@ AuditionRenderer::AuditionRenderer(std::span<const int16_t> words, const Auditio
   start_ = std::clamp<int64_t>(params.positions.start, 0, end_);
   loop_ = std::clamp<int64_t>(params.positions.loop, start_, end_);
   const int64_t loopWords = end_ - loop_;
-  mode_ = params.loopingMode;
-  if ((mode_ == kLoopLooping || mode_ == kLoopAlternating) && loopWords < 1) {
-    mode_ = kLoopOneShot;
-  } else if (mode_ == kLoopAlternating && loopWords == 1) {
-    mode_ = kLoopLooping;  // one word back and forth is that word repeated
-  } else if (mode_ != kLoopLooping && mode_ != kLoopAlternating) {
-    mode_ = kLoopOneShot;
+  const LoopMode* mode = FindLoopMode(params.loopingMode);
+  play_ = mode != nullptr ? mode->play : LoopPlay::kOnce;
+  if (play_ != LoopPlay::kOnce && loopWords < 1) {
+    play_ = LoopPlay::kOnce;
+  } else if (play_ == LoopPlay::kBackAndForth && loopWords == 1) {
+    play_ = LoopPlay::kForward;  // one word back and forth is that word repeated
   }
   reversed_ = params.reversed;
   position_ = start_;
@@ -32,9 +31,9 @@ int16_t AuditionRenderer::WordAt(int64_t position) const {
 bool AuditionRenderer::Advance() {
   position_ += direction_;
   if (direction_ > 0 && position_ >= end_) {
-    if (mode_ == kLoopLooping) {
+    if (play_ == LoopPlay::kForward) {
       position_ = loop_;
-    } else if (mode_ == kLoopAlternating) {
+    } else if (play_ == LoopPlay::kBackAndForth) {
       direction_ = -1;
       position_ = end_ - 2;
     } else {

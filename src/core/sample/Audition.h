@@ -26,7 +26,7 @@ namespace s9 {
 
 struct AuditionParams {
   SamplePositions positions;
-  char loopingMode = kLoopOneShot;  // 'L' loops, 'A' alternates, anything else plays once
+  char loopingMode = kLoopOneShot;  // played as its row of kLoopModes; no mode plays once
   bool reversed = false;
 };
 
@@ -57,7 +57,7 @@ class AuditionRenderer : public FrameSource {
   int64_t start_ = 0;
   int64_t end_ = 0;
   int64_t loop_ = 0;
-  char mode_ = kLoopOneShot;
+  LoopPlay play_ = LoopPlay::kOnce;
   bool reversed_ = false;
   int64_t position_ = 0;
   int direction_ = 1;

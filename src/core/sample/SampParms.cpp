@@ -132,19 +132,25 @@ void SampParmsFromBytes(std::span<const uint8_t, kSampParmsSize> in, SampParms& 
   VisitRecord(rec, LeFieldDecoder{in.data()});
 }
 
+const LoopMode* FindLoopMode(char byte) {
+  for (const LoopMode& mode : kLoopModes) {
+    if (mode.byte == byte) {
+      return &mode;
+    }
+  }
+  return nullptr;
+}
+
+bool PlaysLoop(char byte) {
+  const LoopMode* mode = FindLoopMode(byte);
+  return mode != nullptr && mode->play != LoopPlay::kOnce;
+}
+
 namespace {
 
-const char* LoopingModeText(char mode) {
-  switch (mode) {
-    case kLoopOneShot:
-      return "one-shot";
-    case kLoopLooping:
-      return "looping";
-    case kLoopAlternating:
-      return "alternating";
-    default:
-      return "unknown";
-  }
+std::string LoopingModeText(char byte) {
+  const LoopMode* mode = FindLoopMode(byte);
+  return std::string(mode != nullptr ? mode->text : "unknown");
 }
 
 }  // namespace
@@ -165,7 +171,7 @@ void PrintSampParms(const SampParms& rec, bool extended, Frontend& frontend) {
   log("loudness offset: " + to_string(rec.loudnessOffset));
   log(std::string("velocity crossfade: ") + ((rec.flags & kFlagVelocityCrossfade) ? "on" : "off"));
   log(std::string("reverse waveform: ") + ((rec.flags & kFlagReverse) ? "yes" : "no"));
-  log(std::string("looping mode: ") + LoopingModeText(rec.loopingMode));
+  log("looping mode: " + LoopingModeText(rec.loopingMode));
   if (!extended) {
     log("bits per word: " + to_string(rec.bitsPerWord));
     return;

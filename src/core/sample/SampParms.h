@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "core/codec/S9utils.h"
 #include "core/link/Protocol.h"
@@ -23,6 +24,38 @@ constexpr std::size_t kSampParmsSize = 72;
 constexpr char kLoopOneShot = 'O';
 constexpr char kLoopLooping = 'L';
 constexpr char kLoopAlternating = 'A';
+
+// What the sampler does once a sample has played up to its end point.
+enum class LoopPlay {
+  kOnce,          // stops
+  kForward,       // jumps back to the loop point, over and over
+  kBackAndForth,  // turns at the end and at the loop point, over and over
+};
+
+// One replay mode the sampler knows: its `loopingMode` byte, its name on the
+// editor's radio button, the word `s9link-cli sample-params --mode` takes,
+// the word the record's printout shows, and how it plays. Every place that
+// shows, reads or plays a replay mode goes through this table, in this order.
+struct LoopMode {
+  char byte;
+  std::string_view label;
+  std::string_view cliWord;
+  std::string_view text;
+  LoopPlay play;
+};
+
+inline constexpr LoopMode kLoopModes[] = {
+    {kLoopOneShot, "One Shot", "one-shot", "one-shot", LoopPlay::kOnce},
+    {kLoopLooping, "Looping", "looping", "looping", LoopPlay::kForward},
+    {kLoopAlternating, "Alternating", "alternating", "alternating", LoopPlay::kBackAndForth},
+};
+
+// The row of a `loopingMode` byte; nullptr for a byte that is no mode the
+// sampler knows (a record may hold anything there).
+const LoopMode* FindLoopMode(char byte);
+// Whether the mode plays the loop (anything but once); false for a byte that
+// is no mode.
+bool PlaysLoop(char byte);
 
 // `flags` bits.
 constexpr uint8_t kFlagVelocityCrossfade = 0x01;

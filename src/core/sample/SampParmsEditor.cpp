@@ -70,9 +70,7 @@ SampParmsFields SampParmsToFields(const SampParms& rec) {
   f.positions.end = rec.end;
   // A loop length beyond the end would put the loop point before the sample.
   f.positions.loop = std::max(int64_t{rec.end} - int64_t{rec.loopLength}, int64_t{rec.start});
-  const char mode = rec.loopingMode;
-  f.loopingMode =
-      mode == kLoopOneShot || mode == kLoopLooping || mode == kLoopAlternating ? mode : 0;
+  f.loopingMode = FindLoopMode(rec.loopingMode) != nullptr ? rec.loopingMode : 0;
   f.reversed = (rec.flags & kFlagReverse) != 0;
   return f;
 }
@@ -126,9 +124,8 @@ std::optional<SampParmsFieldError> CheckSampParmsFields(SampParmsFields& fields,
     return Refused(F::kStart, "Startpoint must be 0 to " + Number(p.end) + "!");
   }
   out.start = static_cast<uint32_t>(p.start);
-  const char mode = fields.loopingMode == kLoopLooping || fields.loopingMode == kLoopAlternating
-                        ? fields.loopingMode
-                        : kLoopOneShot;
+  // No mode chosen (the record's own was none the sampler knows) plays once.
+  const char mode = FindLoopMode(fields.loopingMode) != nullptr ? fields.loopingMode : kLoopOneShot;
   // The loop as the sampler gave it: its two points where the controls showed
   // them (a loop longer than the sample shows from the start point), or moved
   // together so that its length is the same; either way not before a start
@@ -138,7 +135,7 @@ std::optional<SampParmsFieldError> CheckSampParmsFields(SampParmsFields& fields,
   const bool loopAsGiven =
       ((p.end == shown.end && p.loop == shown.loop) || loopLength == int64_t{rec.loopLength}) &&
       p.loop >= p.start;
-  const bool loopModeChosen = mode != kLoopOneShot && mode != rec.loopingMode;
+  const bool loopModeChosen = PlaysLoop(mode) && mode != rec.loopingMode;
   if (!loopAsGiven || loopModeChosen) {
     // The window keeps the loop point at or after the start point; a loop
     // point given before it (the command line) is refused as well.

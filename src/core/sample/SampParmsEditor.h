@@ -32,7 +32,8 @@ class Frontend;
 enum class SampParmsMode { kNothing = 0, kAkiFile = 1, kMachine = 2 };
 
 // What the editor's controls hold. Texts are as typed (8-bit characters);
-// `loopingMode` is 'O', 'L', 'A', or 0 when the record's mode is none of them.
+// `loopingMode` is the byte of a row of kLoopModes, or 0 when the record's mode
+// is none of them.
 struct SampParmsFields {
   std::string name;
   std::string nominalPitch;

@@ -194,13 +194,15 @@ void TFormEditSampParms::CreateControls() {
 
   RadioGroupReplayMode = new QGroupBox(Text("Replay Mode"), this);
   RadioGroupReplayMode->setObjectName(QStringLiteral("RadioGroupReplayMode"));
-  RadioOneShot = Radio(RadioGroupReplayMode, "RadioOneShot", "One Shot");
-  RadioLooping = Radio(RadioGroupReplayMode, "RadioLooping", "Looping");
-  RadioAlternating = Radio(RadioGroupReplayMode, "RadioAlternating", "Alternating");
   auto* modes = new QVBoxLayout(RadioGroupReplayMode);
-  modes->addWidget(RadioOneShot);
-  modes->addWidget(RadioLooping);
-  modes->addWidget(RadioAlternating);
+  for (std::size_t i = 0; i < RadioModes.size(); ++i) {
+    // "One Shot" is the button RadioOneShot.
+    const QString label = FromBytes(s9::kLoopModes[i].label);
+    auto* radio = new QRadioButton(label, RadioGroupReplayMode);
+    radio->setObjectName(Text("Radio") + QString(label).remove(QLatin1Char(' ')));
+    modes->addWidget(radio);
+    RadioModes[i] = radio;
+  }
 
   EditNominalPitch = Edit(this, "EditNominalPitch");
   EditFinePitch = Edit(this, "EditFinePitch");
@@ -500,13 +502,10 @@ int TFormEditSampParms::ParmsToGui(s9::SampParmsMode mode) {
     EditFinePitch->setText(Text(f.finePitch.c_str()));
     EditLoudness->setText(Text(f.loudness.c_str()));
     // No radio button at all for a replay mode the editor does not know.
-    const std::pair<QRadioButton*, char> modes[] = {{RadioOneShot, s9::kLoopOneShot},
-                                                    {RadioLooping, s9::kLoopLooping},
-                                                    {RadioAlternating, s9::kLoopAlternating}};
-    for (const auto& [radio, letter] : modes) {
-      radio->setAutoExclusive(false);
-      radio->setChecked(f.loopingMode == letter);
-      radio->setAutoExclusive(true);
+    for (std::size_t i = 0; i < RadioModes.size(); ++i) {
+      RadioModes[i]->setAutoExclusive(false);
+      RadioModes[i]->setChecked(f.loopingMode == s9::kLoopModes[i].byte);
+      RadioModes[i]->setAutoExclusive(true);
     }
     RadioReversed->setChecked(f.reversed);
     RadioNormal->setChecked(!f.reversed);
@@ -554,13 +553,18 @@ s9::SampParmsFields TFormEditSampParms::FieldsFromGui() const {
   f.finePitch = EditFinePitch->text().toStdString();
   f.loudness = EditLoudness->text().toStdString();
   f.positions = Positions();
-  // None checked: the record's mode is none the editor knows.
-  f.loopingMode = RadioLooping->isChecked()       ? s9::kLoopLooping
-                  : RadioAlternating->isChecked() ? s9::kLoopAlternating
-                  : RadioOneShot->isChecked()     ? s9::kLoopOneShot
-                                                  : 0;
+  f.loopingMode = CheckedLoopingMode();
   f.reversed = RadioReversed->isChecked();
   return f;
+}
+
+char TFormEditSampParms::CheckedLoopingMode() const {
+  for (std::size_t i = 0; i < RadioModes.size(); ++i) {
+    if (RadioModes[i]->isChecked()) {
+      return s9::kLoopModes[i].byte;
+    }
+  }
+  return 0;
 }
 
 void TFormEditSampParms::TakeTypedPositions() {
@@ -883,9 +887,8 @@ void TFormEditSampParms::ButtonPlayClick() {
   }
   s9::AuditionParams params;
   params.positions = Positions();
-  params.loopingMode = RadioLooping->isChecked()       ? s9::kLoopLooping
-                       : RadioAlternating->isChecked() ? s9::kLoopAlternating
-                                                       : s9::kLoopOneShot;
+  // None checked plays once.
+  params.loopingMode = CheckedLoopingMode();
   params.reversed = RadioReversed->isChecked();
   if (!player_->Play(*words, params, frequency_)) {
     SetStatus(Text("The sound output refused to play this sample."));

@@ -111,6 +111,9 @@ class TFormEditSampParms : public EditorWindow {
   void SetStatus(const QString& text);
   void ShowCodeMessage(const char* text, int code);
   QWidget* ControlOf(s9::SampParmsField field) const;
+  // The byte of the replay mode chosen; 0 when no button is (the record's mode
+  // is none the sampler knows).
+  char CheckedLoopingMode() const;
 
   class EditorFrontend;
   std::unique_ptr<EditorFrontend> frontend_;
@@ -136,9 +139,8 @@ class TFormEditSampParms : public EditorWindow {
   QRadioButton* RadioNormal = nullptr;
   QRadioButton* RadioReversed = nullptr;
   QGroupBox* RadioGroupReplayMode = nullptr;
-  QRadioButton* RadioOneShot = nullptr;
-  QRadioButton* RadioLooping = nullptr;
-  QRadioButton* RadioAlternating = nullptr;
+  // One button a row of s9::kLoopModes, in its order.
+  std::array<QRadioButton*, std::size(s9::kLoopModes)> RadioModes{};
   QLineEdit* EditNominalPitch = nullptr;
   QLineEdit* EditFinePitch = nullptr;
   QLineEdit* EditLoudness = nullptr;
