@@ -172,7 +172,8 @@ std::string ReadProblem(int code) {
   }
 }
 
-// Why a .aki file could not be rewritten, for a code of SaveSampParmsToFile.
+// Why a .aki file could not be rewritten, for a code of PrepareSaveToFile or
+// CommitSaveToFile.
 std::string SaveProblem(int code) {
   switch (code) {
     case -2:
@@ -203,17 +204,15 @@ int RunOnFile(Machine& machine, const Request& request) {
   if (request.Changes()) {
     SampParmsFields fields = SampParmsToFields(editor.rec);
     request.ApplyTo(fields);
-    const int saved = editor.SaveSampParmsToFile(
-        [&] {
-          if (const auto error = CheckSampParmsFields(fields, editor.rec)) {
-            frontend.ShowMessage(error->message);
-            return -1;
-          }
-          return 0;
-        },
-        /*confirm=*/false);
-    if (saved == -1) {
-      return kExitFailed;  // a field was refused, and said so
+    // The fields are checked once the file has shown it can take them.
+    int saved = editor.PrepareSaveToFile(/*confirm=*/false);
+    if (saved == 0) {
+      if (const auto error = CheckSampParmsFields(fields, editor.rec)) {
+        editor.DropPreparedSave();
+        frontend.ShowMessage(error->message);
+        return kExitFailed;
+      }
+      saved = editor.CommitSaveToFile();
     }
     if (saved != 0) {
       frontend.ShowMessage("Unable to save file: \"" + path.string() +
@@ -254,15 +253,14 @@ int RunOnMachine(Machine& machine, const Request& request) {
   if (request.Changes()) {
     SampParmsFields fields = SampParmsToFields(editor.rec);
     request.ApplyTo(fields);
-    const int position = editor.SendParmsToMachine(index, [&] {
-      if (const auto error = CheckSampParmsFields(fields, editor.rec)) {
-        frontend.ShowMessage(error->message);
-        return -1;
-      }
-      return 0;
-    });
+    // A refused field sends nothing.
+    if (const auto error = CheckSampParmsFields(fields, editor.rec)) {
+      frontend.ShowMessage(error->message);
+      return kExitFailed;
+    }
+    const int position = editor.SendParmsToMachine(index);
     if (position < 0) {
-      if (position != -1 && position != -2 && position != -6) {
+      if (position != -1 && position != -6) {
         frontend.ShowMessage(WithCode("Error in SendParmsToMachine(), (code=", position));
       }
       return kExitFailed;

@@ -76,7 +76,7 @@ TEST_F(ExclusiveChannel, EveryCommandSendsOnTheConnectionsChannelAndStillWorks) 
   SampParmsEditor editor{sim.machine, messages};
   ASSERT_EQ(editor.RefreshSampleList(), 0);
   ASSERT_EQ(editor.LoadFromMachine(1), 0);
-  ASSERT_GE(editor.SendParmsToMachine(1, [] { return 0; }), 0);
+  ASSERT_GE(editor.SendParmsToMachine(1), 0);
 
   const auto prg = dir / "all.prg";
   ASSERT_GT(GetPrograms(sim.machine, prg), 0);

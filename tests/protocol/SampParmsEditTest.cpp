@@ -18,10 +18,13 @@ constexpr int kSawLoop = 1;  // the demo's second sample
 
 class SampParmsEdit : public ::testing::Test {
  protected:
-  // The fields checked into the working record, as "Send" does.
+  // The fields checked into the working record, then sent, as "Send" does;
+  // -2 for a refused field, which sends nothing.
   int Send(int index, SampParmsFields fields) {
-    return editor.SendParmsToMachine(
-        index, [&] { return CheckSampParmsFields(fields, editor.rec) ? -1 : 0; });
+    if (CheckSampParmsFields(fields, editor.rec)) {
+      return -2;
+    }
+    return editor.SendParmsToMachine(index);
   }
   const SampParms& Held(int number) { return sim.sampler.FindSample(number)->parms; }
 
@@ -127,6 +130,48 @@ TEST_F(SampParmsEdit, WaveformWordsArriveAsTheSamplerHoldsThem) {
     ASSERT_EQ(words[i], held[i] * 16) << "word " << i;
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// The words received for the waveform are kept, and shown for the sample
+// loaded while they are as many as its record says: a sample replaced under
+// the same number since is another sample, and shows none until received anew.
+TEST_F(SampParmsEdit, ReceivedWordsAreShownOnlyForTheSampleTheyCameFrom) {
+  test::TempDir dir;
+  // As the window shows a sample loaded from the machine.
+  const auto show = [&](int index) {
+    ASSERT_EQ(editor.LoadFromMachine(index), 0);
+    editor.mode = SampParmsMode::kMachine;
+    editor.selectedIndex = index;
+  };
+  show(kSawLoop);
+  EXPECT_EQ(editor.ShownWords(), nullptr);
+  ASSERT_EQ(editor.ReceiveWords(kSawLoop, dir.path()), 0);
+  const std::vector<int16_t>* words = editor.ShownWords();
+  ASSERT_NE(words, nullptr);
+  EXPECT_EQ(words->size(), editor.rec.length);
+
+  show(kSawLoop - 1);
+  EXPECT_EQ(editor.ShownWords(), nullptr);
+  show(kSawLoop);
+  EXPECT_EQ(editor.ShownWords(), words);  // kept, not received again
+
+  SampParms shorter = Held(kSawLoop);
+  shorter.length -= 100;
+  shorter.end -= 100;
+  std::vector<int16_t> fewer = sim.sampler.FindSample(kSawLoop)->words;
+  fewer.resize(shorter.length);
+  ASSERT_TRUE(sim.sampler.SetSample(kSawLoop, shorter, fewer));
+  show(kSawLoop);
+  EXPECT_EQ(editor.ShownWords(), nullptr);
+  ASSERT_EQ(editor.ReceiveWords(kSawLoop, dir.path()), 0);
+  ASSERT_NE(editor.ShownWords(), nullptr);
+  EXPECT_EQ(editor.ShownWords()->size(), shorter.length);
+
+  // A .aki file shows its own words, and none when it has none.
+  editor.mode = SampParmsMode::kAkiFile;
+  EXPECT_EQ(editor.ShownWords(), nullptr);
+  editor.akiWords = {1, 2, 3};
+  EXPECT_EQ(editor.ShownWords(), &editor.akiWords);
 }
 
 }  // namespace

@@ -389,6 +389,23 @@ class AkiRewrite : public ::testing::Test {
     return path;
   }
 
+  // As "Save To File" does: the file prepared (after the user's Yes when
+  // `confirm`), the fields checked into the record, then the record written.
+  // -1 for No or a refused field; `checks` counts the checks.
+  int Save(SampParmsFields& fields, bool confirm = true) {
+    const int prepared = editor.PrepareSaveToFile(confirm);
+    if (prepared != 0) {
+      return prepared;
+    }
+    ++checks;
+    if (CheckSampParmsFields(fields, editor.rec)) {
+      editor.DropPreparedSave();
+      return -1;
+    }
+    return editor.CommitSaveToFile();
+  }
+
+  int checks = 0;
   TempDir dir;
   test::ScriptedPort port;
   RecordingFrontend log;
@@ -413,8 +430,7 @@ TEST_F(AkiRewrite, ChangesOnlyTheRecordBytes) {
   fields.loudness = "7";
   fields.positions.loop = 6000;
   messages.answer = true;
-  const int code =
-      editor.SaveSampParmsToFile([&] { return CheckSampParmsFields(fields, editor.rec) ? -1 : 0; });
+  const int code = Save(fields);
   ASSERT_EQ(code, 0);
   EXPECT_EQ(messages.questions,
             std::vector<std::string>{"Update .aki file parameters|Update sample parameters for "
@@ -449,10 +465,7 @@ TEST_F(AkiRewrite, RecordWithoutWordsCanBeEdited) {
   editor.akiPath = path;
   SampParmsFields fields = SampParmsToFields(editor.rec);
   fields.finePitch = "0";
-  ASSERT_EQ(
-      editor.SaveSampParmsToFile([&] { return CheckSampParmsFields(fields, editor.rec) ? -1 : 0; },
-                                 /*confirm=*/false),
-      0);
+  ASSERT_EQ(Save(fields, /*confirm=*/false), 0);
   const std::vector<uint8_t> after = ReadFileBytes(path);
   ASSERT_EQ(after.size(), 76u);
   SampParms stored;
@@ -486,10 +499,7 @@ TEST_F(AkiRewrite, OneShotWithoutLoopTakesANewName) {
   editor.akiPath = path;
   SampParmsFields fields = SampParmsToFields(editor.rec);
   fields.name = "KICK3";
-  ASSERT_EQ(
-      editor.SaveSampParmsToFile([&] { return CheckSampParmsFields(fields, editor.rec) ? -1 : 0; },
-                                 /*confirm=*/false),
-      0);
+  ASSERT_EQ(Save(fields, /*confirm=*/false), 0);
   SampParms stored;
   const std::vector<uint8_t> after = ReadFileBytes(path);
   SampParmsFromBytes(std::span(after).subspan<4, kSampParmsSize>(), stored);
@@ -521,30 +531,30 @@ TEST_F(AkiRewrite, SaveCodesAndNothingWrittenOnRefusal) {
   ASSERT_EQ(editor.ReadAkiFile(path), 0);
   editor.akiPath = path;
   const std::vector<uint8_t> before = ReadFileBytes(path);
-  int checks = 0;
-  const auto accept = [&] {
-    ++checks;
-    return 0;
-  };
+  SampParmsFields fields = SampParmsToFields(editor.rec);
 
   messages.answer = false;  // "No"
-  EXPECT_EQ(editor.SaveSampParmsToFile(accept), -1);
+  EXPECT_EQ(Save(fields), -1);
   EXPECT_EQ(checks, 0);
   messages.answer = true;
-  EXPECT_EQ(editor.SaveSampParmsToFile([] { return -1; }), -1);  // a field refused
-  EXPECT_EQ(editor.SaveSampParmsToFile([] { return -7; }), -1);
-  EXPECT_EQ(messages.messages, std::vector<std::string>{"Error in ParmsFromGui(), (code=-7)"});
+  SampParmsFields refused = fields;
+  refused.loudness = "51";
+  EXPECT_EQ(Save(refused), -1);  // a field refused
+  EXPECT_EQ(checks, 1);
+  EXPECT_EQ(editor.CommitSaveToFile(), -7);  // the file prepared was dropped
   EXPECT_EQ(ReadFileBytes(path), before);
 
   std::vector<uint8_t> spoiled = before;
   spoiled[3] = 0;
   WriteFileBytes(path, spoiled);
-  EXPECT_EQ(editor.SaveSampParmsToFile(accept), -5);
+  EXPECT_EQ(Save(fields), -5);
   WriteFileBytes(path, {0x5C, 0x2A});
-  EXPECT_EQ(editor.SaveSampParmsToFile(accept), -4);
+  EXPECT_EQ(Save(fields), -4);
   std::filesystem::remove(path);
-  EXPECT_EQ(editor.SaveSampParmsToFile(accept), -2);
-  EXPECT_EQ(checks, 0);  // the fields are checked only for a file that can take them
+  EXPECT_EQ(Save(fields), -2);
+  EXPECT_EQ(checks, 1);  // the fields are checked only for a file that can take them
+  EXPECT_EQ(editor.CommitSaveToFile(), -7);
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST(SampParmsCatalogErrors, Texts) {

@@ -12,6 +12,7 @@
 #include "core/link/Protocol.h"
 #include "core/link/SerialPort.h"
 #include "core/sample/AkiFile.h"
+#include "core/sample/Waveform.h"
 
 namespace s9 {
 
@@ -173,6 +174,8 @@ std::string SampParmsCatalogErrorText(int code) {
 SampParmsEditor::SampParmsEditor(Machine& machine, Frontend& messages)
     : machine_(machine), messages_(messages) {}
 
+SampParmsEditor::~SampParmsEditor() = default;
+
 int SampParmsEditor::RefreshSampleList() {
   try {
     const int code = machine_.GetCatalog(/*print=*/false, /*leadDelay=*/false);
@@ -249,18 +252,10 @@ int SampParmsEditor::ParmsToArray(int sampleNumber) {
   return 0;
 }
 
-int SampParmsEditor::SendParmsToMachine(int index, const std::function<int()>& parmsFromGui) {
+int SampParmsEditor::SendParmsToMachine(int index) {
   saveEnabled = false;
   try {
-    int code = parmsFromGui();
-    if (code == -1) {
-      return -2;
-    }
-    if (code != 0) {
-      messages_.ShowMessage(WithCode("Error in ParmsFromGui(), (code=", code));
-      return -1;
-    }
-    code = ParmsToArray(index);
+    int code = ParmsToArray(index);
     if (code != 0) {
       if (code == -1) {
         return -3;
@@ -296,7 +291,8 @@ int SampParmsEditor::SendParmsToMachine(int index, const std::function<int()>& p
   }
 }
 
-int SampParmsEditor::SaveSampParmsToFile(const std::function<int()>& parmsFromGui, bool confirm) {
+int SampParmsEditor::PrepareSaveToFile(bool confirm) {
+  pendingSave_.reset();
   try {
     if (confirm &&
         !messages_.AskYesNo("Update .aki file parameters",
@@ -307,28 +303,35 @@ int SampParmsEditor::SaveSampParmsToFile(const std::function<int()>& parmsFromGu
     if (!std::filesystem::exists(akiPath, ec)) {
       return -2;
     }
-    RandomAccessFile file;
-    if (!file.Open(akiPath, RandomAccessFile::Mode::kReadWrite)) {
+    auto file = std::make_unique<RandomAccessFile>();
+    if (!file->Open(akiPath, RandomAccessFile::Mode::kReadWrite)) {
       return -3;
     }
-    if (const int wrong = CheckAkiMagic(file); wrong != 0) {
+    if (const int wrong = CheckAkiMagic(*file); wrong != 0) {
       return -3 - wrong;  // -4 too short, -5 not a .aki file
     }
-    const int code = parmsFromGui();
-    if (code != 0) {
-      if (code != -1) {
-        messages_.ShowMessage(WithCode("Error in ParmsFromGui(), (code=", code));
-      }
-      return -1;
-    }
+    pendingSave_ = std::move(file);
+    return 0;
+  } catch (const std::exception& e) {
+    machine_.frontend().LogLine(e.what());
+    return -100;
+  }
+}
+
+int SampParmsEditor::CommitSaveToFile() {
+  const std::unique_ptr<RandomAccessFile> file = std::move(pendingSave_);
+  if (!file) {
+    return -7;
+  }
+  try {
     // Only the record: the magic before it and the words after it stay as
     // they are, and so does the file's length.
     std::array<uint8_t, kSampParmsSize> bytes{};
     SampParmsToBytes(rec, bytes);
-    const bool written = file.WriteAt(kAkiRecordOffset, bytes.data(), bytes.size());
+    const bool written = file->WriteAt(kAkiRecordOffset, bytes.data(), bytes.size());
     // A write the system only refuses when the file is closed (a full disk)
     // is no save either.
-    if (!file.Close() || !written) {
+    if (!file->Close() || !written) {
       return -6;
     }
     return 0;
@@ -336,6 +339,40 @@ int SampParmsEditor::SaveSampParmsToFile(const std::function<int()>& parmsFromGu
     machine_.frontend().LogLine(e.what());
     return -100;
   }
+}
+
+void SampParmsEditor::DropPreparedSave() {
+  pendingSave_.reset();
+}
+
+void SampParmsEditor::ReadAkiFileWords(const std::filesystem::path& path) {
+  akiWords.clear();
+  if (ReadAkiWords(path, akiWords) != 0) {
+    akiWords.clear();
+  }
+}
+
+int SampParmsEditor::ReceiveWords(int index, const std::filesystem::path& folder) {
+  std::vector<int16_t> words;
+  if (ReceiveSampleWords(machine_, index, folder, words) != 0) {
+    return -1;
+  }
+  receivedWords_[index] = std::move(words);
+  return 0;
+}
+
+const std::vector<int16_t>* SampParmsEditor::ShownWords() const {
+  if (mode == SampParmsMode::kAkiFile && !akiWords.empty()) {
+    return &akiWords;
+  }
+  if (mode == SampParmsMode::kMachine) {
+    const auto found = receivedWords_.find(selectedIndex);
+    if (found != receivedWords_.end() &&
+        static_cast<int64_t>(found->second.size()) == int64_t{rec.length}) {
+      return &found->second;
+    }
+  }
+  return nullptr;
 }
 
 void SampParmsEditor::MarkUnmodified(const SampParmsFields& shown) {

@@ -14,7 +14,8 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,7 @@
 namespace s9 {
 
 class Frontend;
+class RandomAccessFile;
 
 // Where the working record came from.
 enum class SampParmsMode { kNothing = 0, kAkiFile = 1, kMachine = 2 };
@@ -84,6 +86,9 @@ std::string SampParmsCatalogErrorText(int code);
 class SampParmsEditor {
  public:
   SampParmsEditor(Machine& machine, Frontend& messages);
+  ~SampParmsEditor();
+  SampParmsEditor(const SampParmsEditor&) = delete;
+  SampParmsEditor& operator=(const SampParmsEditor&) = delete;
 
   // --- State -------------------------------------------------------------------
   SampParms rec;
@@ -96,6 +101,9 @@ class SampParmsEditor {
   std::filesystem::path akiPath;
   // "Send"/"Save" may be used: only while a loaded record is shown.
   bool saveEnabled = false;
+  // The words of the .aki file loaded (ReadAkiFileWords); none when it holds
+  // none or they could not be read.
+  std::vector<int16_t> akiWords;
 
   // --- Operations --------------------------------------------------------------
   // Fetches the catalog and replaces the sample list. 0; -1 told (a message
@@ -111,27 +119,51 @@ class SampParmsEditor {
   // opened; -3 shorter than the magic; -4 not a .aki file; -5 the record is
   // cut short; -100 an exception. Save is disabled on every way out.
   int ReadAkiFile(const std::filesystem::path& path);
+  // Reads the words of that file into `akiWords`, for the waveform and the
+  // audition; a file whose words cannot be read leaves none (its record can
+  // still be edited).
+  void ReadAkiFileWords(const std::filesystem::path& path);
 
   // The header message for the sample number from the working record, its
   // loop length as the record holds it (also one longer than the end point,
   // which only the sampler itself can have given). 0.
   int ParmsToArray(int sampleNumber);
 
-  // Steps of a send once the fields are checked (`parmsFromGui` returns 0, -1
-  // told, or a code): encodes the header, sends it, waits for the sampler to
-  // take it, reads the catalog again and finds the sample by its new name.
-  // Returns the sample's position in the new sample list; -1 told; -2 a field
-  // was refused; -3 the header could not be built; -4 it could not be sent;
-  // -5 no new catalog; -6 the name is not in it; -100 an exception.
-  int SendParmsToMachine(int index, const std::function<int()>& parmsFromGui);
+  // Sends the working record as the sample's new header. The caller has
+  // checked the fields into the record first (CheckSampParmsFields; a
+  // refused field sends nothing). Encodes the header, sends it, waits for the
+  // sampler to take it, reads the catalog again and finds the sample by its
+  // new name. Returns the sample's position in the new sample list; -1 told;
+  // -3 the header could not be built; -4 it could not be sent; -5 no new
+  // catalog; -6 the name is not in it; -100 an exception.
+  int SendParmsToMachine(int index);
 
-  // Writes the working record into the .aki file last loaded, bytes 4 to 75,
-  // after the user has confirmed it (when `confirm`) and `parmsFromGui`
-  // accepted the fields. Nothing else of the file changes. 0; -1 the user
-  // said No or a field was refused; -2 the file is gone; -3 it cannot be
-  // opened for writing; -4 it is shorter than the magic; -5 wrong magic; -6
-  // the record was not written whole; -100 an exception.
-  int SaveSampParmsToFile(const std::function<int()>& parmsFromGui, bool confirm = true);
+  // Writing the working record into the .aki file last loaded (bytes 4 to 75,
+  // nothing else of the file changes) takes two steps, and the caller checks
+  // the fields into the record between them: a field is checked only once
+  // the user has confirmed and the file has shown it can take the record.
+  //
+  // Prepare asks the user (when `confirm`) and opens the file for writing.
+  // 0; -1 the user said No; -2 the file is gone; -3 it cannot be opened for
+  // writing; -4 it is shorter than the magic; -5 wrong magic; -100 an
+  // exception.
+  int PrepareSaveToFile(bool confirm = true);
+  // Writes the record into the file prepared. 0; -6 the record was not
+  // written whole; -7 no file is prepared; -100 an exception.
+  int CommitSaveToFile();
+  // Closes the file prepared without writing (a field was refused).
+  void DropPreparedSave();
+
+  // Receives the words of the sample with this catalog index, as a receive
+  // into a .aki file does, through a temporary file in `folder`, and keeps them
+  // for the editor's life: a dump costs time, and the sample may be shown
+  // again. 0, or -1 (the log says why).
+  int ReceiveWords(int index, const std::filesystem::path& folder);
+  // The words of the sample shown: the .aki file's, or those received for the
+  // sample loaded from the machine while they are as many as its record says
+  // (a sample replaced under the same number since has another length and is
+  // another sample). nullptr for none.
+  const std::vector<int16_t>* ShownWords() const;
 
   // The position of the sample just sent in the sample list: the entry of that
   // name with the catalog index it was sent to, else the first of that name
@@ -156,6 +188,10 @@ class SampParmsEditor {
   Machine& machine_;
   Frontend& messages_;
   std::optional<Unmodified> unmodified_;
+  // The words received from the sampler, by catalog index.
+  std::map<int, std::vector<int16_t>> receivedWords_;
+  // The .aki file opened by PrepareSaveToFile, until it is written or dropped.
+  std::unique_ptr<RandomAccessFile> pendingSave_;
 };
 
 // A message that ends in "(code=": the text, the code and ")".

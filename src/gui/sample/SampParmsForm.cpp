@@ -28,7 +28,6 @@
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
 #include "core/link/SerialPort.h"
-#include "core/sample/Waveform.h"
 #include "gui/Prompts.h"
 #include "gui/TextConversions.h"
 #include "gui/sample/AuditionPlayer.h"
@@ -620,7 +619,21 @@ QWidget* TFormEditSampParms::ControlOf(s9::SampParmsField field) const {
 void TFormEditSampParms::MenuSaveClick() {
   RunCommand("MenuSaveClick()", [this] {
     if (editor_.mode == s9::SampParmsMode::kAkiFile) {
-      const int code = editor_.SaveSampParmsToFile([this] { return ParmsFromGui(); });
+      int code = editor_.PrepareSaveToFile();
+      if (code == 0) {
+        // The fields are checked once the user has confirmed and the file can
+        // take them, and before anything is written.
+        const int check = ParmsFromGui();
+        if (check != 0) {
+          editor_.DropPreparedSave();
+          if (check != -1) {
+            ShowCodeMessage("Error in ParmsFromGui(), (code=", check);
+          }
+          code = -1;
+        } else {
+          code = editor_.CommitSaveToFile();
+        }
+      }
       if (code < -1) {
         ShowMessage(Text("Unable to save file: \"") + FromPath(editor_.akiPath) +
                     Text("\" SaveSampParmsToFile(), (code=") + QString::number(code) + ')');
@@ -655,7 +668,16 @@ void TFormEditSampParms::MenuSaveClick() {
 
 int TFormEditSampParms::SendParmsToMachine(int index) {
   SetSaveEnabled(false);
-  const int position = editor_.SendParmsToMachine(index, [this] { return ParmsFromGui(); });
+  // Nothing is sent unless every field is accepted.
+  const int check = ParmsFromGui();
+  if (check == -1) {
+    return -2;
+  }
+  if (check != 0) {
+    ShowCodeMessage("Error in ParmsFromGui(), (code=", check);
+    return -1;
+  }
+  const int position = editor_.SendParmsToMachine(index);
   if (position < 0) {
     return position;
   }
@@ -717,10 +739,7 @@ int TFormEditSampParms::LoadFromAkiFile(const std::filesystem::path& path) {
     return -6;
   }
   editor_.akiPath = path;
-  akiWords_.clear();
-  if (s9::ReadAkiWords(path, akiWords_) != 0) {
-    akiWords_.clear();
-  }
+  editor_.ReadAkiFileWords(path);
   UpdateWaveform();
   return 0;
 }
@@ -816,23 +835,9 @@ void TFormEditSampParms::SetSaveEnabled(bool enabled) {
 
 // --- Waveform and audition ---------------------------------------------------------------
 
-const std::vector<int16_t>* TFormEditSampParms::ShownWords() const {
-  if (editor_.mode == s9::SampParmsMode::kAkiFile && !akiWords_.empty()) {
-    return &akiWords_;
-  }
-  if (editor_.mode == s9::SampParmsMode::kMachine) {
-    const auto found = receivedWords_.find(editor_.selectedIndex);
-    // A sample replaced under the same number meanwhile has another length.
-    if (found != receivedWords_.end() && static_cast<int64_t>(found->second.size()) == length_) {
-      return &found->second;
-    }
-  }
-  return nullptr;
-}
-
 void TFormEditSampParms::UpdateWaveform() {
   const bool loaded = editor_.mode != s9::SampParmsMode::kNothing;
-  const std::vector<int16_t>* words = ShownWords();
+  const std::vector<int16_t>* words = editor_.ShownWords();
   Waveform->SetPlaceholder(Text(loaded ? kNoWordsYet : kNothingLoaded));
   Waveform->SetSample(loaded ? length_ : 0, words);
   Waveform->SetPositions(Positions());
@@ -845,7 +850,7 @@ void TFormEditSampParms::UpdateWaveform() {
 
 void TFormEditSampParms::UpdateAuditionControls() {
   QString why = player_->UnavailableReason();
-  if (why.isEmpty() && ShownWords() == nullptr) {
+  if (why.isEmpty() && editor_.ShownWords() == nullptr) {
     why = Text(kHintPlayNeedsWords);
   } else if (why.isEmpty() && frequency_ == 0) {
     why = Text(kHintPlayNeedsRate);
@@ -864,14 +869,12 @@ void TFormEditSampParms::ButtonShowWaveformClick() {
   }
   RunCommand("ReceiveSampleWords()", [&] {
     SetStatus(Text("Receiving the sample's words... (Escape stops)"));
-    std::vector<int16_t> words;
-    const int code = s9::ReceiveSampleWords(machine(), index, ToPath(dumpFolder_.path()), words);
+    const int code = editor_.ReceiveWords(index, ToPath(dumpFolder_.path()));
     if (code != 0) {
       SetStatus(machine().UserAbort ? Text("Stopped: no waveform.")
                                     : Text("The waveform did not arrive: the log says why."));
       return;
     }
-    receivedWords_[index] = std::move(words);
     SetStatus(QString());
     if (editor_.selectedIndex == index) {
       UpdateWaveform();
@@ -881,7 +884,7 @@ void TFormEditSampParms::ButtonShowWaveformClick() {
 
 void TFormEditSampParms::ButtonPlayClick() {
   TakeTypedPositions();
-  const std::vector<int16_t>* words = ShownWords();
+  const std::vector<int16_t>* words = editor_.ShownWords();
   if (words == nullptr || frequency_ == 0) {
     return;
   }

@@ -17,7 +17,6 @@
 #include <QTimer>
 #include <array>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -103,8 +102,6 @@ class TFormEditSampParms : public EditorWindow {
   void ShowPositions(const s9::SamplePositions& positions);
   void UpdateTimeLabels();
   void SetSaveEnabled(bool enabled);
-  // The words of the sample shown (a .aki file's, or received), if any.
-  const std::vector<int16_t>* ShownWords() const;
   // The waveform, splice, "Show waveform" and "Play" as the sample shown allows.
   void UpdateWaveform();
   void UpdateAuditionControls();
@@ -122,10 +119,7 @@ class TFormEditSampParms : public EditorWindow {
   // What ParmsToGui showed, kept for later checks and the times.
   uint16_t frequency_ = 0;
   int64_t length_ = 0;
-  // The words received from the sampler, by catalog index, kept for the
-  // window's life; the words of the .aki file loaded.
-  std::map<int, std::vector<int16_t>> receivedWords_;
-  std::vector<int16_t> akiWords_;
+  // Where a sample's words are received before they are read.
   QTemporaryDir dumpFolder_;
 
   // Controls.
