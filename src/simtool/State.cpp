@@ -43,17 +43,16 @@ std::string SampleFileName(int number) {
 }
 
 bool LoadAki(const std::vector<uint8_t>& file, s9::SampParms& parms, std::vector<int16_t>& words) {
-  if (file.size() < s9::kAkiHeaderLength || s9::GetLE32(file.data()) != s9::AkiMagic) {
+  if (s9::ParseAkiHeader(file, parms) != s9::AkiHeaderStatus::kOk) {
     return false;
   }
-  s9::SampParmsFromBytes(std::span(file).subspan<4, s9::kSampParmsSize>(), parms);
   if (parms.bitsPerWord < 1 || parms.bitsPerWord > s9::VirtualSampler::kMaxBits) {
     return false;
   }
-  const std::size_t t = (parms.bitsPerWord + 7u) / 8u;
-  for (std::size_t at = s9::kAkiHeaderLength; at + t <= file.size(); at += t) {
-    words.push_back(t == 1 ? static_cast<int8_t>(file[at])
-                           : static_cast<int16_t>(s9::GetLE16(&file[at])));
+  const int t = s9::AkiBytesPerWord(parms.bitsPerWord);
+  const uint64_t held = s9::AkiWordsHeld(file.size(), parms.bitsPerWord);
+  for (uint64_t i = 0; i < held; ++i) {
+    words.push_back(static_cast<int16_t>(s9::AkiWordAt(&file[s9::kAkiHeaderLength + i * t], t)));
   }
   return true;
 }

@@ -723,12 +723,11 @@ bool ImportAki(std::span<const uint8_t> buffer, int targetBits, SampParms& parms
     return false;
   }
   fe.LogLine("Read " + std::to_string(buffer.size()) + " bytes");
-  if (GetLE32(buffer.data()) != AkiMagic) {
+  // The whole record is there (checked above): only the magic can be wrong.
+  if (ParseAkiHeader(buffer, parms) != AkiHeaderStatus::kOk) {
     fe.LogLine("File is not the right kind!");
     return false;
   }
-  parms = SampParms{};
-  SampParmsFromBytes(buffer.subspan<4, kSampParmsSize>(), parms);
   TrimName(parms.name);
   // Words of no bits cannot be stepped through, and wider than 64 bits they
   // cannot be read; the receive never writes either.
@@ -740,9 +739,9 @@ bool ImportAki(std::span<const uint8_t> buffer, int targetBits, SampParms& parms
   // The sampler is told the record's length before the first word goes, and
   // takes that many: a file cut short (a dump that ended early, a copy that
   // broke off) would arrive padded with silence and be reported as sent.
-  const auto bytesPerWord = static_cast<uint64_t>((storedBits + 7) / 8);
+  const auto bytesPerWord = static_cast<uint64_t>(AkiBytesPerWord(storedBits));
   const uint64_t announced = parms.length;
-  const uint64_t held = (buffer.size() - kAkiHeaderLength) / bytesPerWord;
+  const uint64_t held = AkiWordsHeld(buffer.size(), storedBits);
   if (announced == 0) {
     fe.LogLine("file holds no sample: the record announces 0 sample words!");
     return false;
@@ -772,7 +771,7 @@ bool ImportAki(std::span<const uint8_t> buffer, int targetBits, SampParms& parms
   source.dataOffset = static_cast<uint32_t>(kAkiHeaderLength);
   source.dataEnd = static_cast<uint32_t>(kAkiHeaderLength + announced * bytesPerWord);
   source.bitsPerSample = static_cast<int16_t>(storedBits);
-  source.bytesPerSample = (storedBits + 7) / 8;
+  source.bytesPerSample = AkiBytesPerWord(storedBits);
   return true;
 }
 

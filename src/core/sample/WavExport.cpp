@@ -137,16 +137,14 @@ WavParts BuildWavParts(const SampParms& rec, bool sixteenBits) {
 }
 
 std::vector<uint8_t> WavFromAki(std::span<const uint8_t> aki, bool sixteenBits) {
-  if (aki.size() < kAkiHeaderLength || GetLE32(aki.data()) != AkiMagic) {
+  SampParms rec;
+  if (ParseAkiHeader(aki, rec) != AkiHeaderStatus::kOk) {
     return {};
   }
-  SampParms rec;
-  SampParmsFromBytes(aki.subspan<4, kSampParmsSize>(), rec);
   const WordLayout stored = LayoutForBits(rec.bitsPerWord);
   const WordLayout wav = WavLayoutForBits(rec.bitsPerWord, sixteenBits);
   const int bits = rec.bitsPerWord;
-  if (bits < 1 || bits > 32 ||
-      (aki.size() - kAkiHeaderLength) / static_cast<std::size_t>(stored.fileBytes) < rec.length) {
+  if (bits < 1 || bits > 32 || AkiWordsHeld(aki.size(), bits) < rec.length) {
     return {};
   }
   const WavParts parts = BuildWavParts(rec, sixteenBits);
@@ -158,10 +156,7 @@ std::vector<uint8_t> WavFromAki(std::span<const uint8_t> aki, bool sixteenBits) 
   for (uint32_t i = 0; i < rec.length; ++i, word += stored.fileBytes) {
     // The stored word is signed and right-aligned; the dump's word, which
     // FileWord takes, is offset binary.
-    uint64_t value = 0;
-    for (int b = 0; b < stored.fileBytes; ++b) {
-      value |= uint64_t{word[b]} << (8 * b);
-    }
+    const auto value = static_cast<uint64_t>(AkiWordAt(word, stored.fileBytes));
     const uint64_t mask = (uint64_t{1} << bits) - 1;
     FileWord((value + (uint64_t{1} << (bits - 1))) & mask, wav, true, out);
     file.insert(file.end(), out, out + wav.fileBytes);

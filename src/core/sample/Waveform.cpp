@@ -15,9 +15,6 @@ namespace {
 
 constexpr int kPcmBits = 16;
 constexpr int kMaxWordBits = 32;
-constexpr int kBitsPerByte = 8;
-// Where bitsPerWord lies in the record.
-constexpr uint64_t kBitsPerWordOffset = 4 + 32;
 
 bool CrossesAt(std::span<const int16_t> words, std::size_t i) {
   return i > 0 && i < words.size() && (words[i - 1] < 0) != (words[i] < 0);
@@ -42,28 +39,23 @@ int ReadAkiWords(const std::filesystem::path& path, std::vector<int16_t>& words)
   if (!file.Open(path, RandomAccessFile::Mode::kRead) || file.Size() > kMaxAkiFileBytes) {
     return -2;
   }
-  uint32_t magic = 0;
-  uint8_t bitsField[2] = {};
-  if (!file.ReadU32(0, magic) || magic != AkiMagic || file.Size() < kAkiHeaderLength ||
-      !file.ReadAt(kBitsPerWordOffset, bitsField, sizeof bitsField)) {
+  SampParms rec;
+  if (ReadAkiHeader(file, rec) != AkiHeaderStatus::kOk) {
     return -3;
   }
-  const int bits = bitsField[0] | (bitsField[1] << kBitsPerByte);
+  const int bits = rec.bitsPerWord;
   if (bits < 1 || bits > kMaxWordBits) {
     return -4;
   }
-  const std::size_t width = static_cast<std::size_t>((bits + kBitsPerByte - 1) / kBitsPerByte);
-  const std::size_t count = static_cast<std::size_t>((file.Size() - kAkiHeaderLength) / width);
+  const auto width = static_cast<std::size_t>(AkiBytesPerWord(bits));
+  const auto count = static_cast<std::size_t>(AkiWordsHeld(file.Size(), bits));
   std::vector<uint8_t> bytes(count * width);
   if (!file.ReadAt(kAkiHeaderLength, bytes.data(), bytes.size())) {
     return -2;
   }
   words.resize(count);
   for (std::size_t i = 0; i < count; ++i) {
-    uint32_t raw = 0;
-    for (std::size_t b = 0; b < width; ++b) {
-      raw |= uint32_t{bytes[i * width + b]} << (kBitsPerByte * b);
-    }
+    const auto raw = static_cast<uint32_t>(AkiWordAt(&bytes[i * width], static_cast<int>(width)));
     words[i] = WordToPcm16(raw, bits);
   }
   return 0;
