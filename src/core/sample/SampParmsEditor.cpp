@@ -28,8 +28,6 @@ constexpr int kNotANumber = -1000;
 constexpr int64_t kShortestLoop = 5;
 // The sampler takes a moment to store a header before it answers again.
 constexpr int kHeaderStoreDelayMs = 125;
-// The record in a .aki file, after the magic.
-constexpr uint64_t kAkiRecordOffset = 4;
 // The loop length in the sample header message (four 7-bit pairs), and the
 // checksum over bytes kChecksumStart up to it.
 constexpr std::size_t kHeaderLoopLengthOffset = 79;
@@ -37,16 +35,6 @@ constexpr std::size_t kHeaderChecksumOffset = kSampleHeaderLength - 2;
 
 std::string Number(int64_t value) {
   return std::to_string(value);
-}
-
-// What the first four bytes of an open file say: 0 the .aki magic, 1 fewer
-// than four bytes, 2 something else.
-int CheckAkiMagic(RandomAccessFile& file) {
-  uint32_t magic = 0;
-  if (!file.ReadU32(0, magic)) {
-    return 1;
-  }
-  return magic == AkiMagic ? 0 : 2;
 }
 
 SampParmsFieldError Refused(SampParmsField field, std::string message) {
@@ -224,15 +212,9 @@ int SampParmsEditor::ReadAkiFile(const std::filesystem::path& path) {
     if (!file.Open(path, RandomAccessFile::Mode::kRead)) {
       return -2;
     }
-    if (const int wrong = CheckAkiMagic(file); wrong != 0) {
-      return -2 - wrong;  // -3 too short, -4 not a .aki file
-    }
-    std::array<uint8_t, kSampParmsSize> bytes{};
-    if (!file.ReadAt(kAkiRecordOffset, bytes.data(), bytes.size())) {
-      return -5;
-    }
-    SampParmsFromBytes(bytes, rec);
-    return 0;
+    // -3 too short, -4 not a .aki file, -5 the record cut short.
+    const AkiHeaderStatus status = ReadAkiHeader(file, rec);
+    return status == AkiHeaderStatus::kOk ? 0 : -2 - static_cast<int>(status);
   } catch (const std::exception& e) {
     machine_.frontend().LogLine(e.what());
     return -100;
@@ -307,8 +289,12 @@ int SampParmsEditor::PrepareSaveToFile(bool confirm) {
     if (!file->Open(akiPath, RandomAccessFile::Mode::kReadWrite)) {
       return -3;
     }
-    if (const int wrong = CheckAkiMagic(*file); wrong != 0) {
-      return -3 - wrong;  // -4 too short, -5 not a .aki file
+    // -4 too short, -5 not a .aki file. Only the magic counts here: a
+    // record cut short is written whole.
+    SampParms stored;
+    if (const AkiHeaderStatus status = ReadAkiHeader(*file, stored);
+        status == AkiHeaderStatus::kNoMagic || status == AkiHeaderStatus::kNotAki) {
+      return -3 - static_cast<int>(status);
     }
     pendingSave_ = std::move(file);
     return 0;
@@ -328,7 +314,7 @@ int SampParmsEditor::CommitSaveToFile() {
     // they are, and so does the file's length.
     std::array<uint8_t, kSampParmsSize> bytes{};
     SampParmsToBytes(rec, bytes);
-    const bool written = file->WriteAt(kAkiRecordOffset, bytes.data(), bytes.size());
+    const bool written = file->WriteAt(kAkiRecordStart, bytes.data(), bytes.size());
     // A write the system only refuses when the file is closed (a full disk)
     // is no save either.
     if (!file->Close() || !written) {
