@@ -53,21 +53,13 @@ int64_t AkiWordAt(const uint8_t* at, int bytesPerWord);
 // words than the record's length: the file is kept (it holds all that
 // arrived), but it cannot be sent back as it is, since the importer refuses a
 // file shorter than its record.
-class AkiFileWriter : public SampleSink {
+class AkiFileWriter : public SampleFileWriter {
  public:
   AkiFileWriter(OutputFile& file, const SampParms& rec, Frontend& fe);
 
-  const WordLayout& Layout() const override { return layout_; }
   bool WavWords() const override { return false; }
   bool Begin() override;
-  bool Put(std::span<const uint8_t> bytes) override;
   int Finish(int wordBytes) override;
-
- private:
-  OutputFile& file_;
-  const SampParms& rec_;
-  Frontend& fe_;
-  WordLayout layout_;
 };
 
 }  // namespace s9

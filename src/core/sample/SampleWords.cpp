@@ -1,5 +1,7 @@
 #include "core/sample/SampleWords.h"
 
+#include "core/io/File.h"
+
 namespace s9 {
 
 WordLayout LayoutForBits(int bitsPerWord) {
@@ -52,6 +54,10 @@ void FileWord(uint64_t word, const WordLayout& layout, bool wav, uint8_t* out) {
   for (int i = 0; i < layout.fileBytes; ++i) {
     out[i] = i < 8 ? static_cast<uint8_t>(value >> (8 * i)) : 0;
   }
+}
+
+bool SampleFileWriter::Put(std::span<const uint8_t> bytes) {
+  return file_.Write(bytes.data(), bytes.size());
 }
 
 }  // namespace s9

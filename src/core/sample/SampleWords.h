@@ -6,9 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <span>
+#include <string>
 
+#include "core/link/Frontend.h"
 #include "core/link/Protocol.h"
+#include "core/sample/SampParms.h"
 
 namespace s9 {
 
@@ -57,6 +61,42 @@ class SampleSink {
   // Writes what follows the `wordBytes` bytes that Put took. Returns the
   // size of the whole file, or -1 (the reason logged).
   virtual int Finish(int wordBytes) = 0;
+};
+
+class OutputFile;
+
+// What the .aki and WAV writers share: the open file, the record, the log,
+// the words written as they come, and the step's name in the log when
+// something unexpected is thrown.
+class SampleFileWriter : public SampleSink {
+ public:
+  const WordLayout& Layout() const override { return layout_; }
+  bool Put(std::span<const uint8_t> bytes) override;
+
+ protected:
+  SampleFileWriter(OutputFile& file, const SampParms& rec, Frontend& fe, const WordLayout& layout,
+                   const char* step)
+      : file_(file), rec_(rec), fe_(fe), layout_(layout), step_(step) {}
+
+  // Runs `body`; an exception is logged with the step's name and gives `failed`.
+  template <class Body, class Result>
+  Result Guarded(const Body& body, Result failed) {
+    try {
+      return body();
+    } catch (const std::exception& e) {
+      fe_.LogLine(std::string("exception thrown in ") + step_ + "()!");
+      fe_.LogLine(e.what());
+      return failed;
+    }
+  }
+
+  OutputFile& file_;
+  const SampParms& rec_;
+  Frontend& fe_;
+
+ private:
+  WordLayout layout_;
+  const char* step_;
 };
 
 }  // namespace s9

@@ -185,76 +185,66 @@ std::string WriteWavFromAki(const std::filesystem::path& aki, const std::filesys
 }
 
 WavFileWriter::WavFileWriter(OutputFile& file, const SampParms& rec, Frontend& fe, bool sixteenBits)
-    : file_(file),
-      rec_(rec),
-      fe_(fe),
-      sixteenBits_(sixteenBits),
-      layout_(WavLayoutForBits(rec.bitsPerWord, sixteenBits)) {}
+    : SampleFileWriter(file, rec, fe, WavLayoutForBits(rec.bitsPerWord, sixteenBits),
+                       "GetAsWavFile"),
+      sixteenBits_(sixteenBits) {}
 
 bool WavFileWriter::Begin() {
-  try {
-    if (sixteenBits_ && rec_.bitsPerWord > 16) {
-      fe_.LogLine("words of " + std::to_string(rec_.bitsPerWord) +
-                  " bits are saved at their own width: 16 bits cannot hold them");
-    }
-    parts_ = BuildWavParts(rec_, sixteenBits_);
-    if (!file_.Write(parts_.header.data(), parts_.header.size())) {
-      fe_.LogLine("error writing wave-header structure!");
-      return false;
-    }
-    return true;
-  } catch (const std::exception& e) {
-    fe_.LogLine("exception thrown in GetAsWavFile()!");
-    fe_.LogLine(e.what());
-    return false;
-  }
-}
-
-bool WavFileWriter::Put(std::span<const uint8_t> bytes) {
-  return file_.Write(bytes.data(), bytes.size());
+  return Guarded(
+      [this] {
+        if (sixteenBits_ && rec_.bitsPerWord > 16) {
+          fe_.LogLine("words of " + std::to_string(rec_.bitsPerWord) +
+                      " bits are saved at their own width: 16 bits cannot hold them");
+        }
+        parts_ = BuildWavParts(rec_, sixteenBits_);
+        if (!file_.Write(parts_.header.data(), parts_.header.size())) {
+          fe_.LogLine("error writing wave-header structure!");
+          return false;
+        }
+        return true;
+      },
+      false);
 }
 
 int WavFileWriter::Finish(int wordBytes) {
-  try {
-    const auto write = [this](const std::vector<uint8_t>& bytes) {
-      return file_.Write(bytes.data(), bytes.size());
-    };
-    // A dump that ended early cannot make a valid file: the sizes would lie.
-    const uint32_t expected = (parts_.dataSize + 1) / 2 * 2;
-    if (static_cast<uint32_t>(wordBytes) != expected) {
-      fe_.LogLine("expected " + std::to_string(expected) + " data bytes, got " +
-                  std::to_string(wordBytes));
-      return -1;
-    }
-    if (!write(parts_.cue)) {
-      fe_.LogLine("error writing cue-points structure!");
-      return -1;
-    }
-    if (!write(parts_.samplerHead)) {
-      fe_.LogLine("error writing sample-info structure!");
-      return -1;
-    }
-    if (!parts_.loop.empty() && !write(parts_.loop)) {
-      fe_.LogLine("error writing sample-loop structure!");
-      return -1;
-    }
-    if (!write(parts_.s9Block)) {
-      fe_.LogLine("error writing sample-data structure!");
-      return -1;
-    }
-    uint8_t riffSize[4];
-    PutLE32(parts_.fileSize - 8, riffSize);
-    if (!file_.Seek(4) || !file_.Write(riffSize, 4)) {
-      fe_.LogLine("error writing file-size!");
-      return -1;
-    }
-    fe_.LogLine("WAVE file-size (in bytes): " + std::to_string(parts_.fileSize));
-    return static_cast<int>(parts_.fileSize);
-  } catch (const std::exception& e) {
-    fe_.LogLine("exception thrown in GetAsWavFile()!");
-    fe_.LogLine(e.what());
+  return Guarded([this, wordBytes] { return WriteTail(wordBytes); }, -1);
+}
+
+int WavFileWriter::WriteTail(int wordBytes) {
+  const auto write = [this](const std::vector<uint8_t>& bytes) {
+    return file_.Write(bytes.data(), bytes.size());
+  };
+  // A dump that ended early cannot make a valid file: the sizes would lie.
+  const uint32_t expected = (parts_.dataSize + 1) / 2 * 2;
+  if (static_cast<uint32_t>(wordBytes) != expected) {
+    fe_.LogLine("expected " + std::to_string(expected) + " data bytes, got " +
+                std::to_string(wordBytes));
     return -1;
   }
+  if (!write(parts_.cue)) {
+    fe_.LogLine("error writing cue-points structure!");
+    return -1;
+  }
+  if (!write(parts_.samplerHead)) {
+    fe_.LogLine("error writing sample-info structure!");
+    return -1;
+  }
+  if (!parts_.loop.empty() && !write(parts_.loop)) {
+    fe_.LogLine("error writing sample-loop structure!");
+    return -1;
+  }
+  if (!write(parts_.s9Block)) {
+    fe_.LogLine("error writing sample-data structure!");
+    return -1;
+  }
+  uint8_t riffSize[4];
+  PutLE32(parts_.fileSize - 8, riffSize);
+  if (!file_.Seek(4) || !file_.Write(riffSize, 4)) {
+    fe_.LogLine("error writing file-size!");
+    return -1;
+  }
+  fe_.LogLine("WAVE file-size (in bytes): " + std::to_string(parts_.fileSize));
+  return static_cast<int>(parts_.fileSize);
 }
 
 }  // namespace s9

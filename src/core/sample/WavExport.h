@@ -71,22 +71,19 @@ std::string WriteWavFromAki(const std::filesystem::path& aki, const std::filesys
 // chunk and the S900/S950 block, and last the RIFF size. A dump that ended
 // early makes no file: its sizes would lie. `sixteenBits`: 16-bit words for
 // other programs (wider words keep their own width).
-class WavFileWriter : public SampleSink {
+class WavFileWriter : public SampleFileWriter {
  public:
   WavFileWriter(OutputFile& file, const SampParms& rec, Frontend& fe, bool sixteenBits);
 
-  const WordLayout& Layout() const override { return layout_; }
   bool WavWords() const override { return true; }
   bool Begin() override;
-  bool Put(std::span<const uint8_t> bytes) override;
   int Finish(int wordBytes) override;
 
  private:
-  OutputFile& file_;
-  const SampParms& rec_;
-  Frontend& fe_;
+  // The cue points, the sampler chunk, the S900/S950 block and the RIFF size.
+  int WriteTail(int wordBytes);
+
   bool sixteenBits_;
-  WordLayout layout_;
   WavParts parts_;
 };
 
