@@ -9,6 +9,7 @@
 #include "core/backup/RateDetect.h"
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
+#include "midi/MidiLines.h"
 
 namespace s9::cli {
 
@@ -95,8 +96,17 @@ int RunDetect(Machine& machine, std::span<const std::string> args) {
   if (!busy) {
     return kExitFailed;
   }
-  RenewPendingStop(machine);
   Frontend& frontend = machine.frontend();
+  // A MIDI line runs at MIDI's one rate whatever the sampler's RS-232 port is
+  // set to, so trying the RS-232 rates on it could only fail ten times.
+  if (machine.MidiLine) {
+    frontend.LogLine(
+        "a MIDI line always runs at " + std::to_string(midi::kMidiBaud) +
+        " baud: there is no rate to find. detect finds the rate of the sampler's RS-232 port: give "
+        "--port DEVICE.");
+    return kExitFailed;
+  }
+  RenewPendingStop(machine);
   const RateDetectResult result = DetectRate(machine);
   if (result.baud) {
     frontend.LogLine("give --baud " + std::to_string(*result.baud) +

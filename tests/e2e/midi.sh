@@ -113,5 +113,12 @@ end=$(grep -nE '^> F0 47 00 06 40 00 00 F7$' "$WORK/long.log" | tail -n 1 | cut 
   fail "no ASD and function 6 after the interruption: $(tail -n 4 "$WORK/long.log" | cut -c1-40)"
 # The line is usable at once afterwards.
 "$CLI" --midi "$DEVICE" catalog >/dev/null || fail "no catalog after the stop"
+# A MIDI line has one rate: detect says so at once instead of trying the
+# RS-232 rates on it.
+status=0
+"$CLI" --midi "$DEVICE" detect >/dev/null 2>"$WORK/detect.err" || status=$?
+[ "$status" = 1 ] || fail "detect over MIDI exited $status"
+grep -qF 's9link-cli: detect: a MIDI line always runs at 31250 baud: there is no rate to find.' \
+  "$WORK/detect.err" || fail "detect over MIDI says: $(cat "$WORK/detect.err")"
 stop_sim
 echo "ok"
