@@ -26,6 +26,17 @@
 // sees when the sampler is not there at all. Input that makes no sense is dropped
 // without a reply; nothing the computer sends can make the state grow without
 // bound.
+//
+// The machine packs and unpacks the words of a dump with its own code
+// (VirtualSamplerDumps.cpp), not with the core's word layout in
+// core/sample/SampleWords: the two are kept apart on purpose. Tests that run
+// the core's receive and send against this machine then check the core
+// against an independent reading of the wire format; were both to share one
+// packing, a mistake in it would pass unnoticed on both sides.
+//
+// The class's code is split by role: VirtualSampler.cpp (contents, output,
+// parser, dispatch), VirtualSamplerMessages.cpp, VirtualSamplerDumps.cpp,
+// VirtualSamplerFaults.cpp and DemoSounds.cpp.
 #pragma once
 
 #include <array>
@@ -202,6 +213,10 @@ class VirtualSampler {
   // its first byte when a kWrongFirstByte fault fires.
   void Reply(int request, std::vector<uint8_t> bytes);
   void Send(std::span<const uint8_t> bytes);
+  // Queues `bytes` with other gear's realtime and channel bytes mixed in, as
+  // a kRealtimeBytes fault does; none of the channel bytes inside an
+  // exclusive message.
+  void InterleaveRealtimeBytes(std::span<const uint8_t> bytes, bool outsideExclusive);
 
   bool Fire(FaultKind kind, int target);
   int NextFreeSampleNumber() const;

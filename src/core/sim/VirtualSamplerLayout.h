@@ -1,0 +1,15 @@
+// Layout facts that more than one of the virtual sampler's source files needs.
+#pragma once
+
+#include <cstddef>
+
+#include "core/link/Protocol.h"
+
+namespace s9::vsampler {
+
+// The settings message's checksum (over bytes 7 to 86) stands before its EEX.
+constexpr std::size_t kSettingsChecksumOffset = kOverallSettingsLength - 2;
+// A sample's period is given in nanoseconds.
+constexpr double kNsPerSecond = 1e9;
+
+}  // namespace s9::vsampler
