@@ -17,34 +17,6 @@ namespace {
 
 using Message = std::array<uint8_t, kOverallSettingsLength>;
 
-// A text field of the editor that an option sets.
-struct TextOption {
-  std::string_view name;
-  std::string OverallSettingsFields::*field;
-};
-
-constexpr TextOption kTextOptions[] = {
-    {"--program", &OverallSettingsFields::programName},
-    {"--exclusive-channel", &OverallSettingsFields::midiExTxChannel},
-    {"--sim-channel", &OverallSettingsFields::rxSimChannel},
-    {"--sim-key", &OverallSettingsFields::rxSimKey},
-    {"--sim-velocity", &OverallSettingsFields::rxSimVelocity},
-    {"--base-channel", &OverallSettingsFields::baseMidiChannel},
-    {"--pitch-wheel", &OverallSettingsFields::pitchWheelRange},
-    {"--machine-baud", &OverallSettingsFields::baudRate},
-};
-
-// A check box of the editor that an option sets to on or off.
-struct SwitchOption {
-  std::string_view name;
-  bool OverallSettingsFields::*field;
-};
-
-constexpr SwitchOption kSwitchOptions[] = {
-    {"--omni", &OverallSettingsFields::omni},
-    {"--controller7", &OverallSettingsFields::loudnessOnController7},
-};
-
 // The changes the options ask for, applied to the fields as received.
 struct Changes {
   std::vector<std::pair<std::string OverallSettingsFields::*, std::string>> texts;
@@ -75,11 +47,10 @@ std::optional<Changes> ParseChanges(const Command& command, std::span<const std:
     } else if (i + 1 < args.size()) {
       value = args[i + 1];
     }
-    const auto text = std::find_if(std::begin(kTextOptions), std::end(kTextOptions),
-                                   [&](const TextOption& o) { return o.name == name; });
-    const auto onOff = std::find_if(std::begin(kSwitchOptions), std::end(kSwitchOptions),
-                                    [&](const SwitchOption& o) { return o.name == name; });
-    if (text == std::end(kTextOptions) && onOff == std::end(kSwitchOptions)) {
+    const auto row = std::find_if(
+        kSettingsFields.begin(), kSettingsFields.end(),
+        [&](const SettingsField& f) { return f.cliOption != nullptr && f.cliOption == name; });
+    if (row == kSettingsFields.end()) {
       UsageError(command, arg.starts_with("--")
                               ? "unknown option \"" + arg + "\" for settings"
                               : "settings takes options only, not \"" + arg + "\"");
@@ -92,10 +63,10 @@ std::optional<Changes> ParseChanges(const Command& command, std::span<const std:
     if (equals == std::string::npos) {
       ++i;
     }
-    if (text != std::end(kTextOptions)) {
-      changes.texts.emplace_back(text->field, *value);
+    if (row->text != nullptr) {
+      changes.texts.emplace_back(row->text, *value);
     } else if (*value == "on" || *value == "off") {
-      changes.switches.emplace_back(onOff->field, *value == "on");
+      changes.switches.emplace_back(row->on, *value == "on");
     } else {
       UsageError(command, name + " takes on or off, not \"" + *value + "\"");
       return std::nullopt;

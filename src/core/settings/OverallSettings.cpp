@@ -138,87 +138,229 @@ std::string CheckOverallSettingsMessage(std::span<const uint8_t> bytes) {
   return {};
 }
 
+namespace {
+
+const char kMidiNumber[] = "Invalid entry. Midi number is 1-16!";
+
+template <uint8_t OverallSettings::*Field, int kShownFrom = 0>
+int GetByte(const OverallSettings& rec) {
+  return rec.*Field + kShownFrom;
+}
+template <uint8_t OverallSettings::*Field, int kShownFrom = 0>
+void SetByte(OverallSettings& rec, int shown) {
+  rec.*Field = static_cast<uint8_t>(shown - kShownFrom);
+}
+template <bool OverallSettings::*Field>
+int GetBool(const OverallSettings& rec) {
+  return rec.*Field ? 1 : 0;
+}
+template <bool OverallSettings::*Field>
+void SetBool(OverallSettings& rec, int on) {
+  rec.*Field = on != 0;
+}
+
+using F = OverallSettingsField;
+using K = SettingsFieldKind;
+using Fields = OverallSettingsFields;
+using Rec = OverallSettings;
+
+}  // namespace
+
+// The checks run name, channels, simulator key and velocity, base channel,
+// pitch wheel, baud rate: the order in which the editor has always reported
+// the first bad field.
+const std::array<SettingsField, kSettingsFieldCount> kSettingsFields = {{
+    {.field = F::kProgramName,
+     .kind = K::kName,
+     .name = "ProgNames",
+     .label = "Current Program Name",
+     .badText = "Name must be 1-10 ASCII characters!",
+     .checkStep = 1,
+     .cliOption = "--program",
+     .text = &Fields::programName},
+    {.field = F::kBaudRate,
+     .kind = K::kNumber,
+     .name = "BaudRate",
+     .label = "Machine's Baud Rate",
+     .lowest = 300,
+     .highest = 115200,
+     .badText = "Invalid entry. Baud rate is 300-115200!",
+     .checkStep = 8,
+     .cliOption = "--machine-baud",
+     .text = &Fields::baudRate,
+     .get = [](const Rec& rec) { return static_cast<int>(rec.baudRate); },
+     .set = [](Rec& rec, int baud) { rec.baudRate = static_cast<uint32_t>(baud); }},
+    {.field = F::kCommunicationMode,
+     .kind = K::kMode,
+     .name = "MidiRs232",
+     .label = "Communication Mode",
+     .on = &Fields::rs232Mode,
+     .get = GetBool<&Rec::rs232Mode>,
+     .set = SetBool<&Rec::rs232Mode>},
+    {.field = F::kMidiExTxChannel,
+     .kind = K::kNumber,
+     .name = "MidiExTx",
+     .label = "Midi Tx Chan Akai Exclusive (1-16)",
+     .lowest = 1,
+     .highest = 16,
+     .badText = kMidiNumber,
+     .checkStep = 2,
+     .channelList = true,
+     .cliOption = "--exclusive-channel",
+     .text = &Fields::midiExTxChannel,
+     .get = GetByte<&Rec::exclusiveChannel, 1>,
+     .set = SetByte<&Rec::exclusiveChannel, 1>},
+    {.field = F::kBaseMidiChannel,
+     .kind = K::kNumber,
+     .name = "BaseMidiChan",
+     .label = "Base Midi Channel (1-16)",
+     .lowest = 1,
+     .highest = 16,
+     .badText = kMidiNumber,
+     .checkStep = 6,
+     .channelList = true,
+     .cliOption = "--base-channel",
+     .text = &Fields::baseMidiChannel,
+     .get = GetByte<&Rec::baseChannel, 1>,
+     .set = SetByte<&Rec::baseChannel, 1>},
+    {.field = F::kOmni,
+     .kind = K::kSwitch,
+     .name = "Omni",
+     .label = "Midi Omni (All Channels)",
+     .cliOption = "--omni",
+     .on = &Fields::omni,
+     .get = GetBool<&Rec::omni>,
+     .set = SetBool<&Rec::omni>},
+    {.field = F::kRxSimChannel,
+     .kind = K::kNumber,
+     .name = "RxSimChan",
+     .label = "Rx Sim Channel (1-16)",
+     .lowest = 1,
+     .highest = 16,
+     .badText = kMidiNumber,
+     .checkStep = 3,
+     .channelList = true,
+     .cliOption = "--sim-channel",
+     .text = &Fields::rxSimChannel,
+     .get = GetByte<&Rec::simChannel>,
+     .set = SetByte<&Rec::simChannel>},
+    {.field = F::kRxSimKey,
+     .kind = K::kNumber,
+     .name = "RxSimKey",
+     .label = "Rx Sim Key (0-127)",
+     .lowest = 0,
+     .highest = 127,
+     .badText = "Invalid entry. Reception simulator key is 0-127!",
+     .checkStep = 4,
+     .cliOption = "--sim-key",
+     .text = &Fields::rxSimKey,
+     .get = GetByte<&Rec::simKey>,
+     .set = SetByte<&Rec::simKey>},
+    {.field = F::kRxSimVelocity,
+     .kind = K::kNumber,
+     .name = "RxSimVel",
+     .label = "Rx Sim Velocity (1-127)",
+     .lowest = 1,
+     .highest = 127,
+     .badText = "Invalid entry. Reception simulator velocity is 1-127!",
+     .checkStep = 5,
+     .cliOption = "--sim-velocity",
+     .text = &Fields::rxSimVelocity,
+     .get = GetByte<&Rec::simVelocity>,
+     .set = SetByte<&Rec::simVelocity>},
+    {.field = F::kPitchWheelRange,
+     .kind = K::kNumber,
+     .name = "PitchWheelRange",
+     .label = "Pitch Wheel Range (0-12)",
+     .lowest = 0,
+     .highest = 12,
+     .badText = "Invalid entry. Pitch wheel range is 0-12!",
+     .checkStep = 7,
+     .cliOption = "--pitch-wheel",
+     .text = &Fields::pitchWheelRange,
+     .get = GetByte<&Rec::pitchWheelRange>,
+     .set = SetByte<&Rec::pitchWheelRange>},
+    {.field = F::kLoudnessOnController7,
+     .kind = K::kSwitch,
+     .name = "LoudnessOnMidi7",
+     .label = "Loudness (Midi Ctrl 7)",
+     .cliOption = "--controller7",
+     .on = &Fields::loudnessOnController7,
+     .get = GetBool<&Rec::loudnessOnController7>,
+     .set = SetBool<&Rec::loudnessOnController7>},
+}};
+
+const SettingsField& SettingsFieldOf(OverallSettingsField field) {
+  for (const SettingsField& row : kSettingsFields) {
+    if (row.field == field) {
+      return row;
+    }
+  }
+  return kSettingsFields.front();
+}
+
 std::optional<FieldError> CheckOverallSettingsFields(const OverallSettingsFields& fields,
                                                      OverallSettings& rec) {
+  // The rows in the order of their checks; those without a check (switches)
+  // cannot fail, so where they stand does not matter.
+  static const std::array<const SettingsField*, kSettingsFieldCount> kChecked = [] {
+    std::array<const SettingsField*, kSettingsFieldCount> rows{};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      rows[i] = &kSettingsFields[i];
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const SettingsField* a, const SettingsField* b) {
+      return a->checkStep < b->checkStep;
+    });
+    return rows;
+  }();
+
   OverallSettings out = rec;
-  const auto number = [](const std::string& text) { return TextToIntDef(text, kNotANumber); };
-  const auto inRange = [](int v, int lo, int hi) { return v >= lo && v <= hi; };
-  const char* const kMidiNumber = "Invalid entry. Midi number is 1-16!";
-
-  const std::string name = TrimTrailingBlanks(fields.programName);
-  if (!IsValidName(name)) {
-    return FieldError{OverallSettingsField::kProgramName, "Name must be 1-10 ASCII characters!"};
+  for (const SettingsField* row : kChecked) {
+    switch (row->kind) {
+      case SettingsFieldKind::kName: {
+        const std::string name = TrimTrailingBlanks(fields.*row->text);
+        if (!IsValidName(name)) {
+          return FieldError{row->field, row->badText};
+        }
+        out.programName.fill('\0');
+        std::copy(name.begin(), name.end(), out.programName.begin());
+        break;
+      }
+      case SettingsFieldKind::kNumber: {
+        // Texts that are not whole numbers fail every range.
+        const int value = TextToIntDef(fields.*row->text, kNotANumber);
+        if (value < row->lowest || value > row->highest) {
+          return FieldError{row->field, row->badText};
+        }
+        row->set(out, value);
+        break;
+      }
+      case SettingsFieldKind::kSwitch:
+      case SettingsFieldKind::kMode:
+        row->set(out, fields.*row->on ? 1 : 0);
+        break;
+    }
   }
-  out.programName.fill('\0');
-  std::copy(name.begin(), name.end(), out.programName.begin());
-
-  const int exTx = number(fields.midiExTxChannel);
-  if (!inRange(exTx, 1, 16)) {
-    return FieldError{OverallSettingsField::kMidiExTxChannel, kMidiNumber};
-  }
-  out.exclusiveChannel = static_cast<uint8_t>(exTx - 1);
-
-  const int simChannel = number(fields.rxSimChannel);
-  if (!inRange(simChannel, 1, 16)) {
-    return FieldError{OverallSettingsField::kRxSimChannel, kMidiNumber};
-  }
-  out.simChannel = static_cast<uint8_t>(simChannel);
-
-  const int simKey = number(fields.rxSimKey);
-  if (!inRange(simKey, 0, 127)) {
-    return FieldError{OverallSettingsField::kRxSimKey,
-                      "Invalid entry. Reception simulator key is 0-127!"};
-  }
-  out.simKey = static_cast<uint8_t>(simKey);
-
-  const int simVelocity = number(fields.rxSimVelocity);
-  if (!inRange(simVelocity, 1, 127)) {
-    return FieldError{OverallSettingsField::kRxSimVelocity,
-                      "Invalid entry. Reception simulator velocity is 1-127!"};
-  }
-  out.simVelocity = static_cast<uint8_t>(simVelocity);
-
-  const int base = number(fields.baseMidiChannel);
-  if (!inRange(base, 1, 16)) {
-    return FieldError{OverallSettingsField::kBaseMidiChannel, kMidiNumber};
-  }
-  out.baseChannel = static_cast<uint8_t>(base - 1);
-
-  out.omni = fields.omni;
-  out.loudnessOnController7 = fields.loudnessOnController7;
-  out.rs232Mode = fields.rs232Mode;
-
-  const int pitchWheel = number(fields.pitchWheelRange);
-  if (!inRange(pitchWheel, 0, 12)) {
-    return FieldError{OverallSettingsField::kPitchWheelRange,
-                      "Invalid entry. Pitch wheel range is 0-12!"};
-  }
-  out.pitchWheelRange = static_cast<uint8_t>(pitchWheel);
-
-  const int baud = number(fields.baudRate);
-  if (!inRange(baud, 300, 115200)) {
-    return FieldError{OverallSettingsField::kBaudRate, "Invalid entry. Baud rate is 300-115200!"};
-  }
-  out.baudRate = static_cast<uint32_t>(baud);
-
   rec = out;
   return std::nullopt;
 }
 
 OverallSettingsFields OverallSettingsToFields(const OverallSettings& rec) {
-  using std::to_string;
   OverallSettingsFields f;
-  f.programName = std::string(NameText(rec.programName));
-  f.midiExTxChannel = to_string(rec.exclusiveChannel + 1);
-  f.rxSimChannel = to_string(rec.simChannel);
-  f.rxSimKey = to_string(rec.simKey);
-  f.rxSimVelocity = to_string(rec.simVelocity);
-  f.baseMidiChannel = to_string(rec.baseChannel + 1);
-  f.omni = rec.omni;
-  f.loudnessOnController7 = rec.loudnessOnController7;
-  f.rs232Mode = rec.rs232Mode;
-  f.pitchWheelRange = to_string(rec.pitchWheelRange);
-  f.baudRate = to_string(rec.baudRate);
+  for (const SettingsField& row : kSettingsFields) {
+    switch (row.kind) {
+      case SettingsFieldKind::kName:
+        f.*row.text = std::string(NameText(rec.programName));
+        break;
+      case SettingsFieldKind::kNumber:
+        f.*row.text = std::to_string(row.get(rec));
+        break;
+      case SettingsFieldKind::kSwitch:
+      case SettingsFieldKind::kMode:
+        f.*row.on = row.get(rec) != 0;
+        break;
+    }
+  }
   return f;
 }
 

@@ -7,6 +7,7 @@
 // the rest goes back to the sampler unchanged; ToArray leaves them alone.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -80,7 +81,56 @@ enum class OverallSettingsField {
   kBaseMidiChannel,
   kPitchWheelRange,
   kBaudRate,
+  kOmni,
+  kLoudnessOnController7,
+  kCommunicationMode,
 };
+
+// How a field is typed, checked and shown.
+enum class SettingsFieldKind {
+  kName,    // the program name: 1 to 10 characters, blanks after it dropped
+  kNumber,  // a whole number in lowest..highest as shown
+  kSwitch,  // on or off (a check box)
+  kMode,    // the communication mode: on is RS-232, off MIDI
+};
+
+// One overall setting: the record's field, how the editor shows and checks
+// it, the command line's option for it and its line in the text form. The
+// editor, its checks, the text lines and the command line all run over
+// kSettingsFields, so a new setting is a new row (and its byte in the
+// message, VisitSettings).
+struct SettingsField {
+  OverallSettingsField field;
+  SettingsFieldKind kind;
+  // The control's name after the word for its kind ("MidiExTx" for
+  // "ComboBoxMidiExTx").
+  const char* name;
+  const char* label;
+  // Numbers: accepted values as shown, and the text of the message box for
+  // any other (checks stop at the first bad field in `checkStep` order).
+  int lowest = 0;
+  int highest = 0;
+  const char* badText = nullptr;
+  int checkStep = 0;
+  // A channel the editor lists 1..16 in a box of its own.
+  bool channelList = false;
+  // The command line's option; nullptr where it has none.
+  const char* cliOption = nullptr;
+  // The text the user typed (names, numbers) or the switch's state.
+  std::string OverallSettingsFields::*text = nullptr;
+  bool OverallSettingsFields::*on = nullptr;
+  // The value as shown (a channel stored 0..15 shows as 1..16), for numbers,
+  // switches and the mode; the name goes through `name` of the record.
+  int (*get)(const OverallSettings&) = nullptr;
+  void (*set)(OverallSettings&, int) = nullptr;
+};
+
+constexpr std::size_t kSettingsFieldCount = 11;
+
+// The settings in the editor's order, top to bottom.
+extern const std::array<SettingsField, kSettingsFieldCount> kSettingsFields;
+
+const SettingsField& SettingsFieldOf(OverallSettingsField field);
 
 struct FieldError {
   OverallSettingsField field;  // the control to give the focus to

@@ -13,17 +13,6 @@ constexpr std::size_t kSettingsChecksumOffset = kOverallSettingsLength - 2;
 }  // namespace
 
 namespace settings_label {
-const char kProgramName[] = "Current Program Name";
-const char kBaudRate[] = "Machine's Baud Rate";
-const char kMidiExTxChannel[] = "Midi Tx Chan Akai Exclusive (1-16)";
-const char kBaseMidiChannel[] = "Base Midi Channel (1-16)";
-const char kRxSimChannel[] = "Rx Sim Channel (1-16)";
-const char kRxSimKey[] = "Rx Sim Key (0-127)";
-const char kRxSimVelocity[] = "Rx Sim Velocity (1-127)";
-const char kPitchWheelRange[] = "Pitch Wheel Range (0-12)";
-const char kOmni[] = "Midi Omni (All Channels)";
-const char kLoudnessOnController7[] = "Loudness (Midi Ctrl 7)";
-const char kCommunicationMode[] = "Communication Mode";
 const char kModeMidi[] = "Midi";
 const char kModeRs232[] = "RS232";
 }  // namespace settings_label
@@ -129,25 +118,25 @@ std::string SendOverallSettingsErrorText(int code, int newBaud) {
 }
 
 std::vector<std::string> OverallSettingsLines(const OverallSettings& rec) {
-  namespace label = settings_label;
   const OverallSettingsFields f = OverallSettingsToFields(rec);
-  const auto line = [](const char* name, const std::string& value) {
-    return std::string(name) + ": " + value;
-  };
-  const auto onOff = [](bool on) { return std::string(on ? "on" : "off"); };
-  return {
-      line(label::kProgramName, f.programName),
-      line(label::kBaudRate, f.baudRate),
-      line(label::kCommunicationMode, f.rs232Mode ? label::kModeRs232 : label::kModeMidi),
-      line(label::kMidiExTxChannel, f.midiExTxChannel),
-      line(label::kBaseMidiChannel, f.baseMidiChannel),
-      line(label::kOmni, onOff(f.omni)),
-      line(label::kRxSimChannel, f.rxSimChannel),
-      line(label::kRxSimKey, f.rxSimKey),
-      line(label::kRxSimVelocity, f.rxSimVelocity),
-      line(label::kPitchWheelRange, f.pitchWheelRange),
-      line(label::kLoudnessOnController7, onOff(f.loudnessOnController7)),
-  };
+  std::vector<std::string> lines;
+  for (const SettingsField& row : kSettingsFields) {
+    std::string value;
+    switch (row.kind) {
+      case SettingsFieldKind::kName:
+      case SettingsFieldKind::kNumber:
+        value = f.*row.text;
+        break;
+      case SettingsFieldKind::kSwitch:
+        value = f.*row.on ? "on" : "off";
+        break;
+      case SettingsFieldKind::kMode:
+        value = f.*row.on ? settings_label::kModeRs232 : settings_label::kModeMidi;
+        break;
+    }
+    lines.push_back(std::string(row.label) + ": " + value);
+  }
+  return lines;
 }
 
 }  // namespace s9

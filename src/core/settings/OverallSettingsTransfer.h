@@ -62,19 +62,9 @@ std::string SendOverallSettingsErrorText(int code, int newBaud);
 // editor's order.
 std::vector<std::string> OverallSettingsLines(const OverallSettings& rec);
 
-// The editor's labels, also used by the command line.
+// How the communication mode shows, in the editor and on the command line;
+// the fields' labels are in kSettingsFields.
 namespace settings_label {
-extern const char kProgramName[];
-extern const char kBaudRate[];
-extern const char kMidiExTxChannel[];
-extern const char kBaseMidiChannel[];
-extern const char kRxSimChannel[];
-extern const char kRxSimKey[];
-extern const char kRxSimVelocity[];
-extern const char kPitchWheelRange[];
-extern const char kOmni[];
-extern const char kLoudnessOnController7[];
-extern const char kCommunicationMode[];
 extern const char kModeMidi[];
 extern const char kModeRs232[];
 }  // namespace settings_label

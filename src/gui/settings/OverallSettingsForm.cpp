@@ -98,43 +98,15 @@ void TFormOverallSettings::CreateControls() {
   setObjectName("TFormOverallSettings");
   setWindowTitle(Text(text::kCaption));
 
-  ComboBoxProgNames = EditableComboBox(this, "ComboBoxProgNames");
-  ComboBoxProgNames->setToolTip(Text(text::kHintProgNames));
-  ComboBoxBaudRate = EditableComboBox(this, "ComboBoxBaudRate");
+  for (std::size_t i = 0; i < s9::kSettingsFieldCount; ++i) {
+    controls_[i] = CreateControl(s9::kSettingsFields[i]);
+  }
+  ComboBoxProgNames = static_cast<QComboBox*>(ControlOf(s9::OverallSettingsField::kProgramName));
+  ComboBoxBaudRate = static_cast<QComboBox*>(ControlOf(s9::OverallSettingsField::kBaudRate));
   for (const char* rate : kBaudRates) {
     ComboBoxBaudRate->addItem(Text(rate));
   }
   ShowBaudHint();
-
-  RadioGroupMidiRs232 = new QGroupBox(Text(label::kCommunicationMode), this);
-  RadioGroupMidiRs232->setObjectName("RadioGroupMidiRs232");
-  RadioMidi = new QRadioButton(Text(label::kModeMidi), RadioGroupMidiRs232);
-  RadioMidi->setObjectName("RadioMidi");
-  RadioRs232 = new QRadioButton(Text(label::kModeRs232), RadioGroupMidiRs232);
-  RadioRs232->setObjectName("RadioRs232");
-  auto* modes = new QHBoxLayout(RadioGroupMidiRs232);
-  modes->addWidget(RadioMidi);
-  modes->addWidget(RadioRs232);
-  modes->addStretch();
-  // The line is RS-232 for as long as this program talks to the sampler: the
-  // mode goes back as the machine sent it.
-  RadioGroupMidiRs232->setEnabled(false);
-  RadioGroupMidiRs232->setToolTip(Text(text::kHintMidiRs232));
-
-  ComboBoxMidiExTx = ChannelComboBox(this, "ComboBoxMidiExTx");
-  ComboBoxBaseMidiChan = ChannelComboBox(this, "ComboBoxBaseMidiChan");
-  ComboBoxBaseMidiChan->setToolTip(Text(text::kHintBaseMidiChan));
-  CheckBoxOmni = new QCheckBox(Text(label::kOmni), this);
-  CheckBoxOmni->setObjectName("CheckBoxOmni");
-  ComboBoxRxSimChan = ChannelComboBox(this, "ComboBoxRxSimChan");
-  ComboBoxRxSimChan->setToolTip(Text(text::kHintRxSimChan));
-  EditRxSimKey = Edit(this, "EditRxSimKey");
-  EditRxSimVel = Edit(this, "EditRxSimVel");
-  EditPitchWheelRange = Edit(this, "EditPitchWheelRange");
-  EditPitchWheelRange->setToolTip(Text(text::kHintPitchWheelRange));
-  CheckBoxLoudnessOnMidi7 = new QCheckBox(Text(label::kLoudnessOnController7), this);
-  CheckBoxLoudnessOnMidi7->setObjectName("CheckBoxLoudnessOnMidi7");
-  CheckBoxLoudnessOnMidi7->setToolTip(Text(text::kHintLoudnessOnMidi7));
   // The message has no byte for it: it is shown and does nothing.
   CheckBoxMidiProgChange = new QCheckBox(Text(text::kMidiProgChange), this);
   CheckBoxMidiProgChange->setObjectName("CheckBoxMidiProgChange");
@@ -149,17 +121,16 @@ void TFormOverallSettings::CreateControls() {
   ButtonClose->setObjectName("ButtonClose");
 
   auto* fields = new QFormLayout;
-  fields->addRow(Text(label::kProgramName), ComboBoxProgNames);
-  fields->addRow(Text(label::kBaudRate), ComboBoxBaudRate);
-  fields->addRow(RadioGroupMidiRs232);
-  fields->addRow(Text(label::kMidiExTxChannel), ComboBoxMidiExTx);
-  fields->addRow(Text(label::kBaseMidiChannel), ComboBoxBaseMidiChan);
-  fields->addRow(CheckBoxOmni);
-  fields->addRow(Text(label::kRxSimChannel), ComboBoxRxSimChan);
-  fields->addRow(Text(label::kRxSimKey), EditRxSimKey);
-  fields->addRow(Text(label::kRxSimVelocity), EditRxSimVel);
-  fields->addRow(Text(label::kPitchWheelRange), EditPitchWheelRange);
-  fields->addRow(CheckBoxLoudnessOnMidi7);
+  for (std::size_t i = 0; i < s9::kSettingsFieldCount; ++i) {
+    // Check boxes and the mode's group carry their label themselves.
+    const bool labelled = qobject_cast<QCheckBox*>(controls_[i]) == nullptr &&
+                          qobject_cast<QGroupBox*>(controls_[i]) == nullptr;
+    if (labelled) {
+      fields->addRow(Text(s9::kSettingsFields[i].label), controls_[i]);
+    } else {
+      fields->addRow(controls_[i]);
+    }
+  }
   fields->addRow(CheckBoxMidiProgChange);
 
   auto* buttons = new QHBoxLayout;
@@ -178,8 +149,10 @@ void TFormOverallSettings::CreateControls() {
   connect(ButtonRefresh, &QPushButton::clicked, this, &TFormOverallSettings::ButtonRefreshClick);
   connect(ButtonSend, &QPushButton::clicked, this, &TFormOverallSettings::ButtonSendClick);
   // Enter in a combo box reaches the box itself (eventFilter).
-  for (QLineEdit* edit : {EditRxSimKey, EditRxSimVel, EditPitchWheelRange}) {
-    connect(edit, &QLineEdit::returnPressed, this, &TFormOverallSettings::DefaultButtonPressed);
+  for (QWidget* control : controls_) {
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+      connect(edit, &QLineEdit::returnPressed, this, &TFormOverallSettings::DefaultButtonPressed);
+    }
   }
 
   // Opens centred on the main window.
@@ -187,6 +160,51 @@ void TFormOverallSettings::CreateControls() {
   if (QWidget* main = parentWidget()) {
     move(main->geometry().center() - rect().center());
   }
+}
+
+QWidget* TFormOverallSettings::CreateControl(const s9::SettingsField& row) {
+  const std::string name = row.name;
+  QWidget* control = nullptr;
+  switch (row.kind) {
+    case s9::SettingsFieldKind::kName:
+      control = EditableComboBox(this, ("ComboBox" + name).c_str());
+      break;
+    case s9::SettingsFieldKind::kNumber:
+      // The rate gets its list of rates once all controls stand.
+      if (row.channelList) {
+        control = ChannelComboBox(this, ("ComboBox" + name).c_str());
+      } else if (row.field == s9::OverallSettingsField::kBaudRate) {
+        control = EditableComboBox(this, ("ComboBox" + name).c_str());
+      } else {
+        control = Edit(this, ("Edit" + name).c_str());
+      }
+      break;
+    case s9::SettingsFieldKind::kSwitch:
+      control = new QCheckBox(Text(row.label), this);
+      control->setObjectName(FromBytes("CheckBox" + name));
+      break;
+    case s9::SettingsFieldKind::kMode: {
+      auto* group = new QGroupBox(Text(row.label), this);
+      group->setObjectName(FromBytes("RadioGroup" + name));
+      RadioMidi = new QRadioButton(Text(label::kModeMidi), group);
+      RadioMidi->setObjectName("RadioMidi");
+      RadioRs232 = new QRadioButton(Text(label::kModeRs232), group);
+      RadioRs232->setObjectName("RadioRs232");
+      auto* modes = new QHBoxLayout(group);
+      modes->addWidget(RadioMidi);
+      modes->addWidget(RadioRs232);
+      modes->addStretch();
+      // The line is RS-232 for as long as this program talks to the sampler:
+      // the mode goes back as the machine sent it.
+      group->setEnabled(false);
+      control = group;
+      break;
+    }
+  }
+  if (const char* hint = text::HintOf(row.field)) {
+    control->setToolTip(Text(hint));
+  }
+  return control;
 }
 
 void TFormOverallSettings::FormCreate() {
@@ -254,9 +272,9 @@ bool TFormOverallSettings::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-    const QObject* boxes[] = {ComboBoxProgNames, ComboBoxBaudRate, ComboBoxMidiExTx,
-                              ComboBoxBaseMidiChan, ComboBoxRxSimChan};
-    if (enter && std::find(std::begin(boxes), std::end(boxes), watched) != std::end(boxes)) {
+    const bool box = std::find(controls_.begin(), controls_.end(), watched) != controls_.end() &&
+                     qobject_cast<QComboBox*>(watched) != nullptr;
+    if (enter && box) {
       DefaultButtonPressed();
       return true;
     }
@@ -386,18 +404,23 @@ int TFormOverallSettings::ToGui() {
   try {
     ShowBaudHint();
     const s9::OverallSettingsFields f = s9::OverallSettingsToFields(rec_);
-    ComboBoxProgNames->setEditText(FromBytes(f.programName));
-    SetComboText(ComboBoxBaudRate, f.baudRate);
-    RadioRs232->setChecked(f.rs232Mode);
-    RadioMidi->setChecked(!f.rs232Mode);
-    SetComboText(ComboBoxMidiExTx, f.midiExTxChannel);
-    SetComboText(ComboBoxBaseMidiChan, f.baseMidiChannel);
-    CheckBoxOmni->setChecked(f.omni);
-    SetComboText(ComboBoxRxSimChan, f.rxSimChannel);
-    EditRxSimKey->setText(FromBytes(f.rxSimKey));
-    EditRxSimVel->setText(FromBytes(f.rxSimVelocity));
-    EditPitchWheelRange->setText(FromBytes(f.pitchWheelRange));
-    CheckBoxLoudnessOnMidi7->setChecked(f.loudnessOnController7);
+    for (std::size_t i = 0; i < s9::kSettingsFieldCount; ++i) {
+      const s9::SettingsField& row = s9::kSettingsFields[i];
+      QWidget* control = controls_[i];
+      if (row.kind == s9::SettingsFieldKind::kMode) {
+        RadioRs232->setChecked(f.*row.on);
+        RadioMidi->setChecked(!(f.*row.on));
+      } else if (auto* check = qobject_cast<QCheckBox*>(control)) {
+        check->setChecked(f.*row.on);
+      } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        edit->setText(FromBytes(f.*row.text));
+      } else if (control == ComboBoxProgNames) {
+        // The name is typed, not chosen: the list holds the sampler's programs.
+        ComboBoxProgNames->setEditText(FromBytes(f.*row.text));
+      } else {
+        SetComboText(static_cast<QComboBox*>(control), f.*row.text);
+      }
+    }
     // What was read (or the defaults): closing asks before edits made since go.
     shown_ = s9::ShownOverallSettings{FieldsFromGui(), rec_};
     return 0;
@@ -408,17 +431,21 @@ int TFormOverallSettings::ToGui() {
 
 s9::OverallSettingsFields TFormOverallSettings::FieldsFromGui() const {
   s9::OverallSettingsFields f;
-  f.programName = NameBytes(ComboBoxProgNames->currentText());
-  f.midiExTxChannel = FieldText(ComboBoxMidiExTx);
-  f.rxSimChannel = FieldText(ComboBoxRxSimChan);
-  f.rxSimKey = EditRxSimKey->text().toStdString();
-  f.rxSimVelocity = EditRxSimVel->text().toStdString();
-  f.baseMidiChannel = FieldText(ComboBoxBaseMidiChan);
-  f.omni = CheckBoxOmni->isChecked();
-  f.loudnessOnController7 = CheckBoxLoudnessOnMidi7->isChecked();
-  f.rs232Mode = RadioRs232->isChecked();
-  f.pitchWheelRange = EditPitchWheelRange->text().toStdString();
-  f.baudRate = FieldText(ComboBoxBaudRate);
+  for (std::size_t i = 0; i < s9::kSettingsFieldCount; ++i) {
+    const s9::SettingsField& row = s9::kSettingsFields[i];
+    const QWidget* control = controls_[i];
+    if (row.kind == s9::SettingsFieldKind::kMode) {
+      f.*row.on = RadioRs232->isChecked();
+    } else if (const auto* check = qobject_cast<const QCheckBox*>(control)) {
+      f.*row.on = check->isChecked();
+    } else if (const auto* edit = qobject_cast<const QLineEdit*>(control)) {
+      f.*row.text = edit->text().toStdString();
+    } else if (control == ComboBoxProgNames) {
+      f.*row.text = NameBytes(ComboBoxProgNames->currentText());
+    } else {
+      f.*row.text = FieldText(static_cast<const QComboBox*>(control));
+    }
+  }
   return f;
 }
 
@@ -441,26 +468,8 @@ int TFormOverallSettings::FromGui() {
 }
 
 QWidget* TFormOverallSettings::ControlOf(s9::OverallSettingsField field) const {
-  using F = s9::OverallSettingsField;
-  switch (field) {
-    case F::kProgramName:
-      return ComboBoxProgNames;
-    case F::kMidiExTxChannel:
-      return ComboBoxMidiExTx;
-    case F::kRxSimChannel:
-      return ComboBoxRxSimChan;
-    case F::kRxSimKey:
-      return EditRxSimKey;
-    case F::kRxSimVelocity:
-      return EditRxSimVel;
-    case F::kBaseMidiChannel:
-      return ComboBoxBaseMidiChan;
-    case F::kPitchWheelRange:
-      return EditPitchWheelRange;
-    case F::kBaudRate:
-      return ComboBoxBaudRate;
-  }
-  return ComboBoxProgNames;
+  return controls_[static_cast<std::size_t>(&s9::SettingsFieldOf(field) -
+                                            s9::kSettingsFields.data())];
 }
 
 int TFormOverallSettings::SendSettings() {

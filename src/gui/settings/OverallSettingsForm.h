@@ -44,6 +44,8 @@ class TFormOverallSettings : public EditorWindow {
 
  private:
   void CreateControls();
+  // The control of one setting, by its kind.
+  QWidget* CreateControl(const s9::SettingsField& row);
   // Runs the first Refresh once the window is up; on failure shows the defaults.
   void FormCreate();
   // The program list opens when the window shows with programs in it.
@@ -80,19 +82,14 @@ class TFormOverallSettings : public EditorWindow {
   // The names of the sampler's programs from the last catalog.
   QStringList programList_;
 
+  // One control a setting, in kSettingsFields' order; the two below are the
+  // name's and the rate's, which do more than move values.
+  std::array<QWidget*, s9::kSettingsFieldCount> controls_{};
   QComboBox* ComboBoxProgNames = nullptr;
   QComboBox* ComboBoxBaudRate = nullptr;
-  QGroupBox* RadioGroupMidiRs232 = nullptr;
+  // The communication mode's two sides.
   QRadioButton* RadioMidi = nullptr;
   QRadioButton* RadioRs232 = nullptr;
-  QComboBox* ComboBoxMidiExTx = nullptr;
-  QComboBox* ComboBoxBaseMidiChan = nullptr;
-  QCheckBox* CheckBoxOmni = nullptr;
-  QComboBox* ComboBoxRxSimChan = nullptr;
-  QLineEdit* EditRxSimKey = nullptr;
-  QLineEdit* EditRxSimVel = nullptr;
-  QLineEdit* EditPitchWheelRange = nullptr;
-  QCheckBox* CheckBoxLoudnessOnMidi7 = nullptr;
   QCheckBox* CheckBoxMidiProgChange = nullptr;
   QPushButton* ButtonRefresh = nullptr;
   QPushButton* ButtonSend = nullptr;

@@ -20,6 +20,26 @@ const char kHintPitchWheelRange[] = "Range is up/down by the number of semitones
 const char kHintLoudnessOnMidi7[] = "Enable volume control via Midi controller 7 messages";
 const char kHintMidiProgChange[] = "Allow midi program (patch-change)";
 
+const char* HintOf(s9::OverallSettingsField field) {
+  using F = s9::OverallSettingsField;
+  switch (field) {
+    case F::kProgramName:
+      return kHintProgNames;
+    case F::kCommunicationMode:
+      return kHintMidiRs232;
+    case F::kBaseMidiChannel:
+      return kHintBaseMidiChan;
+    case F::kRxSimChannel:
+      return kHintRxSimChan;
+    case F::kPitchWheelRange:
+      return kHintPitchWheelRange;
+    case F::kLoudnessOnController7:
+      return kHintLoudnessOnMidi7;
+    default:
+      return nullptr;
+  }
+}
+
 const char kMidiProgChange[] = "Allow Midi Prog Change";
 const char kButtonClose[] = "Close";
 const char kButtonSend[] = "Send";

@@ -4,6 +4,8 @@
 // (core/settings/OverallSettingsTransfer.h).
 #pragma once
 
+#include "core/settings/OverallSettings.h"
+
 namespace s9gui::settings_text {
 
 extern const char kCaption[];
@@ -18,6 +20,9 @@ extern const char kHintRxSimChan[];
 extern const char kHintPitchWheelRange[];
 extern const char kHintLoudnessOnMidi7[];
 extern const char kHintMidiProgChange[];
+// A setting's hint; nullptr where it has none. The baud rate's depends on the
+// line (kHintBaudRate, kHintBaudRateOverMidi).
+const char* HintOf(s9::OverallSettingsField field);
 
 // Controls without a field label of their own.
 extern const char kMidiProgChange[];
