@@ -226,6 +226,32 @@ TEST_F(KeygroupGridTest, EachColumnReadsItsFieldAndReplacesABadCell) {
   EXPECT_TRUE(fe.messages.empty());
 }
 
+// A bad cell takes its column's default, and a keygroup the editor builds
+// starts from KeygroupLoadDefaults. The two are written in different places;
+// should they part, a row left blank would build a keygroup unlike a new one.
+TEST_F(KeygroupGridTest, ARowOfBadCellsBuildsTheNewKeygroup) {
+  Keygroup fresh;
+  ASSERT_EQ(KeygroupLoadDefaults(fresh), 0);
+  LayOut({"KICK"});
+  for (int column = 1; column < kGridColumnCount; ++column) {
+    if (kGridColumns[column].kind != CellKind::kName) {
+      model.grid.SetCell(0, column, "x");
+    }
+  }
+  model.grid.SetCell(0, kSoftNameColumn, std::string(NameText(fresh.softName)));
+  model.grid.SetCell(0, kLoudNameColumn, std::string(NameText(fresh.loudName)));
+  ASSERT_EQ(model.KeygroupFromGui(0), 0);
+  for (int column = 1; column < kGridColumnCount; ++column) {
+    SCOPED_TRACE(std::string(kGridColumns[column].title[0]));
+    if (kGridColumns[column].kind != CellKind::kName) {
+      EXPECT_EQ(FieldOf(column, model.workingKeygroup), FieldOf(column, fresh));
+      EXPECT_EQ(model.grid.Cell(0, column), kGridColumns[column].badText);
+    }
+  }
+  EXPECT_EQ(model.workingKeygroup, fresh);
+  EXPECT_TRUE(fe.messages.empty());
+}
+
 TEST_F(KeygroupGridTest, TheColumnTitlesAreThreeLinesEach) {
   EXPECT_EQ(kGridColumns[0].title, (std::array<std::string_view, 3>{"Keygroup", "", ""}));
   EXPECT_EQ(kGridColumns[5].title,

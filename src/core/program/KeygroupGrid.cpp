@@ -93,7 +93,12 @@ using K = Keygroup;
 
 }  // namespace
 
-const std::array<GridColumn, kGridColumnCount> kGridColumns = {
+namespace {
+
+// The table's length comes from its entries, so that a column added to the
+// count but not to the table (which an array of fixed size would fill with an
+// empty column) or to the table but not the count is a build error.
+constexpr auto kColumnTable = std::to_array<GridColumn>({
     Title(),
     Name<&K::softName>("Soft Sample"),
     Number<&K::softFilter>({"SS Filter", "", "(0-99)"}, 0, 99, "99", 99),
@@ -145,7 +150,23 @@ const std::array<GridColumn, kGridColumnCount> kGridColumns = {
     Switch({"Velocity", "Crossfade", "(0=Off, 1=On)"}, kKgVelocityCrossfade, "0", 0),
     // The sampler's bit says "transpose off"; the column shows "on".
     Switch({"Transpose", "(0=Off", "1=On)"}, kKgTransposeOff, "1", 1, true),
-};
+});
+
+static_assert(kColumnTable.size() == kGridColumnCount,
+              "every grid column needs one entry in the column table");
+// The columns the tools and conversions name must be the ones they mean.
+static_assert(kColumnTable[kRowTitleColumn].kind == CellKind::kRowTitle);
+static_assert(kColumnTable[kSoftNameColumn].name == &K::softName);
+static_assert(kColumnTable[kLoudNameColumn].name == &K::loudName);
+static_assert(kColumnTable[kSoftCoarsePitchColumn].kind == CellKind::kCoarsePitch &&
+              kColumnTable[kSoftCoarsePitchColumn].get == &Get<&K::softPitch>);
+static_assert(kColumnTable[kMidiOffsetColumn].get == &Get<&K::midiOffset>);
+static_assert(kColumnTable[kLowerKeyColumn].get == &Get<&K::lowerKey>);
+static_assert(kColumnTable[kUpperKeyColumn].get == &Get<&K::upperKey>);
+
+}  // namespace
+
+const std::array<GridColumn, kGridColumnCount> kGridColumns = kColumnTable;
 
 std::string RowTitle(int row, bool selected) {
   std::string title = std::to_string(row + 1);
