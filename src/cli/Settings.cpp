@@ -9,13 +9,12 @@
 #include "cli/Commands.h"
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
+#include "core/settings/OverallSettingsEditor.h"
 #include "core/settings/OverallSettingsTransfer.h"
 
 namespace s9::cli {
 
 namespace {
-
-using Message = std::array<uint8_t, kOverallSettingsLength>;
 
 // The changes the options ask for, applied to the fields as received.
 struct Changes {
@@ -81,19 +80,17 @@ void PrintSettings(Frontend& frontend, const OverallSettings& rec) {
   }
 }
 
-// Asks the sampler for its settings: the message, or nothing when it did not
-// come (the reason is logged; the command reports it on stderr).
-std::optional<Message> LoadSettings(Machine& machine) {
-  const int code = machine.LoadOverallSettingsToTempArray();
+// Asks the sampler for its settings: whether they came (if not, the reason
+// is logged; the command reports it on stderr).
+bool ReadSettings(Machine& machine, OverallSettingsEditor& editor) {
+  const int code = editor.Read();
   if (code != 0) {
     const std::string reason = machine.TakeExceptionText();
-    machine.frontend().LogLine(LoadOverallSettingsErrorText(code, machine) +
-                               (reason.empty() ? "" : " " + reason));
-    return std::nullopt;
+    machine.frontend().LogLine(editor.ReadErrorText(code) + (reason.empty() ? "" : " " + reason));
+    return false;
   }
-  Message msg{};
-  std::copy_n(machine.TempArray.begin(), msg.size(), msg.begin());
-  return msg;
+  editor.Decode();
+  return true;
 }
 
 }  // namespace
@@ -111,33 +108,30 @@ int RunSettings(Machine& machine, std::span<const std::string> args) {
   RenewPendingStop(machine);
   Frontend& frontend = machine.frontend();
 
-  std::optional<Message> msg = LoadSettings(machine);
-  if (!msg) {
+  OverallSettingsEditor editor(machine);
+  if (!ReadSettings(machine, editor)) {
     return kExitFailed;
   }
-  OverallSettings rec;
-  FromArray(*msg, rec);
   if (changes->Empty()) {
-    PrintSettings(frontend, rec);
+    PrintSettings(frontend, editor.Record());
     return kExitOk;
   }
 
   // The editor's checks, in its order, on the fields as the user would have
   // left them; the first bad one ends the command before anything is sent.
-  OverallSettingsFields fields = OverallSettingsToFields(rec);
+  OverallSettingsFields fields = editor.Fields();
   changes->ApplyTo(fields);
-  if (const auto error = CheckOverallSettingsFields(fields, rec)) {
+  if (const auto error = editor.Check(fields)) {
     frontend.ShowMessage(error->message);
     return kExitFailed;
   }
-  const int samplerBaud = MessageBaud(*msg);
   // Into the message as received, so that the bytes nobody knows the meaning
   // of go back as they came.
-  ToArray(rec, *msg);
-  const int newBaud = MessageBaud(*msg);
+  editor.WriteMessage();
   const int oldBaud = machine.Baud;
-  const int sent = SendOverallSettings(machine, *msg);
-  switch (sent) {
+  const OverallSettingsEditor::Sent sent = editor.Send();
+  const int newBaud = sent.newBaud;
+  switch (sent.code) {
     case kSettingsSent:
       break;
     case kSettingsNotSent:
@@ -150,34 +144,32 @@ int RunSettings(Machine& machine, std::span<const std::string> args) {
           "its rate by hand and use --baud");
       return kExitFailed;
     default:
-      frontend.LogLine(SendOverallSettingsErrorText(sent, newBaud));
+      frontend.LogLine(SendOverallSettingsErrorText(sent.code, newBaud));
       return kExitFailed;
   }
   frontend.LogLine("overall settings sent.");
   if (machine.MidiLine) {
     // The sampler's RS-232 port has the new rate; the MIDI line keeps its own.
-    if (newBaud != samplerBaud) {
-      frontend.LogLine(RateKeptOnMidiLineText(newBaud, machine.Baud));
+    if (!sent.midiLineNote.empty()) {
+      frontend.LogLine(sent.midiLineNote);
     }
-    PrintSettings(frontend, rec);
+    PrintSettings(frontend, editor.Record());
     return kExitOk;
   }
   if (newBaud == oldBaud) {
-    PrintSettings(frontend, rec);
+    PrintSettings(frontend, editor.Record());
     return kExitOk;
   }
 
   // The sampler has moved to the new rate and this port with it: the
   // settings read back there show that the two still hear each other.
   frontend.LogLine("this port now runs at " + std::to_string(newBaud) + " baud.");
-  msg = LoadSettings(machine);
-  if (!msg) {
+  if (!ReadSettings(machine, editor)) {
     frontend.LogLine("the sampler did not answer at " + std::to_string(newBaud) +
                      " baud; set the rate on the sampler and use --baud");
     return kExitFailed;
   }
-  FromArray(*msg, rec);
-  PrintSettings(frontend, rec);
+  PrintSettings(frontend, editor.Record());
   return kExitOk;
 }
 

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "core/settings/OverallSettings.h"
+#include "core/settings/OverallSettingsTransfer.h"
 #include "support/Bytes.h"
 
 namespace s9 {
@@ -245,6 +249,47 @@ TEST(OverallSettings, EditedOnlyWhenTheFieldsMakeOtherSettings) {
   OverallSettingsFields omniOff = shown.fields;
   omniOff.omni = false;
   EXPECT_TRUE(shown.EditedIn(omniOff));
+}
+
+}  // namespace
+}  // namespace s9
+
+namespace s9 {
+namespace {
+
+// Every row of the table is checked at its bounds with its own message and
+// field, shows as one labelled line, and has an option of its own.
+TEST(OverallSettings, EveryTableRowChecksItsRangeAndShowsItsLine) {
+  OverallSettings good;
+  LoadDefaults(good, 38400);
+  const std::vector<std::string> lines = OverallSettingsLines(good);
+  ASSERT_EQ(lines.size(), kSettingsFields.size());
+  std::set<std::string> options;
+  for (std::size_t i = 0; i < kSettingsFields.size(); ++i) {
+    const SettingsField& row = kSettingsFields[i];
+    EXPECT_EQ(lines[i].rfind(std::string(row.label) + ": ", 0), 0u) << lines[i];
+    EXPECT_EQ(&SettingsFieldOf(row.field), &row);
+    if (row.cliOption != nullptr) {
+      EXPECT_TRUE(options.insert(row.cliOption).second) << row.cliOption;
+    }
+    if (row.kind != SettingsFieldKind::kNumber) {
+      continue;
+    }
+    for (const int value : {row.lowest, row.highest, row.lowest - 1, row.highest + 1}) {
+      OverallSettingsFields f = OverallSettingsToFields(good);
+      f.*row.text = std::to_string(value);
+      OverallSettings rec = good;
+      const auto error = CheckOverallSettingsFields(f, rec);
+      if (value >= row.lowest && value <= row.highest) {
+        EXPECT_FALSE(error.has_value()) << row.label << " " << value;
+        EXPECT_EQ(row.get(rec), value) << row.label;
+      } else {
+        ASSERT_TRUE(error.has_value()) << row.label << " " << value;
+        EXPECT_EQ(error->field, row.field);
+        EXPECT_EQ(error->message, row.badText);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ std::string NameBytes(const QString& name) {
 }  // namespace
 
 TFormOverallSettings::TFormOverallSettings(const EditorContext& context, QWidget* parent)
-    : EditorWindow(context, parent) {
+    : EditorWindow(context, parent), editor_(machine()) {
   CreateControls();
   FormCreate();
 }
@@ -225,7 +225,7 @@ void TFormOverallSettings::FormCreate() {
     if (outcome == CommandRunner::Outcome::kFailed) {
       ReportFailure(Text(text::kLoadFailed));
     }
-    s9::LoadDefaults(rec_, static_cast<uint32_t>(machine().Baud));
+    editor_.LoadDefaults();
     const int code = ToGui();
     if (code != 0) {
       if (code != -1) {
@@ -358,11 +358,11 @@ int TFormOverallSettings::Refresh() {
 int TFormOverallSettings::LoadSettingsFromMachine() {
   try {
     s9::Machine& m = machine();
-    const int code = m.LoadOverallSettingsToTempArray();
+    const int code = editor_.Read();
     if (code != 0) {
       const std::string reason = m.TakeExceptionText();
       if (!m.UserAbort) {
-        QString message = FromBytes(s9::LoadOverallSettingsErrorText(code, m));
+        QString message = FromBytes(editor_.ReadErrorText(code));
         if (!reason.empty()) {
           message += '\n' + FromBytes(reason);
         }
@@ -370,8 +370,7 @@ int TFormOverallSettings::LoadSettingsFromMachine() {
       }
       return -1;
     }
-    std::copy_n(m.TempArray.begin(), message_.size(), message_.begin());
-    int result = s9::FromArray(message_, rec_);
+    int result = editor_.Decode();
     if (result != 0) {
       ShowCodeMessage(text::kUnableToLoadFromArray, result);
       return -1;
@@ -403,7 +402,7 @@ void TFormOverallSettings::ShowBaudHint() {
 int TFormOverallSettings::ToGui() {
   try {
     ShowBaudHint();
-    const s9::OverallSettingsFields f = s9::OverallSettingsToFields(rec_);
+    const s9::OverallSettingsFields f = editor_.Fields();
     for (std::size_t i = 0; i < s9::kSettingsFieldCount; ++i) {
       const s9::SettingsField& row = s9::kSettingsFields[i];
       QWidget* control = controls_[i];
@@ -422,7 +421,7 @@ int TFormOverallSettings::ToGui() {
       }
     }
     // What was read (or the defaults): closing asks before edits made since go.
-    shown_ = s9::ShownOverallSettings{FieldsFromGui(), rec_};
+    editor_.MarkShown(FieldsFromGui());
     return 0;
   } catch (const std::exception&) {
     return -100;
@@ -450,13 +449,13 @@ s9::OverallSettingsFields TFormOverallSettings::FieldsFromGui() const {
 }
 
 bool TFormOverallSettings::HasUnsavedChanges() {
-  return shown_ && shown_->EditedIn(FieldsFromGui());
+  return editor_.EditedIn(FieldsFromGui());
 }
 
 int TFormOverallSettings::FromGui() {
   try {
     const s9::OverallSettingsFields f = FieldsFromGui();
-    if (const auto error = s9::CheckOverallSettingsFields(f, rec_)) {
+    if (const auto error = editor_.Check(f)) {
       ShowMessage(FromBytes(error->message));
       ControlOf(error->field)->setFocus();
       return -1;
@@ -474,8 +473,6 @@ QWidget* TFormOverallSettings::ControlOf(s9::OverallSettingsField field) const {
 
 int TFormOverallSettings::SendSettings() {
   try {
-    // The sampler's rate as it was read (or last sent).
-    const int oldBaud = static_cast<int>(rec_.baudRate);
     int code = FromGui();
     if (code != 0) {
       if (code != -1) {
@@ -483,22 +480,21 @@ int TFormOverallSettings::SendSettings() {
       }
       return -1;
     }
-    code = s9::ToArray(rec_, message_);
+    code = editor_.WriteMessage();
     if (code != 0) {
       ShowCodeMessage(text::kUnableToSendToArray, code);
       return -1;
     }
-    const int newBaud = s9::MessageBaud(message_);
-    const int sent = s9::SendOverallSettings(machine(), message_);
-    if (sent != s9::kSettingsSent) {
-      ShowMessage(FromBytes(s9::SendOverallSettingsErrorText(sent, newBaud)));
+    const s9::OverallSettingsEditor::Sent sent = editor_.Send();
+    if (sent.code != s9::kSettingsSent) {
+      ShowMessage(FromBytes(s9::SendOverallSettingsErrorText(sent.code, sent.newBaud)));
       return -1;
     }
-    if (machine().MidiLine && newBaud != oldBaud) {
-      log().LogLine(s9::RateKeptOnMidiLineText(newBaud, machine().Baud));
+    if (!sent.midiLineNote.empty()) {
+      log().LogLine(sent.midiLineNote);
     }
     // The sampler holds what the controls show.
-    shown_ = s9::ShownOverallSettings{FieldsFromGui(), rec_};
+    editor_.MarkShown(FieldsFromGui());
     return 0;
   } catch (const s9::PortError&) {
     throw;

@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "core/settings/OverallSettings.h"
+#include "core/settings/OverallSettingsEditor.h"
 #include "gui/EditorWindow.h"
 #include "gui/MainForm.h"
 
@@ -74,11 +75,9 @@ class TFormOverallSettings : public EditorWindow {
   void ShowCodeMessage(const char* text, int code);
   QWidget* ControlOf(s9::OverallSettingsField field) const;
 
-  // The last message received, with the edits written into it when sent.
-  std::array<uint8_t, s9::kOverallSettingsLength> message_{};
-  s9::OverallSettings rec_;
-  // The settings as last read (or the defaults) or sent; none before.
-  std::optional<s9::ShownOverallSettings> shown_;
+  // The message last received, the record it shows and the settings as last
+  // shown: what the controls edit.
+  s9::OverallSettingsEditor editor_;
   // The names of the sampler's programs from the last catalog.
   QStringList programList_;
 
