@@ -2,12 +2,15 @@
 // program, MIDI channels, reception simulator, pitch wheel range and RS-232
 // baud rate, read from the machine, edited and sent back.
 //
-// The window keeps the last settings message it received and sends that same
-// message back with only the edited fields written into it, so the bytes
-// nobody knows the meaning of return to the sampler unchanged. "Send" is
-// enabled only after the settings were read, so what goes out always holds
-// what the machine sent. A new baud rate moves the computer's port with the
-// sampler (the main window's baud box shows it).
+// The state and the flow are the core's (s9::OverallSettingsEditor, which the
+// settings command uses too): it keeps the last settings message received and
+// sends that same message back with only the edited fields written into it,
+// so the bytes nobody knows the meaning of return to the sampler unchanged.
+// The window moves values between its controls, one a row of
+// s9::kSettingsFields, and the editor. "Send" is enabled only after the
+// settings were read, so what goes out always holds what the machine sent. A
+// new baud rate moves the computer's port with the sampler (the main window's
+// baud box shows it).
 //
 // The window reads the settings as soon as it is shown. When the machine does
 // not answer it shows the defaults and asks the user to press "Refresh" once
