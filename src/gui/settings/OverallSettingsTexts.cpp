@@ -1,5 +1,7 @@
 #include "gui/settings/OverallSettingsTexts.h"
 
+#include <utility>
+
 namespace s9gui::settings_text {
 
 const char kCaption[] = "Overall Settings";
@@ -22,22 +24,20 @@ const char kHintMidiProgChange[] = "Allow midi program (patch-change)";
 
 const char* HintOf(s9::OverallSettingsField field) {
   using F = s9::OverallSettingsField;
-  switch (field) {
-    case F::kProgramName:
-      return kHintProgNames;
-    case F::kCommunicationMode:
-      return kHintMidiRs232;
-    case F::kBaseMidiChannel:
-      return kHintBaseMidiChan;
-    case F::kRxSimChannel:
-      return kHintRxSimChan;
-    case F::kPitchWheelRange:
-      return kHintPitchWheelRange;
-    case F::kLoudnessOnController7:
-      return kHintLoudnessOnMidi7;
-    default:
-      return nullptr;
+  static const std::pair<F, const char*> kHints[] = {
+      {F::kProgramName, kHintProgNames},
+      {F::kCommunicationMode, kHintMidiRs232},
+      {F::kBaseMidiChannel, kHintBaseMidiChan},
+      {F::kRxSimChannel, kHintRxSimChan},
+      {F::kPitchWheelRange, kHintPitchWheelRange},
+      {F::kLoudnessOnController7, kHintLoudnessOnMidi7},
+  };
+  for (const auto& [hinted, hint] : kHints) {
+    if (hinted == field) {
+      return hint;
+    }
   }
+  return nullptr;
 }
 
 const char kMidiProgChange[] = "Allow Midi Prog Change";
