@@ -140,7 +140,7 @@ std::string CheckOverallSettingsMessage(std::span<const uint8_t> bytes) {
 
 namespace {
 
-const char kMidiNumber[] = "Invalid entry. Midi number is 1-16!";
+constexpr char kMidiNumber[] = "Invalid entry. Midi number is 1-16!";
 
 template <uint8_t OverallSettings::*Field, int kShownFrom = 0>
 int GetByte(const OverallSettings& rec) {
@@ -164,12 +164,10 @@ using K = SettingsFieldKind;
 using Fields = OverallSettingsFields;
 using Rec = OverallSettings;
 
-}  // namespace
-
 // The checks run name, channels, simulator key and velocity, base channel,
 // pitch wheel, baud rate: the order in which the editor has always reported
 // the first bad field.
-const std::array<SettingsField, kSettingsFieldCount> kSettingsFields = {{
+constexpr SettingsField kRows[] = {
     {.field = F::kProgramName,
      .kind = K::kName,
      .name = "ProgNames",
@@ -288,7 +286,51 @@ const std::array<SettingsField, kSettingsFieldCount> kSettingsFields = {{
      .on = &Fields::loudnessOnController7,
      .get = GetBool<&Rec::loudnessOnController7>,
      .set = SetBool<&Rec::loudnessOnController7>},
-}};
+};
+
+// A row that lacks what its kind needs would fail only when used; the table
+// is checked here instead: one row a setting, each with the field it moves.
+// (get and set cannot be compared here; every conversion of a record calls
+// them all.)
+constexpr bool RowsAreWhole() {
+  for (std::size_t i = 0; i < std::size(kRows); ++i) {
+    const SettingsField& row = kRows[i];
+    for (std::size_t j = i + 1; j < std::size(kRows); ++j) {
+      const bool bothChecked = row.badText != nullptr && kRows[j].badText != nullptr;
+      if (kRows[j].field == row.field || (bothChecked && kRows[j].checkStep == row.checkStep)) {
+        return false;
+      }
+    }
+    if (row.name == nullptr || row.label == nullptr) {
+      return false;
+    }
+    switch (row.kind) {
+      case K::kName:
+        if (row.text == nullptr || row.badText == nullptr) {
+          return false;
+        }
+        break;
+      case K::kNumber:
+        if (row.text == nullptr || row.badText == nullptr || row.lowest > row.highest) {
+          return false;
+        }
+        break;
+      case K::kSwitch:
+      case K::kMode:
+        if (row.on == nullptr) {
+          return false;
+        }
+        break;
+    }
+  }
+  return true;
+}
+static_assert(std::size(kRows) == kSettingsFieldCount, "one row a setting");
+static_assert(RowsAreWhole(), "every row has what its kind needs, and a field of its own");
+
+}  // namespace
+
+const std::array<SettingsField, kSettingsFieldCount> kSettingsFields = std::to_array(kRows);
 
 const SettingsField& SettingsFieldOf(OverallSettingsField field) {
   for (const SettingsField& row : kSettingsFields) {
