@@ -16,6 +16,7 @@
 #include "core/io/FileLimits.h"
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
+#include "core/link/Reports.h"
 #include "core/program/KeygroupTools.h"
 #include "core/program/ProgramCommands.h"
 #include "core/program/ProgramCsv.h"
@@ -212,8 +213,8 @@ int List(Machine& machine, const ProgramArgs& args) {
     }
     std::vector<PrgEntryName> names;
     if (const int code = ReadNamesInPrgFile(&file, names); code != 0) {
-      fe.ShowMessage("Unable to read file:\r\r\n" + Quoted(*args.file) +
-                     " ReadNamesInPrgFile() (code=" + std::to_string(code) + ")");
+      fe.ShowMessage(CodeText(
+          "Unable to read file:\r\r\n" + Quoted(*args.file) + " ReadNamesInPrgFile() ", code));
       return kExitFailed;
     }
     // Numbered as they would be sent: in file order from 0.

@@ -12,6 +12,7 @@
 #include "core/io/File.h"
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
+#include "core/link/Reports.h"
 #include "core/sample/SampParmsEditor.h"
 
 namespace s9::cli {
@@ -157,47 +158,14 @@ std::optional<Request> ParseRequest(std::span<const std::string> args, std::stri
   return request;
 }
 
-// Why a .aki file could not be read, for a code of SampParmsEditor::ReadAkiFile.
-std::string ReadProblem(int code) {
-  switch (code) {
-    case -2:
-      return "it cannot be opened";
-    case -3:
-    case -4:
-      return "it is not a .aki file";
-    case -5:
-      return "its sample parameters are cut short";
-    default:
-      return "an unexpected error occurred";
-  }
-}
-
-// Why a .aki file could not be rewritten, for a code of PrepareSaveToFile or
-// CommitSaveToFile.
-std::string SaveProblem(int code) {
-  switch (code) {
-    case -2:
-      return "it is no longer there";
-    case -3:
-      return "it cannot be opened for writing";
-    case -4:
-    case -5:
-      return "it is no longer a .aki file";
-    case -6:
-      return "the new parameters could not be written whole";
-    default:
-      return "an unexpected error occurred";
-  }
-}
-
 int RunOnFile(Machine& machine, const Request& request) {
   Frontend& frontend = machine.frontend();
   SampParmsEditor editor(machine, frontend);
   const std::filesystem::path path(request.target);
   const int read = editor.ReadAkiFile(path);
-  if (read != 0) {
-    frontend.ShowMessage(WithCode("Problem loading file (code=", read) + ": \"" + path.string() +
-                         "\": " + ReadProblem(read) + ".");
+  if (read != kAkiRead) {
+    frontend.ShowMessage(CodeText("Problem loading file ", read) + ": \"" + path.string() +
+                         "\": " + AkiReadProblemText(read) + ".");
     return kExitFailed;
   }
   editor.akiPath = path;
@@ -206,7 +174,7 @@ int RunOnFile(Machine& machine, const Request& request) {
     request.ApplyTo(fields);
     // The fields are checked once the file has shown it can take them.
     int saved = editor.PrepareSaveToFile(/*confirm=*/false);
-    if (saved == 0) {
+    if (saved == kAkiSaved) {
       if (const auto error = CheckSampParmsFields(fields, editor.rec)) {
         editor.DropPreparedSave();
         frontend.ShowMessage(error->message);
@@ -214,10 +182,10 @@ int RunOnFile(Machine& machine, const Request& request) {
       }
       saved = editor.CommitSaveToFile();
     }
-    if (saved != 0) {
+    if (saved != kAkiSaved) {
       frontend.ShowMessage("Unable to save file: \"" + path.string() +
-                           "\" SaveSampParmsToFile(), (code=" + std::to_string(saved) +
-                           "): " + SaveProblem(saved) + ".");
+                           CodeText("\" SaveSampParmsToFile(), ", saved) + ": " +
+                           AkiSaveProblemText(saved) + ".");
       return kExitFailed;
     }
     frontend.LogLine("sample parameters saved in \"" + path.string() + "\"");
@@ -261,7 +229,7 @@ int RunOnMachine(Machine& machine, const Request& request) {
     const int position = editor.SendParmsToMachine(index);
     if (position < 0) {
       if (position != -1 && position != -6) {
-        frontend.ShowMessage(WithCode("Error in SendParmsToMachine(), (code=", position));
+        frontend.ShowMessage(CodeText("Error in SendParmsToMachine(), ", position));
       }
       return kExitFailed;
     }

@@ -557,13 +557,5 @@ TEST_F(AkiRewrite, SaveCodesAndNothingWrittenOnRefusal) {
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-TEST(SampParmsCatalogErrors, Texts) {
-  EXPECT_EQ(SampParmsCatalogErrorText(-2), "Transmit timeout requesting catalog!");
-  EXPECT_EQ(SampParmsCatalogErrorText(-3), "Timeout receiving catalog!");
-  EXPECT_EQ(SampParmsCatalogErrorText(-4), "Incorrect catalog received!");
-  EXPECT_EQ(SampParmsCatalogErrorText(-9),
-            "Not able to get catalog, check power and cables... (code=-9)");
-}
-
 }  // namespace
 }  // namespace s9

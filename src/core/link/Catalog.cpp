@@ -4,12 +4,14 @@
 // Reply layout: F0 47 <channel> 0B 40 <2 bytes> then 12-byte entries, each a
 // kind byte ('S' sample, 'P' program), the index, and a plain blank-padded
 // ten-character name (not in byte pairs), then at least two bytes up to F7.
+#include <cctype>
 #include <exception>
 #include <string>
 
 #include "core/codec/S9utils.h"
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
+#include "core/link/Reports.h"
 
 namespace s9 {
 
@@ -34,18 +36,18 @@ std::vector<NamedIndex> NameList(const std::array<CatalogEntry, kCatalogRows>& t
 
 int Machine::GetCatalog(bool print, bool leadDelay) {
   if (!SendRequest(0, kFuncRequestCatalog, leadDelay)) {
-    return -2;
+    return kCatalogNotSent;
   }
   if (receive(0) < 0) {
-    return -3;
+    return kCatalogTimeout;
   }
   if (!ParseCatalog(print)) {
     // A reply garbled on the line may hold an EEX anywhere; its rest is
     // still on its way.
     DiscardUntilQuiet();
-    return -4;
+    return kCatalogGarbled;
   }
-  return 0;
+  return kCatalogRead;
 }
 
 bool Machine::ParseCatalog(bool print) {
@@ -133,23 +135,32 @@ std::vector<NamedIndex> Machine::GetProgramNameList() const {
   return NameList(ProgramTable, ProgramCount);
 }
 
-void Machine::LogCatalogError(int code) {
+std::string CatalogErrorText(int code) {
   switch (code) {
-    case -2:
-      frontend_.LogLine("transmit timeout requesting catalog!");
-      break;
-    case -3:
-      // "receive aborted by user!" is the line for a stop; it is no timeout.
-      if (!UserAbort) {
-        frontend_.LogLine("timeout receiving catalog!");
-      }
-      break;
-    case -4:
-      frontend_.LogLine("incorrect catalog received!");
-      break;
+    case kCatalogRead:
+      return {};
+    case kCatalogNotSent:
+      return "Transmit timeout requesting catalog!";
+    case kCatalogTimeout:
+      return "Timeout receiving catalog!";
+    case kCatalogGarbled:
+      return "Incorrect catalog received!";
     default:
-      break;
+      return CodeText("Not able to get catalog, check power and cables... ", code);
   }
+}
+
+void Machine::LogCatalogError(int code) {
+  // "receive aborted by user!" is the line for a stop; it is no timeout.
+  const bool named =
+      code == kCatalogNotSent || code == kCatalogGarbled || (code == kCatalogTimeout && !UserAbort);
+  if (!named) {
+    return;
+  }
+  // The log writes the box's sentence in lower case.
+  std::string line = CatalogErrorText(code);
+  line.front() = static_cast<char>(std::tolower(static_cast<unsigned char>(line.front())));
+  frontend_.LogLine(line);
 }
 
 }  // namespace s9

@@ -52,6 +52,20 @@ struct NamedIndex {
   bool operator==(const NamedIndex&) const = default;
 };
 
+// What GetCatalog returns.
+constexpr int kCatalogRead = 0;
+// The request could not be sent.
+constexpr int kCatalogNotSent = -2;
+// No reply came.
+constexpr int kCatalogTimeout = -3;
+// The reply is not a catalog.
+constexpr int kCatalogGarbled = -4;
+
+// The message box for a failed GetCatalog: a sentence for each code above,
+// "Not able to get catalog, check power and cables... (code=<code>)" for any
+// other, nothing for kCatalogRead.
+std::string CatalogErrorText(int code);
+
 class Machine {
  public:
   // The receive buffer holds the largest message: a program of 32 keygroups.
@@ -168,7 +182,7 @@ class Machine {
   int SampleCount = 0;
   int ProgramCount = 0;
 
-  // 0; -2 the request was not sent; -3 no reply; -4 the reply is not a catalog.
+  // kCatalogRead or one of the failures below (CatalogErrorText).
   // A reply that is no catalog is garbled or misplaced: what still arrives
   // after it is dropped before returning, so the next command reads its own
   // answer.
@@ -183,8 +197,9 @@ class Machine {
   int GetSampleIndex(std::string_view name);
   std::vector<NamedIndex> GetSampleNameList() const;
   std::vector<NamedIndex> GetProgramNameList() const;
-  // The log line for a failed GetCatalog of a menu command; nothing for 0, nor
-  // for a receive the user stopped (it has said so itself).
+  // The log line for a failed GetCatalog of a menu command: CatalogErrorText
+  // as a log line (in lower case) for the failures named above; nothing for
+  // other codes, nor for a receive the user stopped (it has said so itself).
   void LogCatalogError(int code);
 
   // --- Sample header ----------------------------------------------------------

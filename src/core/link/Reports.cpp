@@ -6,9 +6,13 @@
 
 namespace s9 {
 
+std::string CodeText(std::string_view text, int64_t code) {
+  return std::string(text) + "(code=" + std::to_string(code) + ")";
+}
+
 void ReportGetSampleResult(Frontend& frontend, int result, const std::filesystem::path& path) {
   if (result < 0) {
-    frontend.LogLine("not able to save sample! (code=" + std::to_string(result) + ")");
+    frontend.LogLine(CodeText("not able to save sample! ", result));
   } else {
     frontend.LogLine("sample saved as: \"" + path.string() + "\"");
   }

@@ -6,6 +6,7 @@
 #include "core/codec/NoteNames.h"
 #include "core/codec/S9utils.h"
 #include "core/link/Frontend.h"
+#include "core/link/Reports.h"
 
 namespace s9 {
 
@@ -106,8 +107,8 @@ ToolResult DeleteSelectedKeygroups(ProgramEditorModel& model, GridPos current) {
 
 ToolResult SelectedKeygroupsSetDefaults(ProgramEditorModel& model, int currentRow) {
   if (const int code = KeygroupLoadDefaults(model.workingKeygroup); code != 0) {
-    model.frontend().ShowMessage("Unable to load keygroup defaults KeygroupLoadDefaults()! (code=" +
-                                 std::to_string(code) + ")");
+    model.frontend().ShowMessage(
+        CodeText("Unable to load keygroup defaults KeygroupLoadDefaults()! ", code));
     return {};
   }
   std::vector<int> rows = model.grid.SelectedRows();
@@ -120,7 +121,7 @@ ToolResult SelectedKeygroupsSetDefaults(ProgramEditorModel& model, int currentRo
   for (const int row : rows) {
     if (const int code = model.KeygroupToGui(row, true); code != 0) {
       model.frontend().ShowMessage(
-          "Unable to load keygroup defaults KeyGroupToGui()! (code=" + std::to_string(code) + ")");
+          CodeText("Unable to load keygroup defaults KeyGroupToGui()! ", code));
       return {};
     }
   }

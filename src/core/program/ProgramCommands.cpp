@@ -10,6 +10,7 @@
 #include "core/io/File.h"
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
+#include "core/link/Reports.h"
 #include "core/program/ProgramTransfer.h"
 
 namespace s9 {
@@ -17,10 +18,6 @@ namespace s9 {
 namespace {
 
 constexpr std::size_t kCopyChunk = 64 * 1024;
-
-std::string CodeText(std::string_view text, int64_t code) {
-  return std::string(text) + "(code=" + std::to_string(code) + ")";
-}
 
 std::string Quoted(const std::filesystem::path& path) {
   return "\"" + path.string() + "\"";
@@ -210,8 +207,7 @@ int SaveProgramIntoPrgFile(ProgramEditorModel& model, const std::filesystem::pat
     } else {
       std::vector<PrgEntryName> names;
       if (const int code = ReadNamesInPrgFile(&original, names); code != 0) {
-        fe.ShowMessage("Unable to read file:\r\r\n" + Quoted(path) +
-                       " (code=" + std::to_string(code) + ")");
+        fe.ShowMessage(CodeText("Unable to read file:\r\r\n" + Quoted(path) + " ", code));
         return -1;
       }
       const auto same = std::find_if(names.begin(), names.end(), [&](const PrgEntryName& e) {
@@ -318,8 +314,8 @@ int PrgFileChoice::Open(const std::filesystem::path& path, Purpose purpose, Fron
   if (const int code = ReadNamesInPrgFile(&file_, names_); code != 0) {
     names_.clear();
     if (code != -1) {
-      frontend.ShowMessage("Unable to read file:\r\r\n" + Quoted(path) +
-                           " ReadNamesInPrgFile() (code=" + std::to_string(code) + ")");
+      frontend.ShowMessage(
+          CodeText("Unable to read file:\r\r\n" + Quoted(path) + " ReadNamesInPrgFile() ", code));
     }
     return -1;
   }

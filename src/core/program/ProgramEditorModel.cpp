@@ -9,6 +9,7 @@
 #include "core/codec/S9utils.h"
 #include "core/link/Frontend.h"
 #include "core/link/Protocol.h"
+#include "core/link/Reports.h"
 
 namespace s9 {
 
@@ -26,10 +27,6 @@ constexpr int kPitchStepsPerSemitone = 16;
 // coarse cell when the keygroup is shown again, and a coarse part beyond 127
 // would then be replaced by 0 at the next build, losing the pitch.
 constexpr int kLargestPitch = 127 * kPitchStepsPerSemitone + kPitchStepsPerSemitone - 1;
-
-std::string CodeText(std::string_view text, int code) {
-  return std::string(text) + "(code=" + std::to_string(code) + ")";
-}
 
 // "NewSamp 00", "NewProg 07": a default name numbered with two digits.
 std::string Numbered(std::string_view stem, int number) {
@@ -394,21 +391,7 @@ int ProgramEditorModel::GetCatalogLists(Machine& machine) {
       // blame the cable.
       return -1;
     }
-    switch (code) {
-      case -2:
-        frontend_.ShowMessage("Transmit timeout requesting catalog!");
-        break;
-      case -3:
-        frontend_.ShowMessage("Timeout receiving catalog!");
-        break;
-      case -4:
-        frontend_.ShowMessage("Incorrect catalog received!");
-        break;
-      default:
-        frontend_.ShowMessage(
-            CodeText("Not able to get catalog, check power and cables... ", code));
-        break;
-    }
+    frontend_.ShowMessage(CatalogErrorText(code));
     return -1;
   }
   SampleData = machine.GetSampleNameList();

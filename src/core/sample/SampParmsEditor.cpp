@@ -10,6 +10,7 @@
 #include "core/io/ByteSource.h"
 #include "core/link/Frontend.h"
 #include "core/link/Protocol.h"
+#include "core/link/Reports.h"
 #include "core/link/SerialPort.h"
 #include "core/sample/AkiFile.h"
 #include "core/sample/Waveform.h"
@@ -42,10 +43,6 @@ SampParmsFieldError Refused(SampParmsField field, std::string message) {
 }
 
 }  // namespace
-
-std::string WithCode(std::string_view text, int code) {
-  return std::string(text) + std::to_string(code) + ")";
-}
 
 // --- Fields ------------------------------------------------------------------------------
 
@@ -142,18 +139,35 @@ std::optional<SampParmsFieldError> CheckSampParmsFields(SampParmsFields& fields,
   return std::nullopt;
 }
 
-std::string SampParmsCatalogErrorText(int code) {
+// --- Result texts ------------------------------------------------------------------------
+
+std::string AkiReadProblemText(int code) {
   switch (code) {
-    case 0:
-      return {};
-    case -2:
-      return "Transmit timeout requesting catalog!";
-    case -3:
-      return "Timeout receiving catalog!";
-    case -4:
-      return "Incorrect catalog received!";
+    case kAkiCannotOpen:
+      return "it cannot be opened";
+    case kAkiNoMagic:
+    case kAkiNotAki:
+      return "it is not a .aki file";
+    case kAkiRecordCut:
+      return "its sample parameters are cut short";
     default:
-      return WithCode("Not able to get catalog, check power and cables... (code=", code);
+      return "an unexpected error occurred";
+  }
+}
+
+std::string AkiSaveProblemText(int code) {
+  switch (code) {
+    case kAkiSaveGone:
+      return "it is no longer there";
+    case kAkiSaveCannotOpen:
+      return "it cannot be opened for writing";
+    case kAkiSaveNoMagic:
+    case kAkiSaveNotAki:
+      return "it is no longer a .aki file";
+    case kAkiSaveNotWhole:
+      return "the new parameters could not be written whole";
+    default:
+      return "an unexpected error occurred";
   }
 }
 
@@ -170,7 +184,7 @@ int SampParmsEditor::RefreshSampleList() {
     if (code != 0) {
       // A stop the user asked for is in the log; a box would only blame the cable.
       if (!machine_.UserAbort) {
-        messages_.ShowMessage(SampParmsCatalogErrorText(code));
+        messages_.ShowMessage(CatalogErrorText(code));
       }
       return -1;
     }
@@ -210,14 +224,22 @@ int SampParmsEditor::ReadAkiFile(const std::filesystem::path& path) {
   try {
     RandomAccessFile file;
     if (!file.Open(path, RandomAccessFile::Mode::kRead)) {
-      return -2;
+      return kAkiCannotOpen;
     }
-    // -3 too short, -4 not a .aki file, -5 the record cut short.
-    const AkiHeaderStatus status = ReadAkiHeader(file, rec);
-    return status == AkiHeaderStatus::kOk ? 0 : -2 - static_cast<int>(status);
+    switch (ReadAkiHeader(file, rec)) {
+      case AkiHeaderStatus::kOk:
+        return kAkiRead;
+      case AkiHeaderStatus::kNoMagic:
+        return kAkiNoMagic;
+      case AkiHeaderStatus::kNotAki:
+        return kAkiNotAki;
+      case AkiHeaderStatus::kNoRecord:
+        return kAkiRecordCut;
+    }
+    return kAkiRecordCut;
   } catch (const std::exception& e) {
     machine_.frontend().LogLine(e.what());
-    return -100;
+    return kAkiReadException;
   }
 }
 
@@ -242,7 +264,7 @@ int SampParmsEditor::SendParmsToMachine(int index) {
       if (code == -1) {
         return -3;
       }
-      messages_.ShowMessage(WithCode("Error in ParmsToArray(), (code=", code));
+      messages_.ShowMessage(CodeText("Error in ParmsToArray(), ", code));
       return -1;
     }
     // The sampler does not answer a header; it needs a moment to store it
@@ -254,8 +276,7 @@ int SampParmsEditor::SendParmsToMachine(int index) {
     code = RefreshSampleList();
     if (code != 0) {
       if (code != -1) {
-        messages_.ShowMessage(
-            WithCode("unable to allocate m_slSampleData/ProgramData! (code=", code));
+        messages_.ShowMessage(CodeText("unable to allocate m_slSampleData/ProgramData! ", code));
       }
       return -5;
     }
@@ -279,35 +300,39 @@ int SampParmsEditor::PrepareSaveToFile(bool confirm) {
     if (confirm &&
         !messages_.AskYesNo("Update .aki file parameters",
                             "Update sample parameters for file?\n(" + akiPath.string() + ")")) {
-      return -1;
+      return kAkiSaveDeclined;
     }
     std::error_code ec;
     if (!std::filesystem::exists(akiPath, ec)) {
-      return -2;
+      return kAkiSaveGone;
     }
     auto file = std::make_unique<RandomAccessFile>();
     if (!file->Open(akiPath, RandomAccessFile::Mode::kReadWrite)) {
-      return -3;
+      return kAkiSaveCannotOpen;
     }
-    // -4 too short, -5 not a .aki file. Only the magic counts here: a
-    // record cut short is written whole.
+    // Only the magic counts here: a record cut short is written whole.
     SampParms stored;
-    if (const AkiHeaderStatus status = ReadAkiHeader(*file, stored);
-        status == AkiHeaderStatus::kNoMagic || status == AkiHeaderStatus::kNotAki) {
-      return -3 - static_cast<int>(status);
+    switch (ReadAkiHeader(*file, stored)) {
+      case AkiHeaderStatus::kNoMagic:
+        return kAkiSaveNoMagic;
+      case AkiHeaderStatus::kNotAki:
+        return kAkiSaveNotAki;
+      case AkiHeaderStatus::kOk:
+      case AkiHeaderStatus::kNoRecord:
+        break;
     }
     pendingSave_ = std::move(file);
-    return 0;
+    return kAkiSaved;
   } catch (const std::exception& e) {
     machine_.frontend().LogLine(e.what());
-    return -100;
+    return kAkiSaveException;
   }
 }
 
 int SampParmsEditor::CommitSaveToFile() {
   const std::unique_ptr<RandomAccessFile> file = std::move(pendingSave_);
   if (!file) {
-    return -7;
+    return kAkiSaveNotPrepared;
   }
   try {
     // Only the record: the magic before it and the words after it stay as
@@ -318,12 +343,12 @@ int SampParmsEditor::CommitSaveToFile() {
     // A write the system only refuses when the file is closed (a full disk)
     // is no save either.
     if (!file->Close() || !written) {
-      return -6;
+      return kAkiSaveNotWhole;
     }
-    return 0;
+    return kAkiSaved;
   } catch (const std::exception& e) {
     machine_.frontend().LogLine(e.what());
-    return -100;
+    return kAkiSaveException;
   }
 }
 

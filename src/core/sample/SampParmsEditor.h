@@ -76,8 +76,36 @@ struct SampParmsFieldError {
 // record's own.
 std::optional<SampParmsFieldError> CheckSampParmsFields(SampParmsFields& fields, SampParms& rec);
 
-// The message box text for a failed catalog request of the editor; empty for 0.
-std::string SampParmsCatalogErrorText(int code);
+// What SampParmsEditor::ReadAkiFile returns. The numbers are those its
+// messages show ("Problem loading file (code=...").
+enum AkiReadResult : int {
+  kAkiRead = 0,
+  kAkiCannotOpen = -2,
+  kAkiNoMagic = -3,     // shorter than the magic
+  kAkiNotAki = -4,      // another magic
+  kAkiRecordCut = -5,   // the magic, but the record is cut short
+  kAkiReadException = -100,
+};
+// Why a .aki file could not be read, as the command line says it after the
+// code: "it cannot be opened", ...
+std::string AkiReadProblemText(int code);
+
+// What PrepareSaveToFile and CommitSaveToFile return; the numbers are those
+// their messages show ("SaveSampParmsToFile(), (code=...").
+enum AkiSaveResult : int {
+  kAkiSaved = 0,
+  kAkiSaveDeclined = -1,     // the user said No
+  kAkiSaveGone = -2,         // the file is no longer there
+  kAkiSaveCannotOpen = -3,   // it cannot be opened for writing
+  kAkiSaveNoMagic = -4,      // shorter than the magic
+  kAkiSaveNotAki = -5,       // another magic
+  kAkiSaveNotWhole = -6,     // the record was not written whole
+  kAkiSaveNotPrepared = -7,  // commit without a file prepared
+  kAkiSaveException = -100,
+};
+// Why a .aki file could not be rewritten, as the command line says it after
+// the code: "it is no longer there", ...
+std::string AkiSaveProblemText(int code);
 
 // The editor's state and operations. Messages that need the user go to
 // `messages` (the editor window's boxes, the CLI's stderr); log lines to the
@@ -115,9 +143,8 @@ class SampParmsEditor {
   // caller's (ParmsToGui). 0, or -1 after the failure was logged.
   int LoadFromMachine(int index);
 
-  // Reads the record of a .aki file into the working record. 0; -2 cannot be
-  // opened; -3 shorter than the magic; -4 not a .aki file; -5 the record is
-  // cut short; -100 an exception. Save is disabled on every way out.
+  // Reads the record of a .aki file into the working record: one of
+  // AkiReadResult. Save is disabled on every way out.
   int ReadAkiFile(const std::filesystem::path& path);
   // Reads the words of that file into `akiWords`, for the waveform and the
   // audition; a file whose words cannot be read leaves none (its record can
@@ -143,13 +170,11 @@ class SampParmsEditor {
   // the fields into the record between them: a field is checked only once
   // the user has confirmed and the file has shown it can take the record.
   //
-  // Prepare asks the user (when `confirm`) and opens the file for writing.
-  // 0; -1 the user said No; -2 the file is gone; -3 it cannot be opened for
-  // writing; -4 it is shorter than the magic; -5 wrong magic; -100 an
-  // exception.
+  // Prepare asks the user (when `confirm`) and opens the file for writing;
+  // kAkiSaved, or one of AkiSaveResult up to kAkiSaveNotAki.
   int PrepareSaveToFile(bool confirm = true);
-  // Writes the record into the file prepared. 0; -6 the record was not
-  // written whole; -7 no file is prepared; -100 an exception.
+  // Writes the record into the file prepared: kAkiSaved, kAkiSaveNotWhole,
+  // kAkiSaveNotPrepared or kAkiSaveException.
   int CommitSaveToFile();
   // Closes the file prepared without writing (a field was refused).
   void DropPreparedSave();
@@ -193,8 +218,5 @@ class SampParmsEditor {
   // The .aki file opened by PrepareSaveToFile, until it is written or dropped.
   std::unique_ptr<RandomAccessFile> pendingSave_;
 };
-
-// A message that ends in "(code=": the text, the code and ")".
-std::string WithCode(std::string_view text, int code);
 
 }  // namespace s9

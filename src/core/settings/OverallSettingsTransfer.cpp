@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "core/link/Machine.h"
+#include "core/link/Reports.h"
 
 namespace s9 {
 
@@ -84,7 +85,7 @@ std::string LoadOverallSettingsErrorText(int code, int portBaud) {
     case -6:
       return "exception in LoadOverallSettingsToTempArray()!";
     default:
-      return "Unable to load overall settings! (code=" + std::to_string(code) + ")";
+      return CodeText("Unable to load overall settings! ", code);
   }
 }
 
@@ -113,7 +114,7 @@ std::string SendOverallSettingsErrorText(int code, int newBaud) {
       return "The sampler now runs at " + std::to_string(newBaud) +
              " baud, but this computer's port could not be set to that rate!";
     default:
-      return "Unable to send overall settings! (code=" + std::to_string(code) + ")";
+      return CodeText("Unable to send overall settings! ", code);
   }
 }
 
