@@ -25,6 +25,7 @@
 
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
+#include "core/link/Reports.h"
 #include "core/program/KeygroupClipboard.h"
 #include "core/program/ProgramCommands.h"
 #include "gui/Prompts.h"
@@ -589,7 +590,7 @@ void TFormProgram::MenuLoadFromMachineClick() {
     }
     LoadProgramFromMachine(number);
     if (const int code = model_.RefreshProgramsInComboBox(); code < -1) {
-      ShowMessage(QStringLiteral("unable to refresh programs in ComboBox! (code=%1)").arg(code));
+      ShowMessage(FromBytes(s9::CodeText("unable to refresh programs in ComboBox! ", code)));
     }
   });
   if (outcome == CommandRunner::Outcome::kFailed) {

@@ -27,6 +27,7 @@
 
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
+#include "core/link/Reports.h"
 #include "core/link/SerialPort.h"
 #include "gui/Prompts.h"
 #include "gui/TextConversions.h"
@@ -413,7 +414,7 @@ void TFormEditSampParms::ButtonRefreshSamplesListClick() {
   RunCommand("RefreshSampleList()", [this] {
     const int code = editor_.RefreshSampleList();
     if (code < -1) {
-      ShowCodeMessage("Error: unable to allocate m_slSampleData/ProgramData! (code=", code);
+      ShowCodeMessage("Error: unable to allocate m_slSampleData/ProgramData! ", code);
     }
     RefreshSamplesInComboBox(0);
   });
@@ -459,7 +460,7 @@ void TFormEditSampParms::ComboBoxSampNamesSelect() {
   RunCommand("LoadProgramFromMachine()", [&] {
     const int code = LoadProgramFromMachine(index);
     if (code < -1) {
-      ShowCodeMessage("Error in LoadProgramFromMachine(), (code=", code);
+      ShowCodeMessage("Error in LoadProgramFromMachine(), ", code);
     }
   });
 }
@@ -473,7 +474,7 @@ int TFormEditSampParms::LoadProgramFromMachine(int index) {
     }
     const int code = ParmsToGui(s9::SampParmsMode::kMachine);
     if (code != 0) {
-      ShowCodeMessage("Could not convert parameters to Gui! (code=", code);
+      ShowCodeMessage("Could not convert parameters to Gui! ", code);
       return -1;
     }
     editor_.selectedIndex = index;
@@ -627,7 +628,7 @@ void TFormEditSampParms::MenuSaveClick() {
         if (check != 0) {
           editor_.DropPreparedSave();
           if (check != -1) {
-            ShowCodeMessage("Error in ParmsFromGui(), (code=", check);
+            ShowCodeMessage("Error in ParmsFromGui(), ", check);
           }
           code = -1;
         } else {
@@ -636,7 +637,7 @@ void TFormEditSampParms::MenuSaveClick() {
       }
       if (code < -1) {
         ShowMessage(Text("Unable to save file: \"") + FromPath(editor_.akiPath) +
-                    Text("\" SaveSampParmsToFile(), (code=") + QString::number(code) + ')');
+                    FromBytes(s9::CodeText("\" SaveSampParmsToFile(), ", code)));
       } else if (code == 0) {
         editor_.MarkUnmodified(FieldsFromGui());
         SetStatus(Text("Saved into ") + FromPath(editor_.akiPath));
@@ -655,11 +656,11 @@ void TFormEditSampParms::MenuSaveClick() {
       }
       if (code < 0) {
         if (code != -1) {
-          ShowCodeMessage("Error in SendParmsToMachine(), (code=", code);
+          ShowCodeMessage("Error in SendParmsToMachine(), ", code);
         }
         const int refresh = RefreshSamplesInComboBox(0);
         if (refresh < -1) {
-          ShowCodeMessage("unable to refresh samples in ComboBox! (code=", refresh);
+          ShowCodeMessage("unable to refresh samples in ComboBox! ", refresh);
         }
       }
     }
@@ -674,7 +675,7 @@ int TFormEditSampParms::SendParmsToMachine(int index) {
     return -2;
   }
   if (check != 0) {
-    ShowCodeMessage("Error in ParmsFromGui(), (code=", check);
+    ShowCodeMessage("Error in ParmsFromGui(), ", check);
     return -1;
   }
   const int position = editor_.SendParmsToMachine(index);
@@ -695,7 +696,7 @@ int TFormEditSampParms::SendParmsToMachine(int index) {
     return -8;
   }
   if (code != -1) {
-    ShowCodeMessage("unable to refresh samples in ComboBox! (code=", code);
+    ShowCodeMessage("unable to refresh samples in ComboBox! ", code);
   }
   return -7;
 }
@@ -720,7 +721,7 @@ void TFormEditSampParms::MenuLoadFromAkiFileClick() {
     }
     const int code = LoadFromAkiFile(ToPath(*chosen));
     if (code < -1) {
-      ShowCodeMessage("Problem loading file (code=", code);
+      ShowCodeMessage("Problem loading file ", code);
     } else if (code == 0) {
       SetStatus(Text("Loaded ") + *chosen);
     }
@@ -907,7 +908,7 @@ void TFormEditSampParms::SetStatus(const QString& text) {
 }
 
 void TFormEditSampParms::ShowCodeMessage(const char* text, int code) {
-  ShowMessage(Text(text) + QString::number(code) + ')');
+  ShowMessage(FromBytes(s9::CodeText(text, code)));
 }
 
 EditorFactory SampleParamsEditorFactory() {

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "core/link/Machine.h"
+#include "core/link/Reports.h"
 #include "core/link/SerialPort.h"
 #include "core/settings/OverallSettingsTransfer.h"
 #include "gui/TextConversions.h"
@@ -289,7 +290,7 @@ void TFormOverallSettings::DefaultButtonPressed() {
 }
 
 void TFormOverallSettings::ShowCodeMessage(const char* message, int code) {
-  ShowMessage(Text(message) + QString::number(code) + ')');
+  ShowMessage(FromBytes(s9::CodeText(message, code)));
 }
 
 int TFormOverallSettings::RefreshProgramList() {
@@ -299,20 +300,7 @@ int TFormOverallSettings::RefreshProgramList() {
     if (code != 0) {
       // A stop the user asked for is in the log; a box would only repeat it.
       if (!m.UserAbort) {
-        switch (code) {
-          case -2:
-            ShowMessage(Text(text::kTransmitTimeoutRequestingCatalog));
-            break;
-          case -3:
-            ShowMessage(Text(text::kTimeoutReceivingCatalog));
-            break;
-          case -4:
-            ShowMessage(Text(text::kIncorrectCatalog));
-            break;
-          default:
-            ShowCodeMessage(text::kNoCatalog, code);
-            break;
-        }
+        ShowMessage(FromBytes(s9::CatalogErrorText(code)));
       }
       return -1;
     }

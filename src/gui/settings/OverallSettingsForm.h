@@ -74,7 +74,7 @@ class TFormOverallSettings : public EditorWindow {
   s9::OverallSettingsFields FieldsFromGui() const;
   int SendSettings();
 
-  // A message ending in "(code=" with the code and ")".
+  // The message followed by "(code=<code>)".
   void ShowCodeMessage(const char* text, int code);
   QWidget* ControlOf(s9::OverallSettingsField field) const;
 

@@ -50,16 +50,12 @@ const char kSendFailed[] = "Unable to send overall settings!";
 
 const char kDefaultsLoaded[] =
     "Defaults loaded. You need to press \"Refresh\" once the machine is connected...";
-const char kTransmitTimeoutRequestingCatalog[] = "Transmit timeout requesting catalog!";
-const char kTimeoutReceivingCatalog[] = "Timeout receiving catalog!";
-const char kIncorrectCatalog[] = "Incorrect catalog received!";
-const char kNoCatalog[] = "Not able to get catalog, check power and cables... (code=";
-const char kUnableToLoadCatalog[] = "Unable to load catalog! (code=";
-const char kUnableToLoadSettings[] = "Unable to load overall settings! (code=";
-const char kUnableToLoadFromArray[] = "Unable to load from machine (FromArray())! (code=";
-const char kUnableToLoadToGui[] = "Unable to load from machine (ToGui())! (code=";
-const char kUnableToSendFromGui[] = "Unable to send to machine (FromGui())! (code=";
-const char kUnableToSendToArray[] = "Unable to send to machine (ToArray())! (code=";
-const char kUnableToSendSettings[] = "Unable to send overall settings! (code=";
+const char kUnableToLoadCatalog[] = "Unable to load catalog! ";
+const char kUnableToLoadSettings[] = "Unable to load overall settings! ";
+const char kUnableToLoadFromArray[] = "Unable to load from machine (FromArray())! ";
+const char kUnableToLoadToGui[] = "Unable to load from machine (ToGui())! ";
+const char kUnableToSendFromGui[] = "Unable to send to machine (FromGui())! ";
+const char kUnableToSendToArray[] = "Unable to send to machine (ToArray())! ";
+const char kUnableToSendSettings[] = "Unable to send overall settings! ";
 
 }  // namespace s9gui::settings_text

@@ -34,12 +34,9 @@ extern const char kButtonRefresh[];
 extern const char kLoadFailed[];
 extern const char kSendFailed[];
 
-// Messages; the code follows those that end in "(code=".
+// Messages; ShowCodeMessage adds "(code=<code>)" to those from
+// kUnableToLoadCatalog on.
 extern const char kDefaultsLoaded[];
-extern const char kTransmitTimeoutRequestingCatalog[];
-extern const char kTimeoutReceivingCatalog[];
-extern const char kIncorrectCatalog[];
-extern const char kNoCatalog[];
 extern const char kUnableToLoadCatalog[];
 extern const char kUnableToLoadSettings[];
 extern const char kUnableToLoadFromArray[];
