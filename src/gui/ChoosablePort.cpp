@@ -5,12 +5,13 @@
 #include <algorithm>
 #include <utility>
 
-#include "gui/PortChooserDialog.h"
 #include "midi/MidiLines.h"
 #include "midi/MidiPortFactory.h"
 #include "qt/PortErrorText.h"
 
 namespace s9gui {
+
+const char* const kVirtualSamplerCaption = "Virtual S950 (built-in)";
 
 namespace {
 

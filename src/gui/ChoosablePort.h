@@ -38,6 +38,10 @@ constexpr int kFirstMidiChannel = 1;
 constexpr int kLastMidiChannel = 16;
 constexpr int kDefaultMidiChannel = kFirstMidiChannel;
 
+// The virtual S950's name: its caption in the port chooser's list, and how the
+// choice of it is kept with the settings.
+extern const char* const kVirtualSamplerCaption;
+
 // What the user picked: the virtual S950, a serial device by its path, or a
 // MIDI line by its name ("hw:1,0,0", "jack:CLIENT") with the exclusive
 // channel the sampler answers on.

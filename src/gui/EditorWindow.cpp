@@ -6,19 +6,44 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "core/link/Frontend.h"
 #include "core/link/Machine.h"
 #include "gui/Prompts.h"
+#include "gui/TextConversions.h"
 
 namespace s9gui {
 
+class EditorWindow::EditorFrontend : public s9::Frontend {
+ public:
+  explicit EditorFrontend(EditorWindow& window) : window_(window) {}
+
+  void LogLine(std::string_view text) override { window_.log().LogLine(text); }
+  void ShowMessage(std::string_view text) override { window_.ShowMessage(FromBytes(text)); }
+  bool AskYesNo(std::string_view caption, std::string_view text) override {
+    return window_.prompts().AskYesNo(&window_, FromBytes(caption), FromBytes(text),
+                                      window_.questionsDefaultNo_);
+  }
+  void ClearLog() override { window_.log().ClearLog(); }
+  void ProcessEvents() override { window_.log().ProcessEvents(); }
+
+ private:
+  EditorWindow& window_;
+};
+
 EditorWindow::EditorWindow(const EditorContext& context, QWidget* parent)
-    : QWidget(parent, Qt::Window), context_(context) {
+    : QWidget(parent, Qt::Window),
+      context_(context),
+      frontend_(std::make_unique<EditorFrontend>(*this)) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowModality(Qt::NonModal);
   qApp->installEventFilter(this);
 }
 
 EditorWindow::~EditorWindow() = default;
+
+s9::Frontend& EditorWindow::frontend() {
+  return *frontend_;
+}
 
 CommandRunner::Outcome EditorWindow::RunCommand(std::string_view step,
                                                 const std::function<void()>& body,

@@ -23,12 +23,14 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 #include "gui/CommandRunner.h"
 
 namespace s9gui {
 
+class EditorWindow;
 class Prompts;
 
 // What the main window hands to each editor it opens.
@@ -38,6 +40,11 @@ struct EditorContext {
   Prompts& prompts;
   CommandRunner& runner;
 };
+
+// The editor windows the main window's menu opens.
+enum class EditorKind { kProgram, kSampleParameters, kOverallSettings };
+// Makes a new editor window over the main window (its parent).
+using EditorFactory = std::function<EditorWindow*(const EditorContext&, QWidget* parent)>;
 
 class EditorWindow : public QWidget, public CommandWindow {
   Q_OBJECT
@@ -53,6 +60,13 @@ class EditorWindow : public QWidget, public CommandWindow {
   s9::Frontend& log() { return context_.log; }
   Prompts& prompts() { return context_.prompts; }
   CommandRunner& runner() { return context_.runner; }
+  // What the editor's core model is given to report through: its messages in
+  // boxes and its questions over this window, its log lines in the main
+  // window's log.
+  s9::Frontend& frontend();
+  // The core's questions take Enter for No: for an editor whose core asks
+  // only before it destroys something.
+  void QuestionsDefaultToNo() { questionsDefaultNo_ = true; }
 
   // Runs a command of this window (CommandRunner::Run).
   CommandRunner::Outcome RunCommand(
@@ -80,7 +94,11 @@ class EditorWindow : public QWidget, public CommandWindow {
   // Asks whether the edits may go; Yes closes the window.
   void AskDiscardChanges();
 
+  class EditorFrontend;
+
   EditorContext context_;
+  std::unique_ptr<EditorFrontend> frontend_;
+  bool questionsDefaultNo_ = false;
   // The user closed the window while its command ran: it closes after it.
   bool closePending_ = false;
   // "Discard changes?" is up, or was answered Yes.

@@ -118,6 +118,18 @@ EditorContext TFormMain::editorContext() {
   return EditorContext{*machine_, *this, *prompts_, *runner_};
 }
 
+BackupContext TFormMain::backupContext() {
+  return BackupContext{
+      *this,
+      *this,
+      *this,
+      *machine_,
+      *prompts_,
+      *runner_,
+      [this](const QString& headline, const QString& reason) { ReportFailure(headline, reason); },
+      [this](bool keep) { KeepPanes(keep); }};
+}
+
 void TFormMain::CreateControls() {
   setObjectName("TFormMain");
   setWindowTitle(QString::fromLatin1(kAppTitle));
@@ -445,6 +457,10 @@ void TFormMain::ClearPanes() {
   Memo1->clear();
 }
 
+void TFormMain::ClearLog() {
+  Memo1->clear();
+}
+
 void TFormMain::ProcessEvents() {
   runner_->KeepStopping();
   QCoreApplication::processEvents();
@@ -594,7 +610,7 @@ void TFormMain::MenuGetCatalogClick() {
     // No answer at all most often means the sampler runs at another rate;
     // not on a MIDI line, which has one rate.
     if (ranThrough && result == kNoCatalogReply && !m.UserAbort && !m.MidiLine) {
-      switch (OfferRateSearch(*this)) {
+      switch (OfferRateSearch(backupContext())) {
         case RateSearch::kFound:
           ranThrough = getCatalog();
           break;
@@ -829,11 +845,11 @@ void TFormMain::MenuChangeComPortClick() {
 }
 
 void TFormMain::MenuBackUpSamplerClick() {
-  BackUpTheSampler(*this);
+  BackUpTheSampler(backupContext());
 }
 
 void TFormMain::MenuRestoreBackupClick() {
-  RestoreABackup(*this);
+  RestoreABackup(backupContext());
 }
 
 void TFormMain::MenuAboutClick() {

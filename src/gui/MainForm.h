@@ -35,7 +35,9 @@
 #include "core/link/TransferEstimate.h"
 #include "gui/ChoosablePort.h"
 #include "gui/CommandRunner.h"
+#include "gui/EditorWindow.h"
 #include "gui/Prompts.h"
+#include "gui/SamplerBackup.h"
 
 class QAction;
 class QComboBox;
@@ -50,14 +52,6 @@ class Machine;
 }
 
 namespace s9gui {
-
-class EditorWindow;
-struct EditorContext;
-
-// The editor windows the menu opens.
-enum class EditorKind { kProgram, kSampleParameters, kOverallSettings };
-// Makes a new editor window over the main window (its parent).
-using EditorFactory = std::function<EditorWindow*(const EditorContext&, QWidget* parent)>;
 
 class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow {
   Q_OBJECT
@@ -75,6 +69,7 @@ class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow 
   void TransferProgress(std::size_t done, std::size_t total) override;
   void TransferEnded() override;
   void ClearPanes() override;
+  void ClearLog() override;
   void ProcessEvents() override;
 
   // The sampler this window talks to; the editor windows work through it.
@@ -153,6 +148,9 @@ class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow 
   void MenuRestoreBackupClick();
   void MainMenuHelpClick();
   void MenuClearClick();
+
+  // What the backup commands are given of this window.
+  BackupContext backupContext();
 
   // Opens a new editor of that kind, unless a command runs.
   void LaunchEditor(EditorKind kind);

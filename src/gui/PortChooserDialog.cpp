@@ -13,8 +13,6 @@
 
 namespace s9gui {
 
-const char* const kVirtualSamplerCaption = "Virtual S950 (built-in)";
-
 namespace {
 
 // Item data: the device path, and whether the item is the virtual S950.

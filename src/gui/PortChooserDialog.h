@@ -27,9 +27,6 @@ class QSpinBox;
 
 namespace s9gui {
 
-// The caption of the virtual S950 in the list.
-extern const char* const kVirtualSamplerCaption;
-
 // The MIDI lines that can be opened now.
 using MidiLister = std::function<std::vector<s9::midi::MidiLineInfo>()>;
 

@@ -2,16 +2,17 @@
 
 #include <QDateTime>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QMainWindow>
 #include <QStatusBar>
 #include <QString>
 
 #include "core/backup/Backup.h"
 #include "core/backup/RateDetect.h"
+#include "core/link/Frontend.h"
 #include "core/link/Machine.h"
 #include "core/link/TransferEstimate.h"
 #include "gui/CommandRunner.h"
-#include "gui/MainForm.h"
+#include "gui/Prompts.h"
 #include "gui/TextConversions.h"
 
 namespace s9gui {
@@ -32,12 +33,12 @@ QString Quoted(const QString& path) {
 // beside the progress bar of the item's own packets, for as long as it lives.
 class ItemStatus {
  public:
-  explicit ItemStatus(TFormMain& form) {
-    label_ = form.findChild<QLabel*>(QString::fromLatin1(kItemLabelName));
+  explicit ItemStatus(QMainWindow& window) {
+    label_ = window.findChild<QLabel*>(QString::fromLatin1(kItemLabelName));
     if (label_ == nullptr) {
-      label_ = new QLabel(&form);
+      label_ = new QLabel(&window);
       label_->setObjectName(QString::fromLatin1(kItemLabelName));
-      form.statusBar()->addPermanentWidget(label_);
+      window.statusBar()->addPermanentWidget(label_);
     }
   }
   ~ItemStatus() {
@@ -71,26 +72,26 @@ class ItemStatus {
 // it starts; the whole restore keeps one log.
 class KeptPanes {
  public:
-  explicit KeptPanes(TFormMain& form) : form_(form) { form_.KeepPanes(true); }
-  ~KeptPanes() { form_.KeepPanes(false); }
+  explicit KeptPanes(const BackupContext& form) : form_(form) { form_.keepPanes(true); }
+  ~KeptPanes() { form_.keepPanes(false); }
   KeptPanes(const KeptPanes&) = delete;
   KeptPanes& operator=(const KeptPanes&) = delete;
 
  private:
-  TFormMain& form_;
+  const BackupContext& form_;
 };
 
 }  // namespace
 
-void BackUpTheSampler(TFormMain& form) {
+void BackUpTheSampler(const BackupContext& form) {
   // Before anything is asked: the dialogs run a loop of their own, above the
   // wait of a command that may be on the line, which would stand still until
   // the user had answered them all.
-  if (form.runner().RefusedAsBusy()) {
+  if (form.runner.RefusedAsBusy()) {
     return;
   }
   const std::optional<QString> chosen =
-      form.prompts().ChooseFolder(&form, QStringLiteral("Back up the sampler into a folder"));
+      form.prompts.ChooseFolder(&form.window, QStringLiteral("Back up the sampler into a folder"));
   if (!chosen || chosen->isEmpty()) {
     return;
   }
@@ -102,16 +103,16 @@ void BackUpTheSampler(TFormMain& form) {
     case s9::BackupFolder::kNotAFolder:
       break;
     case s9::BackupFolder::kHoldsBackup:
-      options.overwrite = form.prompts().AskYesNo(
-          &form, QString::fromLatin1(kBackupCaption),
+      options.overwrite = form.prompts.AskYesNo(
+          &form.window, QString::fromLatin1(kBackupCaption),
           Quoted(*chosen) + " already holds a backup. Replace it with a new one?", true);
       if (!options.overwrite) {
         return;
       }
       break;
     case s9::BackupFolder::kHoldsOther:
-      options.overwrite = form.prompts().AskYesNo(
-          &form, QString::fromLatin1(kBackupCaption),
+      options.overwrite = form.prompts.AskYesNo(
+          &form.window, QString::fromLatin1(kBackupCaption),
           Quoted(*chosen) +
               " holds other files. Put the backup among them (files of the same name are "
               "replaced)?",
@@ -123,34 +124,34 @@ void BackUpTheSampler(TFormMain& form) {
   }
   options.date =
       QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
-  form.runner().Run(form, "BackUpTheSampler()", [&] {
-    form.logPane()->clear();
-    ItemStatus status(form);
+  form.runner.Run(form.commands, "BackUpTheSampler()", [&] {
+    form.log.ClearLog();
+    ItemStatus status(form.window);
     options.onItem = status.Observer(QStringLiteral("Backing up"));
     s9::BackupResult result = s9::BackupResult::kFailed;
-    form.runner().RunReported("BackupSampler()",
-                              [&] { result = s9::BackupSampler(form.machine(), options); });
+    form.runner.RunReported("BackupSampler()",
+                            [&] { result = s9::BackupSampler(form.machine, options); });
     switch (result) {
       case s9::BackupResult::kComplete:
       case s9::BackupResult::kRefused:  // the box has said why
         break;
       case s9::BackupResult::kStopped:
-        form.ReportFailure(QStringLiteral("The backup was stopped."));
+        form.reportFailure(QStringLiteral("The backup was stopped."), {});
         break;
       default:
-        form.ReportFailure(QStringLiteral("The backup is not complete."));
+        form.reportFailure(QStringLiteral("The backup is not complete."), {});
         break;
     }
   });
 }
 
-void RestoreABackup(TFormMain& form) {
+void RestoreABackup(const BackupContext& form) {
   // Before anything is asked, as for a backup.
-  if (form.runner().RefusedAsBusy()) {
+  if (form.runner.RefusedAsBusy()) {
     return;
   }
   const std::optional<QString> chosen =
-      form.prompts().ChooseFolder(&form, QStringLiteral("Restore the backup in a folder"));
+      form.prompts.ChooseFolder(&form.window, QStringLiteral("Restore the backup in a folder"));
   if (!chosen || chosen->isEmpty()) {
     return;
   }
@@ -159,7 +160,7 @@ void RestoreABackup(TFormMain& form) {
   // Checked here first, so that the question names what the backup holds
   // and a bad backup is refused before anything is asked.
   const std::optional<s9::CheckedBackup> checked =
-      s9::CheckBackup(options.folder, options.parts, form);
+      s9::CheckBackup(options.folder, options.parts, form.log);
   if (!checked) {
     return;
   }
@@ -168,9 +169,9 @@ void RestoreABackup(TFormMain& form) {
   // exactly, so the catalog is read before it is asked.
   s9::SamplerContents held;
   bool catalogRead = false;
-  const CommandRunner::Outcome outcome = form.runner().Run(form, "RestoreABackup()", [&] {
-    form.runner().RunReported("GetCatalog()", [&] {
-      s9::Machine& machine = form.machine();
+  const CommandRunner::Outcome outcome = form.runner.Run(form.commands, "RestoreABackup()", [&] {
+    form.runner.RunReported("GetCatalog()", [&] {
+      s9::Machine& machine = form.machine;
       const int code = machine.GetCatalog(false, false);
       machine.LogCatalogError(code);
       catalogRead = code == 0;
@@ -183,8 +184,8 @@ void RestoreABackup(TFormMain& form) {
   if (!catalogRead) {
     if (outcome == CommandRunner::Outcome::kRanThrough ||
         outcome == CommandRunner::Outcome::kFailed) {
-      form.ReportFailure(
-          QStringLiteral("The sampler's catalog could not be read: nothing was restored."));
+      form.reportFailure(
+          QStringLiteral("The sampler's catalog could not be read: nothing was restored."), {});
     }
     return;
   }
@@ -201,44 +202,44 @@ void RestoreABackup(TFormMain& form) {
     sentence[0] = sentence[0].toUpper();
     question += "\n" + sentence;
   }
-  if (!form.prompts().AskYesNo(&form, QString::fromLatin1(kRestoreCaption), question, true)) {
+  if (!form.prompts.AskYesNo(&form.window, QString::fromLatin1(kRestoreCaption), question, true)) {
     return;
   }
-  form.runner().Run(
-      form, "RestoreABackup()",
+  form.runner.Run(
+      form.commands, "RestoreABackup()",
       [&] {
-        form.logPane()->clear();
+        form.log.ClearLog();
         const KeptPanes kept(form);
-        ItemStatus status(form);
+        ItemStatus status(form.window);
         options.onItem = status.Observer(QStringLiteral("Restoring"));
         s9::RestoreResult result = s9::RestoreResult::kFailed;
-        form.runner().RunReported("RestoreSampler()",
-                                  [&] { result = s9::RestoreSampler(form.machine(), options); });
+        form.runner.RunReported("RestoreSampler()",
+                                [&] { result = s9::RestoreSampler(form.machine, options); });
         switch (result) {
           case s9::RestoreResult::kDone:
           case s9::RestoreResult::kRefused:  // the box has said why
             break;
           case s9::RestoreResult::kStopped:
-            form.ReportFailure(QStringLiteral("The restore was stopped."));
+            form.reportFailure(QStringLiteral("The restore was stopped."), {});
             break;
           default:
-            form.ReportFailure(QStringLiteral("The backup was not restored whole."));
+            form.reportFailure(QStringLiteral("The backup was not restored whole."), {});
             break;
         }
       },
       CommandRunner::Guard::kEachStepInCore);
 }
 
-RateSearch OfferRateSearch(TFormMain& form) {
-  s9::Machine& machine = form.machine();
+RateSearch OfferRateSearch(const BackupContext& form) {
+  s9::Machine& machine = form.machine;
   const QString question =
       QStringLiteral("The sampler did not answer at %1 baud. Try the other rates?")
           .arg(machine.Baud);
-  if (!form.prompts().AskYesNo(&form, QString::fromLatin1(kRateCaption), question)) {
+  if (!form.prompts.AskYesNo(&form.window, QString::fromLatin1(kRateCaption), question)) {
     return RateSearch::kDeclined;
   }
   s9::RateDetectResult result;
-  form.runner().RunReported("DetectRate()", [&] { result = s9::DetectRate(machine); });
+  form.runner.RunReported("DetectRate()", [&] { result = s9::DetectRate(machine); });
   if (result.baud) {
     return RateSearch::kFound;
   }
@@ -247,10 +248,10 @@ RateSearch OfferRateSearch(TFormMain& form) {
   }
   QString lines;
   for (const std::string& line : s9::NoRateFoundLines(result)) {
-    form.LogLine(line);
+    form.log.LogLine(line);
     lines += (lines.isEmpty() ? "" : "\n") + FromBytes(line);
   }
-  form.ReportFailure(QStringLiteral("Can't get catalog!"), lines);
+  form.reportFailure(QStringLiteral("Can't get catalog!"), lines);
   return RateSearch::kReported;
 }
 

@@ -26,6 +26,10 @@ class Frontend {
 
   // A command starts afresh: the main window empties its list and log panes.
   virtual void ClearPanes() {}
+  // Empties the log alone (the main window's log pane), before a report that
+  // shows a record in full; the list stays. Nothing to do where the log is a
+  // stream, as on the command line.
+  virtual void ClearLog() {}
   // Lets pending window events run once (repaints, Escape, menu clicks that
   // meet the busy guard) during long work that does not wait on the port.
   virtual void ProcessEvents() {}

@@ -48,28 +48,10 @@ constexpr int kNameBoxWidthPx = 170;
 
 }  // namespace
 
-// What the core asks of the editor: messages in boxes over this window, log
-// lines in the main window's log.
-class TFormProgram::EditorFrontend : public s9::Frontend {
- public:
-  explicit EditorFrontend(TFormProgram& form) : form_(form) {}
-
-  void LogLine(std::string_view text) override { form_.log().LogLine(text); }
-  void ShowMessage(std::string_view text) override { form_.ShowMessage(FromBytes(text)); }
-  bool AskYesNo(std::string_view caption, std::string_view text) override {
-    // Its only questions are before a program is replaced: Enter answers No.
-    return form_.prompts().AskYesNo(&form_, FromBytes(caption), FromBytes(text), true);
-  }
-  void ProcessEvents() override { form_.log().ProcessEvents(); }
-
- private:
-  TFormProgram& form_;
-};
-
 TFormProgram::TFormProgram(const EditorContext& context, QWidget* parent)
-    : EditorWindow(context, parent),
-      frontend_(std::make_unique<EditorFrontend>(*this)),
-      model_(*frontend_) {
+    : EditorWindow(context, parent), model_(frontend()) {
+  // The core's only questions are before a program is replaced: Enter answers No.
+  QuestionsDefaultToNo();
   setObjectName(QStringLiteral("FormProgram"));
   setWindowTitle(QString::fromLatin1(kProgramEditorCaption));
   CreateControls();
@@ -700,7 +682,7 @@ void TFormProgram::LoadOrDeleteProgramFromFile(bool deleting) {
           auto file = std::make_shared<s9::PrgFileChoice>();
           const auto purpose =
               deleting ? s9::PrgFileChoice::Purpose::kDelete : s9::PrgFileChoice::Purpose::kLoad;
-          if (file->Open(ToPath(*chosen), purpose, *frontend_) != 0) {
+          if (file->Open(ToPath(*chosen), purpose, frontend()) != 0) {
             nothingPicked();
             return;
           }

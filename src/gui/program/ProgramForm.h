@@ -21,7 +21,6 @@
 #include "core/program/ProgramCommands.h"
 #include "core/program/ProgramEditorModel.h"
 #include "gui/EditorWindow.h"
-#include "gui/MainForm.h"
 
 class QAction;
 class QCheckBox;
@@ -57,8 +56,6 @@ class TFormProgram : public EditorWindow {
   bool HasUnsavedChanges() override;
 
  private:
-  class EditorFrontend;
-
   void CreateControls();
   void CreateMenu();
   // The state the window opens in, before the catalog arrives.
@@ -141,7 +138,6 @@ class TFormProgram : public EditorWindow {
   // loaded from the sampler or a file.
   void SetSendEnabled(bool enabled);
 
-  std::unique_ptr<EditorFrontend> frontend_;
   s9::ProgramEditorModel model_;
   KeygroupTableModel* table_ = nullptr;
   bool opened_ = false;
@@ -192,7 +188,7 @@ class TFormProgram : public EditorWindow {
 };
 
 // Opens a new program editor over the main window, for
-// TFormMain::SetEditorFactory(EditorKind::kProgram, ...).
+// the main window's SetEditorFactory(EditorKind::kProgram, ...).
 EditorFactory ProgramEditorFactory();
 
 }  // namespace s9gui

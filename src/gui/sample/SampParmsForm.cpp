@@ -124,27 +124,8 @@ const char kHintPlay[] =
 
 }  // namespace
 
-// Routes the core's messages to this window's boxes, and its log lines to the
-// main window's log.
-class TFormEditSampParms::EditorFrontend : public s9::Frontend {
- public:
-  explicit EditorFrontend(TFormEditSampParms& form) : form_(form) {}
-
-  void LogLine(std::string_view text) override { form_.log().LogLine(text); }
-  void ShowMessage(std::string_view text) override { form_.ShowMessage(FromBytes(text)); }
-  bool AskYesNo(std::string_view caption, std::string_view text) override {
-    return form_.prompts().AskYesNo(&form_, FromBytes(caption), FromBytes(text));
-  }
-  void ProcessEvents() override { form_.log().ProcessEvents(); }
-
- private:
-  TFormEditSampParms& form_;
-};
-
 TFormEditSampParms::TFormEditSampParms(const EditorContext& context, QWidget* parent)
-    : EditorWindow(context, parent),
-      frontend_(std::make_unique<EditorFrontend>(*this)),
-      editor_(context.machine, *frontend_) {
+    : EditorWindow(context, parent), editor_(context.machine, frontend()) {
   setObjectName(QStringLiteral("TFormEditSampParms"));
   setWindowTitle(Text(kCaption));
   player_ = new AuditionPlayer(this);
@@ -511,11 +492,7 @@ int TFormEditSampParms::ParmsToGui(s9::SampParmsMode mode) {
     RadioNormal->setChecked(!f.reversed);
 
     // The main window's log shows the record in full.
-    if (auto* main = qobject_cast<TFormMain*>(parentWidget())) {
-      main->logPane()->clear();
-    } else {
-      log().ClearPanes();
-    }
+    log().ClearLog();
     s9::PrintSampParms(rec, /*extended=*/true, log());
 
     frequency_ = rec.frequency;

@@ -22,7 +22,6 @@
 
 #include "core/sample/SampParmsEditor.h"
 #include "gui/EditorWindow.h"
-#include "gui/MainForm.h"
 
 class QAction;
 class QCheckBox;
@@ -112,8 +111,6 @@ class TFormEditSampParms : public EditorWindow {
   // is none the sampler knows).
   char CheckedLoopingMode() const;
 
-  class EditorFrontend;
-  std::unique_ptr<EditorFrontend> frontend_;
   s9::SampParmsEditor editor_;
 
   // What ParmsToGui showed, kept for later checks and the times.
@@ -170,7 +167,7 @@ class TFormEditSampParms : public EditorWindow {
 };
 
 // What the main window's "Edit Sample Parameters" opens: a new editor at each
-// use (TFormMain::SetEditorFactory with EditorKind::kSampleParameters).
+// use (the main window's SetEditorFactory with EditorKind::kSampleParameters).
 EditorFactory SampleParamsEditorFactory();
 
 }  // namespace s9gui

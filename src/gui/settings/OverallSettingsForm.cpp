@@ -15,6 +15,7 @@
 #include <exception>
 #include <string>
 
+#include "core/link/Frontend.h"
 #include "core/link/Machine.h"
 #include "core/link/Reports.h"
 #include "core/link/SerialPort.h"

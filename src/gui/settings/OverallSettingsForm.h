@@ -25,7 +25,6 @@
 #include "core/settings/OverallSettings.h"
 #include "core/settings/OverallSettingsEditor.h"
 #include "gui/EditorWindow.h"
-#include "gui/MainForm.h"
 
 class QCheckBox;
 class QComboBox;
@@ -99,7 +98,7 @@ class TFormOverallSettings : public EditorWindow {
 };
 
 // What the main window's "Edit Overall Settings" opens: a new editor at each
-// use (TFormMain::SetEditorFactory with EditorKind::kOverallSettings).
+// use (the main window's SetEditorFactory with EditorKind::kOverallSettings).
 EditorFactory OverallSettingsEditorFactory();
 
 }  // namespace s9gui
