@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 #include <limits>
 
 #include "core/codec/LittleEndian.h"
@@ -41,6 +42,11 @@ std::string Number(int64_t value) {
 SampParmsFieldError Refused(SampParmsField field, std::string message) {
   return {field, std::move(message)};
 }
+
+// ReadAkiFile's result for each AkiHeaderStatus, by its number.
+constexpr int kReadResultOfStatus[] = {kAkiRead, kAkiNoMagic, kAkiNotAki, kAkiRecordCut};
+static_assert(std::size(kReadResultOfStatus) ==
+              static_cast<std::size_t>(AkiHeaderStatus::kNoRecord) + 1);
 
 }  // namespace
 
@@ -226,17 +232,7 @@ int SampParmsEditor::ReadAkiFile(const std::filesystem::path& path) {
     if (!file.Open(path, RandomAccessFile::Mode::kRead)) {
       return kAkiCannotOpen;
     }
-    switch (ReadAkiHeader(file, rec)) {
-      case AkiHeaderStatus::kOk:
-        return kAkiRead;
-      case AkiHeaderStatus::kNoMagic:
-        return kAkiNoMagic;
-      case AkiHeaderStatus::kNotAki:
-        return kAkiNotAki;
-      case AkiHeaderStatus::kNoRecord:
-        return kAkiRecordCut;
-    }
-    return kAkiRecordCut;
+    return kReadResultOfStatus[static_cast<int>(ReadAkiHeader(file, rec))];
   } catch (const std::exception& e) {
     machine_.frontend().LogLine(e.what());
     return kAkiReadException;
