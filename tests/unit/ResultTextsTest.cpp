@@ -2,6 +2,7 @@
 // words, and a code no name covers still shows its number.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 
 #include "core/link/Machine.h"
@@ -15,6 +16,14 @@ struct CodeCase {
   int code;
   const char* text;
 };
+
+// Each code of the table gets exactly its text from `textOf`.
+template <std::size_t N>
+void ExpectTexts(std::string (*textOf)(int), const CodeCase (&cases)[N]) {
+  for (const auto& [code, text] : cases) {
+    EXPECT_EQ(textOf(code), text) << code;
+  }
+}
 
 TEST(ResultTexts, CodeTextEndsWithTheNumber) {
   EXPECT_EQ(CodeText("Error in ParmsToArray(), ", -3), "Error in ParmsToArray(), (code=-3)");
@@ -31,9 +40,7 @@ TEST(ResultTexts, CatalogErrors) {
       {-1, "Not able to get catalog, check power and cables... (code=-1)"},
       {-9, "Not able to get catalog, check power and cables... (code=-9)"},
   };
-  for (const auto& [code, text] : cases) {
-    EXPECT_EQ(CatalogErrorText(code), text) << code;
-  }
+  ExpectTexts(CatalogErrorText, cases);
 }
 
 TEST(ResultTexts, AkiReadProblems) {
@@ -45,9 +52,7 @@ TEST(ResultTexts, AkiReadProblems) {
       {kAkiReadException, "an unexpected error occurred"},
       {-6, "an unexpected error occurred"},
   };
-  for (const auto& [code, text] : cases) {
-    EXPECT_EQ(AkiReadProblemText(code), text) << code;
-  }
+  ExpectTexts(AkiReadProblemText, cases);
 }
 
 TEST(ResultTexts, AkiSaveProblems) {
@@ -60,9 +65,7 @@ TEST(ResultTexts, AkiSaveProblems) {
       {kAkiSaveNotPrepared, "an unexpected error occurred"},
       {kAkiSaveException, "an unexpected error occurred"},
   };
-  for (const auto& [code, text] : cases) {
-    EXPECT_EQ(AkiSaveProblemText(code), text) << code;
-  }
+  ExpectTexts(AkiSaveProblemText, cases);
 }
 
 }  // namespace
