@@ -139,6 +139,7 @@ void JackMidi::Open() {
     written_ = 0;
     consumed_ = 0;
     dropTo_ = 0;
+    lastSendPeriod_ = 0;
     shutdown_ = false;
     cycleFrame_ = wireFree_ = 0;
     framesPerByte_ = jack_get_sample_rate(client_) * kBitsPerByte / kMidiBaud;
@@ -167,12 +168,15 @@ void JackMidi::ConnectPeer() {
       jack_connect(client_, jack_port_name(out_), theirIn.c_str()) != 0) {
     throw PortError(DescribeMidiOpenFailure(Name(), "its ports could not be connected"));
   }
+  WaitForPeriod(periods_.load() + kPeriodsBeforeUse);
+}
+
+void JackMidi::WaitForPeriod(uint64_t period) {
   // Sleeps on the wake-up descriptor, which the process callback signals at
   // every period while asked to.
-  const uint64_t start = periods_.load();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGraphWaitMs);
   signalPeriods_ = true;
-  while (periods_.load() < start + kPeriodsBeforeUse) {
+  while (periods_.load() < period && !shutdown_) {
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
@@ -187,6 +191,14 @@ void JackMidi::ConnectPeer() {
 
 void JackMidi::Close() {
   if (client_ != nullptr) {
+    // Bytes put in the output buffer in one period may reach the other client
+    // only in the next: the link and the sampler feed each other, and JACK
+    // runs one of the two connections of such a loop a period late. Closing
+    // at once would cut off the last message sent (the end of a dump after
+    // Ctrl+C, say), so the client lives on until those periods have run.
+    if (const uint64_t sent = lastSendPeriod_.load(); sent > 0) {
+      WaitForPeriod(sent + kPeriodsBeforeUse);
+    }
     // Deactivating waits for the process callback to finish its period, so
     // nothing touches the ring buffers after this.
     jack_deactivate(client_);
@@ -348,6 +360,7 @@ void JackMidi::Process(jack_nframes_t frames) {
   cycleFrame_ = cycleEnd;
   if (consumed != consumed_.load(std::memory_order_relaxed)) {
     consumed_.store(consumed);
+    lastSendPeriod_.store(periods_.load() + 1);
     moved = true;
   }
   ++periods_;

@@ -70,6 +70,9 @@ class JackMidi final : public MidiTransport {
   void Process(jack_nframes_t frames);
   void Signal();
   void ConnectPeer();
+  // Sleeps until the process callback has run `period` periods, the server
+  // went away, or a second has passed.
+  void WaitForPeriod(uint64_t period);
 
   JackMidiOptions options_;
   jack_client_t* client_ = nullptr;
@@ -91,6 +94,8 @@ class JackMidi final : public MidiTransport {
   // waits for a new connection to take effect).
   std::atomic<uint64_t> periods_{0};
   std::atomic<bool> signalPeriods_{false};
+  // The count periods_ reached in the last period that sent bytes.
+  std::atomic<uint64_t> lastSendPeriod_{0};
 
   // Process thread only: the running frame count and the frame at which the
   // wire is free for the next byte.

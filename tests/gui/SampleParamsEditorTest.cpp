@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMediaDevices>
 #include <QPointer>
 #include <QPushButton>
@@ -164,6 +165,24 @@ class SampleParamsEditorTest : public QObject {
     const QStringList log = LogLines(*form_);
     QVERIFY(log.contains("sample name: \"KICK\""));
     QVERIFY(log.contains("Undefined Parameters: [saved in .aki file]"));
+  }
+
+  // The record's listing starts the main window's log afresh, but the names in
+  // its list pane stay: they are what the user clicks next to receive a sample.
+  void loadedRecordEmptiesTheLogButNotTheListPane() {
+    Child<QAction>(*form_, "MenuGetSample")->trigger();
+    auto* list = Child<QListWidget>(*form_, "ListBox1");
+    const int listed = list->count();
+    QVERIFY(listed > 0);
+    const QString hint = LogLines(*form_).back();
+
+    QPointer<TFormEditSampParms> editor = Open();
+    QCOMPARE(list->count(), listed);
+    const QStringList log = LogLines(*form_);
+    // A pane just emptied has no line to put the record's opening blank line
+    // after, so the record starts at the top.
+    QCOMPARE(log.mid(0, 2), (QStringList{"Sample Parameters:", "sample name: \"KICK\""}));
+    QVERIFY(!log.contains(hint));
   }
 
   void trackBarsAndUpDownsMoveInStep() {

@@ -81,9 +81,9 @@ std::optional<SampParmsFieldError> CheckSampParmsFields(SampParmsFields& fields,
 enum AkiReadResult : int {
   kAkiRead = 0,
   kAkiCannotOpen = -2,
-  kAkiNoMagic = -3,     // shorter than the magic
-  kAkiNotAki = -4,      // another magic
-  kAkiRecordCut = -5,   // the magic, but the record is cut short
+  kAkiNoMagic = -3,    // shorter than the magic
+  kAkiNotAki = -4,     // another magic
+  kAkiRecordCut = -5,  // the magic, but the record is cut short
   kAkiReadException = -100,
 };
 // Why a .aki file could not be read, as the command line says it after the
