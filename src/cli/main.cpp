@@ -35,9 +35,6 @@ using s9::cli::kExitFailed;
 using s9::cli::kExitOk;
 using s9::cli::kExitUsage;
 
-// The rates an S900/S950 can be set to lie in this range.
-constexpr int kLowestBaud = 300;
-constexpr int kHighestBaud = 115200;
 // Exclusive channels as the sampler shows them.
 constexpr int kLowestChannel = 1;
 constexpr int kHighestChannel = 16;
@@ -112,7 +109,7 @@ std::optional<int> ParseBaud(const std::string& text) {
   int value = 0;
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || ptr != end || value < kLowestBaud || value > kHighestBaud) {
+  if (ec != std::errc() || ptr != end || value < s9::kLowestBaud || value > s9::kHighestBaud) {
     return std::nullopt;
   }
   return value;

@@ -63,9 +63,6 @@ constexpr int kNoProgramsInSampler = -5;
 // The progress bar shows a transfer's progress at most this often.
 constexpr int64_t kProgressRepaintMs = 100;
 
-const char* const kBaudRates[] = {"300",  "600",   "1200",  "2400",  "4800",
-                                  "9600", "19200", "38400", "57600", "115200"};
-
 // The local files among dropped URLs, in the order they came.
 QStringList LocalPaths(const QMimeData* mime) {
   QStringList paths;
@@ -152,8 +149,8 @@ void TFormMain::CreateControls() {
   // Typed rates are configured as they are typed; they are not list items.
   ComboBoxBaudRate->setInsertPolicy(QComboBox::NoInsert);
   ComboBoxBaudRate->setToolTip(tr("Baud rate (if using RS232)"));
-  for (const char* rate : kBaudRates) {
-    ComboBoxBaudRate->addItem(QString::fromLatin1(rate));
+  for (const int rate : s9::kBaudRates) {
+    ComboBoxBaudRate->addItem(QString::number(rate));
   }
   ComboBoxBaudRate->setEditText(QString::number(s9::kDefaultBaud));
   // Start-up enables it once the settings are in.

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/link/BaudRates.h"
 #include "core/sim/Fault.h"
 #include "core/sim/LineRate.h"
 #include "core/sim/VirtualSampler.h"
@@ -40,9 +41,6 @@ constexpr int kIdleRateCheckMs = 20;
 // A computer that writes without a pause keeps bytes waiting at every look;
 // after this many reads in one wake-up the look counts all the same.
 constexpr int kMostLookRounds = 8;
-// The rates the sampler's settings can hold.
-constexpr long kLowestBaud = 300;
-constexpr long kHighestBaud = 115200;
 
 const char kUsage[] =
     "usage: s9link-sim [--midi jack[:NAME]] [--baud N] [--pace] [--fault FAULT]...\n"
@@ -251,7 +249,7 @@ int main(int argc, char* argv[]) {
       const char* v = value();
       char* end = nullptr;
       const long baud = v ? std::strtol(v, &end, 10) : 0;
-      if (!v || *end != '\0' || baud < kLowestBaud || baud > kHighestBaud) {
+      if (!v || *end != '\0' || baud < s9::kLowestBaud || baud > s9::kHighestBaud) {
         return Usage("--baud needs a rate from 300 to 115200");
       }
       opt.baud = static_cast<int>(baud);

@@ -10,6 +10,7 @@
 // ten takes seconds, not the minute that ten ordinary timeouts would.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -17,14 +18,23 @@
 #include <string>
 #include <vector>
 
+#include "core/link/BaudRates.h"
+
 namespace s9 {
 
 class Machine;
 
 // The rates an S900/S950 can be set to, in the order they are tried: the
 // default first, then its neighbours, then the slow rates nobody picks.
-inline constexpr std::array<int, 10> kDetectRates = {38400, 19200, 9600, 57600, 115200,
-                                                     4800,  2400,  1200, 600,   300};
+inline constexpr std::array<int, kBaudRates.size()> kDetectRates = {
+    38400, 19200, 9600, 57600, 115200, 4800, 2400, 1200, 600, 300};
+static_assert(
+    [] {
+      auto sorted = kDetectRates;
+      std::sort(sorted.begin(), sorted.end());
+      return sorted == kBaudRates;
+    }(),
+    "the rate search tries every rate of the baud boxes once");
 
 // The sampler starts its reply within this time of the request's end.
 constexpr int64_t kDetectAnswerMs = 500;

@@ -7,7 +7,6 @@
 // guard keeps a second command from talking to the sampler meanwhile.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "core/codec/S9utils.h"
+#include "core/link/BaudRates.h"
 #include "core/link/Protocol.h"
 #include "core/link/SerialPort.h"
 
@@ -25,8 +25,6 @@ namespace s9 {
 
 class Frontend;
 
-// Baud rate at start and whenever a rate cannot be read.
-constexpr int kDefaultBaud = 38400;
 // From this rate up, hardware flow control is always on.
 constexpr int kHardwareFlowControlBaud = 50000;
 // Waits allow this much silence on the line: 3 s from 19200 baud up, else 5 s.

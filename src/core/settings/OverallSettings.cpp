@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/codec/FieldIo.h"
+#include "core/link/BaudRates.h"
 
 namespace s9 {
 
@@ -180,8 +181,8 @@ constexpr SettingsField kRows[] = {
      .kind = K::kNumber,
      .name = "BaudRate",
      .label = "Machine's Baud Rate",
-     .lowest = 300,
-     .highest = 115200,
+     .lowest = kLowestBaud,
+     .highest = kHighestBaud,
      .badText = "Invalid entry. Baud rate is 300-115200!",
      .checkStep = 8,
      .cliOption = "--machine-baud",

@@ -30,8 +30,6 @@ namespace {
 namespace label = s9::settings_label;
 namespace text = settings_text;
 
-const char* const kBaudRates[] = {"300",  "600",   "1200",  "2400",  "4800",
-                                  "9600", "19200", "38400", "57600", "115200"};
 constexpr int kMidiChannels = 16;
 
 QString Text(const char* latin1) {
@@ -105,8 +103,8 @@ void TFormOverallSettings::CreateControls() {
   }
   ComboBoxProgNames = static_cast<QComboBox*>(ControlOf(s9::OverallSettingsField::kProgramName));
   ComboBoxBaudRate = static_cast<QComboBox*>(ControlOf(s9::OverallSettingsField::kBaudRate));
-  for (const char* rate : kBaudRates) {
-    ComboBoxBaudRate->addItem(Text(rate));
+  for (const int rate : s9::kBaudRates) {
+    ComboBoxBaudRate->addItem(QString::number(rate));
   }
   ShowBaudHint();
   // The message has no byte for it: it is shown and does nothing.
