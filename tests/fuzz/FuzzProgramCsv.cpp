@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/codec/NameText.h"
 #include "core/program/Program.h"
 #include "core/program/ProgramCsv.h"
 #include "core/program/ProgramEditorModel.h"
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
 
   // Any bytes survive the trip through UTF-8.
-  if (s9::Utf8ToLatin1(s9::Latin1ToUtf8(text)) != text) {
+  if (s9::TextToNameBytes(s9::NameBytesToText(text)) != text) {
     std::abort();
   }
 

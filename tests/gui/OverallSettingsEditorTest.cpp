@@ -110,6 +110,17 @@ class OverallSettingsEditorTest : public QObject {
     names->hidePopup();
   }
 
+  // The name shows one letter a byte, so that what is shown gives the same
+  // bytes back, also when those bytes happen to read as UTF-8.
+  void theProgramNameShowsOneLetterAByte() {
+    s9::OverallSettings held = Sampler().Settings();
+    s9::CopyName("\xC3\xA9T\xC3\xA9", held.programName);
+    Sampler().SetSettings(held);
+    QPointer<TFormOverallSettings> editor = Open();
+    QCOMPARE(Control<QComboBox>(*editor, "ComboBoxProgNames")->currentText(),
+             QString::fromLatin1("\xC3\xA9T\xC3\xA9"));
+  }
+
   void everyControlHasItsHint_data() {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("hint");

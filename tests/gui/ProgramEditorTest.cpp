@@ -408,6 +408,27 @@ class ProgramEditorTest : public QObject {
     QCOMPARE(editor->model().header.name, std::string("MY KIT"));
   }
 
+  // The cells and the name box hold the sampler's 8-bit text: a Latin-1
+  // letter is its byte, a character with none a byte the build refuses, and
+  // what a cell shows gives its bytes back, also bytes that read as UTF-8.
+  void cellsAndTheNameBoxHoldOneByteALetter() {
+    QPointer<TFormProgram> editor = Open();
+    s9::KeygroupGrid& grid = editor->model().grid;
+    QAbstractItemModel* model = Grid(*editor)->model();
+    const QModelIndex soft = model->index(0, ViewColumn(s9::kSoftNameColumn));
+    QVERIFY(model->setData(soft, QString::fromUtf8("CAF\xC3\x89 \xCE\xA9")));
+    QCOMPARE(grid.Cell(0, s9::kSoftNameColumn), std::string("CAF\xC9 \x7F"));
+
+    grid.SetCell(0, s9::kSoftNameColumn, "\xC3\xA9T\xC3\xA9");
+    QCOMPARE(Cell(*editor, 0, s9::kSoftNameColumn), QString::fromLatin1("\xC3\xA9T\xC3\xA9"));
+    QVERIFY(model->setData(soft, model->data(soft)));
+    QCOMPARE(grid.Cell(0, s9::kSoftNameColumn), std::string("\xC3\xA9T\xC3\xA9"));
+
+    auto* name = Child<QComboBox>(*editor, "ComboBoxProgNames");
+    name->setEditText(QString::fromUtf8("CAF\xC3\x89 \xCE\xA9"));
+    QCOMPARE(editor->model().header.name, std::string("CAF\xC9 \x7F"));
+  }
+
   void aKeygroupGoesThroughTheClipboard() {
     QPointer<TFormProgram> editor = Open();
     QClipboard* clipboard = QGuiApplication::clipboard();

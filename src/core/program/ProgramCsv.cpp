@@ -1,10 +1,10 @@
 #include "core/program/ProgramCsv.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <optional>
 #include <span>
 
+#include "core/codec/NameText.h"
 #include "core/program/KeygroupGrid.h"
 
 namespace s9 {
@@ -13,8 +13,6 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-// What takes the place of a character the sampler's 8-bit text cannot hold.
-constexpr char kNoLatin1 = 0x7F;
 
 // Fields are quoted when a spreadsheet would otherwise split, join or trim them.
 std::string CsvField(std::string_view text) {
@@ -39,7 +37,7 @@ void AppendRecord(std::string& csv, const std::vector<std::string>& fields) {
     if (i > 0) {
       csv += ',';
     }
-    csv += CsvField(Latin1ToUtf8(fields[i]));
+    csv += CsvField(NameBytesToText(fields[i]));
   }
   csv += kLineEnd;
 }
@@ -93,7 +91,7 @@ std::optional<std::vector<Record>> SplitRecords(std::string_view text, std::stri
           field += text[i++];
         }
       }
-      record.fields.push_back(Utf8ToLatin1(field));
+      record.fields.push_back(TextToNameBytes(field));
       if (i < text.size() && text[i] == ',') {
         ++i;
         continue;
@@ -127,7 +125,7 @@ std::string Joined(std::span<const std::string_view> titles) {
 }
 
 std::string Quote(std::string_view text) {
-  return "\"" + Latin1ToUtf8(text) + "\"";
+  return "\"" + NameBytesToText(text) + "\"";
 }
 
 std::string Columns(std::size_t count) {
@@ -282,50 +280,6 @@ std::vector<std::string> ReplacedCells(const HeaderControls& headerBefore,
     }
   }
   return lines;
-}
-
-std::string Latin1ToUtf8(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<uint8_t>(c);
-    if (byte < 0x80) {
-      out += c;
-    } else {
-      out += static_cast<char>(0xC0 | (byte >> 6));
-      out += static_cast<char>(0x80 | (byte & 0x3F));
-    }
-  }
-  return out;
-}
-
-std::string Utf8ToLatin1(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<uint8_t>(text[i]);
-    const int length = lead < 0x80           ? 1
-                       : (lead >> 5) == 0x6  ? 2
-                       : (lead >> 4) == 0xE  ? 3
-                       : (lead >> 3) == 0x1E ? 4
-                                             : 0;
-    bool valid = length > 0 && i + static_cast<std::size_t>(length) <= text.size();
-    for (int k = 1; valid && k < length; ++k) {
-      valid = (static_cast<uint8_t>(text[i + static_cast<std::size_t>(k)]) & 0xC0) == 0x80;
-    }
-    if (!valid) {
-      out += text[i++];
-      continue;
-    }
-    if (length == 1) {
-      out += text[i];
-    } else if (length == 2) {
-      const unsigned code = ((lead & 0x1Fu) << 6) | (static_cast<uint8_t>(text[i + 1]) & 0x3Fu);
-      out += code <= 0xFF ? static_cast<char>(code) : kNoLatin1;
-    } else {
-      out += kNoLatin1;
-    }
-    i += static_cast<std::size_t>(length);
-  }
-  return out;
 }
 
 }  // namespace s9

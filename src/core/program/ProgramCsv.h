@@ -15,7 +15,7 @@
 // bad name stops the build).
 //
 // The cells hold the sampler's 8-bit text, which the CSV carries as UTF-8
-// (each byte as the character of that code in Latin-1).
+// (NameBytesToText on writing, TextToNameBytes on reading).
 #pragma once
 
 #include <array>
@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/codec/NameText.h"
 #include "core/program/ProgramEditorModel.h"
 
 namespace s9 {
@@ -50,9 +51,9 @@ std::vector<std::string> ReplacedCells(const HeaderControls& headerBefore,
                                        const KeygroupGrid& gridBefore,
                                        const ProgramEditorModel& after);
 
-// Latin-1 bytes as UTF-8, and back (a character beyond Latin-1 becomes 0x7F,
-// which no cell accepts; a byte that is not UTF-8 stays as it is).
-std::string Latin1ToUtf8(std::string_view text);
-std::string Utf8ToLatin1(std::string_view text);
+// The older name of NameBytesToText, kept while s9link-cli still calls it.
+inline std::string Latin1ToUtf8(std::string_view bytes) {
+  return NameBytesToText(bytes);
+}
 
 }  // namespace s9

@@ -20,14 +20,14 @@ const QColor kSelectedRowText(Qt::black);
 KeygroupTableModel::KeygroupTableModel(s9::KeygroupGrid& grid, QObject* parent)
     : QAbstractTableModel(parent), grid_(grid) {}
 
+// The cells hold the sampler's 8-bit text, so a cell reads back byte for byte,
+// and a character with no byte is one the build refuses, never a '?'.
 std::string KeygroupTableModel::ToCellText(const QString& text) {
-  // UTF-8, so that a character outside plain ASCII stays outside it (and a
-  // name holding one is refused at the build) instead of becoming a '?'.
-  return text.toUtf8().toStdString();
+  return NameToBytes(text);
 }
 
 QString KeygroupTableModel::FromCellText(const std::string& text) {
-  return FromBytes(text);
+  return NameFromBytes(text);
 }
 
 int KeygroupTableModel::rowCount(const QModelIndex& parent) const {

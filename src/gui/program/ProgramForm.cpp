@@ -563,7 +563,7 @@ void TFormProgram::MenuLoadFromMachineClick() {
       TFormListBox picker(this, parentWidget());
       picker.SetCaptionText(QStringLiteral("Load Program"));
       for (const s9::NamedIndex& program : programs) {
-        picker.AddItem(FromBytes(program.name), program.index);
+        picker.AddItem(NameFromBytes(program.name), program.index);
       }
       if (picker.exec() != QDialog::Accepted || !AcceptsCommands()) {
         return;
@@ -698,7 +698,7 @@ void TFormProgram::LoadOrDeleteProgramFromFile(bool deleting) {
           picker->SetCaptionText(deleting ? QStringLiteral("Delete Program")
                                           : QStringLiteral("Load Program"));
           for (const s9::PrgEntryName& entry : names) {
-            picker->AddItem(FromBytes(entry.name), static_cast<qint64>(entry.offset));
+            picker->AddItem(NameFromBytes(entry.name), static_cast<qint64>(entry.offset));
           }
           connect(picker, &QDialog::finished, this,
                   [this, picker, file, deleting, nothingPicked, fileName](int result) {

@@ -44,24 +44,6 @@ QString Text(const char* latin1) {
   return QString::fromLatin1(latin1);
 }
 
-// Sample names are 8-bit text, one byte a letter.
-QString NameText(const std::string& bytes) {
-  return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-// The name as the sampler keeps it, one byte a letter. A letter that has no
-// byte of its own is kept as one the name check refuses, rather than be
-// changed into another letter behind the user's back.
-std::string NameBytes(const QString& name) {
-  constexpr char16_t kLastLatin1 = 0xFF;
-  constexpr char kRefused = '\x7F';
-  std::string bytes;
-  for (const QChar c : name) {
-    bytes += c.unicode() <= kLastLatin1 ? static_cast<char>(c.unicode()) : kRefused;
-  }
-  return bytes;
-}
-
 QRadioButton* Radio(QGroupBox* group, const char* name, const char* caption) {
   auto* radio = new QRadioButton(Text(caption), group);
   radio->setObjectName(Text(name));
@@ -409,7 +391,7 @@ int TFormEditSampParms::RefreshSamplesInComboBox(int position) {
   try {
     ComboBoxSampNames->clear();
     for (const s9::NamedIndex& sample : *editor_.sampleList) {
-      ComboBoxSampNames->addItem(NameText(sample.name), sample.index);
+      ComboBoxSampNames->addItem(NameFromBytes(sample.name), sample.index);
     }
     if (ComboBoxSampNames->count() > 0 && position >= 0 && position < ComboBoxSampNames->count()) {
       ComboBoxSampNames->setCurrentIndex(position);
@@ -478,7 +460,7 @@ int TFormEditSampParms::ParmsToGui(s9::SampParmsMode mode) {
         Text(mode == s9::SampParmsMode::kMachine ? kSendToMachine : kSaveToFile));
     const s9::SampParms& rec = editor_.rec;
     const s9::SampParmsFields f = s9::SampParmsToFields(rec);
-    ComboBoxSampNames->setEditText(NameText(f.name));
+    ComboBoxSampNames->setEditText(NameFromBytes(f.name));
     EditNominalPitch->setText(Text(f.nominalPitch.c_str()));
     EditFinePitch->setText(Text(f.finePitch.c_str()));
     EditLoudness->setText(Text(f.loudness.c_str()));
@@ -525,7 +507,7 @@ int TFormEditSampParms::ParmsToGui(s9::SampParmsMode mode) {
 
 s9::SampParmsFields TFormEditSampParms::FieldsFromGui() const {
   s9::SampParmsFields f;
-  f.name = NameBytes(ComboBoxSampNames->currentText());
+  f.name = NameToBytes(ComboBoxSampNames->currentText());
   f.nominalPitch = EditNominalPitch->text().toStdString();
   f.finePitch = EditFinePitch->text().toStdString();
   f.loudness = EditLoudness->text().toStdString();
@@ -561,7 +543,7 @@ int TFormEditSampParms::ParmsFromGui() {
     TakeTypedPositions();
     s9::SampParmsFields f = FieldsFromGui();
     const auto error = s9::CheckSampParmsFields(f, editor_.rec);
-    ComboBoxSampNames->setEditText(NameText(f.name));
+    ComboBoxSampNames->setEditText(NameFromBytes(f.name));
     if (error) {
       ShowMessage(FromBytes(error->message));
       ControlOf(error->field)->setFocus();

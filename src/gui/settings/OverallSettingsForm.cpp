@@ -73,19 +73,6 @@ std::string FieldText(const QComboBox* box) {
   return box->currentText().toStdString();
 }
 
-// The name as the sampler keeps it, one byte a letter. A letter that has no
-// byte of its own is kept as one the name check refuses, rather than be
-// changed into another letter behind the user's back.
-std::string NameBytes(const QString& name) {
-  constexpr char16_t kLastLatin1 = 0xFF;
-  constexpr char kRefused = '\x7F';
-  std::string bytes;
-  for (const QChar c : name) {
-    bytes += c.unicode() <= kLastLatin1 ? static_cast<char>(c.unicode()) : kRefused;
-  }
-  return bytes;
-}
-
 }  // namespace
 
 TFormOverallSettings::TFormOverallSettings(const EditorContext& context, QWidget* parent)
@@ -305,7 +292,7 @@ int TFormOverallSettings::RefreshProgramList() {
     }
     programList_.clear();
     for (const s9::NamedIndex& program : m.GetProgramNameList()) {
-      programList_ << FromBytes(program.name);
+      programList_ << NameFromBytes(program.name);
     }
     return 0;
   } catch (const s9::PortError&) {
@@ -402,7 +389,7 @@ int TFormOverallSettings::ToGui() {
         edit->setText(FromBytes(f.*row.text));
       } else if (control == ComboBoxProgNames) {
         // The name is typed, not chosen: the list holds the sampler's programs.
-        ComboBoxProgNames->setEditText(FromBytes(f.*row.text));
+        ComboBoxProgNames->setEditText(NameFromBytes(f.*row.text));
       } else {
         SetComboText(static_cast<QComboBox*>(control), f.*row.text);
       }
@@ -427,7 +414,7 @@ s9::OverallSettingsFields TFormOverallSettings::FieldsFromGui() const {
     } else if (const auto* edit = qobject_cast<const QLineEdit*>(control)) {
       f.*row.text = edit->text().toStdString();
     } else if (control == ComboBoxProgNames) {
-      f.*row.text = NameBytes(ComboBoxProgNames->currentText());
+      f.*row.text = NameToBytes(ComboBoxProgNames->currentText());
     } else {
       f.*row.text = FieldText(static_cast<const QComboBox*>(control));
     }
