@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "cli/Commands.h"
+#include "cli/Options.h"
 #include "core/backup/Backup.h"
 #include "core/backup/RateDetect.h"
 #include "core/link/Frontend.h"
@@ -25,8 +26,7 @@ std::string Now() {
   return text;
 }
 
-// The options of backup and restore and the one folder they need. Nothing
-// after a usage error.
+// The options of backup and restore and the one folder they need.
 struct FolderArgs {
   std::optional<std::string> folder;
   bool overwrite = false;
@@ -35,52 +35,49 @@ struct FolderArgs {
   std::optional<RestoreParts> only;
 };
 
+// Nothing after a usage error, which is reported.
 std::optional<FolderArgs> ParseFolderArgs(const Command& command, std::span<const std::string> args,
                                           bool restore) {
   FolderArgs parsed;
-  bool options = true;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (options && arg == "--") {
-      options = false;
-    } else if (options && !restore && arg == "--overwrite") {
-      parsed.overwrite = true;
-    } else if (options && !restore && arg == "--16bit") {
-      parsed.sixteenBits = true;
-    } else if (options && restore && arg == "--with-baud") {
-      parsed.withBaud = true;
-    } else if (options && restore && (arg == "--only" || arg.starts_with("--only="))) {
-      std::string part;
-      if (arg != "--only") {
-        part = arg.substr(7);
-      } else if (i + 1 < args.size()) {
-        part = args[++i];
-      }
-      if (!parsed.only) {
-        parsed.only = RestoreParts{false, false, false};
-      }
-      if (part == "samples") {
-        parsed.only->samples = true;
-      } else if (part == "programs") {
-        parsed.only->programs = true;
-      } else if (part == "settings") {
-        parsed.only->settings = true;
-      } else {
-        UsageError(command, "--only takes samples, programs or settings");
-        return std::nullopt;
-      }
-    } else if (options && arg.starts_with("--")) {
-      UsageError(command, "unknown option \"" + arg + "\" for " + std::string(command.name));
-      return std::nullopt;
-    } else if (parsed.folder) {
-      UsageError(command, std::string(command.name) + " takes one folder");
-      return std::nullopt;
-    } else {
-      parsed.folder = arg;
+  const std::string parts = "--only takes samples, programs or settings";
+  const auto only = [&](const std::string& part) -> std::string {
+    if (!parsed.only) {
+      parsed.only = RestoreParts{false, false, false};
     }
+    if (part == "samples") {
+      parsed.only->samples = true;
+    } else if (part == "programs") {
+      parsed.only->programs = true;
+    } else if (part == "settings") {
+      parsed.only->settings = true;
+    } else {
+      return parts;
+    }
+    return {};
+  };
+  const Option backupOptions[] = {
+      Flag("--overwrite", parsed.overwrite),
+      Flag("--16bit", parsed.sixteenBits),
+  };
+  const Option restoreOptions[] = {
+      Flag("--with-baud", parsed.withBaud),
+      {.name = "--only", .takesValue = true, .set = only, .missing = parts},
+  };
+  const std::string name(command.name);
+  std::string problem =
+      ParseOptions(args, restore ? std::span<const Option>(restoreOptions) : backupOptions, name,
+                   [&](const std::string& folder) {
+                     if (parsed.folder) {
+                       return name + " takes one folder";
+                     }
+                     parsed.folder = folder;
+                     return std::string();
+                   });
+  if (problem.empty() && !parsed.folder) {
+    problem = name + " needs a folder";
   }
-  if (!parsed.folder) {
-    UsageError(command, std::string(command.name) + " needs a folder");
+  if (!problem.empty()) {
+    UsageError(command, problem);
     return std::nullopt;
   }
   return parsed;
@@ -92,7 +89,7 @@ int RunDetect(Machine& machine, std::span<const std::string> args) {
   if (!args.empty()) {
     return UsageError(*FindCommand("detect"), "detect takes no arguments");
   }
-  auto busy = BusyScope::TryEnter(machine);
+  const BusyGuard busy(machine);
   if (!busy) {
     return kExitFailed;
   }
@@ -106,7 +103,6 @@ int RunDetect(Machine& machine, std::span<const std::string> args) {
         "--port DEVICE.");
     return kExitFailed;
   }
-  RenewPendingStop(machine);
   const RateDetectResult result = DetectRate(machine);
   if (result.baud) {
     frontend.LogLine("give --baud " + std::to_string(*result.baud) +
@@ -130,11 +126,10 @@ int RunBackup(Machine& machine, std::span<const std::string> args) {
   if (!parsed) {
     return kExitUsage;
   }
-  auto busy = BusyScope::TryEnter(machine);
+  const BusyGuard busy(machine);
   if (!busy) {
     return kExitFailed;
   }
-  RenewPendingStop(machine);
   if (parsed->sixteenBits) {
     machine.Write16BitWavs = true;
   }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/BackupCommands.h"
+#include "cli/Options.h"
 #include "cli/ProgramCommand.h"
 #include "cli/SampleParams.h"
 #include "cli/Settings.h"
@@ -35,7 +36,7 @@ namespace {
 constexpr int kNoPrograms = -5;
 
 // The words of a command that receives into a file: "--overwrite" and the
-// others, in order; "--" ends the options, so a name may start with "--".
+// others, and its arguments in order.
 struct ReceiveArgs {
   bool overwrite = false;
   bool sixteenBits = false;  // get-sample --16bit
@@ -46,20 +47,14 @@ struct ReceiveArgs {
 std::optional<ReceiveArgs> ParseReceiveArgs(const Command& command,
                                             std::span<const std::string> args) {
   ReceiveArgs parsed;
-  bool options = true;
-  for (const std::string& arg : args) {
-    if (options && arg == "--") {
-      options = false;
-    } else if (options && arg == "--overwrite") {
-      parsed.overwrite = true;
-    } else if (options && arg == "--16bit" && command.name == std::string_view("get-sample")) {
-      parsed.sixteenBits = true;
-    } else if (options && arg.starts_with("--")) {
-      UsageError(command, "unknown option \"" + arg + "\" for " + std::string(command.name));
-      return std::nullopt;
-    } else {
-      parsed.words.push_back(arg);
-    }
+  std::vector<Option> options{Flag("--overwrite", parsed.overwrite)};
+  if (command.name == "get-sample") {
+    options.push_back(Flag("--16bit", parsed.sixteenBits));
+  }
+  if (const std::string problem = ParseOptions(args, options, command.name, parsed.words);
+      !problem.empty()) {
+    UsageError(command, problem);
+    return std::nullopt;
   }
   return parsed;
 }
@@ -69,11 +64,10 @@ int RunCatalog(Machine& machine, std::span<const std::string> args) {
   if (!args.empty()) {
     return UsageError(*FindCommand("catalog"), "catalog takes no arguments");
   }
-  auto busy = BusyScope::TryEnter(machine);
+  const BusyGuard busy(machine);
   if (!busy) {
     return kExitFailed;
   }
-  RenewPendingStop(machine);
   const int code = machine.GetCatalog(/*print=*/true, /*leadDelay=*/false);
   if (code != 0) {
     machine.LogCatalogError(code);
@@ -107,11 +101,10 @@ int RunReceive(Machine& machine, const Command& command, std::span<const std::st
   if (parsed->sixteenBits) {
     machine.Write16BitWavs = true;
   }
-  auto busy = BusyScope::TryEnter(machine);
+  const BusyGuard busy(machine);
   if (!busy) {
     return kExitFailed;
   }
-  RenewPendingStop(machine);
   return receive(args, path, parsed->overwrite ? ExistingFile::kReplace : ExistingFile::kRefuse);
 }
 
@@ -175,41 +168,55 @@ std::string UnreadableFile(const std::filesystem::path& path) {
   return {};
 }
 
+// Why `text` cannot be the rate of put --rate; empty when it can. A rate the
+// dump header cannot carry is refused before anything is sent.
+std::string RateProblem(const std::string& text, int& rate) {
+  int64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  const std::string problem = ec != std::errc{} || end != text.data() + text.size()
+                                  ? "a rate in Hz, e.g. 22050"
+                                  : SendRateProblem(value);
+  if (!problem.empty()) {
+    return "--rate \"" + text + "\" cannot be used: " + problem;
+  }
+  rate = static_cast<int>(value);
+  return {};
+}
+
 // Sends sound and .aki files in the order given, then the last .prg file.
 int RunPut(Machine& machine, std::span<const std::string> args) {
-  machine.FileList.clear();
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--12bit") {
-      machine.SendAs12Bits = true;
-    } else if (arg == "--left") {
-      machine.UseRightChan = false;
-    } else if (arg == "--mix") {
-      machine.MixChannels = true;
-    } else if (arg == "--rate") {
-      // A rate the dump header cannot carry is refused before anything is sent.
-      const std::string value = i + 1 < args.size() ? args[++i] : "";
-      int64_t rate = 0;
-      const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), rate);
-      const std::string problem = ec != std::errc{} || end != value.data() + value.size()
-                                      ? "a rate in Hz, e.g. 22050"
-                                      : SendRateProblem(rate);
-      if (!problem.empty()) {
-        return UsageError(*FindCommand("put"),
-                          "--rate \"" + value + "\" cannot be used: " + problem);
-      }
-      machine.SendRate = static_cast<int>(rate);
-    } else if (arg == "--no-rename") {
-      machine.AutoRename = false;
-    } else if (arg.rfind("--", 0) == 0) {
-      return UsageError(*FindCommand("put"), "unknown option \"" + arg + "\" for put");
-    } else {
-      machine.FileList.emplace_back(arg);
-    }
+  const Command& command = *FindCommand("put");
+  bool left = false;
+  bool mix = false;
+  const Option options[] = {
+      Flag("--12bit", machine.SendAs12Bits),
+      Flag("--left", left),
+      Flag("--mix", mix),
+      {.name = "--rate",
+       .takesValue = true,
+       .set = [&machine](const std::string& text) { return RateProblem(text, machine.SendRate); },
+       .missing = RateProblem("", machine.SendRate)},
+      Flag("--no-rename", machine.AutoRename, false),
+  };
+  std::vector<std::string> files;
+  if (const std::string problem = ParseOptions(args, options, command.name, files);
+      !problem.empty()) {
+    return UsageError(command, problem);
   }
-  if (machine.FileList.empty()) {
-    return UsageError(*FindCommand("put"), "put needs at least one file");
+  // One channel, or the average of them all: not both.
+  if (left && mix) {
+    return UsageError(command, "put takes --left or --mix, not both");
   }
+  if (files.empty()) {
+    return UsageError(command, "put needs at least one file");
+  }
+  if (left) {
+    machine.UseRightChan = false;
+  }
+  if (mix) {
+    machine.MixChannels = true;
+  }
+  machine.FileList.assign(files.begin(), files.end());
   // A batch with a file that cannot be read would stop there, after sending
   // the files before it: say so before anything is sent.
   for (const std::filesystem::path& path : machine.FileList) {
@@ -223,82 +230,90 @@ int RunPut(Machine& machine, std::span<const std::string> args) {
   return SendFileList(machine) ? kExitOk : kExitFailed;
 }
 
-constexpr std::array kCommands{
-    Command{"catalog", "", "List the samples and programs in the sampler's memory.",
-            "reading the catalog", RunCatalog},
-    Command{"get-sample", "[--overwrite] [--16bit] NAME FILE",
-            "Receive the sample NAME into FILE: a .aki file, or a 12-bit WAV file.\n"
-            "      --16bit: a WAV file of 16-bit words, which every audio program reads;\n"
-            "      sent back, it gives the sampler the same words as the 12-bit file.\n"
-            "      An existing FILE is left alone unless --overwrite is given; then it is\n"
-            "      replaced once the new one is complete.",
-            "receiving the sample", RunGetSample},
-    Command{"get-programs", "[--overwrite] FILE",
-            "Receive every program into one .prg FILE.\n"
-            "      An existing FILE is left alone unless --overwrite is given; then it is\n"
-            "      replaced once every program has arrived.",
-            "receiving the programs", RunGetPrograms},
-    Command{"put", "[--12bit] [--left|--mix] [--rate HZ] [--no-rename] FILE...",
-            "Send sound files (.wav, .aif, .aiff, .flac, .ogg ...) and .aki files as\n"
-            "      samples, then the programs of the last .prg file.\n"
-            "      --12bit: 12-bit words instead of 14; --left: the left channel of stereo\n"
-            "      files; --mix: the average of all channels; --rate HZ: resample to HZ\n"
-            "      (477 to 49999; half the rate takes half the memory, the pitch stays);\n"
-            "      files above 49999 Hz go at 48000 or 44100 Hz anyway; --no-rename: new\n"
-            "      samples keep their numbers as names.",
-            "sending the files", RunPut},
-    Command{"settings", "[OPTION VALUE]...",
-            "Show the sampler's overall settings, or change those given and send them:\n"
-            "      --program NAME  --exclusive-channel 1-16  --sim-channel 1-16\n"
-            "      --sim-key 0-127  --sim-velocity 1-127  --base-channel 1-16\n"
-            "      --omni on|off  --controller7 on|off  --pitch-wheel 0-12\n"
-            "      --machine-baud N: the sampler moves to N baud (300 to 115200) and this\n"
-            "      port with it; the settings are then read back at N baud. Over --midi\n"
-            "      only the sampler's RS-232 port moves; the MIDI line stays at 31250.",
-            "reading or sending the overall settings", RunSettings},
-    Command{
-        "program", "list|export|import|delete|new|layout ...",
-        "Programs as CSV files, on the sampler or in a .prg file given by --file:\n"
-        "      list [--file F.prg]                   the programs' numbers and names\n"
-        "      export NAME OUT.csv [--file F.prg]    one program as CSV\n"
-        "      import IN.csv [--file F.prg] [--overwrite]\n"
-        "                                            build it as the editor does, then send it\n"
-        "                                            (or add it to the file); a program of the\n"
-        "                                            same name is replaced only with --overwrite\n"
-        "      delete NAME --file F.prg              remove it from the file\n"
-        "      new OUT.csv                           the editor's first layout for the samples\n"
-        "                                            on the sampler\n"
-        "      layout TOOL IN.csv OUT.csv [--rows LIST]\n"
-        "                                            TOOL: drumify, drumify-black, drumify-white,\n"
-        "                                            octify, midify or defaults, on the keygroups\n"
-        "                                            of LIST (e.g. 1,3-5; all by default)\n"
-        "      An existing OUT.csv is replaced only with --overwrite. Without --file,\n"
-        "      list, export, import and new talk to the sampler.",
-        "working with programs", RunProgram, ProgramNeedsSampler},
-    Command{"detect", "",
-            "Find the sampler's baud rate: the catalog request goes out at each rate the\n"
-            "      sampler can be set to (38400 first) until one brings a whole reply.",
-            "looking for the sampler's rate", RunDetect},
-    Command{"backup", "[--overwrite] [--16bit] DIR",
-            "Save every sample (.aki), all programs (.prg) and the overall settings into\n"
-            "      the folder DIR with a manifest; a folder that is not empty is left alone\n"
-            "      unless --overwrite is given. --16bit: also a 16-bit WAV file of each\n"
-            "      sample beside its .aki file, for other programs (restore reads the .aki).",
-            "backing up the sampler", RunBackup},
-    Command{"restore", "[--only samples|programs|settings]... [--with-baud] DIR",
-            "Check the backup in DIR, then send its samples, programs and settings and\n"
-            "      confirm every name in the catalog. The sampler keeps its baud rate\n"
-            "      unless --with-baud is given.",
-            "restoring a backup", RunRestore},
-    Command{"sample-params", "NAME|FILE.aki [OPTION VALUE]...",
-            "Show one sample's parameters, on the sampler or in a .aki file, or change\n"
-            "      those given with the editor window's checks: --name TEXT --pitch KEY\n"
-            "      --fine -15..15 --loudness -50..50 --start N --end N --loop N (the loop\n"
-            "      point, in words) --mode one-shot|looping|alternating --reversed|--normal.\n"
-            "      The sampler is sent the new header and read back; a .aki file has its\n"
-            "      parameters rewritten and nothing else.",
-            "showing or changing the sample parameters", RunSampleParams, SampleParamsNeedsSampler},
-};
+// The commands, made on first use: the help of two is built from the core's
+// tables of settings and loop modes.
+const auto& CommandTable() {
+  static const std::string settingsHelp =
+      "Show the sampler's overall settings, or change those given and send them:\n" +
+      SettingsOptionsHelp();
+  static const std::string sampleParamsHelp =
+      "Show one sample's parameters, on the sampler or in a .aki file, or change\n"
+      "      those given with the editor window's checks: --name TEXT --pitch KEY\n"
+      "      --fine -15..15 --loudness -50..50 --start N --end N --loop N (the loop\n"
+      "      point, in words) --mode " +
+      LoopModeWords("|", "|") +
+      " --reversed|--normal.\n"
+      "      The sampler is sent the new header and read back; a .aki file has its\n"
+      "      parameters rewritten and nothing else.";
+  static const std::array commands{
+      Command{"catalog", "", "List the samples and programs in the sampler's memory.",
+              "reading the catalog", RunCatalog},
+      Command{"get-sample", "[--overwrite] [--16bit] NAME FILE",
+              "Receive the sample NAME into FILE: a .aki file, or a 12-bit WAV file.\n"
+              "      --16bit: a WAV file of 16-bit words, which every audio program reads;\n"
+              "      sent back, it gives the sampler the same words as the 12-bit file.\n"
+              "      An existing FILE is left alone unless --overwrite is given; then it is\n"
+              "      replaced once the new one is complete.",
+              "receiving the sample", RunGetSample},
+      Command{"get-programs", "[--overwrite] FILE",
+              "Receive every program into one .prg FILE.\n"
+              "      An existing FILE is left alone unless --overwrite is given; then it is\n"
+              "      replaced once every program has arrived.",
+              "receiving the programs", RunGetPrograms},
+      Command{"put", "[--12bit] [--left|--mix] [--rate HZ] [--no-rename] FILE...",
+              "Send sound files (.wav, .aif, .aiff, .flac, .ogg ...) and .aki files as\n"
+              "      samples, then the programs of the last .prg file.\n"
+              "      --12bit: 12-bit words instead of 14; --left: the left channel of stereo\n"
+              "      files; --mix: the average of all channels; --rate HZ: resample to HZ\n"
+              "      (477 to 49999; half the rate takes half the memory, the pitch stays);\n"
+              "      files above 49999 Hz go at 48000 or 44100 Hz anyway; --no-rename: new\n"
+              "      samples keep their numbers as names.",
+              "sending the files", RunPut},
+      Command{"settings", "[OPTION VALUE]...", settingsHelp,
+              "reading or sending the overall settings", RunSettings},
+      Command{
+          "program", "list|export|import|delete|new|layout ...",
+          "Programs as CSV files, on the sampler or in a .prg file given by --file:\n"
+          "      list [--file F.prg]                   the programs' numbers and names\n"
+          "      export NAME OUT.csv [--file F.prg]    one program as CSV\n"
+          "      import IN.csv [--file F.prg] [--overwrite]\n"
+          "                                            build it as the editor does, then send it\n"
+          "                                            (or add it to the file); a program of the\n"
+          "                                            same name is replaced only with "
+          "--overwrite\n"
+          "      delete NAME --file F.prg              remove it from the file\n"
+          "      new OUT.csv                           the editor's first layout for the samples\n"
+          "                                            on the sampler\n"
+          "      layout TOOL IN.csv OUT.csv [--rows LIST]\n"
+          "                                            TOOL: drumify, drumify-black, "
+          "drumify-white,\n"
+          "                                            octify, midify or defaults, on the "
+          "keygroups\n"
+          "                                            of LIST (e.g. 1,3-5; all by default)\n"
+          "      An existing OUT.csv is replaced only with --overwrite. Without --file,\n"
+          "      list, export, import and new talk to the sampler.",
+          "working with programs", RunProgram, ProgramNeedsSampler},
+      Command{"detect", "",
+              "Find the sampler's baud rate: the catalog request goes out at each rate the\n"
+              "      sampler can be set to (38400 first) until one brings a whole reply.",
+              "looking for the sampler's rate", RunDetect},
+      Command{"backup", "[--overwrite] [--16bit] DIR",
+              "Save every sample (.aki), all programs (.prg) and the overall settings into\n"
+              "      the folder DIR with a manifest; a folder that is not empty is left alone\n"
+              "      unless --overwrite is given. --16bit: also a 16-bit WAV file of each\n"
+              "      sample beside its .aki file, for other programs (restore reads the .aki).",
+              "backing up the sampler", RunBackup},
+      Command{"restore", "[--only samples|programs|settings]... [--with-baud] DIR",
+              "Check the backup in DIR, then send its samples, programs and settings and\n"
+              "      confirm every name in the catalog. The sampler keeps its baud rate\n"
+              "      unless --with-baud is given.",
+              "restoring a backup", RunRestore},
+      Command{"sample-params", "NAME|FILE.aki [OPTION VALUE]...", sampleParamsHelp,
+              "showing or changing the sample parameters", RunSampleParams,
+              SampleParamsNeedsSampler},
+  };
+  return commands;
+}
 
 }  // namespace
 
@@ -306,12 +321,18 @@ void RenewPendingStop(Machine& machine) {
   machine.frontend().ProcessEvents();
 }
 
+BusyGuard::BusyGuard(Machine& machine) : scope_(BusyScope::TryEnter(machine)) {
+  if (scope_) {
+    RenewPendingStop(machine);
+  }
+}
+
 std::span<const Command> Commands() {
-  return kCommands;
+  return CommandTable();
 }
 
 const Command* FindCommand(std::string_view name) {
-  for (const Command& command : kCommands) {
+  for (const Command& command : CommandTable()) {
     if (command.name == name) {
       return &command;
     }

@@ -6,13 +6,15 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "core/link/Machine.h"
+
 namespace s9 {
 class Frontend;
-class Machine;
 }  // namespace s9
 
 namespace s9::cli {
@@ -55,5 +57,20 @@ bool RefuseExistingFile(Frontend& fe, const std::filesystem::path& path, bool ov
 // command began (a signal that came while it started) is asked for again now
 // that the guard has cleared the old request, so it is not lost.
 void RenewPendingStop(Machine& machine);
+
+// How a command that talks to the sampler starts: it takes the busy guard,
+// then renews a pending stop. False when another command holds the line
+// (IsBusy has said so); the command then fails.
+//
+//   const BusyGuard busy(machine);
+//   if (!busy) return kExitFailed;
+class BusyGuard {
+ public:
+  explicit BusyGuard(Machine& machine);
+  explicit operator bool() const { return scope_.has_value(); }
+
+ private:
+  std::optional<BusyScope> scope_;
+};
 
 }  // namespace s9::cli

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "cli/Options.h"
 #include "core/io/File.h"
 #include "core/io/FileLimits.h"
 #include "core/link/Frontend.h"
@@ -38,46 +39,39 @@ const Command& ThisCommand() {
   return *FindCommand("program");
 }
 
-// Nothing when the words are not those of the command (reported as bad usage).
-std::optional<ProgramArgs> ParseArgs(std::span<const std::string> args) {
+// A value option that sets `target` and takes no empty value: `needs` says
+// what it needs, when the value is missing too.
+Option NonEmptyValue(std::string_view name, std::optional<std::string>& target,
+                     const std::string& needs) {
+  return {.name = name,
+          .takesValue = true,
+          .set =
+              [&target, needs](const std::string& value) {
+                target = value;
+                return value.empty() ? needs : std::string();
+              },
+          .missing = needs};
+}
+
+// Nothing when the words are not those of the command; `problem` then says why.
+std::optional<ProgramArgs> ParseArgs(std::span<const std::string> args, std::string& problem) {
   ProgramArgs parsed;
-  bool options = true;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    // --file and --rows take their value as the next word or after '='.
-    const auto value = [&](std::string_view option) -> std::optional<std::string> {
-      if (arg.starts_with(std::string(option) + "=")) {
-        return arg.substr(option.size() + 1);
-      }
-      if (i + 1 < args.size()) {
-        return args[++i];
-      }
-      return std::nullopt;
-    };
-    if (options && arg == "--") {
-      options = false;
-    } else if (options && arg == "--overwrite") {
-      parsed.overwrite = true;
-    } else if (options && (arg == "--file" || arg.starts_with("--file="))) {
-      parsed.file = value("--file");
-      if (!parsed.file || parsed.file->empty()) {
-        UsageError(ThisCommand(), "--file needs a .prg file");
-        return std::nullopt;
-      }
-    } else if (options && (arg == "--rows" || arg.starts_with("--rows="))) {
-      parsed.rows = value("--rows");
-      if (!parsed.rows || parsed.rows->empty()) {
-        UsageError(ThisCommand(), "--rows needs keygroup numbers, e.g. --rows 1,3-5");
-        return std::nullopt;
-      }
-    } else if (options && arg.starts_with("--")) {
-      UsageError(ThisCommand(), "unknown option \"" + arg + "\" for program");
-      return std::nullopt;
-    } else if (parsed.subcommand.empty()) {
-      parsed.subcommand = arg;
+  const Option options[] = {
+      Flag("--overwrite", parsed.overwrite),
+      NonEmptyValue("--file", parsed.file, "--file needs a .prg file"),
+      NonEmptyValue("--rows", parsed.rows, "--rows needs keygroup numbers, e.g. --rows 1,3-5"),
+  };
+  // The first argument is the subcommand.
+  problem = ParseOptions(args, options, "program", [&parsed](const std::string& word) {
+    if (parsed.subcommand.empty()) {
+      parsed.subcommand = word;
     } else {
-      parsed.words.push_back(arg);
+      parsed.words.push_back(word);
     }
+    return std::string();
+  });
+  if (!problem.empty()) {
+    return std::nullopt;
   }
   return parsed;
 }
@@ -223,11 +217,10 @@ int List(Machine& machine, const ProgramArgs& args) {
     }
     return kExitOk;
   }
-  auto busy = BusyScope::TryEnter(machine);
+  const BusyGuard busy(machine);
   if (!busy) {
     return kExitFailed;
   }
-  RenewPendingStop(machine);
   ProgramEditorModel model(fe);
   if (model.GetCatalogLists(machine) != 0) {
     return kExitFailed;
@@ -264,11 +257,10 @@ int Export(Machine& machine, const ProgramArgs& args) {
       return kExitFailed;
     }
   } else {
-    auto busy = BusyScope::TryEnter(machine);
+    const BusyGuard busy(machine);
     if (!busy) {
       return kExitFailed;
     }
-    RenewPendingStop(machine);
     if (model.GetCatalogLists(machine) != 0) {
       return kExitFailed;
     }
@@ -313,11 +305,10 @@ int Import(Machine& machine, const ProgramArgs& args) {
     fe.LogLine("program " + Quoted(name) + " saved into " + *args.file);
     return kExitOk;
   }
-  auto busy = BusyScope::TryEnter(machine);
+  const BusyGuard busy(machine);
   if (!busy) {
     return kExitFailed;
   }
-  RenewPendingStop(machine);
   const int code = SendProgramToMachine(model, machine, existing);
   if (code == kProgramNameTaken) {
     fe.ShowMessage("Program " + Quoted(name) +
@@ -365,11 +356,10 @@ int New(Machine& machine, const ProgramArgs& args) {
   if (RefuseExistingFile(fe, out, args.overwrite)) {
     return kExitFailed;
   }
-  auto busy = BusyScope::TryEnter(machine);
+  const BusyGuard busy(machine);
   if (!busy) {
     return kExitFailed;
   }
-  RenewPendingStop(machine);
   ProgramEditorModel model(fe);
   if (model.GetCatalogLists(machine) != 0) {
     return kExitFailed;
@@ -472,7 +462,8 @@ int Layout(Machine& machine, const ProgramArgs& args) {
 }  // namespace
 
 bool ProgramNeedsSampler(std::span<const std::string> args) {
-  const std::optional<ProgramArgs> parsed = ParseArgs(args);
+  std::string problem;
+  const std::optional<ProgramArgs> parsed = ParseArgs(args, problem);
   if (!parsed) {
     return false;  // bad usage is told without a sampler
   }
@@ -481,9 +472,10 @@ bool ProgramNeedsSampler(std::span<const std::string> args) {
 }
 
 int RunProgram(Machine& machine, std::span<const std::string> words) {
-  const std::optional<ProgramArgs> args = ParseArgs(words);
+  std::string problem;
+  const std::optional<ProgramArgs> args = ParseArgs(words, problem);
   if (!args) {
-    return kExitUsage;
+    return UsageError(ThisCommand(), problem);
   }
   if (args->rows && args->subcommand != "layout") {
     return UsageError(ThisCommand(), "--rows is for program layout");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "cli/Options.h"
 #include "core/io/File.h"
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
@@ -43,18 +44,6 @@ constexpr PointOption kPointOptions[] = {
     {"--end", &SamplePositions::end},
     {"--loop", &SamplePositions::loop},
 };
-
-// The words --mode takes, as its refusal names them: "a, b or c".
-std::string ModeWords() {
-  std::string words;
-  for (std::size_t i = 0; i < std::size(kLoopModes); ++i) {
-    if (i > 0) {
-      words += i + 1 == std::size(kLoopModes) ? " or " : ", ";
-    }
-    words += kLoopModes[i].cliWord;
-  }
-  return words;
-}
 
 struct Request {
   std::string target;  // a sample name, or a .aki file
@@ -95,60 +84,44 @@ std::optional<int64_t> WholeNumber(std::string_view text) {
 // Nothing when the words are not this command's; `problem` then says why.
 std::optional<Request> ParseRequest(std::span<const std::string> args, std::string& problem) {
   Request request;
-  bool options = true;
+  std::vector<Option> options;
+  for (const TextOption& text : kTextOptions) {
+    options.push_back({.name = text.name,
+                       .takesValue = true,
+                       .set = [&request, field = text.field](const std::string& value) {
+                         request.texts.emplace_back(field, value);
+                         return std::string();
+                       }});
+  }
+  for (const PointOption& point : kPointOptions) {
+    options.push_back({.name = point.name,
+                       .takesValue = true,
+                       .set = [&request, point](const std::string& value) -> std::string {
+                         const std::optional<int64_t> words = WholeNumber(value);
+                         if (!words) {
+                           return std::string(point.name) + " takes a position in words, not \"" +
+                                  value + "\"";
+                         }
+                         request.points.emplace_back(point.point, *words);
+                         return {};
+                       }});
+  }
+  options.push_back(
+      {.name = "--mode", .takesValue = true, .set = [&request](const std::string& value) {
+         const auto mode = std::find_if(std::begin(kLoopModes), std::end(kLoopModes),
+                                        [&](const LoopMode& m) { return m.cliWord == value; });
+         if (mode == std::end(kLoopModes)) {
+           return "--mode takes " + LoopModeWords(", ", " or ") + ", not \"" + value + "\"";
+         }
+         request.mode = mode->byte;
+         return std::string();
+       }});
+  options.push_back(Flag("--reversed", request.reversed, true));
+  options.push_back(Flag("--normal", request.reversed, false));
   std::vector<std::string> words;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (!options || !arg.starts_with("--")) {
-      words.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      options = false;
-      continue;
-    }
-    if (arg == "--reversed" || arg == "--normal") {
-      request.reversed = arg == "--reversed";
-      continue;
-    }
-    const std::size_t equals = arg.find('=');
-    const std::string name = arg.substr(0, equals);
-    std::optional<std::string> value;
-    if (equals != std::string::npos) {
-      value = arg.substr(equals + 1);
-    } else if (i + 1 < args.size()) {
-      value = args[++i];
-    }
-    const auto text = std::find_if(std::begin(kTextOptions), std::end(kTextOptions),
-                                   [&](const TextOption& o) { return o.name == name; });
-    const auto point = std::find_if(std::begin(kPointOptions), std::end(kPointOptions),
-                                    [&](const PointOption& o) { return o.name == name; });
-    if (text == std::end(kTextOptions) && point == std::end(kPointOptions) && name != "--mode") {
-      problem = "unknown option \"" + arg + "\" for sample-params";
-      return std::nullopt;
-    }
-    if (!value) {
-      problem = name + " needs a value";
-      return std::nullopt;
-    }
-    if (text != std::end(kTextOptions)) {
-      request.texts.emplace_back(text->field, *value);
-    } else if (point != std::end(kPointOptions)) {
-      const std::optional<int64_t> words = WholeNumber(*value);
-      if (!words) {
-        problem = name + " takes a position in words, not \"" + *value + "\"";
-        return std::nullopt;
-      }
-      request.points.emplace_back(point->point, *words);
-    } else {
-      const auto mode = std::find_if(std::begin(kLoopModes), std::end(kLoopModes),
-                                     [&](const LoopMode& m) { return m.cliWord == *value; });
-      if (mode == std::end(kLoopModes)) {
-        problem = "--mode takes " + ModeWords() + ", not \"" + *value + "\"";
-        return std::nullopt;
-      }
-      request.mode = mode->byte;
-    }
+  problem = ParseOptions(args, options, "sample-params", words);
+  if (!problem.empty()) {
+    return std::nullopt;
   }
   if (words.size() != 1) {
     problem = "sample-params needs one sample name or .aki file";
@@ -196,11 +169,10 @@ int RunOnFile(Machine& machine, const Request& request) {
 
 int RunOnMachine(Machine& machine, const Request& request) {
   Frontend& frontend = machine.frontend();
-  auto busy = BusyScope::TryEnter(machine);
+  const BusyGuard busy(machine);
   if (!busy) {
     return kExitFailed;
   }
-  RenewPendingStop(machine);
   SampParmsEditor editor(machine, frontend);
   if (editor.RefreshSampleList() != 0) {
     return kExitFailed;
@@ -245,6 +217,17 @@ int RunOnMachine(Machine& machine, const Request& request) {
 }
 
 }  // namespace
+
+std::string LoopModeWords(std::string_view between, std::string_view last) {
+  std::string words;
+  for (std::size_t i = 0; i < std::size(kLoopModes); ++i) {
+    if (i > 0) {
+      words += i + 1 == std::size(kLoopModes) ? last : between;
+    }
+    words += kLoopModes[i].cliWord;
+  }
+  return words;
+}
 
 bool SampleParamsNeedsSampler(std::span<const std::string> args) {
   std::string problem;

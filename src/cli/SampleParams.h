@@ -4,6 +4,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace s9 {
 class Machine;
@@ -20,5 +21,9 @@ namespace s9::cli {
 int RunSampleParams(Machine& machine, std::span<const std::string> args);
 // A .aki file is read and rewritten without a sampler.
 bool SampleParamsNeedsSampler(std::span<const std::string> args);
+
+// The words --mode takes, from kLoopModes: `between` between two of them,
+// `last` before the last ("a, b or c", "a|b|c").
+std::string LoopModeWords(std::string_view between, std::string_view last);
 
 }  // namespace s9::cli

@@ -5,10 +5,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/Commands.h"
+#include "cli/Options.h"
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
+#include "core/settings/OverallSettings.h"
 #include "core/settings/OverallSettingsEditor.h"
 #include "core/settings/OverallSettingsTransfer.h"
 
@@ -32,44 +35,38 @@ struct Changes {
   }
 };
 
-// The options, each with its value as the next word or after '='. Nothing
-// when the words are not options of this command (reported as bad usage).
+// The words a switch takes.
+constexpr std::string_view kOn = "on";
+constexpr std::string_view kOff = "off";
+
+// An option for each row of kSettingsFields that has one, each with a value.
+// Nothing when the words are not options of this command (reported as bad
+// usage).
 std::optional<Changes> ParseChanges(const Command& command, std::span<const std::string> args) {
   Changes changes;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    const std::size_t equals = arg.find('=');
-    const std::string name = arg.substr(0, equals);
-    std::optional<std::string> value;
-    if (equals != std::string::npos) {
-      value = arg.substr(equals + 1);
-    } else if (i + 1 < args.size()) {
-      value = args[i + 1];
+  std::vector<Option> options;
+  for (const SettingsField& row : kSettingsFields) {
+    if (row.cliOption == nullptr) {
+      continue;
     }
-    const auto row = std::find_if(
-        kSettingsFields.begin(), kSettingsFields.end(),
-        [&](const SettingsField& f) { return f.cliOption != nullptr && f.cliOption == name; });
-    if (row == kSettingsFields.end()) {
-      UsageError(command, arg.starts_with("--")
-                              ? "unknown option \"" + arg + "\" for settings"
-                              : "settings takes options only, not \"" + arg + "\"");
-      return std::nullopt;
-    }
-    if (!value) {
-      UsageError(command, name + " needs a value");
-      return std::nullopt;
-    }
-    if (equals == std::string::npos) {
-      ++i;
-    }
-    if (row->text != nullptr) {
-      changes.texts.emplace_back(row->text, *value);
-    } else if (*value == "on" || *value == "off") {
-      changes.switches.emplace_back(row->on, *value == "on");
-    } else {
-      UsageError(command, name + " takes on or off, not \"" + *value + "\"");
-      return std::nullopt;
-    }
+    const auto set = [&changes, &row](const std::string& value) -> std::string {
+      if (row.text != nullptr) {
+        changes.texts.emplace_back(row.text, value);
+      } else if (value == kOn || value == kOff) {
+        changes.switches.emplace_back(row.on, value == kOn);
+      } else {
+        return std::string(row.cliOption) + " takes on or off, not \"" + value + "\"";
+      }
+      return {};
+    };
+    options.push_back({.name = row.cliOption, .takesValue = true, .set = set});
+  }
+  const std::string problem = ParseOptions(
+      args, options, command.name,
+      [](const std::string& word) { return "settings takes options only, not \"" + word + "\""; });
+  if (!problem.empty()) {
+    UsageError(command, problem);
+    return std::nullopt;
   }
   return changes;
 }
@@ -93,7 +90,66 @@ bool ReadSettings(Machine& machine, OverallSettingsEditor& editor) {
   return true;
 }
 
+// The settings options in the order the help has always listed them, three
+// a line; an option of a row not named here follows them. The machine's baud
+// rate comes last, with what it does to the port.
+constexpr OverallSettingsField kHelpOrder[] = {
+    OverallSettingsField::kProgramName,
+    OverallSettingsField::kMidiExTxChannel,
+    OverallSettingsField::kRxSimChannel,
+    OverallSettingsField::kRxSimKey,
+    OverallSettingsField::kRxSimVelocity,
+    OverallSettingsField::kBaseMidiChannel,
+    OverallSettingsField::kOmni,
+    OverallSettingsField::kLoudnessOnController7,
+    OverallSettingsField::kPitchWheelRange,
+};
+constexpr std::size_t kHelpOptionsPerLine = 3;
+
+// "--sim-key 0-127": the option and the values it takes.
+std::string OptionHelp(const SettingsField& row) {
+  std::string text = std::string(row.cliOption) + ' ';
+  switch (row.kind) {
+    case SettingsFieldKind::kName:
+      return text + "NAME";
+    case SettingsFieldKind::kNumber:
+      return text + std::to_string(row.lowest) + '-' + std::to_string(row.highest);
+    case SettingsFieldKind::kSwitch:
+    case SettingsFieldKind::kMode:
+      break;
+  }
+  return text + std::string(kOn) + '|' + std::string(kOff);
+}
+
 }  // namespace
+
+std::string SettingsOptionsHelp() {
+  std::vector<const SettingsField*> rows;
+  for (const OverallSettingsField field : kHelpOrder) {
+    rows.push_back(&SettingsFieldOf(field));
+  }
+  for (const SettingsField& row : kSettingsFields) {
+    if (row.cliOption != nullptr && row.field != OverallSettingsField::kBaudRate &&
+        std::find(rows.begin(), rows.end(), &row) == rows.end()) {
+      rows.push_back(&row);
+    }
+  }
+  std::string text;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i % kHelpOptionsPerLine != 0) {
+      text += "  ";
+    } else {
+      text += i == 0 ? "      " : "\n      ";
+    }
+    text += OptionHelp(*rows[i]);
+  }
+  const SettingsField& baud = SettingsFieldOf(OverallSettingsField::kBaudRate);
+  return text + "\n      " + baud.cliOption + " N: the sampler moves to N baud (" +
+         std::to_string(baud.lowest) + " to " + std::to_string(baud.highest) +
+         ") and this\n"
+         "      port with it; the settings are then read back at N baud. Over --midi\n"
+         "      only the sampler's RS-232 port moves; the MIDI line stays at 31250.";
+}
 
 int RunSettings(Machine& machine, std::span<const std::string> args) {
   const Command& command = *FindCommand("settings");
@@ -101,11 +157,10 @@ int RunSettings(Machine& machine, std::span<const std::string> args) {
   if (!changes) {
     return kExitUsage;
   }
-  auto busy = BusyScope::TryEnter(machine);
+  const BusyGuard busy(machine);
   if (!busy) {
     return kExitFailed;
   }
-  RenewPendingStop(machine);
   Frontend& frontend = machine.frontend();
 
   OverallSettingsEditor editor(machine);

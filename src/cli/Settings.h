@@ -17,4 +17,8 @@ namespace s9::cli {
 // the settings back there to prove that the link survived.
 int RunSettings(Machine& machine, std::span<const std::string> args);
 
+// The lines of the command's help that list its options, each indented as
+// the help's lines are, built from kSettingsFields.
+std::string SettingsOptionsHelp();
+
 }  // namespace s9::cli

@@ -97,6 +97,20 @@ class CliTest : public QObject {
     // Help needs no port and talks to no sampler.
     QTest::newRow("catalog --help") << QStringList{"--virtual", "catalog", "--help"} << catalogHelp;
     QTest::newRow("catalog --help, no port") << QStringList{"catalog", "-h"} << catalogHelp;
+    // Lines built from the core's tables of settings and loop modes.
+    QTest::newRow("help settings")
+        << QStringList{"help", "settings"}
+        << QStringList{
+               "\n      --program NAME  --exclusive-channel 1-16  --sim-channel 1-16\n"
+               "      --sim-key 0-127  --sim-velocity 1-127  --base-channel 1-16\n"
+               "      --omni on|off  --controller7 on|off  --pitch-wheel 0-12\n"
+               "      --machine-baud N: the sampler moves to N baud (300 to 115200) and "
+               "this\n"};
+    QTest::newRow("help sample-params")
+        << QStringList{"help", "sample-params"}
+        << QStringList{
+               "\n      point, in words) --mode one-shot|looping|alternating "
+               "--reversed|--normal.\n"};
   }
   void help() {
     QFETCH(QStringList, args);
@@ -161,6 +175,41 @@ class CliTest : public QObject {
     QTest::newRow("word that is no option of settings")
         << QStringList{"--virtual", "settings", "9600"}
         << "settings takes options only, not \"9600\"";
+    // One channel of a stereo file, or the average of all: not both.
+    QTest::newRow("put --left with --mix")
+        << QStringList{"--virtual", "put", "--left", "--mix", "a.wav"}
+        << "put takes --left or --mix, not both";
+    QTest::newRow("put --mix with --left")
+        << QStringList{"--virtual", "put", "--mix", "a.wav", "--left"}
+        << "put takes --left or --mix, not both";
+    QTest::newRow("put --rate= out of range")
+        << QStringList{"--virtual", "put", "--rate=10", "a.wav"}
+        << "--rate \"10\" cannot be used: the sampler takes 477 to 49999 Hz";
+  }
+
+  // Bad usage is told once, also by a command that looks at its words before
+  // it knows whether it needs a sampler.
+  void badUsageIsToldOnce_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("program, unknown option")
+        << QStringList{"program", "--bogus"}
+        << "s9link-cli: unknown option \"--bogus\" for program\n"
+           "usage: s9link-cli [--port DEVICE | --midi LINE [--channel N] | --virtual] [--baud N] "
+           "[--rtscts] program list|export|import|delete|new|layout ...\n";
+    QTest::newRow("sample-params, missing value")
+        << QStringList{"sample-params", "KICK", "--fine"}
+        << "s9link-cli: --fine needs a value\n"
+           "usage: s9link-cli [--port DEVICE | --midi LINE [--channel N] | --virtual] [--baud N] "
+           "[--rtscts] sample-params NAME|FILE.aki [OPTION VALUE]...\n";
+  }
+  void badUsageIsToldOnce() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, err);
+    const Run run = Cli(args);
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.err, err);
+    QCOMPARE(run.out, QString());
   }
   void badUsage() {
     QFETCH(QStringList, args);
@@ -221,6 +270,10 @@ class CliTest : public QObject {
     QTest::newRow("settings with a rate out of range")
         << QStringList{"--virtual", "settings", "--machine-baud", "230400"} << QString()
         << "Invalid entry. Baud rate is 300-115200!\n";
+    // "--" ends put's options: a file's name may start with "--".
+    QTest::newRow("put after --")
+        << QStringList{"--virtual", "put", "--", "--no-such.wav"} << QString()
+        << "Cannot send \"--no-such.wav\": there is no such file. Nothing was sent.\n";
     QTest::newRow("a full disk under the log")
         << QStringList{"--virtual", "catalog"} << "/dev/full"
         << "s9link-cli: catalog: the log could not be written to stdout: No space left on "
