@@ -18,6 +18,7 @@
 #include "cli/ProgramCommand.h"
 #include "cli/SampleParams.h"
 #include "cli/Settings.h"
+#include "core/codec/NameText.h"
 #include "core/io/ByteSource.h"
 #include "core/io/File.h"
 #include "core/link/Frontend.h"
@@ -122,7 +123,8 @@ int RunGetSample(Machine& machine, std::span<const std::string> words) {
         }
         const auto samples = machine.GetSampleNameList();
         const auto found = std::find_if(samples.begin(), samples.end(),
-                                        [&](const NamedIndex& s) { return s.name == args[0]; });
+                                        [&, wanted = TextToNameBytes(args[0])](
+                                            const NamedIndex& s) { return s.name == wanted; });
         if (found == samples.end()) {
           machine.frontend().ShowMessage("There is no sample named \"" + args[0] +
                                          "\" in the sampler (names are compared exactly; "

@@ -13,6 +13,7 @@
 
 #include "cli/Commands.h"
 #include "cli/Options.h"
+#include "core/codec/NameText.h"
 #include "core/io/File.h"
 #include "core/io/FileLimits.h"
 #include "core/link/Frontend.h"
@@ -108,7 +109,7 @@ std::optional<std::set<int>> ParseRows(std::string_view text) {
 }
 
 std::string Quoted(std::string_view text) {
-  return "\"" + Latin1ToUtf8(text) + "\"";
+  return "\"" + NameBytesToText(text) + "\"";
 }
 
 // Writes the text beside the file first and renames it into place, so a
@@ -236,7 +237,7 @@ int Export(Machine& machine, const ProgramArgs& args) {
     return UsageError(ThisCommand(), "program export needs a program name and a .csv file");
   }
   Frontend& fe = machine.frontend();
-  const std::string& name = args.words[0];
+  const std::string name = TextToNameBytes(args.words[0]);
   const std::filesystem::path out(args.words[1]);
   if (RefuseExistingFile(fe, out, args.overwrite)) {
     return kExitFailed;
@@ -329,7 +330,7 @@ int Delete(Machine& machine, const ProgramArgs& args) {
     return UsageError(ThisCommand(), "program delete needs a program name and --file F.prg");
   }
   Frontend& fe = machine.frontend();
-  const std::string& name = args.words[0];
+  const std::string name = TextToNameBytes(args.words[0]);
   PrgFileChoice file;
   if (!OpenPrg(file, *args.file, PrgFileChoice::Purpose::kDelete, fe)) {
     return kExitFailed;

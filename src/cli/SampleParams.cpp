@@ -10,6 +10,7 @@
 
 #include "cli/Commands.h"
 #include "cli/Options.h"
+#include "core/codec/NameText.h"
 #include "core/io/File.h"
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
@@ -89,7 +90,7 @@ std::optional<Request> ParseRequest(std::span<const std::string> args, std::stri
     options.push_back({.name = text.name,
                        .takesValue = true,
                        .set = [&request, field = text.field](const std::string& value) {
-                         request.texts.emplace_back(field, value);
+                         request.texts.emplace_back(field, TextToNameBytes(value));
                          return std::string();
                        }});
   }
@@ -179,7 +180,8 @@ int RunOnMachine(Machine& machine, const Request& request) {
   }
   const std::vector<NamedIndex>& samples = *editor.sampleList;
   const auto found = std::find_if(samples.begin(), samples.end(),
-                                  [&](const NamedIndex& s) { return s.name == request.target; });
+                                  [&, wanted = TextToNameBytes(request.target)](
+                                      const NamedIndex& s) { return s.name == wanted; });
   if (found == samples.end()) {
     frontend.ShowMessage("There is no sample named \"" + request.target +
                          "\" in the sampler (names are compared exactly; "

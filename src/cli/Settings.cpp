@@ -9,6 +9,7 @@
 
 #include "cli/Commands.h"
 #include "cli/Options.h"
+#include "core/codec/NameText.h"
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
 #include "core/settings/OverallSettings.h"
@@ -51,7 +52,7 @@ std::optional<Changes> ParseChanges(const Command& command, std::span<const std:
     }
     const auto set = [&changes, &row](const std::string& value) -> std::string {
       if (row.text != nullptr) {
-        changes.texts.emplace_back(row.text, value);
+        changes.texts.emplace_back(row.text, TextToNameBytes(value));
       } else if (value == kOn || value == kOff) {
         changes.switches.emplace_back(row.on, value == kOn);
       } else {

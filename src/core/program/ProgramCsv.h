@@ -51,9 +51,4 @@ std::vector<std::string> ReplacedCells(const HeaderControls& headerBefore,
                                        const KeygroupGrid& gridBefore,
                                        const ProgramEditorModel& after);
 
-// The older name of NameBytesToText, kept while s9link-cli still calls it.
-inline std::string Latin1ToUtf8(std::string_view bytes) {
-  return NameBytesToText(bytes);
-}
-
 }  // namespace s9
