@@ -248,6 +248,13 @@ void TFormMain::CreateMenu() {
         MenuAutomaticallyRenameSample, MenuUseHWFlowControlBelow50000Baud}) {
     option->setCheckable(true);
   }
+  // Which channel of a stereo file goes is one choice: the left one (neither
+  // item checked), the right one, or both mixed. Checking one item unchecks
+  // the other; unchecking the checked one goes back to the left channel.
+  auto* channels = new QActionGroup(S9001);
+  channels->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+  channels->addAction(MenuUseRightChanForStereoSamples);
+  channels->addAction(MenuMixStereoChannels);
   // After the options for sending: how received samples are saved.
   MenuWrite16BitWavs =
       item(S9001, "MenuWrite16BitWavs", tr("Write 16-bit WAV files (for other programs)"),
@@ -296,7 +303,9 @@ void TFormMain::FormCreate() {
   LogLine(kConnectionTips);
 
   MenuMax12BitsPerSample->setChecked(m.SendAs12Bits);
-  MenuUseRightChanForStereoSamples->setChecked(m.UseRightChan);
+  // Mixing wins over the right channel, also when a store from before the
+  // two were one choice has both set.
+  MenuUseRightChanForStereoSamples->setChecked(m.UseRightChan && !m.MixChannels);
   MenuMixStereoChannels->setChecked(m.MixChannels);
   ShowSendRate();
   MenuAutomaticallyRenameSample->setChecked(m.AutoRename);
@@ -641,9 +650,7 @@ void TFormMain::MenuGetSampleClick() {
         return;
       }
       for (const s9::NamedIndex& sample : m.GetSampleNameList()) {
-        auto* item = new QListWidgetItem(
-            QString::fromLatin1(sample.name.data(), static_cast<qsizetype>(sample.name.size())),
-            ListBox1);
+        auto* item = new QListWidgetItem(NameFromBytes(sample.name), ListBox1);
         item->setData(Qt::UserRole, sample.index);
       }
       LogLine(kClickHint);
@@ -711,11 +718,18 @@ void TFormMain::MenuMax12BitsPerSampleClick() {
 }
 
 void TFormMain::MenuUseRightChanForStereoSamplesClick() {
+  // Checked, it has unchecked the mix; unchecked, the left channel goes.
   machine_->UseRightChan = MenuUseRightChanForStereoSamples->isChecked();
+  machine_->MixChannels = false;
 }
 
 void TFormMain::MenuMixStereoChannelsClick() {
+  // While both are mixed the channel option does not matter and keeps its
+  // value; unchecked, the left channel goes, as neither item checked says.
   machine_->MixChannels = MenuMixStereoChannels->isChecked();
+  if (!machine_->MixChannels) {
+    machine_->UseRightChan = false;
+  }
 }
 
 namespace {
@@ -920,7 +934,7 @@ void TFormMain::ListBox1Click() {
       return;
     }
     std::filesystem::path path;
-    if (!ChooseSaveFile(ToBytes(item->text()), path)) {
+    if (!ChooseSaveFile(NameToBytes(item->text()), path)) {
       return;
     }
     runner_->ForgetStopRequest();
@@ -950,7 +964,7 @@ bool TFormMain::ChooseSaveFile(const std::string& sampleName, std::filesystem::p
                    "All files (*.*)"};
   setup.filterIndex = 2;
   setup.proposedName =
-      QString::fromLatin1(s9::TrimTrailingBlanks(sampleName)) + QStringLiteral(" (12-bit mono)");
+      NameFromBytes(s9::TrimTrailingBlanks(sampleName)) + QStringLiteral(" (12-bit mono)");
   try {
     const std::optional<QString> chosen = prompts_->SaveFile(this, setup);
     if (!chosen || chosen->isEmpty()) {

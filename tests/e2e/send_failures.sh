@@ -30,8 +30,9 @@ grep -qxF "$partial" "$WORK/one.out" || fail "the log does not name the partial 
 grep -qx '3:"03"' "$WORK/left.txt" || fail "the catalog does not list the partial sample"
 stop_sim
 
-# Rates whose period the dump header cannot carry, and a file of no frames,
-# are refused by name before a byte of the dump goes out.
+# Rates whose period the dump header cannot carry, a file of no frames and
+# one longer than the header can announce are refused by name before a byte
+# of the dump goes out.
 le32() {
   printf "\\x%02x\\x%02x\\x%02x\\x%02x" $(($1 & 255)) $((($1 >> 8) & 255)) \
     $((($1 >> 16) & 255)) $((($1 >> 24) & 255))
@@ -56,6 +57,13 @@ status=0
 [ "$status" = 1 ] || fail "a WAV of no frames exited $status"
 grep -qF "Could not send \"$WORK/EMPTY.wav\": the file was not accepted: no audio frames." \
   "$WORK/r.err" || fail "no reason for a WAV of no frames: $(cat "$WORK/r.err")"
+# One word more than the dump header's 21 bits can announce.
+sox -n -r 8000 -b 8 -c 1 "$WORK/LONG.wav" synth 262.144 sine 440
+status=0
+"$CLI" --port "$DEVICE" put "$WORK/LONG.wav" >/dev/null 2>"$WORK/r.err" || status=$?
+[ "$status" = 1 ] || fail "a sample too long for the dump header exited $status"
+grep -qF "Could not send \"$WORK/LONG.wav\": the file was not accepted: the sample is too long to send: 2097152 sample words at 8000 Hz, and the dump header can announce at most 2097151. A lower send rate (put --rate HZ" \
+  "$WORK/r.err" || fail "no reason for a sample too long: $(cat "$WORK/r.err")"
 ! grep -q '^> F0 7E 01 ' "$WORK/rates.log" || fail "a refused file started a dump"
 at_rate 477 "$WORK/R477.wav"
 "$CLI" --port "$DEVICE" put "$WORK/R477.wav" >"$WORK/r477.out" || fail "a WAV at 477 Hz was refused"

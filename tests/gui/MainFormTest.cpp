@@ -568,6 +568,73 @@ class MainFormTest : public QObject {
     QVERIFY(Child<QAction>(*form, "MenuSendRateAsRecorded")->isChecked());
   }
 
+  // Which channel of a stereo file goes is one choice: the left one (neither
+  // item checked), the right one, or both mixed. Checking one item unchecks
+  // the other; the choice is stored as the two options always were, and a
+  // store that has both set (from before) shows the mix, which is what it
+  // sent.
+  void channelItemsAreOneChoiceAndAreStored_data() {
+    QTest::addColumn<QVariantList>("stored");  // UseRightChan, MixChannels; empty: first start
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<bool>("right");  // the items' check marks afterwards
+    QTest::addColumn<bool>("mix");
+    const QString r = "MenuUseRightChanForStereoSamples";
+    const QString x = "MenuMixStereoChannels";
+    QTest::newRow("first start: right") << QVariantList{} << QStringList{} << true << false;
+    QTest::newRow("right, then mix") << QVariantList{} << QStringList{x} << false << true;
+    QTest::newRow("mix, then right") << QVariantList{} << QStringList{x, r} << true << false;
+    QTest::newRow("right unchecked: left") << QVariantList{} << QStringList{r} << false << false;
+    QTest::newRow("mix unchecked: left") << QVariantList{} << QStringList{x, x} << false << false;
+    QTest::newRow("left, mix, unchecked")
+        << QVariantList{} << QStringList{r, x, x} << false << false;
+    QTest::newRow("stored left") << QVariantList{0, 0} << QStringList{} << false << false;
+    QTest::newRow("stored left, then right")
+        << QVariantList{0, 0} << QStringList{r} << true << false;
+    QTest::newRow("stored both: mix") << QVariantList{1, 1} << QStringList{} << false << true;
+    QTest::newRow("stored both, then right")
+        << QVariantList{1, 1} << QStringList{r} << true << false;
+    QTest::newRow("stored both, mix unchecked")
+        << QVariantList{1, 1} << QStringList{x} << false << false;
+  }
+
+  void channelItemsAreOneChoiceAndAreStored() {
+    QFETCH(QVariantList, stored);
+    QFETCH(QStringList, clicks);
+    QFETCH(bool, right);
+    QFETCH(bool, mix);
+    if (!stored.isEmpty()) {
+      TempSettings::Put("UseRightChan", stored[0]);
+      TempSettings::Put("MixChannels", stored[1]);
+    }
+    const auto shows = [&](TFormMain& form) {
+      QCOMPARE(Child<QAction>(form, "MenuUseRightChanForStereoSamples")->isChecked(), right);
+      QCOMPARE(Child<QAction>(form, "MenuMixStereoChannels")->isChecked(), mix);
+      // What goes: mixed, else the right channel, else the left one.
+      const s9::Machine& m = form.machine();
+      QCOMPARE(m.MixChannels, mix);
+      if (!mix) {
+        QCOMPARE(m.UseRightChan, right);
+      }
+    };
+    {
+      auto form = MakeForm();
+      for (const QString& item : clicks) {
+        Trigger(*form, qPrintable(item));
+      }
+      shows(*form);
+      if (QTest::currentTestFailed()) {
+        return;
+      }
+      form->close();
+    }
+    if (!mix) {
+      QCOMPARE(TempSettings::Store().value("UseRightChan").toInt(), right ? 1 : 0);
+    }
+    QCOMPARE(TempSettings::Store().value("MixChannels").toInt(), mix ? 1 : 0);
+    auto form = MakeForm();
+    shows(*form);
+  }
+
   void sixteenBitWavOptionReachesTheMachineAndIsStored() {
     {
       auto form = MakeForm();

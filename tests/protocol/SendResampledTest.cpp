@@ -7,11 +7,14 @@
 #include <numbers>
 #include <vector>
 
+#include "core/sample/FileBatch.h"
+#include "core/sample/Import.h"
 #include "core/sample/SampleSend.h"
 #include "support/RecordingFrontend.h"
 #include "support/SimMachine.h"
 #include "support/TempDir.h"
 #include "support/WavWriter.h"
+#include "support/WireMessages.h"
 
 namespace s9 {
 namespace {
@@ -101,6 +104,41 @@ TEST(SendResampled, ARateTheHeaderCannotCarryIsRefusedBeforeTheDump) {
             "the file was not accepted: cannot send at 100 Hz: the sampler takes 477 to "
             "49999 Hz");
   EXPECT_TRUE(sent.sim.sampler.Samples().empty());
+}
+
+// The dump header announces the length in 21 bits: a longer sample would be
+// announced wrapped round. It is refused before anything but the closing
+// request reaches the sampler, the batch names it, and at a lower rate it goes.
+TEST(SendResampled, ASampleTheHeaderCannotAnnounceIsRefusedBeforeTheDump) {
+  std::vector<uint8_t> data(kMaxDumpHeaderValue + 1);
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    data[i] = static_cast<uint8_t>(i);
+  }
+  const std::vector<uint8_t> file = test::WavFromData(data, test::kWavTagPcm, 1, 8, 8000);
+  TempDir dir;
+  const auto path = dir / "LONG.wav";
+  const auto after = dir / "AFTER.wav";
+  test::WriteFileBytes(path, file);
+  test::WriteFileBytes(after, Sine(441, 44100, 4410));
+  Sent sent;
+  sent.sim.machine.FileList = {path, after};
+  EXPECT_FALSE(SendFileList(sent.sim.machine));
+  EXPECT_EQ(sent.sim.sim.SentBytes(), test::kFunction6);
+  EXPECT_TRUE(sent.sim.sampler.Samples().empty());
+  const std::string refusal =
+      "the sample is too long to send: 2097152 sample words at 8000 Hz, and the dump header can "
+      "announce at most 2097151. A lower send rate (put --rate HZ, or \"Send at sample rate\" in "
+      "the window) or a shorter file would fit";
+  EXPECT_TRUE(Logged(sent.sim.fe.lines, refusal));
+  EXPECT_EQ(sent.sim.fe.messages,
+            std::vector<std::string>{
+                "Could not send \"" + path.string() + "\": the file was not accepted: " + refusal +
+                ".\nNot sent:\n\"" + path.string() + "\"\n\"" + after.string() + "\""});
+
+  Sent half;
+  ASSERT_NO_FATAL_FAILURE(Send(half, file, 4000));
+  EXPECT_EQ(half.sample->words.size(), 1048576u);
+  EXPECT_EQ(half.sample->parms.period, 250000u);
 }
 
 }  // namespace

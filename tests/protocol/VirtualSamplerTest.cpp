@@ -420,6 +420,43 @@ INSTANTIATE_TEST_SUITE_P(
                     PackingCase{16, -32768, "00 00 00", 40}),
     PackingName);
 
+// A sample's replay mode goes in the dump header as its loop type and comes
+// back from it: the header says only forward (0) or alternating (1), so a
+// forward type without a loop comes back as one-shot, with one as looping.
+TEST(VirtualSamplerDumpOut, TheLoopTypeCarriesTheReplayModeThereAndBack) {
+  const struct {
+    char mode;
+    uint32_t loopLength;
+    uint8_t type;
+    char back;
+  } cases[] = {
+      {kLoopOneShot, 0, 0, kLoopOneShot},
+      {kLoopLooping, 40, 0, kLoopLooping},
+      {kLoopAlternating, 40, 1, kLoopAlternating},
+      {kLoopAlternating, 0, 1, kLoopAlternating},
+      {kLoopOneShot, 40, 0, kLoopLooping},
+      {'X', 40, 0, kLoopLooping},
+      {'X', 0, 0, kLoopOneShot},
+  };
+  for (const auto& c : cases) {
+    VirtualSampler s;
+    SampParms p = EveryFieldSet("MODE");
+    p.end = 90;
+    p.loopLength = c.loopLength;
+    p.loopingMode = c.mode;
+    ASSERT_EQ(s.AddSample(p, Ramp12(100)), 0);
+    const Bytes dump = Exchange(s, DumpRequest(0));
+    ASSERT_EQ(dump.size(), kDumpHeaderLength);
+    EXPECT_EQ(dump[18], c.type) << c.mode << c.loopLength;
+    const Bytes first = Exchange(s, Handshake(ACK));
+    const Bytes second = Exchange(s, Handshake(ACK));
+    VirtualSampler back;
+    Exchange(back, Cat({dump, first, second, Bytes{EEX}}));
+    ASSERT_NE(back.FindSample(0), nullptr);
+    EXPECT_EQ(back.FindSample(0)->parms.loopingMode, c.back) << c.mode << c.loopLength;
+  }
+}
+
 // --- Sample dump from the computer -------------------------------------------------
 
 class VirtualSamplerDumpIn : public testing::Test {

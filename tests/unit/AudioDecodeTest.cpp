@@ -303,6 +303,29 @@ TEST(AiffInstrument, GivesThePitchAndTheLoopByTheWavRules) {
   }
 }
 
+// The instrument's note and detune are signed bytes; a pitch below key 0 (a
+// detune down from key 0, a forged negative note) stays at key 0 rather than
+// wrapping round to the top of the 16-bit field.
+TEST(AiffInstrument, PitchStaysOnTheKeyboard) {
+  const struct {
+    const char* name;
+    int baseNote, detune;
+    uint16_t pitch;
+  } cases[] = {
+      {"key 0 detuned down", 0, -50, 0},     {"key 1 detuned down", 1, -50, 8},
+      {"a negative note", -8, 0, 0},         {"the lowest note detuned down", -128, -50, 0},
+      {"key 127 detuned up", 127, 50, 2040},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const auto path = dir / "tuned.aif";
+    test::WriteFileBytes(path, AiffWithLoop(1000, c.baseNote, c.detune, 100, 900, 1));
+    const auto imported = Import(path);
+    ASSERT_TRUE(imported->ok) << c.name;
+    EXPECT_EQ(imported->sample.parms.pitch, c.pitch) << c.name;
+  }
+}
+
 // --- Refusals -----------------------------------------------------------------
 
 TEST(DecodeAudio, WhatLibsndfileCannotReadIsRefusedWithItsReason) {

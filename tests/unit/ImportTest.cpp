@@ -827,6 +827,34 @@ TEST(ImportSamplerChunk, PitchLoopAndBlock) {
   }
 }
 
+// The pitch stays on the sampler's keyboard, key 0 to key 127 and fifteen
+// sixteenths, whatever note the chunk states: a 32-bit note times 16 would
+// otherwise wrap round the 16-bit field.
+TEST(ImportSamplerChunk, PitchStaysOnTheKeyboard) {
+  const struct {
+    const char* name;
+    uint32_t note, fraction;
+    uint16_t pitch;
+  } cases[] = {
+      {"key 0 and half a semitone", 0, 0x80000000u, 8},
+      {"key 127 and fifteen sixteenths", 127, 0xF0000000u, 2047},
+      {"a note above the keyboard", 128, 0, 2047},
+      {"a note whose sixteenths wrap 16 bits", 4096, 0x10000000u, 2047},
+      {"a note whose sixteenths wrap 32 bits", 0x10000000u, 0, 2047},
+      {"the largest note", 0xFFFFFFFFu, 0xF0000000u, 2047},
+  };
+  for (const auto& c : cases) {
+    RecordingFrontend fe;
+    SampParms parms;
+    SampleSource source;
+    ASSERT_TRUE(ImportWav(
+        Mono1000({Smpl().Unity(c.note).Fraction(c.fraction).Loops({{0, 100, 600}}).Build()}), "X",
+        14, true, parms, source, fe))
+        << c.name;
+    EXPECT_EQ(parms.pitch, c.pitch) << c.name;
+  }
+}
+
 // --- Files written by our own WAV export ----------------------------------------------
 
 std::vector<uint8_t> ExportedWav(const SampParms& rec) {

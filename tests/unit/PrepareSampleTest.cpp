@@ -267,5 +267,63 @@ TEST(Resampling, AnAkiFileKeepsItsWords) {
             "the sample rate of a .aki file is not changed: it holds the sampler's own words");
 }
 
+// The dump header announces the length in 21 bits: a longer sample is
+// refused before any conversion, at the rate it would go at, and a .aki file
+// (which keeps its rate) is told only that a shorter file would fit.
+TEST(SendLength, WhatTheDumpHeaderCannotAnnounceIsRefused) {
+  const std::string most = ", and the dump header can announce at most 2097151. ";
+  const std::string hint = std::string(kSmallerSampleHint);
+  const struct {
+    const char* name;
+    uint32_t frames, rate;
+    int64_t sendRate;
+    uint32_t words;       // the length once prepared
+    const char* refusal;  // nullptr: accepted
+  } cases[] = {
+      {"the most the header announces", 2097151, 8000, 0, 2097151, nullptr},
+      {"one word more", 2097152, 8000, 0, 0, "2097152 sample words at 8000 Hz"},
+      // Resampling makes a short file long: 50 s at 8 kHz sent at 48 kHz.
+      {"made long by the send rate", 400000, 8000, 48000, 0, "2400000 sample words at 48000 Hz"},
+      {"a lower send rate fits", 2097152, 8000, 4000, 1048576, nullptr},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> data(c.frames);
+    for (std::size_t i = 0; i < data.size(); ++i) {
+      data[i] = static_cast<uint8_t>(i);
+    }
+    const std::vector<uint8_t> file = test::WavFromData(data, test::kWavTagPcm, 1, 8, c.rate);
+    RecordingFrontend fe;
+    ImportedSample sample;
+    ASSERT_TRUE(ImportSampleFile(file, "long.wav", "LONG", 14, true, sample, fe)) << c.name;
+    const bool prepared = PrepareSample(sample, file, {false, true, c.sendRate}, fe);
+    if (c.refusal == nullptr) {
+      EXPECT_TRUE(prepared) << c.name;
+      EXPECT_EQ(sample.parms.length, c.words) << c.name;
+      continue;
+    }
+    EXPECT_FALSE(prepared) << c.name;
+    EXPECT_EQ(fe.lines.back(),
+              "the sample is too long to send: " + std::string(c.refusal) + most + hint)
+        << c.name;
+    EXPECT_FALSE(Logged(fe, "resampled from 8000 Hz to 48000 Hz")) << c.name;
+  }
+
+  SampParms parms;
+  CopyName("AKI", parms.name);
+  parms.length = kMaxDumpHeaderValue + 1;
+  parms.end = parms.length - 1;
+  parms.bitsPerWord = 8;
+  parms.period = 125000;
+  std::vector<uint8_t> aki(kAkiHeaderLength + parms.length);
+  PutLE32(AkiMagic, aki.data());
+  SampParmsToBytes(parms, std::span<uint8_t, kSampParmsSize>(aki.data() + 4, kSampParmsSize));
+  RecordingFrontend fe;
+  ImportedSample sample;
+  ASSERT_TRUE(ImportSampleFile(aki, "long.aki", "LONG", 14, true, sample, fe));
+  EXPECT_FALSE(PrepareSample(sample, aki, {}, fe));
+  EXPECT_EQ(fe.lines.back(), "the sample is too long to send: 2097152 sample words" + most +
+                                 "A shorter file would fit");
+}
+
 }  // namespace
 }  // namespace s9

@@ -287,6 +287,45 @@ TEST(SampParms, PrintNamesEachLoopingModeAndSwitch) {
   }
 }
 
+// Each replay mode reads back as itself from the loop type its row writes in
+// a dump header (with a loop when it plays one, without when it plays once)
+// and, when it loops, from its WAV loop record's type. A byte that is no mode
+// is written as the plain forward loop; types no mode writes read as that loop.
+TEST(LoopModes, EachRowReadsBackFromWhatItWrites) {
+  for (const LoopMode& mode : kLoopModes) {
+    EXPECT_EQ(&WrittenLoopMode(mode.byte), &mode) << mode.byte;
+    const bool loops = mode.play != LoopPlay::kOnce;
+    EXPECT_EQ(LoopModeOfDumpLoopType(mode.dumpLoopType, loops), mode.byte) << mode.byte;
+    if (loops) {
+      EXPECT_EQ(LoopModeOfWavLoopType(mode.wavLoopType), mode.byte) << mode.byte;
+    }
+  }
+  // The bytes on the line and in the file: forward 0, alternating 1.
+  const struct {
+    char mode;
+    uint8_t dumpType;
+    uint32_t wavType;
+  } written[] = {{'O', 0, 0}, {'L', 0, 0}, {'A', 1, 1}, {'X', 0, 0}, {0, 0, 0}};
+  for (const auto& w : written) {
+    EXPECT_EQ(WrittenLoopMode(w.mode).dumpLoopType, w.dumpType) << w.mode;
+    EXPECT_EQ(WrittenLoopMode(w.mode).wavLoopType, w.wavType) << w.mode;
+  }
+  EXPECT_EQ(WrittenLoopMode('X').byte, kLoopLooping);
+  const struct {
+    uint8_t type;
+    bool hasLoop;
+    char mode;
+  } read[] = {{0, true, 'L'},  {0, false, 'O'},   {1, true, 'A'},
+              {1, false, 'A'}, {0x7F, true, 'L'}, {0x7F, false, 'O'}};
+  for (const auto& r : read) {
+    EXPECT_EQ(LoopModeOfDumpLoopType(r.type, r.hasLoop), r.mode) << int{r.type} << r.hasLoop;
+  }
+  // Backward (2) and types beyond any the format names loop forward.
+  for (const uint32_t type : {2u, 3u, 0xFFFFFFFFu}) {
+    EXPECT_EQ(LoopModeOfWavLoopType(type), kLoopLooping) << type;
+  }
+}
+
 TEST(SampParms, ReportSampParmsError) {
   struct Case {
     int code;

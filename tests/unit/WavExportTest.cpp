@@ -63,9 +63,14 @@ TEST(WavExport, LoopRecordCases) {
     uint32_t type, loopStart;
     uint32_t fileSize;
   } cases[] = {
-      {'O', 999, 500, false, 0, 0, 2172}, {'L', 999, 4, false, 0, 0, 2172},
-      {'L', 999, 5, true, 0, 994, 2196},  {'A', 999, 500, true, 1, 499, 2196},
-      {'L', 999, 2000, true, 0, 0, 2196}, {'L', 999, 999, true, 0, 0, 2196},
+      {'O', 999, 500, false, 0, 0, 2172},
+      {'L', 999, 4, false, 0, 0, 2172},
+      {'L', 999, 5, true, 0, 994, 2196},
+      {'A', 999, 500, true, 1, 499, 2196},
+      {'L', 999, 2000, true, 0, 0, 2196},
+      {'L', 999, 999, true, 0, 0, 2196},
+      // A byte that is no mode is written as a forward loop.
+      {'X', 999, 500, true, 0, 499, 2196},
   };
   for (const auto& c : cases) {
     SampParms rec = Looping1000();

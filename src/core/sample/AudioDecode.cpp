@@ -304,18 +304,20 @@ bool DecodeAudio(std::span<const uint8_t> file, DecodedAudio& out, Frontend& fe,
   SF_INSTRUMENT instrument{};
   if (sf_command(sound.get(), SFC_GET_INSTRUMENT, &instrument, sizeof instrument) == SF_TRUE) {
     out.hasInstrument = true;
-    out.unityNote = instrument.basenote;
-    out.detuneCents = instrument.detune;
+    // Signed bytes in the file (the detune goes down to -50 cents), whatever
+    // the signedness of `char` where this runs.
+    out.unityNote = static_cast<signed char>(instrument.basenote);
+    out.detuneCents = static_cast<signed char>(instrument.detune);
     out.loopCount = static_cast<uint32_t>(std::max(instrument.loop_count, 0));
     if (instrument.loop_count > 0 && instrument.loops[0].mode != SF_LOOP_NONE) {
       // libsndfile gives the loop's end as the frame after it (a marker's
       // position); the sampler, like a WAV `smpl` loop, counts its last frame.
       const auto& loop = instrument.loops[0];
       const bool aiff = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF;
-      out.loops.push_back(
-          DecodedLoop{loop.start, loop.end > 0 ? loop.end - 1 : 0,
-                      loop.mode == SF_LOOP_ALTERNATING ||
-                          (aiff && AiffSustainPlayMode(file) == kAiffForwardBackward)});
+      const bool alternating = loop.mode == SF_LOOP_ALTERNATING ||
+                               (aiff && AiffSustainPlayMode(file) == kAiffForwardBackward);
+      out.loops.push_back(DecodedLoop{loop.start, loop.end > 0 ? loop.end - 1 : 0,
+                                      alternating ? kWavLoopAlternating : kWavLoopForward});
     }
   }
 

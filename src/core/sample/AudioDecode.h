@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/sample/Import.h"
+#include "core/sample/WavFormat.h"
 
 namespace s9 {
 
@@ -28,11 +29,12 @@ class Frontend;
 constexpr uint64_t kMaxDecodedBytes = 1024 * 1024 * 1024;
 
 // A loop as the file states it, in frames: the first frame of the loop and
-// its last (inclusive, as a WAV `smpl` loop gives it).
+// its last (inclusive, as a WAV `smpl` loop gives it), and how it plays, as
+// the type of a `smpl` loop record.
 struct DecodedLoop {
   uint32_t start = 0;
   uint32_t end = 0;
-  bool alternating = false;
+  uint32_t wavLoopType = kWavLoopForward;
 };
 
 struct DecodedAudio {

@@ -194,10 +194,10 @@ void ReadCuePoints(std::span<const uint8_t> buffer, uint32_t frameCount, SampPar
 }
 
 // The first loop a file states (a WAV `smpl` loop, an AIFF sustain loop),
-// from its first to its last frame. Points beyond the sample are taken to its
-// last frame; a loop too short for the sampler, or as long as the sample, is
-// left out.
-void ApplyFileLoop(uint32_t loops, uint32_t start, uint32_t end, bool alternating,
+// from its first to its last frame, of a `smpl` loop record's type. Points
+// beyond the sample are taken to its last frame; a loop too short for the
+// sampler, or as long as the sample, is left out.
+void ApplyFileLoop(uint32_t loops, uint32_t start, uint32_t end, uint32_t wavLoopType,
                    uint32_t frameCount, SampParms& parms, Frontend& fe) {
   const uint32_t last = frameCount - 1;
   start = std::min(start, last);
@@ -217,8 +217,17 @@ void ApplyFileLoop(uint32_t loops, uint32_t start, uint32_t end, bool alternatin
   if (loopLength >= kMinimumWavLoopLength && frameCount >= kMinimumWavLoopLength &&
       loopLength < frameCount) {
     parms.loopLength = loopLength;
-    parms.loopingMode = alternating ? kLoopAlternating : kLoopLooping;
+    parms.loopingMode = LoopModeOfWavLoopType(wavLoopType);
   }
+}
+
+// The pitch of a file's unity note and fine tune in sixteenths. A note off
+// the sampler's keyboard (a forged chunk, a note that is not even a key) or a
+// fine tune below key 0 would wrap round the 16-bit field to a pitch far
+// above the keyboard: it stays at the nearest end instead.
+uint16_t PitchOfFile(int64_t unityNote, int64_t sixteenths) {
+  return static_cast<uint16_t>(
+      std::clamp<int64_t>(unityNote * kPitchStepsPerKey + sixteenths, 0, kHighestPitch));
 }
 
 // Pitch, the first loop and the S900/S950 block from the sampler chunk.
@@ -238,8 +247,8 @@ void ReadSamplerChunk(std::span<const uint8_t> buffer, uint32_t frameCount, Samp
   const uint8_t* smpl = buffer.data() + body;
   // The top four bits of the fraction are sixteenths of a semitone, the
   // sampler's finest pitch step.
-  parms.pitch = static_cast<uint16_t>(GetLE32(smpl + kSmplUnityNote) * 16 +
-                                      (GetLE32(smpl + kSmplPitchFraction) >> 28));
+  parms.pitch =
+      PitchOfFile(GetLE32(smpl + kSmplUnityNote), GetLE32(smpl + kSmplPitchFraction) >> 28);
 
   const uint32_t loops = GetLE32(smpl + kSmplLoopCount);
   const uint32_t samplerData = GetLE32(smpl + kSmplSamplerData);
@@ -263,7 +272,7 @@ void ReadSamplerChunk(std::span<const uint8_t> buffer, uint32_t frameCount, Samp
       (samplerData >= kSampleLoopLength || (ownBlock && shortBlock))) {
     const uint8_t* loop = smpl + kSmplFixedBytes;
     ApplyFileLoop(loops, GetLE32(loop + kLoopStart), GetLE32(loop + kLoopEnd),
-                  GetLE32(loop + kLoopType) == kWavLoopAlternating, frameCount, parms, fe);
+                  GetLE32(loop + kLoopType), frameCount, parms, fe);
   }
 
   if (ownBlock) {
@@ -659,11 +668,11 @@ bool ImportDecoded(const DecodedAudio& decoded, std::string_view sampleName, int
   if (decoded.hasInstrument) {
     // Detune is in cents; the sampler's finest step is a sixteenth of a
     // semitone.
-    const long sixteenths = std::lround(decoded.detuneCents * 16 / 100.0);
-    parms.pitch = static_cast<uint16_t>(decoded.unityNote * 16 + sixteenths);
+    const long sixteenths = std::lround(decoded.detuneCents * kPitchStepsPerKey / 100.0);
+    parms.pitch = PitchOfFile(decoded.unityNote, sixteenths);
     if (!decoded.loops.empty()) {
       const DecodedLoop& loop = decoded.loops.front();
-      ApplyFileLoop(decoded.loopCount, loop.start, loop.end, loop.alternating, source.frameCount,
+      ApplyFileLoop(decoded.loopCount, loop.start, loop.end, loop.wavLoopType, source.frameCount,
                     parms, fe);
     }
   }

@@ -109,6 +109,22 @@ void ScaleRecord(SampParms& parms, uint32_t oldLength, uint32_t newLength, uint3
   parms.period = kNanosecondsPerSecond / toRate;
 }
 
+// The dump header announces the length in a 21-bit group: a longer sample
+// would be announced wrapped round, and the sampler would take only what the
+// wrapped length says.
+bool LengthFits(uint64_t words, bool aki, uint32_t rate, Frontend& fe) {
+  if (words <= kMaxDumpHeaderValue) {
+    return true;
+  }
+  // A .aki file goes at its own rate: only a shorter one would do.
+  const std::string at = aki ? "" : " at " + std::to_string(rate) + " Hz";
+  fe.LogLine("the sample is too long to send: " + std::to_string(words) + " sample words" + at +
+             ", and the dump header can announce at most " + std::to_string(kMaxDumpHeaderValue) +
+             ". " +
+             (aki ? std::string("A shorter file would fit") : std::string(kSmallerSampleHint)));
+  return false;
+}
+
 }  // namespace
 
 uint32_t HeldRate(uint32_t fileRate) {
@@ -135,7 +151,7 @@ bool PrepareSample(ImportedSample& sample, std::span<const uint8_t> fileBuffer,
     if (shape.sendRate != 0) {
       fe.LogLine("the sample rate of a .aki file is not changed: it holds the sampler's own words");
     }
-    return true;
+    return LengthFits(sample.parms.length, true, 0, fe);
   }
   if (shape.sendRate != 0) {
     if (const std::string problem = SendRateProblem(shape.sendRate); !problem.empty()) {
@@ -148,6 +164,12 @@ bool PrepareSample(ImportedSample& sample, std::span<const uint8_t> fileBuffer,
       shape.sendRate != 0 ? static_cast<uint32_t>(shape.sendRate) : HeldRate(fromRate);
   const bool resample = fromRate != 0 && toRate != fromRate;
   const bool mix = shape.mixChannels && source.channels > 1;
+  // Told before the conversion, which takes a while for a long sound.
+  const uint64_t words =
+      resample ? ResampledLength(source.frameCount, fromRate, toRate) : sample.parms.length;
+  if (!LengthFits(words, false, resample ? toRate : fromRate, fe)) {
+    return false;
+  }
   if (!resample && !mix) {
     return true;
   }

@@ -19,12 +19,19 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "core/sample/Import.h"
 
 namespace s9 {
 
 class Frontend;
+
+// What the user can do about a sample too large for the sampler: make it
+// smaller, by a lower rate or a shorter sound.
+inline constexpr std::string_view kSmallerSampleHint =
+    "A lower send rate (put --rate HZ, or \"Send at sample rate\" in the window) or a shorter "
+    "file would fit";
 
 // What the user asked of the sending.
 struct SendShape {
@@ -47,8 +54,10 @@ std::string SendRateProblem(int64_t rate);
 // adjusting its rate, period, length, start, end and loop. The loop points are
 // scaled with the rate, rounded to the nearest word, and kept inside the
 // sample. Logs what it did ("resampled from 96000 Hz to 48000 Hz"). False after
-// logging why: a send rate out of range, a sound of no frames at the new rate,
-// a failure of the converter, or the user's stop.
+// logging why: a send rate out of range, a sample of more words than the dump
+// header can announce (kMaxDumpHeaderValue; told before any conversion, at the
+// rate it would go at), a sound of no frames at the new rate, a failure of the
+// converter, or the user's stop.
 bool PrepareSample(ImportedSample& sample, std::span<const uint8_t> fileBuffer,
                    const SendShape& shape, Frontend& fe, const bool* userAbort = nullptr);
 

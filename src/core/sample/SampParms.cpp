@@ -146,6 +146,34 @@ bool PlaysLoop(char byte) {
   return mode != nullptr && mode->play != LoopPlay::kOnce;
 }
 
+const LoopMode& WrittenLoopMode(char byte) {
+  const LoopMode* mode = FindLoopMode(byte);
+  return mode != nullptr ? *mode : *FindLoopMode(kLoopLooping);
+}
+
+char LoopModeOfDumpLoopType(uint8_t type, bool hasLoop) {
+  const LoopMode* named = FindLoopMode(kLoopLooping);
+  for (const LoopMode& mode : kLoopModes) {
+    if (mode.play != LoopPlay::kOnce && mode.dumpLoopType == type) {
+      named = &mode;
+      break;
+    }
+  }
+  // One-shot goes as a forward loop: that type says "once" when there is no
+  // loop to play.
+  const LoopMode& once = *FindLoopMode(kLoopOneShot);
+  return !hasLoop && named->dumpLoopType == once.dumpLoopType ? once.byte : named->byte;
+}
+
+char LoopModeOfWavLoopType(uint32_t type) {
+  for (const LoopMode& mode : kLoopModes) {
+    if (mode.play != LoopPlay::kOnce && mode.wavLoopType == type) {
+      return mode.byte;
+    }
+  }
+  return kLoopLooping;
+}
+
 namespace {
 
 std::string LoopingModeText(char byte) {

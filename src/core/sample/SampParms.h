@@ -11,8 +11,11 @@
 #include <span>
 #include <string_view>
 
+#include "core/codec/NoteNames.h"
 #include "core/codec/S9utils.h"
 #include "core/link/Protocol.h"
+#include "core/sample/DumpHeader.h"
+#include "core/sample/WavFormat.h"
 
 namespace s9 {
 
@@ -34,20 +37,31 @@ enum class LoopPlay {
 
 // One replay mode the sampler knows: its `loopingMode` byte, its name on the
 // editor's radio button, the word `s9link-cli sample-params --mode` takes,
-// the word the record's printout shows, and how it plays. Every place that
-// shows, reads or plays a replay mode goes through this table, in this order.
+// the word the record's printout shows, how it plays, and how a sample dump
+// header and a WAV file write it. Every place that shows, reads, plays or
+// writes a replay mode goes through this table, in this order.
 struct LoopMode {
   char byte;
   std::string_view label;
   std::string_view cliWord;
   std::string_view text;
   LoopPlay play;
+  // The dump header's loop type byte. The header has no type for "no loop":
+  // a one-shot sample goes as a forward one, and its loop length tells them
+  // apart on the way back.
+  uint8_t dumpLoopType;
+  // The type of the loop record of a WAV file's `smpl` chunk (the file of a
+  // mode that plays once has no loop record).
+  uint32_t wavLoopType;
 };
 
 inline constexpr LoopMode kLoopModes[] = {
-    {kLoopOneShot, "One Shot", "one-shot", "one-shot", LoopPlay::kOnce},
-    {kLoopLooping, "Looping", "looping", "looping", LoopPlay::kForward},
-    {kLoopAlternating, "Alternating", "alternating", "alternating", LoopPlay::kBackAndForth},
+    {kLoopOneShot, "One Shot", "one-shot", "one-shot", LoopPlay::kOnce,
+     dumpheader::kLoopTypeForward, kWavLoopForward},
+    {kLoopLooping, "Looping", "looping", "looping", LoopPlay::kForward,
+     dumpheader::kLoopTypeForward, kWavLoopForward},
+    {kLoopAlternating, "Alternating", "alternating", "alternating", LoopPlay::kBackAndForth,
+     dumpheader::kLoopTypeAlternating, kWavLoopAlternating},
 };
 
 // The row of a `loopingMode` byte; nullptr for a byte that is no mode the
@@ -56,6 +70,23 @@ const LoopMode* FindLoopMode(char byte);
 // Whether the mode plays the loop (anything but once); false for a byte that
 // is no mode.
 bool PlaysLoop(char byte);
+// The row a dump header and a WAV file write for a `loopingMode` byte: its
+// own, and for a byte that is no mode the plain forward loop's (kLoopLooping),
+// since neither has a way to say "unknown". Unlike PlaysLoop, such a record
+// is thus written as one that loops.
+const LoopMode& WrittenLoopMode(char byte);
+// The mode of a sample whose dump header gives the loop type `type`: the mode
+// that loops that way, the plain forward loop for a type no mode writes, and
+// one-shot for a type that one-shot shares when the header has no loop.
+char LoopModeOfDumpLoopType(uint8_t type, bool hasLoop);
+// The mode of a loop that a WAV `smpl` loop record of type `type` states: the
+// mode that loops that way, the plain forward loop for any other type.
+char LoopModeOfWavLoopType(uint32_t type);
+
+// `pitch` counts sixteenths of a semitone up from key 0. The sampler's keys
+// are 0..127, so the highest pitch is key 127 and fifteen sixteenths.
+constexpr int kPitchStepsPerKey = 16;
+constexpr uint16_t kHighestPitch = kHighestKey * kPitchStepsPerKey + kPitchStepsPerKey - 1;
 
 // `flags` bits.
 constexpr uint8_t kFlagVelocityCrossfade = 0x01;

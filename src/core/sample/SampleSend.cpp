@@ -300,8 +300,7 @@ bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& 
         // The sampler took packets and then refused: its memory is the
         // likely limit, and the user can make the sample smaller.
         fe.LogLine("the sampler refused more after " + counts +
-                   " sample words: its memory may be full. A lower send rate (put --rate HZ, or "
-                   "\"Send at sample rate\" in the window) or a shorter file would fit");
+                   " sample words: its memory may be full. " + std::string(kSmallerSampleHint));
         why += "; the sampler's memory may be full: a lower send rate or a shorter file would fit";
       }
       break;
@@ -368,9 +367,7 @@ void SampParmsToDumpHeader(Machine& machine, int number, const SampParms& parms)
   Encode21(parms.loopLength > parms.end ? 0 : parms.end - parms.loopLength,
            &h[dumpheader::kLoopStart]);
   Encode21(parms.end, &h[dumpheader::kLoopEnd]);
-  h[dumpheader::kLoopType] = parms.loopingMode == kLoopAlternating
-                                 ? dumpheader::kLoopTypeAlternating
-                                 : dumpheader::kLoopTypeForward;
+  h[dumpheader::kLoopType] = WrittenLoopMode(parms.loopingMode).dumpLoopType;
 }
 
 int WaitHandshake(Machine& machine, int block) {

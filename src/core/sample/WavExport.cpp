@@ -60,7 +60,10 @@ WavParts BuildWavParts(const SampParms& rec, bool sixteenBits) {
   const auto blockAlign = static_cast<uint16_t>(layout.fileBytes);
   const auto bitsPerSample = static_cast<uint16_t>(widened ? 16 : rec.bitsPerWord);
   parts.dataSize = rec.length * blockAlign;
-  const bool hasLoop = rec.loopingMode != kLoopOneShot && rec.loopLength >= kMinimumWavLoopLength;
+  // Every mode but one that plays once gets a loop record, also a byte that
+  // is no mode (written as a forward loop).
+  const LoopMode& mode = WrittenLoopMode(rec.loopingMode);
+  const bool hasLoop = mode.play != LoopPlay::kOnce && rec.loopLength >= kMinimumWavLoopLength;
   const uint32_t loops = hasLoop ? 1 : 0;
 
   parts.header = Writer(kWavHeaderLength)
@@ -113,15 +116,14 @@ WavParts BuildWavParts(const SampParms& rec, bool sixteenBits) {
                           .U32(samplerData)
                           .Take();
   if (hasLoop) {
-    parts.loop =
-        Writer(kSampleLoopLength)
-            .U32(0)  // cue point identifier
-            .U32(rec.loopingMode == kLoopAlternating ? kWavLoopAlternating : kWavLoopForward)
-            .U32(rec.end > rec.loopLength ? rec.end - rec.loopLength : 0)
-            .U32(rec.end)
-            .U32(0)  // fraction
-            .U32(0)  // play count: endless
-            .Take();
+    parts.loop = Writer(kSampleLoopLength)
+                     .U32(0)  // cue point identifier
+                     .U32(mode.wavLoopType)
+                     .U32(rec.end > rec.loopLength ? rec.end - rec.loopLength : 0)
+                     .U32(rec.end)
+                     .U32(0)  // fraction
+                     .U32(0)  // play count: endless
+                     .Take();
   }
   parts.s9Block = Writer(blockLength)
                       .U32(AkiMagic)

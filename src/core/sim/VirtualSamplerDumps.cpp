@@ -82,8 +82,7 @@ std::vector<uint8_t> BuildDumpHeader(int number, const SampParms& p) {
   Encode21(p.length, &h[dumpheader::kLength]);
   Encode21(p.loopLength > p.end ? 0 : p.end - p.loopLength, &h[dumpheader::kLoopStart]);
   Encode21(p.end, &h[dumpheader::kLoopEnd]);
-  h[dumpheader::kLoopType] = p.loopingMode == kLoopAlternating ? dumpheader::kLoopTypeAlternating
-                                                               : dumpheader::kLoopTypeForward;
+  h[dumpheader::kLoopType] = WrittenLoopMode(p.loopingMode).dumpLoopType;
   return h;
 }
 
@@ -251,11 +250,9 @@ void VirtualSampler::HandleDumpEnd() {
   const bool loopInside = d.loopEnd > 0 && d.loopEnd < length;
   p.end = loopInside ? d.loopEnd : length - 1;
   p.loopLength = loopInside && d.loopStart <= d.loopEnd ? d.loopEnd - d.loopStart : 0;
-  // The dump header tells an alternating loop from the rest; a loop of no
-  // length is a one-shot sample.
-  p.loopingMode = d.loopType == dumpheader::kLoopTypeAlternating ? kLoopAlternating
-                  : p.loopLength > 0                             ? kLoopLooping
-                                                                 : kLoopOneShot;
+  // The dump header tells an alternating loop from the rest; a forward loop
+  // of no length is a one-shot sample.
+  p.loopingMode = LoopModeOfDumpLoopType(d.loopType, p.loopLength > 0);
   samples_[d.number] = Sample{p, std::move(d.words)};
 }
 
