@@ -19,22 +19,6 @@ constexpr int64_t kUnsentPollMs = 2;
 // in its own words.
 void Quiet(const char*, int, const char*, int, const char*, ...) {}
 
-std::string OpenErrorText(const std::string& device, int error) {
-  switch (-error) {
-    case ENOENT:
-    case ENODEV:
-    case ENXIO:
-      return DescribeNoSuchMidiDevice(device);
-    case EBUSY:
-      return DescribeMidiDeviceBusy(device);
-    case EACCES:
-    case EPERM:
-      return DescribeMidiPermission(device);
-    default:
-      return DescribeMidiOpenFailure(device, snd_strerror(error));
-  }
-}
-
 }  // namespace
 
 AlsaRawMidi::~AlsaRawMidi() {
@@ -50,7 +34,7 @@ void AlsaRawMidi::Open() {
   const int error = snd_rawmidi_open(&in_, &out_, device_.c_str(), SND_RAWMIDI_NONBLOCK);
   if (error < 0) {
     in_ = out_ = nullptr;
-    throw PortError(OpenErrorText(device_, error));
+    throw PortError(DescribeMidiDeviceOpenError(device_, -error, snd_strerror(error)));
   }
   snd_rawmidi_params_t* params = nullptr;
   snd_rawmidi_params_alloca(&params);

@@ -1,5 +1,7 @@
 #include "midi/MidiErrorText.h"
 
+#include <cerrno>
+
 namespace s9::midi {
 
 namespace {
@@ -54,6 +56,23 @@ std::string DescribeJackClientNameTaken(std::string_view client) {
 std::string DescribeMidiOpenFailure(std::string_view line, std::string_view systemText) {
   return "The MIDI line " + std::string(line) + " cannot be opened: " + std::string(systemText) +
          ".";
+}
+
+std::string DescribeMidiDeviceOpenError(std::string_view line, int error,
+                                        std::string_view systemText) {
+  switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+      return DescribeNoSuchMidiDevice(line);
+    case EBUSY:
+      return DescribeMidiDeviceBusy(line);
+    case EACCES:
+    case EPERM:
+      return DescribeMidiPermission(line);
+    default:
+      return DescribeMidiOpenFailure(line, systemText);
+  }
 }
 
 std::string DescribeLostMidiLine(std::string_view line) {

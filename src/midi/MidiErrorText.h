@@ -15,6 +15,10 @@ std::string DescribeNoJackServer(std::string_view line);
 std::string DescribeNoSuchJackClient(std::string_view client);
 std::string DescribeJackClientNameTaken(std::string_view client);
 std::string DescribeMidiOpenFailure(std::string_view line, std::string_view systemText);
+// Why an ALSA raw MIDI device would not open, from the errno value the driver
+// gave (positive); `systemText` says what any other error is.
+std::string DescribeMidiDeviceOpenError(std::string_view line, int error,
+                                        std::string_view systemText);
 std::string DescribeLostMidiLine(std::string_view line);
 
 }  // namespace s9::midi

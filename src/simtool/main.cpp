@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Version.h"
 #include "core/link/BaudRates.h"
 #include "core/sim/Fault.h"
 #include "core/sim/LineRate.h"
@@ -43,8 +44,8 @@ constexpr int kIdleRateCheckMs = 20;
 constexpr int kMostLookRounds = 8;
 
 const char kUsage[] =
-    "usage: s9link-sim [--midi jack[:NAME]] [--baud N] [--pace] [--fault FAULT]...\n"
-    "                  [--state DIR] [--log FILE]\n"
+    "usage: s9link-sim [--midi jack[:NAME]] [--baud N] [--pace | --no-pace]\n"
+    "                  [--fault FAULT]... [--state DIR] [--log FILE]\n"
     "\n"
     "Serves a virtual Akai S950 on a pseudo-terminal. The first line printed is\n"
     "the device to give s9link or s9link-cli (--port DEVICE). Stop it with Ctrl+C.\n"
@@ -52,14 +53,18 @@ const char kUsage[] =
     "  --midi jack[:NAME]  serve the sampler's MIDI ports instead, as the JACK\n"
     "                client NAME (default s9link-sim) with the MIDI ports in and\n"
     "                out; the first line printed is the line to give (--midi\n"
-    "                jack:NAME). A JACK server must be running.\n"
+    "                jack:NAME). A JACK server must be running. The line is\n"
+    "                paced at 31250 baud, as a MIDI cable is, unless --no-pace.\n"
     "  --baud N      the sampler's baud rate (default 38400, or the rate kept in\n"
     "                --state). As on a real sampler the computer must use the same\n"
     "                rate: at any other rate the line is garbled and nothing is\n"
     "                answered. An overall settings message (function 8) with a new\n"
     "                rate moves the sampler to it.\n"
-    "  --pace        send and take bytes at the pace of their baud rate (on a\n"
-    "                MIDI line, 31250 baud)\n"
+    "  --pace        send and take bytes at the pace of their baud rate (the\n"
+    "                default on a MIDI line, at 31250 baud)\n"
+    "  --no-pace     send and take bytes as fast as they come (the default on a\n"
+    "                pseudo-terminal; on a MIDI line each JACK period carries\n"
+    "                all the sampler has to send)\n"
     "  --fault FAULT make the sampler misbehave (repeatable); K counts packets\n"
     "                from 0, F is a function code, N how often (default 1, 0 = always):\n"
     "                  nak-packet:K[:N]  nak-dump-header[:N]  no-ack:K|header[:N]\n"
@@ -70,7 +75,8 @@ const char kUsage[] =
     "                  channel message in every message sent; MIDI only)\n"
     "  --state DIR   load samples, programs and settings from DIR and save them\n"
     "                there on exit (.aki files, programs.prg, settings.syx)\n"
-    "  --log FILE    write every message in and out, in hex, to FILE\n";
+    "  --log FILE    write every message in and out, in hex, to FILE\n"
+    "  --version     show the version and the licence\n";
 
 volatile std::sig_atomic_t gStop = 0;
 
@@ -80,7 +86,9 @@ void OnSignal(int) {
 
 struct Options {
   std::optional<int> baud;
-  bool pace = false;
+  // Nothing: the line's own default (a pseudo-terminal unpaced, a MIDI line
+  // paced as a cable would be).
+  std::optional<bool> pace;
   std::vector<s9::Fault> faults;
   std::optional<std::string> stateDir;
   std::optional<std::string> logFile;
@@ -233,6 +241,9 @@ int main(int argc, char* argv[]) {
     if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       return kExitOk;
+    } else if (arg == "--version") {
+      std::fputs(s9::VersionText("s9link-sim").c_str(), stdout);
+      return kExitOk;
     } else if (arg == "--midi") {
       const char* v = value();
       const std::string line = v ? v : "";
@@ -245,6 +256,8 @@ int main(int argc, char* argv[]) {
       }
     } else if (arg == "--pace") {
       opt.pace = true;
+    } else if (arg == "--no-pace") {
+      opt.pace = false;
     } else if (arg == "--baud") {
       const char* v = value();
       char* end = nullptr;
@@ -319,7 +332,7 @@ int main(int argc, char* argv[]) {
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGHUP, &sa, nullptr);
-    const int status = s9sim::ServeOnJack(sampler, *opt.jackClient, opt.pace, gStop);
+    const int status = s9sim::ServeOnJack(sampler, *opt.jackClient, opt.pace.value_or(true), gStop);
     return saveState() ? status : kExitFailure;
   }
 
@@ -355,6 +368,7 @@ int main(int argc, char* argv[]) {
   Line toSampler;
   Line toComputer;
   std::vector<uint8_t> buffer(4096);
+  const bool pace = opt.pace.value_or(false);
   int status = kExitOk;
   while (!gStop) {
     const Clock::time_point now = Clock::now();
@@ -368,7 +382,7 @@ int main(int argc, char* argv[]) {
     }
     if (sampler.OutputSize() > 0) {
       // Replies go out at the sampler's rate.
-      toComputer.Add(sampler.TakeOutput(), now, static_cast<int>(sampler.Baud()), opt.pace);
+      toComputer.Add(sampler.TakeOutput(), now, static_cast<int>(sampler.Baud()), pace);
     }
     // Each byte is read at the rate the computer listens at when it arrives:
     // a program that has moved to another rate, or closed the device, meanwhile
@@ -406,7 +420,7 @@ int main(int argc, char* argv[]) {
     // At every wake-up: all that waits, then a look at the rate it was sent at.
     const std::vector<uint8_t> arrived = TakeArrived(master, computerRate, buffer);
     if (!arrived.empty()) {
-      toSampler.Add(arrived, Clock::now(), computerRate.RateOfBytesRead(), opt.pace);
+      toSampler.Add(arrived, Clock::now(), computerRate.RateOfBytesRead(), pace);
     }
   }
 

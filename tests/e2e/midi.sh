@@ -3,7 +3,9 @@
 # same commands as over a pseudo-terminal give byte-identical files, also
 # when other gear's real-time bytes and channel messages are on the line
 # (inside the dump too); the exclusive channel is the one given; Ctrl+C in
-# the middle of a dump stops it as on RS-232.
+# the middle of a dump stops it as on RS-232; the simulator paces its line
+# as a MIDI cable would unless told not to; a line that cannot be opened is
+# refused with a text that names the problem.
 #
 # The test starts its own JACK server (the dummy driver needs no sound
 # hardware) under a name of its own, so runs never meet, and stops it however
@@ -22,6 +24,28 @@ stop_jack() {
 # The simulators first (lib.sh's cleanup), then their server.
 trap 'cleanup; stop_jack' EXIT
 
+# refused NAME EXPECTED CLI-ARGUMENTS...: the command fails with exit status
+# 1 and stderr says EXPECTED and nothing else.
+refused() {
+  local name=$1 expected=$2
+  shift 2
+  local status=0
+  "$CLI" "$@" >/dev/null 2>"$WORK/$name.err" || status=$?
+  [ "$status" = 1 ] || fail "$name: exited $status: $(cat "$WORK/$name.err")"
+  [ "$(cat "$WORK/$name.err")" = "$expected" ] || fail "$name: stderr says: $(cat "$WORK/$name.err")"
+}
+
+# No server runs under the test's name yet: the text says so, and none is
+# started. The machine has no MIDI interface as card 31 (ALSA counts cards
+# from 0 to 31, and no machine has them all).
+refused no-jack "s9link-cli: catalog: No JACK server is running, so jack:s9link-sim cannot be opened. Start JACK (or a desktop whose PipeWire offers JACK) and try again." \
+  --midi jack:s9link-sim catalog
+if jack_lsp >/dev/null 2>&1; then
+  fail "opening a JACK line started a server"
+fi
+refused no-device "s9link-cli: catalog: There is no MIDI device hw:31,0. Check that the MIDI interface is plugged in and the name is right. 's9link-cli ports' lists the lines that can be opened." \
+  --midi hw:31,0 catalog
+
 # Synchronous mode (-S): the server waits for every client's period. In the
 # default asynchronous mode a client that misses its period (a busy machine,
 # sanitizer builds) loses the MIDI of that period, and a dump with it.
@@ -37,6 +61,9 @@ for _ in $(seq 1 100); do
 done
 jack_lsp >/dev/null 2>&1 || fail "jackd did not answer: $(tail -n 5 "$jack_log")"
 
+refused no-client "s9link-cli: catalog: There is no JACK client \"nosuchclient\" with a MIDI input and a MIDI output port. 's9link-cli ports' lists the lines that can be opened." \
+  --midi jack:nosuchclient catalog
+
 sox -n -r 22050 -b 16 -c 1 "$WORK/TONE.wav" synth 0.05 sine 440
 
 # session DIR LINE-OPTIONS...: the commands whose files must not depend on
@@ -50,6 +77,8 @@ session() {
   "$CLI" "$@" get-sample KICK "$dir/kick.aki" >/dev/null || fail "$dir: get-sample .aki"
   "$CLI" "$@" get-programs "$dir/programs.prg" >/dev/null || fail "$dir: get-programs"
   "$CLI" "$@" settings >"$dir/settings.txt" || fail "$dir: settings"
+  "$CLI" "$@" sample-params "SAW LOOP" >"$dir/sample-params.txt" || fail "$dir: sample-params"
+  "$CLI" "$@" program list >"$dir/program-list.txt" || fail "$dir: program list"
   cp "$WORK/TONE.wav" "$dir/TONE.wav"
   cp "$dir/kick.aki" "$dir/AGAIN.aki"
   "$CLI" "$@" put "$dir/TONE.wav" "$dir/AGAIN.aki" "$dir/programs.prg" >/dev/null ||
@@ -59,17 +88,91 @@ session() {
   "$CLI" "$@" get-programs "$dir/programs-back.prg" >/dev/null || fail "$dir: programs back"
 }
 
+# The option that names the simulator's line to s9link-cli.
+line_option() {
+  case $DEVICE in
+    jack:*) echo --midi ;;
+    *) echo --port ;;
+  esac
+}
+
+# archive DIR SIMULATOR-OPTIONS...: a small sampler backed up, restored into
+# an empty one, and that one backed up again and kept, on the simulator's
+# line that the options give. (The demo content takes 14 s each way at the
+# MIDI rate; one short sample and the programs take a second.)
+archive() {
+  local dir=$1
+  shift
+  mkdir -p "$dir"
+  cp -r "$WORK/small" "$dir.source"
+  start_sim "${dir##*/}-source" --state "$dir.source" "$@"
+  "$CLI" "$(line_option)" "$DEVICE" backup "$dir/backup" >/dev/null || fail "$dir: backup"
+  stop_sim
+  start_sim "${dir##*/}-restored" --state "$dir/restored" "$@"
+  "$CLI" "$(line_option)" "$DEVICE" restore "$dir/backup" >/dev/null || fail "$dir: restore"
+  "$CLI" "$(line_option)" "$DEVICE" backup "$dir/again" >/dev/null || fail "$dir: backup again"
+  stop_sim
+  sed -i '/^date /d' "$dir/backup/manifest.txt" "$dir/again/manifest.txt"
+  diff -r "$dir/backup" "$dir/again" || fail "$dir: the restored sampler is backed up otherwise"
+}
+
+# sim_events FILE: what the simulator sends while the settings are read, one
+# line per JACK MIDI event: its frame, then its bytes in hex.
+sim_events() {
+  local file=$1
+  jack_midi_dump -a s9link-e2e-watch >"$file" 2>&1 &
+  local watch=$!
+  SIM_PIDS+=("$watch")
+  for _ in $(seq 1 100); do
+    if jack_lsp | grep -qxF s9link-e2e-watch:input; then
+      break
+    fi
+    sleep 0.05
+  done
+  jack_connect "${DEVICE#jack:}:out" s9link-e2e-watch:input || fail "the watch is not connected"
+  "$CLI" --midi "$DEVICE" settings >/dev/null || fail "settings with the watch"
+  wait_for "$file" ' f7$'
+  kill -INT "$watch"
+  wait "$watch" || true
+}
+
 start_sim pty
 session "$WORK/pty" --port "$DEVICE"
 grep -q '"TONE"' "$WORK/pty/catalog-after.txt" || fail "the WAV was not put: $(cat "$WORK/pty/catalog-after.txt")"
 stop_sim
 
-start_sim midi --midi jack --pace
+# A sample of an even number of words: the header that names a sample after
+# a send rounds an odd length up, so a sample of odd length would come back
+# from a restore one word longer.
+sox -n -r 24000 -b 16 -c 1 "$WORK/SHORT.wav" synth 0.05 sine 440
+start_sim small --state "$WORK/small"
+"$CLI" --port "$DEVICE" put "$WORK/SHORT.wav" "$WORK/pty/programs.prg" >/dev/null ||
+  fail "the small sampler was not loaded"
+stop_sim
+archive "$WORK/pty-archive"
+
+# Unless told otherwise the simulator's line is a MIDI cable: one byte an
+# event, each ten bits at 31250 baud (15.36 frames at 48 kHz) after the last.
+start_sim midi --midi jack
 [ "$DEVICE" = jack:s9link-sim ] || fail "s9link-sim printed $DEVICE"
 "$CLI" ports | grep -qxF -- $'--midi jack:s9link-sim\tJACK client s9link-sim (jack:s9link-sim)' ||
   fail "ports does not list the simulator: $("$CLI" ports)"
+sim_events "$WORK/paced.events"
+awk '/^ *[0-9]+:/ { sub(":", "", $1); n++; if (NF != 2 || (n > 1 && $1 - last < 15)) bad++; last = $1 }
+     END { exit !(n >= 89 && bad == 0) }' "$WORK/paced.events" ||
+  fail "the simulator's line is not paced: $(head -n 3 "$WORK/paced.events")"
 session "$WORK/midi" --midi "$DEVICE"
 diff -r "$WORK/pty" "$WORK/midi" || fail "the files over MIDI differ from those over the pty"
+stop_sim
+archive "$WORK/midi-archive" --midi jack
+diff -r "$WORK/pty-archive" "$WORK/midi-archive" ||
+  fail "backup and restore over MIDI differ from those over the pty"
+
+# --no-pace: each period carries all there is, in events of many bytes.
+start_sim unpaced --midi jack:s9link-fast --no-pace
+sim_events "$WORK/unpaced.events"
+grep -Eq '^ *[0-9]+: [0-9a-f]{2} [0-9a-f]{2} ' "$WORK/unpaced.events" ||
+  fail "--no-pace still paces: $(head -n 3 "$WORK/unpaced.events")"
 stop_sim
 
 start_sim gear --midi jack:s9link-gear --pace --fault realtime-bytes:0
@@ -84,7 +187,7 @@ start_sim load --state "$state"
 "$CLI" --port "$DEVICE" put "$WORK/LONG.wav" >/dev/null || fail "the long sample was not sent"
 stop_sim
 
-start_sim long --midi jack --pace --state "$state" --log "$WORK/long.log"
+start_sim long --midi jack --state "$state" --log "$WORK/long.log"
 # The exclusive channel: --channel 5 is sent as 4, and the reply is taken.
 "$CLI" --midi "$DEVICE" --channel 5 catalog >"$WORK/channel.txt" || fail "catalog on channel 5"
 grep -q '^> F0 47 04 ' "$WORK/long.log" || fail "no request on channel 5: $(head -n 2 "$WORK/long.log")"

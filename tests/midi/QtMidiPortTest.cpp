@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <optional>
 
 #include "core/link/Machine.h"
@@ -149,6 +150,27 @@ TEST(QtMidiPort, AFailedLineIsReportedOnceAndOpenedAgain) {
   transport.failure.reset();
   EXPECT_EQ(port.InQueueUsed(), 0u);
   EXPECT_EQ(transport.opens, 2);
+}
+
+// Escape in the window reaches a waiting command through Interrupt(): a wait
+// on a silent line ends at once, long before its limit, whichever wait the
+// command is in.
+TEST(QtMidiPort, InterruptEndsAWaitAtOnce) {
+  constexpr int64_t kLimitMs = 60'000;
+  VirtualSampler sampler;
+  QtMidiPort port(std::make_unique<SamplerTransport>(sampler, 1));
+  port.Open();
+  for (const bool block : {false, true}) {
+    SCOPED_TRACE(block ? "waiting for a block" : "waiting for activity");
+    QTimer::singleShot(0, [&port] { port.Interrupt(); });
+    const int64_t start = port.NowMs();
+    if (block) {
+      port.WaitForBytes(1000, kLimitMs);
+    } else {
+      port.WaitForActivity(kLimitMs);
+    }
+    EXPECT_LT(port.NowMs() - start, kLimitMs);
+  }
 }
 
 TEST(MidiLines, NamesAndErrorsSayWhatIsWrong) {
