@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <optional>
 #include <regex>
+#include <set>
+#include <utility>
 
 #include "core/codec/LittleEndian.h"
 #include "core/io/ByteSource.h"
@@ -73,6 +75,17 @@ std::vector<uint8_t> AkiBytes(const s9::VirtualSampler::Sample& sample) {
   return out;
 }
 
+// Whether the sampler holds a sample of that name and those very words.
+bool HoldsSample(const s9::VirtualSampler& sampler, const s9::SampParms& parms,
+                 const std::vector<int16_t>& words) {
+  for (const auto& [number, held] : sampler.Samples()) {
+    if (held.words == words && s9::NameText(held.parms.name) == s9::NameText(parms.name)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 void LoadState(const fs::path& dir, s9::VirtualSampler& sampler,
@@ -88,7 +101,15 @@ void LoadState(const fs::path& dir, s9::VirtualSampler& sampler,
       akis.push_back(entry.path());
     }
   }
-  std::sort(akis.begin(), akis.end());
+  // The numbered files first: they are what the last run saved. Any other
+  // .aki file is a sample the user put in the folder; once loaded it is saved
+  // under its number, and must not come in a second time beside that copy.
+  const auto isNumbered = [&](const fs::path& path) {
+    return std::regex_match(path.filename().string(), numbered);
+  };
+  std::sort(akis.begin(), akis.end(), [&](const fs::path& a, const fs::path& b) {
+    return std::pair(!isNumbered(a), a) < std::pair(!isNumbered(b), b);
+  });
   for (const auto& path : akis) {
     s9::SampParms parms;
     std::vector<int16_t> words;
@@ -104,6 +125,8 @@ void LoadState(const fs::path& dir, s9::VirtualSampler& sampler,
     const std::string name = path.filename().string();
     if (std::regex_match(name, m, numbered)) {
       sampler.SetSample(std::stoi(m[1]), parms, std::move(words));
+    } else if (HoldsSample(sampler, parms, words)) {
+      continue;
     } else if (sampler.AddSample(parms, std::move(words)) < 0) {
       warnings.push_back("no free sample number for " + path.string());
     }
@@ -155,17 +178,21 @@ bool SaveState(const fs::path& dir, const s9::VirtualSampler& sampler, std::stri
     error = "cannot create the folder " + dir.string();
     return false;
   }
-  // Samples that are gone from the sampler go from the folder too.
-  for (const auto& entry : fs::directory_iterator(dir, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind("sample-", 0) == 0 && entry.path().extension() == ".aki") {
-      fs::remove(entry.path(), ec);
-    }
-  }
+  std::set<std::string> written;
   for (const auto& [number, sample] : sampler.Samples()) {
     if (!WriteAtomically(dir / SampleFileName(number), AkiBytes(sample))) {
       error = "cannot write " + (dir / SampleFileName(number)).string();
       return false;
+    }
+    written.insert(SampleFileName(number));
+  }
+  // Samples that are gone from the sampler go from the folder too, once
+  // every sample it holds is safely written: a failed write loses nothing.
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("sample-", 0) == 0 && entry.path().extension() == ".aki" &&
+        !written.contains(name)) {
+      fs::remove(entry.path(), ec);
     }
   }
   std::vector<std::vector<uint8_t>> programs;

@@ -49,4 +49,24 @@ stop_sim
 cmp -n 118 <(tail -c +77 "$WORK/CYCLE.aki") <(tail -c +77 "$WORK/back.aki") ||
   fail "the 59 words came back changed"
 
+# A sample put into the state folder under a name of the user's own comes in
+# once: the run saves it under its number, and the next run does not add it
+# a second time beside that copy. The user's file stays as it was.
+own="$WORK/own"
+mkdir -p "$own"
+cp "$WORK/CYCLE.aki" "$own/user-cycle.aki"
+for run in 1 2; do
+  start_sim "own$run" --state "$own"
+  "$CLI" --port "$DEVICE" catalog >"$WORK/own$run.txt" || fail "catalog of the own folder"
+  stop_sim
+done
+[ "$(grep -c '"03"' "$WORK/own2.txt")" = 1 ] || fail "the user's sample came in twice: $(cat "$WORK/own2.txt")"
+cmp "$WORK/CYCLE.aki" "$own/user-cycle.aki" || fail "the user's file was changed"
+# A save that cannot write a sample (a folder stands where its temporary file
+# goes) loses none of the samples already kept.
+mkdir -p "$own/sample-00.aki.tmp/in-the-way"
+start_sim own3 --state "$own"
+stop_sim
+[ -f "$own/sample-00.aki" ] || fail "a failed save lost the kept sample"
+
 echo "put and state: ok"
