@@ -21,6 +21,7 @@
 #include "cli/CliFrontend.h"
 #include "cli/Commands.h"
 #include "cli/StopSignals.h"
+#include "core/Version.h"
 #include "core/link/Machine.h"
 #include "core/sim/SimulatedPort.h"
 #include "core/sim/VirtualSampler.h"
@@ -56,6 +57,7 @@ const char kUsage[] =
     "  --baud N       the baud rate set on the sampler, 300 to 115200 (default 38400)\n"
     "  --rtscts       use hardware flow control below 50000 baud too\n"
     "  --help         show this text\n"
+    "  --version      show the version and the licence\n"
     "\n"
     "commands:\n"
     "  ports\n"
@@ -288,6 +290,10 @@ int Main(const std::vector<std::string>& argv) {
     };
     if (arg == "--help" || arg == "-h") {
       PrintUsage(stdout);
+      return kExitOk;
+    }
+    if (arg == "--version") {
+      std::fputs(s9::VersionText("s9link-cli").c_str(), stdout);
       return kExitOk;
     }
     if (arg == "--virtual") {

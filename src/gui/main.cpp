@@ -3,7 +3,11 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QPointer>
+#include <cstdio>
 #include <exception>
+#include <string_view>
+
+#include "core/Version.h"
 
 #include "gui/MainForm.h"
 #include "gui/Texts.h"
@@ -54,6 +58,14 @@ class Application : public QApplication {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Answered before the application starts: it opens no window and needs no
+  // display, so scripts and package checks can ask.
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--version") {
+      std::fputs(s9::VersionText("s9link").c_str(), stdout);
+      return 0;
+    }
+  }
   Application app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("s9link"));
   // Desktops match the window with packaging/s9link.desktop by this name.

@@ -80,11 +80,17 @@ AdapterLatency DescribeLatency(const std::string& adapter, int beforeMs, int aft
   // At slow rates a short timer costs less than the one decimal shows.
   const std::string cost =
       factor > 1.0 ? "take about " + FactorText(factor) + " times as long" : "take a little longer";
+  const std::string wanted = std::to_string(kWantedLatencyTimerMs);
+  // The first line fixes the adapter until it is unplugged; the second, for
+  // good, with the rule the package leaves for the user to install.
   result.notice = "The USB-serial adapter " + adapter + " holds received bytes for " +
                   std::to_string(afterMs) + " ms (latency timer): transfers at " +
                   std::to_string(baud) + " baud " + cost + ". To fix it: sudo sh -c 'echo " +
-                  std::to_string(kWantedLatencyTimerMs) + " > " + timerFile.string() +
-                  "', or install the udev rule " + kLatencyUdevRule + " (the .deb installs it).";
+                  wanted + " > " + timerFile.string() + "'.\n";
+  result.notice +=
+      "To make this permanent for every USB-serial adapter (it sets latency_timer to " + wanted +
+      " ms when one is plugged in): sudo cp " + kLatencyUdevRule + " " + kLocalUdevRulesDir +
+      " && sudo udevadm control --reload";
   return result;
 }
 

@@ -6,7 +6,9 @@
 // the buffer, so every packet waits for the timer: at 38400 baud an exchange
 // takes about half as long again, at 115200 about two and a half times as long.
 // When the device just opened is such an adapter, the timer is lowered to 1 ms
-// where the driver lets us; otherwise the log says how to lower it.
+// where the driver lets us; otherwise the log says how to lower it, now and
+// for good with a udev rule. The rule is not installed by the package: it
+// changes every USB-serial adapter on the computer, so it is the user's choice.
 #pragma once
 
 #include <filesystem>
@@ -23,8 +25,12 @@ inline constexpr int kWantedLatencyTimerMs = 1;
 inline constexpr const char* kSysfsRoot = "/sys";
 inline constexpr const char* kUsbSerialDevicesDir = "bus/usb-serial/devices";
 inline constexpr const char* kLatencyTimerFile = "latency_timer";
-// The udev rule that sets the timer whenever such an adapter is plugged in.
-inline constexpr const char* kLatencyUdevRule = "packaging/60-s9link-usb-serial-latency.rules";
+// The udev rule that sets the timer whenever such an adapter is plugged in, as
+// the package installs it (from packaging/), and where udev reads a rule the
+// administrator adds.
+inline constexpr const char* kLatencyUdevRule =
+    "/usr/share/s9link/60-s9link-usb-serial-latency.rules";
+inline constexpr const char* kLocalUdevRulesDir = "/etc/udev/rules.d/";
 
 struct AdapterLatency {
   // The adapter's tty name (ttyUSB0); empty when the device is no USB-serial
@@ -33,7 +39,8 @@ struct AdapterLatency {
   // The timer when the device opened, and after the attempt to lower it.
   int beforeMs = 0;
   int afterMs = 0;
-  // The one line for the log; empty when there is nothing worth saying.
+  // The lines for the log, with '\n' between them; empty when there is
+  // nothing worth saying.
   std::string notice;
 
   bool Lowered() const { return afterMs < beforeMs; }

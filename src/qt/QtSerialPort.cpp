@@ -149,7 +149,13 @@ void QtSerialPort::Open() {
   // Once per open: a USB-serial adapter's latency timer slows every packet.
   const AdapterLatency latency = CheckAdapterLatency(device_->toStdString(), settings_.baud);
   if (notice_ && !latency.notice.empty()) {
-    notice_(latency.notice);
+    // One log line each, as the log pane and the CLI show lines.
+    std::string_view rest = latency.notice;
+    while (!rest.empty()) {
+      const std::size_t end = std::min(rest.find('\n'), rest.size());
+      notice_(rest.substr(0, end));
+      rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
   }
 #endif
 }

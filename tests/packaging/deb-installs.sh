@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a built tree with cpack, unpacks it into a
 # scratch root as dpkg would install it, and checks what a user gets: the three
-# programs, the desktop entry, AppStream data, the icon as SVG and as PNGs of
-# the stated sizes, every udev rule, dependencies found by dpkg-shlibdeps, and
-# s9link-cli running from the unpacked root against the built-in virtual S950.
+# programs, the desktop entry and AppStream data as their validators read them,
+# the icon as SVG and as PNGs of the stated sizes, every udev rule (shipped, not
+# active), the copyright and changelog, dependencies found by dpkg-shlibdeps,
+# --version of each program, and s9link-cli running from the unpacked root
+# against the built-in virtual S950. lintian must find nothing to warn about.
 #
 # Usage: deb-installs.sh BUILD_DIR SCRATCH_DIR VERSION
 set -euo pipefail
@@ -36,6 +38,16 @@ if [ ! -f "$deb" ]; then
   exit 1
 fi
 
+# Debian's own checks: any error or warning fails, with no tag overridden.
+if command -v lintian >/dev/null; then
+  lintian --tag-display-limit 0 "$deb" >"$scratch/lintian.log" 2>&1 || true
+  if grep -E '^[EW]: ' "$scratch/lintian.log" >&2; then
+    fail "lintian reports errors or warnings (above)"
+  fi
+else
+  fail "lintian not installed: apt install lintian (or run ./install-deps)"
+fi
+
 # Dependencies come from the libraries the programs link, not from a hand list.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
@@ -56,9 +68,26 @@ done
 
 for f in usr/share/applications/s9link.desktop \
   usr/share/metainfo/io.github.s9link.s9link.metainfo.xml \
-  usr/share/icons/hicolor/scalable/apps/s9link.svg; do
+  usr/share/icons/hicolor/scalable/apps/s9link.svg \
+  usr/share/doc/s9link/copyright usr/share/doc/s9link/changelog.gz; do
   [ -s "$root/$f" ] || fail "$f missing"
 done
+
+# The installed files as desktops and software centres read them.
+desktop-file-validate "$root/usr/share/applications/s9link.desktop" ||
+  fail "the installed desktop entry does not validate"
+appstreamcli validate --no-net "$root/usr/share/metainfo/io.github.s9link.s9link.metainfo.xml" ||
+  fail "the installed AppStream metainfo does not validate"
+
+# A new version in CMake needs its entry in the changelog and the release list.
+changelog_version=$(zcat "$root/usr/share/doc/s9link/changelog.gz" |
+  sed -nE '1s/^s9link \(([^)]*)\).*/\1/p')
+[ "$changelog_version" = "$version" ] ||
+  fail "changelog.gz begins with version '$changelog_version', not $version"
+release_version=$(grep -m1 -oE '<release version="[^"]*"' \
+  "$root/usr/share/metainfo/io.github.s9link.s9link.metainfo.xml" | cut -d'"' -f2)
+[ "$release_version" = "$version" ] ||
+  fail "the newest AppStream release is '$release_version', not $version"
 
 for size in 48 64 128 256; do
   png=$root/usr/share/icons/hicolor/${size}x${size}/apps/s9link.png
@@ -70,12 +99,30 @@ for size in 48 64 128 256; do
   fi
 done
 
-# Whoever adds a udev rule under packaging/ gets it installed where udev reads.
+# Whoever adds a udev rule under packaging/ gets it shipped for the user to
+# copy, and never active on its own: a rule changes every adapter of its kind.
 for rule in "$source_dir"/packaging/*.rules; do
   [ -e "$rule" ] || continue
   name=$(basename "$rule")
-  if [ ! -f "$root/usr/lib/udev/rules.d/$name" ] && [ ! -f "$root/lib/udev/rules.d/$name" ]; then
-    fail "udev rule $name not installed"
+  [ -f "$root/usr/share/s9link/$name" ] || fail "udev rule $name not in usr/share/s9link"
+done
+for dir in usr/lib/udev lib/udev etc/udev; do
+  [ ! -e "$root/$dir" ] || fail "the package installs into $dir: $(find "$root/$dir" -type f)"
+done
+# The latency advice names the rule where the package puts it.
+for p in s9link s9link-cli; do
+  grep -qaF /usr/share/s9link/60-s9link-usb-serial-latency.rules "$root/usr/bin/$p" ||
+    fail "usr/bin/$p does not name /usr/share/s9link/60-s9link-usb-serial-latency.rules"
+done
+
+# --version names the program and the version on its first line, and the
+# window's answers without a display.
+for p in s9link s9link-cli s9link-sim; do
+  if out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 20 "$root/usr/bin/$p" --version 2>&1); then
+    [ "$(head -n1 <<<"$out")" = "$p $version" ] || fail "$p --version begins: $(head -n1 <<<"$out")"
+    grep -q "^License GPL-3.0-or-later" <<<"$out" || fail "$p --version names no licence: $out"
+  else
+    fail "$p --version failed: $out"
   fi
 done
 

@@ -29,8 +29,10 @@ std::string SlowLine(int timerMs, int baud, const std::string& cost) {
   return "The USB-serial adapter ttyUSB0 holds received bytes for " + std::to_string(timerMs) +
          " ms (latency timer): transfers at " + std::to_string(baud) + " baud " + cost +
          ". To fix it: sudo sh -c 'echo 1 > " + kTimerFile +
-         "', or install the udev rule packaging/60-s9link-usb-serial-latency.rules (the .deb "
-         "installs it).";
+         "'.\n"
+         "To make this permanent for every USB-serial adapter (it sets latency_timer to 1 ms when "
+         "one is plugged in): sudo cp /usr/share/s9link/60-s9link-usb-serial-latency.rules "
+         "/etc/udev/rules.d/ && sudo udevadm control --reload";
 }
 
 class LatencyWording : public ::testing::TestWithParam<WordingCase> {};

@@ -373,7 +373,12 @@ class QtSerialPortTest : public QObject {
     std::string text;
     {
       struct RootAgain {
-        ~RootAgain() { (void)::setresuid(0, 0, 0); }
+        // Should it fail, the check of the effective user below says so.
+        ~RootAgain() {
+          if (::setresuid(0, 0, 0) != 0) {
+            qWarning("could not become root again");
+          }
+        }
       } rootAgain;
       text = PortErrorOf([&] { f.port.Open(); });
     }
