@@ -1,9 +1,13 @@
 // Preparing a long high-rate file for sending, timed against its own playing
-// time: ten minutes of 96 kHz stereo, read (a 24-bit WAV in place, a FLAC file
-// decoded through libsndfile), mixed or one channel chosen, converted to
-// 48 kHz at the converter's very-high quality, then scanned and made into the
-// sampler's words. Run by hand (build/release/bench/s9preparebench); pass
-// --no-flac to leave out the FLAC file, which sox makes first (some seconds).
+// time. The sampler's dump header can announce at most 2,097,151 words (some
+// 43.7 s at 48 kHz), and a longer sound is refused before any work; so the
+// whole preparation runs on the longest sound that fits, 43.6 s of 96 kHz
+// stereo: read (a 24-bit WAV in place, a FLAC file decoded through
+// libsndfile), mixed or one channel chosen, converted to 48 kHz at the
+// converter's very-high quality, then scanned and made into the sampler's
+// words. The converter alone, the part whose cost grows fastest, then runs on
+// ten minutes of 96 kHz sound. Run by hand (build/release/bench/s9preparebench);
+// pass --no-flac to leave out the FLAC file, which sox makes first.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -18,13 +22,18 @@
 #include "core/sample/Conversion.h"
 #include "core/sample/Import.h"
 #include "core/sample/PrepareSample.h"
+#include "core/sample/Resample.h"
 #include "support/QuietFrontend.h"
 
 namespace {
 
 constexpr uint32_t kRate = 96000;
-constexpr double kSeconds = 600;
-constexpr auto kFrames = static_cast<uint32_t>(kRate * kSeconds);
+constexpr uint32_t kHeldRate = 48000;
+// The longest sound at 96 kHz whose 48 kHz words the dump header can announce.
+constexpr uint32_t kFrames = 2 * s9::kMaxDumpHeaderValue;
+constexpr double kSeconds = static_cast<double>(kFrames) / kRate;
+// The converter alone: ten minutes.
+constexpr double kLongSeconds = 600;
 
 using Clock = std::chrono::steady_clock;
 
@@ -100,8 +109,27 @@ void Prepare(const char* label, const std::filesystem::path& name, const std::ve
 
 }  // namespace
 
+// Ten minutes of a tone at 96 kHz, mono as the send makes it, through the
+// converter to 48 kHz.
+void ConvertTenMinutes() {
+  const auto frames = static_cast<std::size_t>(kRate * kLongSeconds);
+  std::vector<double> mono(frames);
+  for (std::size_t f = 0; f < frames; ++f) {
+    mono[f] = 0.7 * std::sin(2 * std::numbers::pi * 1000.0 * static_cast<double>(f) / kRate);
+  }
+  const Clock::time_point start = Clock::now();
+  const std::vector<double> converted = s9::Resample(mono, kRate, kHeldRate);
+  const double took = Since(start);
+  std::printf(
+      "%-28s convert %6.2f s for %.0f s of sound (%.0fx faster than it plays; %zu frames at %u "
+      "Hz)\n",
+      "ten minutes at 96 kHz", took, kLongSeconds, kLongSeconds / took, converted.size(),
+      kHeldRate);
+}
+
 int main(int argc, char** argv) {
   const bool flac = !(argc > 1 && std::string(argv[1]) == "--no-flac");
+  ConvertTenMinutes();
   const std::vector<uint8_t> wav = LongWav();
   Prepare("96 kHz 24-bit stereo WAV", "bench.wav", wav, false);
   Prepare("96 kHz 24-bit stereo WAV", "bench.wav", wav, true);
