@@ -1,5 +1,6 @@
 #include "gui/ChoosablePort.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QSerialPortInfo>
 #include <algorithm>
@@ -11,7 +12,10 @@
 
 namespace s9gui {
 
-const char* const kVirtualSamplerCaption = "Virtual S950 (built-in)";
+// Stored as it is (the settings name the port by it in every language); shown
+// translated.
+const char* const kVirtualSamplerCaption =
+    QT_TRANSLATE_NOOP("s9gui::PortChooserDialog", "Virtual S950 (built-in)");
 
 namespace {
 

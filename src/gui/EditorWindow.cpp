@@ -90,7 +90,7 @@ void EditorWindow::AskDiscardChanges() {
   discardAsked_ = true;
   // Without a loop of its own: a command of another window may be waiting on
   // the line, and a nested loop would hold it up until the user answered.
-  prompts().AskYesNoLater(this, windowTitle(), QStringLiteral("Discard changes?"),
+  prompts().AskYesNoLater(this, windowTitle(), tr("Discard changes?"),
                           /*defaultNo=*/true, [self = QPointer<EditorWindow>(this)](bool yes) {
                             if (self.isNull()) {
                               return;

@@ -34,6 +34,7 @@
 #include "core/sample/FileBatch.h"
 #include "core/sample/PrepareSample.h"
 #include "core/sample/SampleDump.h"
+#include "gui/AboutDialog.h"
 #include "gui/EditorWindow.h"
 #include "gui/RegHelper.h"
 #include "gui/SamplerBackup.h"
@@ -49,11 +50,11 @@ namespace {
 using namespace std::chrono_literals;
 
 // The window as it is designed: the client area, the width of the left pane,
-// and the height "About" gives the window so that its text has room.
+// and the height "Help" gives the window so that its tips have room.
 constexpr int kClientWidth = 668;
 constexpr int kClientHeight = 243;
 constexpr int kLeftPaneWidth = 137;
-constexpr int kAboutHeight = 350;
+constexpr int kHelpHeight = 350;
 // A dropped batch starts this long after the drop, once the drop is handled.
 constexpr auto kSendKickDelay = 50ms;
 // GetCatalog's code for a request that got no reply.
@@ -83,9 +84,9 @@ bool IsFileDrag(const QMimeData* mime) {
 TFormMain::TFormMain(PromptHooks hooks, VirtualLine virtualLine, QWidget* parent)
     : QMainWindow(parent),
       prompts_(std::make_unique<Prompts>(std::move(hooks))),
-      editors_{{{"program editor", {}},
-                {"sample parameter editor", {}},
-                {"overall settings editor", {}}}} {
+      editors_{{{QT_TR_NOOP("program editor"), {}},
+                {QT_TR_NOOP("sample parameter editor"), {}},
+                {QT_TR_NOOP("overall settings editor"), {}}}} {
   port_ = std::make_unique<ChoosablePort>(
       [this](const std::optional<PortChoice>& previous) {
         return prompts_->ChoosePort(this, previous);
@@ -129,7 +130,7 @@ BackupContext TFormMain::backupContext() {
 
 void TFormMain::CreateControls() {
   setObjectName("TFormMain");
-  setWindowTitle(QString::fromLatin1(kAppTitle));
+  setWindowTitle(Tr(kAppTitle));
 
   auto* central = new QWidget(this);
   auto* row = new QHBoxLayout(central);
@@ -198,11 +199,13 @@ void TFormMain::CreateControls() {
 }
 
 void TFormMain::CreateMenu() {
+  // The first key is the item's own (Ctrl+F2 ...), shown in the menu; a
+  // second one is the key other programs use for the same kind of command.
   const auto item = [this](QMenu* menu, const char* name, const QString& caption,
-                           const QKeySequence& shortcut, void (TFormMain::*handler)()) {
+                           const QList<QKeySequence>& shortcuts, void (TFormMain::*handler)()) {
     QAction* action = menu->addAction(caption);
     action->setObjectName(QString::fromLatin1(name));
-    action->setShortcut(shortcut);
+    action->setShortcuts(shortcuts);
     connect(action, &QAction::triggered, this, handler);
     return action;
   };
@@ -216,32 +219,34 @@ void TFormMain::CreateMenu() {
   S9001 = menuBar()->addMenu(tr("Menu"));
   S9001->setObjectName("S9001");
   MenuGetCatalog = item(S9001, "MenuGetCatalog", tr("&Get list of samples and programs"),
-                        Qt::CTRL | Qt::Key_F2, &TFormMain::MenuGetCatalogClick);
+                        {Qt::CTRL | Qt::Key_F2, Qt::Key_F5}, &TFormMain::MenuGetCatalogClick);
   separator(S9001, "N1");
-  MenuPutSample = item(S9001, "MenuPutSample", tr("&Send to machine (.wav .aki .prg files)"),
-                       Qt::CTRL | Qt::Key_F3, &TFormMain::MenuPutSampleClick);
+  MenuPutSample =
+      item(S9001, "MenuPutSample", tr("&Send to machine (.wav .aki .prg files)"),
+           {Qt::CTRL | Qt::Key_F3, Qt::CTRL | Qt::Key_O}, &TFormMain::MenuPutSampleClick);
   separator(S9001, "N2");
-  MenuGetSample = item(S9001, "MenuGetSample", tr("&Receive sample from machine (.wav .aki file)"),
-                       Qt::CTRL | Qt::Key_F4, &TFormMain::MenuGetSampleClick);
+  MenuGetSample =
+      item(S9001, "MenuGetSample", tr("&Receive sample from machine (.wav .aki file)"),
+           {Qt::CTRL | Qt::Key_F4, Qt::CTRL | Qt::Key_S}, &TFormMain::MenuGetSampleClick);
   MenuGetPrograms = item(S9001, "MenuGetPrograms", tr("Receive &programs from machine (.prg file)"),
-                         Qt::CTRL | Qt::Key_F5, &TFormMain::MenuGetProgramsClick);
+                         {Qt::CTRL | Qt::Key_F5}, &TFormMain::MenuGetProgramsClick);
   separator(S9001, "N3");
   MenuMax12BitsPerSample =
       item(S9001, "MenuMax12BitsPerSample", tr("Send as 12-bits per sample, not 14"),
-           Qt::CTRL | Qt::Key_F6, &TFormMain::MenuMax12BitsPerSampleClick);
+           {Qt::CTRL | Qt::Key_F6}, &TFormMain::MenuMax12BitsPerSampleClick);
   MenuUseRightChanForStereoSamples =
       item(S9001, "MenuUseRightChanForStereoSamples", tr("Use right channel for stereo WAVs"),
-           Qt::CTRL | Qt::Key_F7, &TFormMain::MenuUseRightChanForStereoSamplesClick);
+           {Qt::CTRL | Qt::Key_F7}, &TFormMain::MenuUseRightChanForStereoSamplesClick);
   MenuMixStereoChannels =
-      item(S9001, "MenuMixStereoChannels", tr("Mix both channels of stereo files"), QKeySequence(),
+      item(S9001, "MenuMixStereoChannels", tr("Mix both channels of stereo files"), {},
            &TFormMain::MenuMixStereoChannelsClick);
   BuildSendRateMenu();
   MenuAutomaticallyRenameSample =
       item(S9001, "MenuAutomaticallyRenameSample", tr("Automatically rename sample on machine"),
-           Qt::CTRL | Qt::Key_F8, &TFormMain::MenuAutomaticallyRenameSampleClick);
+           {Qt::CTRL | Qt::Key_F8}, &TFormMain::MenuAutomaticallyRenameSampleClick);
   MenuUseHWFlowControlBelow50000Baud =
       item(S9001, "MenuUseHWFlowControlBelow50000Baud",
-           tr("Use hardware flow-control below 50,000 baud"), Qt::CTRL | Qt::Key_F9,
+           tr("Use hardware flow-control below 50,000 baud"), {Qt::CTRL | Qt::Key_F9},
            &TFormMain::MenuUseHWFlowControlBelow50000BaudClick);
   for (QAction* option :
        {MenuMax12BitsPerSample, MenuUseRightChanForStereoSamples, MenuMixStereoChannels,
@@ -257,26 +262,35 @@ void TFormMain::CreateMenu() {
   channels->addAction(MenuMixStereoChannels);
   // After the options for sending: how received samples are saved.
   MenuWrite16BitWavs =
-      item(S9001, "MenuWrite16BitWavs", tr("Write 16-bit WAV files (for other programs)"),
-           QKeySequence(), &TFormMain::MenuWrite16BitWavsClick);
+      item(S9001, "MenuWrite16BitWavs", tr("Write 16-bit WAV files (for other programs)"), {},
+           &TFormMain::MenuWrite16BitWavsClick);
   MenuWrite16BitWavs->setCheckable(true);
   separator(S9001, "N5");
   MenuMakeOrEditProgram = item(S9001, "MenuMakeOrEditProgram", tr("Make/Edit Program"),
-                               Qt::CTRL | Qt::Key_F10, &TFormMain::MenuMakeOrEditProgramClick);
+                               {Qt::CTRL | Qt::Key_F10}, &TFormMain::MenuMakeOrEditProgramClick);
   MenuEditSampleParameters =
-      item(S9001, "MenuEditSampleParameters", tr("Edit Sample Parameters"), Qt::CTRL | Qt::Key_F11,
-           &TFormMain::MenuEditSampleParametersClick);
-  MenuEditOverallSettings = item(S9001, "MenuEditOverallSettings", tr("Edit Overall Settings"),
-                                 Qt::CTRL | Qt::Key_F12, &TFormMain::MenuEditOverallSettingsClick);
+      item(S9001, "MenuEditSampleParameters", tr("Edit Sample Parameters"),
+           {Qt::CTRL | Qt::Key_F11}, &TFormMain::MenuEditSampleParametersClick);
+  MenuEditOverallSettings =
+      item(S9001, "MenuEditOverallSettings", tr("Edit Overall Settings"), {Qt::CTRL | Qt::Key_F12},
+           &TFormMain::MenuEditOverallSettingsClick);
   separator(S9001, "N4");
-  MenuChangeComPort = item(S9001, "MenuChangeComPort", tr("Change COM port"), Qt::CTRL | Qt::Key_F1,
-                           &TFormMain::MenuChangeComPortClick);
-  MenuAbout = item(S9001, "MenuAbout", tr("&About"), QKeySequence(), &TFormMain::MenuAboutClick);
+  MenuChangeComPort = item(S9001, "MenuChangeComPort", tr("Change COM port"),
+                           {Qt::CTRL | Qt::Key_F1}, &TFormMain::MenuChangeComPortClick);
+  MenuAbout = item(S9001, "MenuAbout", tr("&About"), {}, &TFormMain::MenuAboutClick);
   separator(S9001, "N6");
-  MenuBackUpSampler = item(S9001, "MenuBackUpSampler", tr("&Back up the sampler…"), QKeySequence(),
+  MenuBackUpSampler = item(S9001, "MenuBackUpSampler", tr("&Back up the sampler…"), {},
                            &TFormMain::MenuBackUpSamplerClick);
-  MenuRestoreBackup = item(S9001, "MenuRestoreBackup", tr("Res&tore a backup…"), QKeySequence(),
+  MenuRestoreBackup = item(S9001, "MenuRestoreBackup", tr("Res&tore a backup…"), {},
                            &TFormMain::MenuRestoreBackupClick);
+  // Last, where a File menu has it. The desktop's key where it has one (none
+  // on Windows), Ctrl+Q elsewhere.
+  separator(S9001, "N7");
+  QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
+  if (quitKeys.isEmpty()) {
+    quitKeys = {Qt::CTRL | Qt::Key_Q};
+  }
+  MenuQuit = item(S9001, "MenuQuit", tr("&Quit"), quitKeys, &TFormMain::MenuQuitClick);
 
   MainMenuHelp = menuBar()->addAction(tr("Help"));
   MainMenuHelp->setObjectName("MainMenuHelp");
@@ -300,7 +314,7 @@ void TFormMain::FormCreate() {
   LoadSettings();
 
   ComboBoxBaudRate->setEnabled(!m.MidiLine);
-  LogLine(kConnectionTips);
+  LogLine(Tr(kConnectionTips).toStdString());
 
   MenuMax12BitsPerSample->setChecked(m.SendAs12Bits);
   // Mixing wins over the right channel, also when a store from before the
@@ -312,7 +326,7 @@ void TFormMain::FormCreate() {
   MenuUseHWFlowControlBelow50000Baud->setChecked(m.ForceHWFlowControl);
   MenuWrite16BitWavs->setChecked(m.Write16BitWavs);
 
-  setWindowTitle(QString::fromLatin1(kAppTitle) + ' ' + QString::fromLatin1(kAppVersion));
+  setWindowTitle(Tr(kAppTitle) + ' ' + QString::fromLatin1(kAppVersion));
   m.ConfigurePort(m.Baud);
   m.FileList.clear();
 
@@ -336,14 +350,17 @@ void TFormMain::LoadSettings() {
   s9::Machine& m = *machine_;
   TRegHelper reg(true);
   if (reg.Failed()) {
-    ShowMessage("Unable to read settings from the registry!");
+    ShowMessageText(tr("Unable to read settings from the registry!"));
     SetDefaultOptions(m);
     return;
   }
+  // A first start of this version after an earlier one that kept its values
+  // under the old name: they come over, and it is not a first run.
+  reg.TakeOverEarlierStore();
   // Any stored version means this is not the first run; it is not compared.
   if (reg.ReadString("Version").isEmpty()) {
     reg.WriteString("Version", QString::fromLatin1(kAppVersion));
-    LogText(FirstRunText(reg.Location()) + QString::fromLatin1(kCreditsLine));
+    LogText(FirstRunText(reg.Location()) + Tr(kCreditsLine));
   }
   ReadStoredOptions(reg, m);
   // The port of the last run, if it is still there: the first command does
@@ -354,6 +371,7 @@ void TFormMain::LoadSettings() {
           UsableStoredPort(reg.ReadString("Port"), midiChannel)) {
     port_->Restore(*port);
   }
+  prompts_->RestoreFolders(reg.ReadString("LastOpenFolder"), reg.ReadString("LastSaveFolder"));
 }
 
 void TFormMain::SaveSettings() {
@@ -369,6 +387,13 @@ void TFormMain::SaveSettings() {
   reg.WriteString("Port", StoredPortText(port_->Choice()));
   if (port_->Choice() && port_->Choice()->IsMidi()) {
     reg.WriteInt("MidiChannel", port_->Choice()->channel);
+  }
+  // A folder not known in this run keeps the one stored before.
+  if (!prompts_->OpenFolder().isEmpty()) {
+    reg.WriteString("LastOpenFolder", prompts_->OpenFolder());
+  }
+  if (!prompts_->SaveFolder().isEmpty()) {
+    reg.WriteString("LastSaveFolder", prompts_->SaveFolder());
   }
 }
 
@@ -408,8 +433,7 @@ void TFormMain::BaudChanged(int baud) {
   // The rate written here is the port's, not a choice of the user's: the
   // change handler is detached meanwhile, or it would configure the port again.
   disconnect(baudChange_);
-  const QString text =
-      machine_->MidiLine ? QStringLiteral("MIDI (%1 baud)").arg(baud) : QString::number(baud);
+  const QString text = machine_->MidiLine ? tr("MIDI (%1 baud)").arg(baud) : QString::number(baud);
   // A rate of the list also becomes the current item, so that the arrow keys
   // step on from the rate in use.
   const int item = ComboBoxBaudRate->findText(text);
@@ -627,7 +651,7 @@ void TFormMain::MenuGetCatalogClick() {
       }
     }
     if (!ranThrough || result != 0) {
-      ReportFailure("Can't get catalog!");
+      ReportFailure(tr("Can't get catalog!"));
     }
   });
 }
@@ -646,17 +670,17 @@ void TFormMain::MenuGetSampleClick() {
         return;
       }
       if (m.SampleCount == 0) {
-        LogLine("no samples in machine!");
+        LogLine(tr("no samples in machine!").toStdString());
         return;
       }
       for (const s9::NamedIndex& sample : m.GetSampleNameList()) {
         auto* item = new QListWidgetItem(NameFromBytes(sample.name), ListBox1);
         item->setData(Qt::UserRole, sample.index);
       }
-      LogLine(kClickHint);
+      LogLine(Tr(kClickHint).toStdString());
     });
     if (!ranThrough || catalogFailed) {
-      ReportFailure("Can't get catalog!");
+      ReportFailure(tr("Can't get catalog!"));
     }
   });
 }
@@ -682,9 +706,9 @@ void TFormMain::MenuGetProgramsClick() {
     // The programs file is a .prg file throughout: a name typed without an
     // extension gets .prg, which the batch sender recognises.
     FileDialogSetup setup;
-    setup.title = QStringLiteral("Save all programs to .prg file...");
+    setup.title = tr("Save all programs to .prg file...");
     setup.defaultSuffix = QStringLiteral("prg");
-    setup.filters = {QStringLiteral("Programs (*.prg)"), QStringLiteral("All files (*.*)")};
+    setup.filters = {tr("Programs (*.prg)"), tr("All files (*.*)")};
     setup.filterIndex = 1;
     setup.proposedName = QStringLiteral("akai_progs") + ".prg";
     const std::optional<QString> chosen = prompts_->SaveFile(this, setup);
@@ -706,9 +730,9 @@ void TFormMain::MenuGetProgramsClick() {
       return;
     }
     const QString reason = result == kNoProgramsInSampler
-                               ? QStringLiteral("There are no programs in the sampler.")
+                               ? tr("There are no programs in the sampler.")
                                : runner_->FailureReason();
-    ReportFailure(QStringLiteral("The programs were not saved to \"") + trimmed + "\".", reason);
+    ReportFailure(tr("The programs were not saved to \"%1\".").arg(trimmed), reason);
   });
 }
 
@@ -814,7 +838,7 @@ void TFormMain::LaunchEditor(EditorKind kind) {
   }
   const EditorLauncher& launcher = editors_[static_cast<std::size_t>(kind)];
   if (!launcher.factory) {
-    ShowMessage(std::string("The ") + launcher.name + " is not available yet.");
+    ShowMessageText(tr("The %1 is not available yet.").arg(tr(launcher.name)));
     return;
   }
   EditorWindow* editor = launcher.factory(editorContext(), this);
@@ -848,7 +872,7 @@ void TFormMain::MenuChangeComPortClick() {
   });
   if (outcome == CommandRunner::Outcome::kBusy) {
     // The running command stops at its next wait; then the user can try again.
-    ShowMessage("Aborting... try \"Change COM Port\" again!");
+    ShowMessageText(tr("Aborting... try \"Change COM Port\" again!"));
     m.RequestAbort();
   } else if (outcome == CommandRunner::Outcome::kFailed) {
     ReportFailure({});
@@ -864,13 +888,30 @@ void TFormMain::MenuRestoreBackupClick() {
 }
 
 void TFormMain::MenuAboutClick() {
-  resize(width(), kAboutHeight);
-  Memo1->clear();
-  LogText(QString::fromLatin1(kAboutText) + QString::fromLatin1(kAboutCredits));
+  // One at a time; shown and left, as the boxes are, so that it may open while
+  // a command waits on the line.
+  if (about_ == nullptr) {
+    about_ = new AboutDialog(this);
+    about_->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  about_->show();
+  about_->raise();
+  about_->activateWindow();
 }
 
 void TFormMain::MainMenuHelpClick() {
-  ShowMessage(kHelpText);
+  // The setup tips take the log pane, with room for them; how the program is
+  // used comes in a box beside it.
+  resize(width(), kHelpHeight);
+  Memo1->clear();
+  LogText(SetupTips());
+  ShowMessageText(Tr(kHelpText));
+}
+
+void TFormMain::MenuQuitClick() {
+  // As the window's close button: a running command is stopped first, and
+  // editors holding edits ask.
+  close();
 }
 
 void TFormMain::MenuClearClick() {
@@ -951,20 +992,19 @@ void TFormMain::ListBox1Click() {
     const QString reason = runner_->FailureReason();
     s9::ReportGetSampleResult(*this, result, path);
     if (result < 0) {
-      ReportFailure(QStringLiteral("The sample \"") + sampleName + "\" was not saved.", reason);
+      ReportFailure(tr("The sample \"%1\" was not saved.").arg(sampleName), reason);
     }
   });
 }
 
 bool TFormMain::ChooseSaveFile(const std::string& sampleName, std::filesystem::path& path) {
   FileDialogSetup setup;
-  setup.title = QStringLiteral("Save a sample as .wav or ") + ".aki" + " file...";
+  setup.title = tr("Save a sample as .wav or .aki file...");
   setup.defaultSuffix = QStringLiteral("wav");
-  setup.filters = {QStringLiteral("Akai files (*") + ".aki" + ")", "WAV files (*.wav)",
-                   "All files (*.*)"};
+  setup.filters = {tr("Akai files (*.aki)"), tr("WAV files (*.wav)"), tr("All files (*.*)")};
   setup.filterIndex = 2;
   setup.proposedName =
-      NameFromBytes(s9::TrimTrailingBlanks(sampleName)) + QStringLiteral(" (12-bit mono)");
+      tr("%1 (12-bit mono)").arg(NameFromBytes(s9::TrimTrailingBlanks(sampleName)));
   try {
     const std::optional<QString> chosen = prompts_->SaveFile(this, setup);
     if (!chosen || chosen->isEmpty()) {
@@ -974,7 +1014,7 @@ bool TFormMain::ChooseSaveFile(const std::string& sampleName, std::filesystem::p
     path = ToPath(*chosen);
     return true;
   } catch (const std::exception&) {
-    LogText(QStringLiteral("error, can't save file: \"") + setup.proposedName + '"');
+    LogText(tr("error, can't save file: \"%1\"").arg(setup.proposedName));
     path.clear();
     return false;
   }
@@ -1025,20 +1065,21 @@ void TFormMain::SendFileList() {
   // file failed, why, and which files were not sent (SendFileList).
   if (!runner_->RunReported("SendFileList()", [&] { s9::SendFileList(m); })) {
     m.FileList.clear();
-    ReportFailure(QStringLiteral("The files were not sent."));
+    ReportFailure(tr("The files were not sent."));
   }
 }
 
 int TFormMain::ChooseSendFiles() {
   FileDialogSetup setup;
-  setup.title = QStringLiteral("Send .wav ") + ".aki" + " .prg file(s) to S900/S950";
+  setup.title = tr("Send .wav .aki .prg file(s) to S900/S950");
   setup.defaultSuffix = QStringLiteral("aki");
   // The other sound files libsndfile reads come last, so that the dialog still
   // opens on all files.
-  setup.filters = {QStringLiteral("Akai files (*") + ".aki" + ")", "Wav files (*.wav)",
-                   "Prg file (*.prg)", "All files (*.*)",
-                   "Sound files (*.wav *.aif *.aiff *.aifc *.flac *.ogg *.oga *.opus *.caf *.w64 "
-                   "*.rf64 *.au *.snd *.mp3)"};
+  setup.filters = {
+      tr("Akai files (*.aki)"), tr("Wav files (*.wav)"), tr("Prg file (*.prg)"),
+      tr("All files (*.*)"),
+      tr("Sound files (*.wav *.aif *.aiff *.aifc *.flac *.ogg *.oga *.opus *.caf *.w64 "
+         "*.rf64 *.au *.snd *.mp3)")};
   setup.filterIndex = 3;
   const QStringList chosen = prompts_->OpenFiles(this, setup);
   if (chosen.isEmpty()) {

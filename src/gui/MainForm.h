@@ -7,7 +7,7 @@
 //
 // Everything runs on the window thread. While a command waits on the line the
 // window's events keep running (the port waits on a local event loop), so the
-// user can press Escape, open "About" or clear the log meanwhile; commands that
+// user can press Escape, open "About" or "Help" or clear the log meanwhile; commands that
 // would talk to the sampler meet the busy guard. Nothing shown meanwhile may
 // hold the command up: message boxes open without an event loop of their own
 // (a box's nested loop would sit above the command's wait, and the transfer
@@ -19,6 +19,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -41,6 +42,7 @@
 
 class QAction;
 class QComboBox;
+class QDialog;
 class QLabel;
 class QListWidget;
 class QMenu;
@@ -148,6 +150,7 @@ class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow 
   void MenuRestoreBackupClick();
   void MainMenuHelpClick();
   void MenuClearClick();
+  void MenuQuitClick();
 
   // What the backup commands are given of this window.
   BackupContext backupContext();
@@ -219,6 +222,9 @@ class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow 
   QAction* MenuRestoreBackup = nullptr;
   QAction* MainMenuHelp = nullptr;
   QAction* MenuClear = nullptr;
+  QAction* MenuQuit = nullptr;
+  // "About", while it is open.
+  QPointer<QDialog> about_;
 
   // The editors the menu opens: what the user calls each, and its factory.
   struct EditorLauncher {

@@ -26,10 +26,10 @@ QString PortCaption(const QSerialPortInfo& info) {
   const QString description = info.description().trimmed();
   const QString maker = info.manufacturer().trimmed();
   if (!description.isEmpty()) {
-    caption += QStringLiteral(" - ") + description;
+    caption = PortChooserDialog::tr("%1 - %2").arg(caption, description);
   }
   if (!maker.isEmpty()) {
-    caption += QStringLiteral(" (") + maker + ')';
+    caption = PortChooserDialog::tr("%1 (%2)").arg(caption, maker);
   }
   return caption;
 }
@@ -37,7 +37,7 @@ QString PortCaption(const QSerialPortInfo& info) {
 // "MIDI: UM-ONE, UM-ONE MIDI 1 (hw:1,0,0)": the kind of line first, as the
 // backend's name for it may not say.
 QString MidiCaption(const s9::midi::MidiLineInfo& info) {
-  return QStringLiteral("MIDI: ") + QString::fromStdString(info.label);
+  return PortChooserDialog::tr("MIDI: %1").arg(QString::fromStdString(info.label));
 }
 
 bool IsVirtualItem(const QListWidgetItem* item) {
@@ -114,7 +114,7 @@ void PortChooserDialog::FillPortList() {
   {
     const QSignalBlocker blocker(ListPorts);
     ListPorts->clear();
-    auto* virtualItem = new QListWidgetItem(QString::fromLatin1(kVirtualSamplerCaption), ListPorts);
+    auto* virtualItem = new QListWidgetItem(tr(kVirtualSamplerCaption), ListPorts);
     virtualItem->setData(kVirtualRole, true);
     virtualItem->setToolTip(tr("A virtual S950 inside s9link, holding demo samples and programs"));
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {

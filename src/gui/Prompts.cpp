@@ -15,6 +15,8 @@
 
 namespace s9gui {
 
+// The core's busy guard says the same (Machine::IsBusy): one text, as the core
+// gives it.
 const char kBusyAnswer[] = "Communications busy. Try Again...";
 
 namespace {
@@ -26,8 +28,7 @@ namespace {
 class NonActivatingBox : public QMessageBox {
  public:
   NonActivatingBox(const QString& text, QWidget* parent)
-      : QMessageBox(QMessageBox::Information, QString::fromLatin1(kAppTitle), text, QMessageBox::Ok,
-                    parent),
+      : QMessageBox(QMessageBox::Information, Tr(kAppTitle), text, QMessageBox::Ok, parent),
         workingWindow_(QApplication::activeWindow()) {
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -65,8 +66,8 @@ void Prompts::Message(QWidget* parent, const QString& text) {
     hooks_.message(text);
     return;
   }
-  auto* box = new QMessageBox(QMessageBox::Information, QString::fromLatin1(kAppTitle), text,
-                              QMessageBox::Ok, parent);
+  auto* box =
+      new QMessageBox(QMessageBox::Information, Tr(kAppTitle), text, QMessageBox::Ok, parent);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::NonModal);
   box->show();
@@ -123,11 +124,37 @@ void Prompts::AskYesNoLater(QWidget* parent, const QString& caption, const QStri
   box->open();
 }
 
-std::optional<QString> Prompts::SaveFile(QWidget* parent, const FileDialogSetup& setup) {
-  if (hooks_.saveFile) {
-    return hooks_.saveFile(setup);
+FileDialogSetup Prompts::WithStartFolder(const FileDialogSetup& setup, FileDialogKind kind) const {
+  FileDialogSetup started = setup;
+  started.startFolder = kind == FileDialogKind::kSave ? saveFolder_ : openFolder_;
+  return started;
+}
+
+void Prompts::NoteChosen(FileDialogKind kind, const QString& path) {
+  if (path.isEmpty()) {
+    return;
   }
-  const QStringList chosen = RunFileDialog(parent, setup, FileDialogKind::kSave);
+  (kind == FileDialogKind::kSave ? saveFolder_ : openFolder_) = QFileInfo(path).absolutePath();
+}
+
+void Prompts::RestoreFolders(const QString& openFolder, const QString& saveFolder) {
+  // A folder on a drive that is gone, or one the user removed, would leave
+  // the dialog wherever the system puts it; its own default is better.
+  const auto usable = [](const QString& folder) {
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
+  };
+  openFolder_ = usable(openFolder);
+  saveFolder_ = usable(saveFolder);
+}
+
+std::optional<QString> Prompts::SaveFile(QWidget* parent, const FileDialogSetup& setup) {
+  const FileDialogSetup started = WithStartFolder(setup, FileDialogKind::kSave);
+  if (hooks_.saveFile) {
+    std::optional<QString> chosen = hooks_.saveFile(started);
+    NoteChosen(FileDialogKind::kSave, chosen.value_or(QString()));
+    return chosen;
+  }
+  const QStringList chosen = RunFileDialog(parent, started, FileDialogKind::kSave);
   if (chosen.isEmpty()) {
     return std::nullopt;
   }
@@ -135,29 +162,37 @@ std::optional<QString> Prompts::SaveFile(QWidget* parent, const FileDialogSetup&
 }
 
 QStringList Prompts::OpenFiles(QWidget* parent, const FileDialogSetup& setup) {
+  const FileDialogSetup started = WithStartFolder(setup, FileDialogKind::kOpenFiles);
   if (hooks_.openFiles) {
-    return hooks_.openFiles(setup);
+    QStringList chosen = hooks_.openFiles(started);
+    NoteChosen(FileDialogKind::kOpenFiles, chosen.value(0));
+    return chosen;
   }
-  return RunFileDialog(parent, setup, FileDialogKind::kOpenFiles);
+  return RunFileDialog(parent, started, FileDialogKind::kOpenFiles);
 }
 
 void Prompts::SaveFileLater(QWidget* parent, const FileDialogSetup& setup,
                             std::function<void(std::optional<QString>)> done) {
+  const FileDialogSetup started = WithStartFolder(setup, FileDialogKind::kSave);
   if (hooks_.saveFile) {
-    done(hooks_.saveFile(setup));
+    std::optional<QString> chosen = hooks_.saveFile(started);
+    NoteChosen(FileDialogKind::kSave, chosen.value_or(QString()));
+    done(std::move(chosen));
     return;
   }
-  FileDialogLater(parent, setup, FileDialogKind::kSave, std::move(done));
+  FileDialogLater(parent, started, FileDialogKind::kSave, std::move(done));
 }
 
 void Prompts::OpenFileLater(QWidget* parent, const FileDialogSetup& setup,
                             std::function<void(std::optional<QString>)> done) {
+  const FileDialogSetup started = WithStartFolder(setup, FileDialogKind::kOpenFile);
   if (hooks_.openFiles) {
-    const QStringList chosen = hooks_.openFiles(setup);
+    const QStringList chosen = hooks_.openFiles(started);
+    NoteChosen(FileDialogKind::kOpenFile, chosen.value(0));
     done(chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen.front()));
     return;
   }
-  FileDialogLater(parent, setup, FileDialogKind::kOpenFile, std::move(done));
+  FileDialogLater(parent, started, FileDialogKind::kOpenFile, std::move(done));
 }
 
 void Prompts::FileDialogLater(QWidget* parent, const FileDialogSetup& setup, FileDialogKind kind,
@@ -170,8 +205,7 @@ void Prompts::FileDialogLater(QWidget* parent, const FileDialogSetup& setup, Fil
                        done(std::nullopt);
                        return;
                      }
-                     (kind == FileDialogKind::kSave ? saveFolder_ : openFolder_) =
-                         QFileInfo(chosen.front()).absolutePath();
+                     NoteChosen(kind, chosen.front());
                      done(chosen.front());
                    });
   dialog->open();
@@ -202,9 +236,8 @@ QFileDialog* Prompts::MakeFileDialog(QWidget* parent, const FileDialogSetup& set
   }
   // Files to send are usually on the desktop until the user has gone
   // elsewhere; a save opens where the last one went.
-  const QString& folder = save ? saveFolder_ : openFolder_;
-  if (!folder.isEmpty()) {
-    dialog->setDirectory(folder);
+  if (!setup.startFolder.isEmpty()) {
+    dialog->setDirectory(setup.startFolder);
   } else if (!save) {
     dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
   }
@@ -214,13 +247,25 @@ QFileDialog* Prompts::MakeFileDialog(QWidget* parent, const FileDialogSetup& set
   return dialog;
 }
 
-std::optional<QString> Prompts::ChooseFolder(QWidget* parent, const QString& title) {
+std::optional<QString> Prompts::ChooseFolder(QWidget* parent, const QString& title, FolderUse use) {
+  // A backup's folder is something saved: the next save opens beside it.
+  const auto note = [&](const std::optional<QString>& chosen) {
+    if (use == FolderUse::kSave && chosen) {
+      NoteChosen(FileDialogKind::kSave, *chosen);
+    }
+  };
   if (hooks_.chooseFolder) {
-    return hooks_.chooseFolder(title);
+    std::optional<QString> chosen = hooks_.chooseFolder(title);
+    note(chosen);
+    return chosen;
   }
-  // The documents folder at first, where there is one; then where the last
-  // folder was chosen.
+  // Where the last folder was chosen; before that, a backup starts where
+  // things were last saved. The documents folder at first, where there is
+  // one.
   QString start = chosenFolder_;
+  if (start.isEmpty() && use == FolderUse::kSave) {
+    start = saveFolder_;
+  }
   if (start.isEmpty()) {
     start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (!QFileInfo(start).isDir()) {
@@ -232,6 +277,7 @@ std::optional<QString> Prompts::ChooseFolder(QWidget* parent, const QString& tit
     return std::nullopt;
   }
   chosenFolder_ = QFileInfo(chosen).absolutePath();
+  note(chosen);
   return chosen;
 }
 
@@ -245,10 +291,7 @@ QStringList Prompts::RunFileDialog(QWidget* parent, const FileDialogSetup& setup
   }
   const QStringList chosen = accepted ? dialog->selectedFiles() : QStringList();
   delete dialog;
-  if (!chosen.isEmpty()) {
-    (kind == FileDialogKind::kSave ? saveFolder_ : openFolder_) =
-        QFileInfo(chosen.front()).absolutePath();
-  }
+  NoteChosen(kind, chosen.value(0));
   return chosen;
 }
 

@@ -2,7 +2,8 @@
 // question, the open and save dialogs and "Select Port". Each is given the
 // window that asks as its parent. There is one Prompts for the whole
 // application (the main window owns it and hands it to every editor), so the
-// file dialogs open where the user last was, whichever window asks.
+// file dialogs open where the user last was, whichever window asks; the main
+// window keeps those folders in the settings for the next run.
 //
 // Tests give their own answers through PromptHooks, so every window's tests
 // answer dialogs the same way and nothing waits for a user.
@@ -36,7 +37,15 @@ struct FileDialogSetup {
   // A save dialog asks before the user picks an existing file; off where the
   // command adds to the file rather than replacing it.
   bool confirmOverwrite = true;
+  // Filled in by Prompts, not by the caller: the folder the dialog opens in,
+  // the last one chosen for its kind (open or save); empty when there is none
+  // yet.
+  QString startFolder;
 };
+
+// What a folder is chosen for: to write into (a backup: the next save opens
+// beside it) or to read from.
+enum class FolderUse { kSave, kOpen };
 
 // Answers in place of the real dialogs. One left empty shows the real dialog.
 struct PromptHooks {
@@ -109,7 +118,16 @@ class Prompts {
 
   // A folder dialog (a backup's folder), which may also make a new folder;
   // nothing when cancelled. It opens where the last folder was chosen.
-  std::optional<QString> ChooseFolder(QWidget* parent, const QString& title);
+  std::optional<QString> ChooseFolder(QWidget* parent, const QString& title,
+                                      FolderUse use = FolderUse::kOpen);
+
+  // The folders the open dialogs (files to send and to load) and the save
+  // dialogs (received samples, programs, backups) last chose from, empty
+  // while there is none; the next dialog of the kind opens there.
+  const QString& OpenFolder() const { return openFolder_; }
+  const QString& SaveFolder() const { return saveFolder_; }
+  // The folders of an earlier run; one that is no longer there is left out.
+  void RestoreFolders(const QString& openFolder, const QString& saveFolder);
 
   // "Select Port", with `previous` preselected; nothing when cancelled.
   std::optional<PortChoice> ChoosePort(QWidget* parent, const std::optional<PortChoice>& previous);
@@ -123,6 +141,10 @@ class Prompts {
   // Opens the dialog and hands the chosen path to `done` when it is finished.
   void FileDialogLater(QWidget* parent, const FileDialogSetup& setup, FileDialogKind kind,
                        std::function<void(std::optional<QString>)> done);
+  // `setup` with the folder its kind of dialog starts in.
+  FileDialogSetup WithStartFolder(const FileDialogSetup& setup, FileDialogKind kind) const;
+  // A path was chosen: the next dialog of its kind opens in its folder.
+  void NoteChosen(FileDialogKind kind, const QString& path);
   // The dialog set up for `setup`, not shown yet.
   QFileDialog* MakeFileDialog(QWidget* parent, const FileDialogSetup& setup, FileDialogKind kind);
 

@@ -1,13 +1,16 @@
 #include "gui/RegHelper.h"
 
+#include <QStringList>
 #include <QVariant>
 #include <climits>
 #include <optional>
 
 namespace s9gui {
 
-const char* const kSettingsOrganization = "Marrowdale";
-const char* const kSettingsApplication = "Vantorel";
+const char* const kSettingsOrganization = "s9link";
+const char* const kSettingsApplication = "s9link";
+const char* const kEarlierSettingsOrganization = "Marrowdale";
+const char* const kEarlierSettingsApplication = "Vantorel";
 
 namespace {
 
@@ -76,6 +79,28 @@ bool TRegHelper::Failed() const {
 
 QString TRegHelper::Location() const {
   return settings_->fileName();
+}
+
+bool TRegHelper::TakeOverEarlierStore() {
+  if (!open_ || Failed() || !settings_->allKeys().isEmpty()) {
+    return false;
+  }
+  QSettings earlier(QSettings::NativeFormat, QSettings::UserScope,
+                    QString::fromLatin1(kEarlierSettingsOrganization),
+                    QString::fromLatin1(kEarlierSettingsApplication));
+  earlier.setFallbacksEnabled(false);
+  const QStringList keys = earlier.allKeys();
+  // A malformed earlier file gives nothing: this start is a first one.
+  if (earlier.status() != QSettings::NoError || keys.isEmpty()) {
+    return false;
+  }
+  // Values go over as they are stored (text in a file, typed values in the
+  // registry): the readers below take either.
+  for (const QString& key : keys) {
+    settings_->setValue(key, earlier.value(key));
+  }
+  settings_->sync();
+  return true;
 }
 
 QString TRegHelper::ReadString(const QString& name) const {

@@ -1,8 +1,14 @@
-// The per-user store that keeps the baud rate and the four options from one run
-// to the next: QSettings in the platform's native format for the organization
-// "Marrowdale" and the application "Vantorel". On Windows that is the registry
-// key HKEY_CURRENT_USER\Software\Marrowdale\Vantorel; elsewhere a small text
-// file in the user's configuration folder (QSettings::fileName() says where).
+// The per-user store that keeps the baud rate, the options and the last folders
+// from one run to the next: QSettings in the platform's native format for the
+// organization "s9link" and the application "s9link". On Windows that is the
+// registry key HKEY_CURRENT_USER\Software\s9link\s9link; elsewhere the text
+// file s9link/s9link.conf in the user's configuration folder
+// (~/.config/s9link/s9link.conf unless XDG_CONFIG_HOME says otherwise;
+// QSettings::fileName() says where).
+//
+// Earlier versions kept the same keys under the organization "Marrowdale" and
+// the application "Vantorel"; a start that finds no store of its own takes
+// those values over once (TakeOverEarlierStore).
 //
 // A TRegHelper lives for one batch of reads or writes. It never reports an
 // error: a value that is missing or of the wrong type reads as the default the
@@ -18,6 +24,9 @@ namespace s9gui {
 // Where the settings live.
 extern const char* const kSettingsOrganization;
 extern const char* const kSettingsApplication;
+// Where earlier versions kept them.
+extern const char* const kEarlierSettingsOrganization;
+extern const char* const kEarlierSettingsApplication;
 
 class TRegHelper {
  public:
@@ -35,6 +44,12 @@ class TRegHelper {
   bool Failed() const;
   // Where the values are kept: a file path, or the registry key on Windows.
   QString Location() const;
+
+  // When this store holds nothing yet and the earlier versions' store holds
+  // values, copies every one of them over (the earlier store is left as it
+  // is, for an earlier version still installed). True when values came over.
+  // Only for a store opened with mayCreate.
+  bool TakeOverEarlierStore();
 
   // Empty when the store is not open or the value is missing or not text.
   QString ReadString(const QString& name) const;

@@ -1,5 +1,6 @@
 #include "gui/SamplerBackup.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QLabel>
 #include <QMainWindow>
@@ -14,14 +15,15 @@
 #include "gui/CommandRunner.h"
 #include "gui/Prompts.h"
 #include "gui/TextConversions.h"
+#include "gui/Texts.h"
 
 namespace s9gui {
 
 namespace {
 
-const char kBackupCaption[] = "Back up the sampler";
-const char kRestoreCaption[] = "Restore a backup";
-const char kRateCaption[] = "Find the sampler's rate";
+const char kBackupCaption[] = QT_TRANSLATE_NOOP("s9link", "Back up the sampler");
+const char kRestoreCaption[] = QT_TRANSLATE_NOOP("s9link", "Restore a backup");
+const char kRateCaption[] = QT_TRANSLATE_NOOP("s9link", "Find the sampler's rate");
 // The status bar's note of the item under way.
 const char kItemLabelName[] = "BackupItemLabel";
 
@@ -50,13 +52,13 @@ class ItemStatus {
 
   s9::ItemProgressObserver Observer(const QString& verb) {
     return [this, verb](const s9::ItemProgress& p) {
-      QString text = QStringLiteral("%1 %2 of %3: %4")
+      QString text = QCoreApplication::translate("s9link", "%1 %2 of %3: %4")
                          .arg(verb)
                          .arg(p.item)
                          .arg(p.items)
                          .arg(FromBytes(p.what));
       if (p.leftMs) {
-        text += QStringLiteral(", about %1 left")
+        text += QCoreApplication::translate("s9link", ", about %1 left")
                     .arg(QString::fromStdString(s9::MinutesSeconds(*p.leftMs)));
       }
       label_->setText(text);
@@ -90,8 +92,9 @@ void BackUpTheSampler(const BackupContext& form) {
   if (form.runner.RefusedAsBusy()) {
     return;
   }
-  const std::optional<QString> chosen =
-      form.prompts.ChooseFolder(&form.window, QStringLiteral("Back up the sampler into a folder"));
+  const std::optional<QString> chosen = form.prompts.ChooseFolder(
+      &form.window, QCoreApplication::translate("s9link", "Back up the sampler into a folder"),
+      FolderUse::kSave);
   if (!chosen || chosen->isEmpty()) {
     return;
   }
@@ -104,18 +107,23 @@ void BackUpTheSampler(const BackupContext& form) {
       break;
     case s9::BackupFolder::kHoldsBackup:
       options.overwrite = form.prompts.AskYesNo(
-          &form.window, QString::fromLatin1(kBackupCaption),
-          Quoted(*chosen) + " already holds a backup. Replace it with a new one?", true);
+          &form.window, Tr(kBackupCaption),
+          QCoreApplication::translate("s9link",
+                                      "%1 already holds a backup. Replace it with a new one?")
+              .arg(Quoted(*chosen)),
+          true);
       if (!options.overwrite) {
         return;
       }
       break;
     case s9::BackupFolder::kHoldsOther:
       options.overwrite = form.prompts.AskYesNo(
-          &form.window, QString::fromLatin1(kBackupCaption),
-          Quoted(*chosen) +
-              " holds other files. Put the backup among them (files of the same name are "
-              "replaced)?",
+          &form.window, Tr(kBackupCaption),
+          QCoreApplication::translate(
+              "s9link",
+              "%1 holds other files. Put the backup among them (files of the same name are "
+              "replaced)?")
+              .arg(Quoted(*chosen)),
           true);
       if (!options.overwrite) {
         return;
@@ -127,7 +135,7 @@ void BackUpTheSampler(const BackupContext& form) {
   form.runner.Run(form.commands, "BackUpTheSampler()", [&] {
     form.log.ClearLog();
     ItemStatus status(form.window);
-    options.onItem = status.Observer(QStringLiteral("Backing up"));
+    options.onItem = status.Observer(QCoreApplication::translate("s9link", "Backing up"));
     s9::BackupResult result = s9::BackupResult::kFailed;
     form.runner.RunReported("BackupSampler()",
                             [&] { result = s9::BackupSampler(form.machine, options); });
@@ -136,10 +144,11 @@ void BackUpTheSampler(const BackupContext& form) {
       case s9::BackupResult::kRefused:  // the box has said why
         break;
       case s9::BackupResult::kStopped:
-        form.reportFailure(QStringLiteral("The backup was stopped."), {});
+        form.reportFailure(QCoreApplication::translate("s9link", "The backup was stopped."), {});
         break;
       default:
-        form.reportFailure(QStringLiteral("The backup is not complete."), {});
+        form.reportFailure(QCoreApplication::translate("s9link", "The backup is not complete."),
+                           {});
         break;
     }
   });
@@ -150,8 +159,8 @@ void RestoreABackup(const BackupContext& form) {
   if (form.runner.RefusedAsBusy()) {
     return;
   }
-  const std::optional<QString> chosen =
-      form.prompts.ChooseFolder(&form.window, QStringLiteral("Restore the backup in a folder"));
+  const std::optional<QString> chosen = form.prompts.ChooseFolder(
+      &form.window, QCoreApplication::translate("s9link", "Restore the backup in a folder"));
   if (!chosen || chosen->isEmpty()) {
     return;
   }
@@ -185,12 +194,15 @@ void RestoreABackup(const BackupContext& form) {
     if (outcome == CommandRunner::Outcome::kRanThrough ||
         outcome == CommandRunner::Outcome::kFailed) {
       form.reportFailure(
-          QStringLiteral("The sampler's catalog could not be read: nothing was restored."), {});
+          QCoreApplication::translate(
+              "s9link", "The sampler's catalog could not be read: nothing was restored."),
+          {});
     }
     return;
   }
   QString question =
-      QStringLiteral(
+      QCoreApplication::translate(
+          "s9link",
           "Put the backup of %1 (%2 samples, %3 programs and the overall settings) into the "
           "sampler?\n")
           .arg(FromBytes(checked->manifest.date))
@@ -202,7 +214,7 @@ void RestoreABackup(const BackupContext& form) {
     sentence[0] = sentence[0].toUpper();
     question += "\n" + sentence;
   }
-  if (!form.prompts.AskYesNo(&form.window, QString::fromLatin1(kRestoreCaption), question, true)) {
+  if (!form.prompts.AskYesNo(&form.window, Tr(kRestoreCaption), question, true)) {
     return;
   }
   form.runner.Run(
@@ -211,7 +223,7 @@ void RestoreABackup(const BackupContext& form) {
         form.log.ClearLog();
         const KeptPanes kept(form);
         ItemStatus status(form.window);
-        options.onItem = status.Observer(QStringLiteral("Restoring"));
+        options.onItem = status.Observer(QCoreApplication::translate("s9link", "Restoring"));
         s9::RestoreResult result = s9::RestoreResult::kFailed;
         form.runner.RunReported("RestoreSampler()",
                                 [&] { result = s9::RestoreSampler(form.machine, options); });
@@ -220,10 +232,12 @@ void RestoreABackup(const BackupContext& form) {
           case s9::RestoreResult::kRefused:  // the box has said why
             break;
           case s9::RestoreResult::kStopped:
-            form.reportFailure(QStringLiteral("The restore was stopped."), {});
+            form.reportFailure(QCoreApplication::translate("s9link", "The restore was stopped."),
+                               {});
             break;
           default:
-            form.reportFailure(QStringLiteral("The backup was not restored whole."), {});
+            form.reportFailure(
+                QCoreApplication::translate("s9link", "The backup was not restored whole."), {});
             break;
         }
       },
@@ -233,9 +247,10 @@ void RestoreABackup(const BackupContext& form) {
 RateSearch OfferRateSearch(const BackupContext& form) {
   s9::Machine& machine = form.machine;
   const QString question =
-      QStringLiteral("The sampler did not answer at %1 baud. Try the other rates?")
+      QCoreApplication::translate("s9link",
+                                  "The sampler did not answer at %1 baud. Try the other rates?")
           .arg(machine.Baud);
-  if (!form.prompts.AskYesNo(&form.window, QString::fromLatin1(kRateCaption), question)) {
+  if (!form.prompts.AskYesNo(&form.window, Tr(kRateCaption), question)) {
     return RateSearch::kDeclined;
   }
   s9::RateDetectResult result;
@@ -251,7 +266,7 @@ RateSearch OfferRateSearch(const BackupContext& form) {
     form.log.LogLine(line);
     lines += (lines.isEmpty() ? "" : "\n") + FromBytes(line);
   }
-  form.reportFailure(QStringLiteral("Can't get catalog!"), lines);
+  form.reportFailure(QCoreApplication::translate("s9link", "Can't get catalog!"), lines);
   return RateSearch::kReported;
 }
 

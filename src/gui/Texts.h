@@ -1,6 +1,7 @@
-// The fixed texts of the desktop application: the caption, "About", "Help",
-// the first-run note on where the settings are kept, the connection tips and
-// the hint under the list of samples.
+// The fixed texts of the desktop application: the caption, "Help", the
+// first-run note on where the settings are kept, the connection tips and the
+// hint under the list of samples. Each is marked for translation in the
+// context "s9link" and shown through Tr.
 #pragma once
 
 #include <QString>
@@ -15,13 +16,21 @@ extern const char* const kAppVersion;
 extern const char kConnectionTips[];
 // Below the first-run note.
 extern const char kCreditsLine[];
-// "About": how to connect and set up the sampler, then the credits.
-extern const char kAboutText[];
-extern const char kAboutCredits[];
-// "Help".
+// "Help": how to connect and set up the sampler, then the credits (in the log
+// pane, SetupTips), and how the program is used (in a box).
+extern const char kSetupTips[];
+extern const char kSetupCredits[];
 extern const char kHelpText[];
 // Below the list of samples, once it is filled.
 extern const char kClickHint[];
+
+// A text marked with QT_TRANSLATE_NOOP("s9link", ...), in the user's language
+// where a translation is loaded.
+QString Tr(const char* text);
+
+// The setup tips and the credits, translated; where ports are not called COM1
+// (every system but Windows) the tips speak of the serial port instead.
+QString SetupTips();
 
 // The first-run note: where the settings are and how to remove them.
 QString FirstRunText(const QString& location);

@@ -11,6 +11,7 @@
 
 #include "gui/MainForm.h"
 #include "gui/Texts.h"
+#include "gui/Translations.h"
 #include "gui/program/ProgramForm.h"
 #include "gui/sample/SampParmsForm.h"
 #include "gui/settings/OverallSettingsForm.h"
@@ -18,6 +19,7 @@
 namespace {
 
 using s9gui::kAppTitle;
+using s9gui::Tr;
 
 // Errors that no command handler caught are shown in an error box, and the
 // program runs on; an error of a kind nobody knows shows an empty message.
@@ -45,8 +47,8 @@ class Application : public QApplication {
   // shown and left, with no event loop of its own that would hold the command
   // up until the user closed it.
   void ShowError(const QString& text) {
-    auto* box = new QMessageBox(QMessageBox::Critical, QString::fromLatin1(kAppTitle), text,
-                                QMessageBox::Ok, mainWindow_.data());
+    auto* box = new QMessageBox(QMessageBox::Critical, Tr(kAppTitle), text, QMessageBox::Ok,
+                                mainWindow_.data());
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     box->show();
@@ -68,6 +70,8 @@ int main(int argc, char* argv[]) {
   }
   Application app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("s9link"));
+  QApplication::setApplicationVersion(QString::fromLatin1(s9::Version()));
+  s9gui::InstallTranslations(app);
   // Desktops match the window with packaging/s9link.desktop by this name.
   QGuiApplication::setDesktopFileName(QStringLiteral("s9link"));
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("s9link")));
@@ -85,10 +89,10 @@ int main(int argc, char* argv[]) {
     return app.exec();
   } catch (const std::exception& e) {
     // Nothing runs any more: a modal box is the only way to show it.
-    QMessageBox::critical(nullptr, QString::fromLatin1(kAppTitle),
-                          QString::fromLocal8Bit(e.what()));
+    QMessageBox::critical(nullptr, Tr(kAppTitle), QString::fromLocal8Bit(e.what()));
   } catch (...) {
-    QMessageBox::critical(nullptr, QString::fromLatin1(kAppTitle), QString());
+    QMessageBox::critical(nullptr, Tr(kAppTitle), QString());
   }
-  return 0;
+  // The program could not run: scripts and the desktop see it failed.
+  return 1;
 }

@@ -224,6 +224,35 @@ class EditorWindowTest : public QObject {
     QVERIFY(answers_.messages.isEmpty());
   }
 
+  // "Quit" (and its key) closes as the close button does: an editor's edits
+  // are asked about first, and the main window stays while they are kept.
+  void quitAsksForAnEditorsEditsAsTheCloseButtonDoes() {
+    QStringList questions;
+    PromptHooks hooks = answers_.DialogsRecordingQuestions(questions);
+    TFormMain form(hooks, s9gui::VirtualLine::kInstant);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QPointer<ReceivingEditor> edited = OpenEditor(form);
+    edited->setWindowTitle("Some Editor");
+    edited->edited = true;
+
+    form.findChild<QAction*>("MenuQuit")->trigger();
+    QCOMPARE(questions, QStringList{"Some Editor|Discard changes?"});
+    QTest::qWait(0);
+    QVERIFY(form.isVisible());
+    QVERIFY(!edited.isNull() && edited->isVisible());
+
+    answers_.answerYes = true;
+    form.findChild<QAction*>("MenuQuit")->trigger();
+    QTRY_VERIFY(edited.isNull());
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTest::keySequence(&form, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QVERIFY(!form.isVisible());
+    QCOMPARE(questions.size(), 2);
+  }
+
   // A close that waited for a command, refused for an editor's edits: the
   // main window takes commands again.
   void aCloseKeptForAnEditorsEditsLeavesTheMainWindowWorking() {

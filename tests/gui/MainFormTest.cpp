@@ -5,6 +5,8 @@
 // receive.
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +18,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
@@ -23,6 +26,7 @@
 #include <functional>
 
 #include "GuiHarness.h"
+#include "core/Version.h"
 #include "core/link/Protocol.h"
 #include "core/sim/Fault.h"
 #include "core/sim/VirtualSampler.h"
@@ -30,7 +34,7 @@
 
 namespace {
 
-const char kTips[] = "For connection tips, click \"Menu\" and select \"About\"...";
+const char kTips[] = "For connection tips, click \"Help\"...";
 const char kBusy[] = "Communications busy. Try Again...";
 const char kRateOffer[] = "The sampler did not answer at 38400 baud. Try the other rates?";
 
@@ -189,6 +193,8 @@ class MainFormTest : public QObject {
         "-",
         "&Back up the sampler… | ",
         "Res&tore a backup… | ",
+        "-",
+        "&Quit | Ctrl+Q",
     };
     QCOMPARE(items, expected);
     QCOMPARE(Child<QAction>(*form, "MainMenuHelp")->shortcut(), QKeySequence(Qt::Key_F1));
@@ -203,6 +209,97 @@ class MainFormTest : public QObject {
         seen.insert(key);
       }
     }
+  }
+
+  // Beside its own Ctrl+F key, a command has the key other programs give the
+  // same kind of command; no key belongs to two items.
+  void secondShortcutsOfTheCommands() {
+    auto form = answers_.MakeForm();
+    const QStringList expected = {
+        "MenuGetCatalog: Ctrl+F2; F5",
+        "MenuPutSample: Ctrl+F3; Ctrl+O",
+        "MenuGetSample: Ctrl+F4; Ctrl+S",
+        "MenuQuit: Ctrl+Q",
+    };
+    QStringList items;
+    for (const QString& line : expected) {
+      const QString name = line.section(':', 0, 0);
+      items << name + ": " +
+                   QKeySequence::listToString(
+                       Child<QAction>(*form, name.toLatin1().constData())->shortcuts());
+    }
+    QCOMPARE(items, expected);
+    QSet<QString> seen;
+    for (const QAction* action : form->findChildren<QAction*>()) {
+      for (const QKeySequence& key : action->shortcuts()) {
+        QVERIFY2(!seen.contains(key.toString()), qPrintable(key.toString()));
+        seen.insert(key.toString());
+      }
+    }
+  }
+
+  void secondShortcutsReachTheirCommands() {
+    auto form = MakeForm();
+    ShowAndActivate(*form);
+    QTest::keySequence(form->logPane(), QKeySequence(Qt::Key_F5));
+    QCOMPARE(LogLines(*form), kDemoCatalog);
+    // The list of samples, from which a click receives one.
+    QTest::keySequence(form->logPane(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    QCOMPARE(Child<QListWidget>(*form, "ListBox1")->count(), 3);
+    QVERIFY(LogLines(*form).contains("and save it to a .AKI or .WAV file***"));
+    QTest::keySequence(form->logPane(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    QVERIFY(answers_.lastOpenSetup.has_value());
+    QCOMPARE(answers_.lastOpenSetup->title, QString("Send .wav .aki .prg file(s) to S900/S950"));
+    QVERIFY(answers_.messages.isEmpty());
+  }
+
+  // As the close button: the settings are saved and the window goes.
+  void quitClosesTheWindow() {
+    auto form = MakeForm();
+    ShowAndActivate(*form);
+    form->machine().Baud = 19200;
+    Trigger(*form, "MenuQuit");
+    QVERIFY(!form->isVisible());
+    QCOMPARE(TempSettings::Store().value("Baud").toInt(), 19200);
+
+    auto again = MakeForm();
+    ShowAndActivate(*again);
+    QTest::keySequence(again->logPane(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QVERIFY(!again->isVisible());
+  }
+
+  // A dialog of its own, shown and left: it holds no command up and leaves
+  // the log alone.
+  void aboutShowsTheNameVersionPurposeAndLicence() {
+    auto form = MakeForm();
+    form->LogLine("a line of an earlier command");
+    const int height = form->height();
+    Trigger(*form, "MenuAbout");
+    auto* about = Child<QDialog>(*form, "AboutDialog");
+    QVERIFY(about->isVisible());
+    QVERIFY(!about->isModal());
+    QCOMPARE(about->windowTitle(), QString("About s9link"));
+    QCOMPARE(Child<QLabel>(*about, "AboutName")->text(), QString("s9link"));
+    QCOMPARE(Child<QLabel>(*about, "AboutVersion")->text(),
+             "Version " + QString::fromLatin1(s9::Version()));
+    QVERIFY(QString::fromLatin1(s9::Version()).contains(QRegularExpression("^\\d+\\.\\d+")));
+    QCOMPARE(Child<QLabel>(*about, "AboutLicense")->text(), QString("License: GPL-3.0-or-later"));
+    QVERIFY(Child<QLabel>(*about, "AboutPurpose")
+                ->text()
+                .startsWith("Moves samples, programs and settings between your computer and an "
+                            "Akai S900 or S950 sampler"));
+    QCOMPARE(LogLines(*form), QStringList{"a line of an earlier command"});
+    QCOMPARE(form->height(), height);
+
+    // One at a time; Close ends it.
+    Trigger(*form, "MenuAbout");
+    QCOMPARE(form->findChildren<QDialog*>("AboutDialog").size(), 1);
+    QPointer<QDialog> open = about;
+    QTest::mouseClick(
+        Child<QDialogButtonBox>(*about, "AboutButtons")->button(QDialogButtonBox::Close),
+        Qt::LeftButton);
+    QTRY_VERIFY(open.isNull());
+    QVERIFY(answers_.messages.isEmpty());
   }
 
   void shortcutKeysReachTheirCommands_data() {
@@ -296,10 +393,12 @@ class MainFormTest : public QObject {
     QCOMPARE(answers_.messages, QStringList{kBusy});
   }
 
-  void aboutReplacesTheLogAndLaterLinesFollowIt() {
+  // The setup tips that "About" used to give: the log pane, with room for
+  // them; the box on how the program is used comes too.
+  void helpReplacesTheLogAndLaterLinesFollowIt() {
     auto form = MakeForm();
     form->LogLine("a line of an earlier command");
-    Trigger(*form, "MenuAbout");
+    Trigger(*form, "MainMenuHelp");
     QCOMPARE(form->height(), 350);
     form->LogLine("a later line");
     const QStringList log = LogLines(*form);
@@ -309,6 +408,19 @@ class MainFormTest : public QObject {
     QVERIFY(log.contains("(\"5760\" will show 55555 and set 57600 baud)."));
     QCOMPARE(log.mid(log.size() - 3), (QStringList{"", "Happy sampling!", "a later line"}));
     QVERIFY(!log.contains("a line of an earlier command"));
+    // Only Windows calls its serial ports COM1, COM2...
+    const QString portHint =
+        "To test, select \"Get list of samples and programs\" from the menu. A box may appear "
+        "asking for the com port. Select a port (usually %1) and click OK. You should see the "
+        "samples and programs listed in this window.";
+#ifdef Q_OS_WIN
+    QVERIFY(log.contains(portHint.arg("COM1")));
+#else
+    QVERIFY(log.contains(portHint.arg("the serial port")));
+#endif
+    QCOMPARE(answers_.messages.size(), 1);
+    QVERIFY(answers_.messages.front().startsWith(
+        "WAV File uploader for the Akai S900/S950 digital sampler."));
 
     Trigger(*form, "MenuClear");
     QVERIFY(form->logPane()->toPlainText().isEmpty());

@@ -283,6 +283,15 @@ class ProgramEditorTest : public QObject {
     Press(*editor, Qt::CTRL | Qt::Key_F4);
     QVERIFY(answers_.lastSaveSetup.has_value());
     QCOMPARE(answers_.lastSaveSetup->title, QString("Write program into .prg file..."));
+
+    // The keys other programs use for saving and opening, beside the window's own.
+    answers_.lastSaveSetup.reset();
+    Press(*editor, Qt::CTRL | Qt::Key_S);
+    QVERIFY(answers_.lastSaveSetup.has_value());
+    QCOMPARE(answers_.lastSaveSetup->title, QString("Write program into .prg file..."));
+    Press(*editor, Qt::CTRL | Qt::Key_O);
+    QVERIFY(answers_.lastOpenSetup.has_value());
+    QCOMPARE(answers_.lastOpenSetup->title, QString("Load program from .prg file for editing"));
   }
 
   void theRowButtonsFollowTheKeygroupCount() {

@@ -4,9 +4,11 @@
 //   ctest -R gui.RenderWindows   (files in <build>/tests/gui/windows/)
 //
 // The main window is shown in the states a user meets: the first start, the
-// list of samples, a receive in progress, "About", the menu, and the dialogs.
+// list of samples, a receive in progress, "Help", the menu, and the dialogs
+// ("About" among them).
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
@@ -106,10 +108,16 @@ class RenderWindows : public QObject {
     Save(form, "main-received");
   }
 
-  void mainWindowAbout() {
+  void mainWindowHelp() {
+    auto form = answers_.MakeForm();
+    Child<QAction>(*form, "MainMenuHelp")->trigger();
+    Save(*form, "main-help");
+  }
+
+  void aboutDialog() {
     auto form = answers_.MakeForm();
     Child<QAction>(*form, "MenuAbout")->trigger();
-    Save(*form, "main-about");
+    Save(*Child<QDialog>(*form, "AboutDialog"), "about");
   }
 
   void mainMenu() {

@@ -149,6 +149,11 @@ class SampleParamsEditorTest : public QObject {
     QVERIFY(Child<QAction>(*editor, "MenuSave")->isEnabled());
     QCOMPARE(Child<QAction>(*editor, "MenuSave")->shortcut(), QKeySequence("Ctrl+F3"));
     QCOMPARE(Child<QAction>(*editor, "MenuLoadFromAkiFile")->shortcut(), QKeySequence("Ctrl+F2"));
+    // The keys other programs use for saving and opening, beside the window's own.
+    QCOMPARE(Child<QAction>(*editor, "MenuSave")->shortcuts(),
+             (QList<QKeySequence>{QKeySequence("Ctrl+F3"), QKeySequence("Ctrl+S")}));
+    QCOMPARE(Child<QAction>(*editor, "MenuLoadFromAkiFile")->shortcuts(),
+             (QList<QKeySequence>{QKeySequence("Ctrl+F2"), QKeySequence("Ctrl+O")}));
     QCOMPARE(Control<QLineEdit>(*editor, "EditNominalPitch")->text(), QString("+3C"));
     QCOMPARE(Control<QLineEdit>(*editor, "EditFinePitch")->text(), QString("0"));
     QCOMPARE(Control<QLineEdit>(*editor, "EditLoudness")->text(), QString("0"));

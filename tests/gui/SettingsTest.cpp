@@ -3,13 +3,15 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "GuiHarness.h"
 
 namespace {
 
-const char kTips[] = "For connection tips, click \"Menu\" and select \"About\"...";
+const char kTips[] = "For connection tips, click \"Help\"...";
 
 bool Checked(const TFormMain& form, const char* item) {
   return Child<QAction>(form, item)->isChecked();
@@ -156,6 +158,52 @@ class SettingsTest : public QObject {
     QCOMPARE(form->machine().UseRightChan, useRightChan);
     QCOMPARE(form->machine().ForceHWFlowControl, forceHWFlowControl);
     QVERIFY(answers_.messages.isEmpty());
+  }
+
+  // The open dialog (files to send) and the save dialogs (programs, samples,
+  // backups) start where the last of their kind was answered, also in the
+  // next run; a stored folder that is gone is left out.
+  void theLastFoldersAreKeptFromOneRunToTheNext() {
+    QTemporaryDir open;
+    QTemporaryDir save;
+    QTemporaryDir elsewhere;
+    QTemporaryDir backups;
+    TempSettings::Put("Version", "Version 2.4");
+    TempSettings::Put("LastOpenFolder", open.path());
+    TempSettings::Put("LastSaveFolder", save.path());
+    {
+      auto form = answers_.MakeForm();
+      Child<QAction>(*form, "MenuPutSample")->trigger();
+      QCOMPARE(answers_.lastOpenSetup->startFolder, open.path());
+      answers_.savePath = elsewhere.filePath("akai_progs.prg");
+      Child<QAction>(*form, "MenuGetPrograms")->trigger();
+      QCOMPARE(answers_.lastSaveSetup->startFolder, save.path());
+      QVERIFY(QFileInfo::exists(*answers_.savePath));
+      answers_.savePath.reset();
+      Child<QAction>(*form, "MenuGetPrograms")->trigger();
+      QCOMPARE(answers_.lastSaveSetup->startFolder, elsewhere.path());
+      form->close();
+    }
+    QCOMPARE(TempSettings::Store().value("LastOpenFolder").toString(), open.path());
+    QCOMPARE(TempSettings::Store().value("LastSaveFolder").toString(), elsewhere.path());
+    {
+      auto form = answers_.MakeForm();
+      Child<QAction>(*form, "MenuGetPrograms")->trigger();
+      QCOMPARE(answers_.lastSaveSetup->startFolder, elsewhere.path());
+      // A backup is saved too: the next save opens beside its folder.
+      answers_.folderAnswer = backups.filePath("first");
+      Child<QAction>(*form, "MenuBackUpSampler")->trigger();
+      QVERIFY(QFileInfo(backups.filePath("first")).isDir());
+      Child<QAction>(*form, "MenuGetPrograms")->trigger();
+      QCOMPARE(answers_.lastSaveSetup->startFolder, backups.path());
+      form->close();
+    }
+    QCOMPARE(TempSettings::Store().value("LastSaveFolder").toString(), backups.path());
+
+    TempSettings::Put("LastOpenFolder", open.filePath("gone"));
+    auto form = answers_.MakeForm();
+    Child<QAction>(*form, "MenuPutSample")->trigger();
+    QCOMPARE(answers_.lastOpenSetup->startFolder, QString());
   }
 
   void aStoreDeletedWhileRunningStaysDeleted() {

@@ -26,7 +26,7 @@ TFormListBox::TFormListBox(QWidget* parent, QWidget* centreOn)
   ListBox1->setObjectName(QStringLiteral("ListBox1"));
   layout->addWidget(ListBox1);
   // A way out that chooses nothing, in plain sight.
-  ButtonCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  ButtonCancel = new QPushButton(tr("Cancel"), this);
   ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
   ButtonCancel->setAutoDefault(false);
   auto* buttons = new QHBoxLayout;

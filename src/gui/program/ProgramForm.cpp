@@ -30,6 +30,7 @@
 #include "core/program/ProgramCommands.h"
 #include "gui/Prompts.h"
 #include "gui/TextConversions.h"
+#include "gui/Texts.h"
 #include "gui/program/KeygroupTableModel.h"
 #include "gui/program/KeygroupTableView.h"
 #include "gui/program/ListBoxForm.h"
@@ -53,7 +54,7 @@ TFormProgram::TFormProgram(const EditorContext& context, QWidget* parent)
   // The core's only questions are before a program is replaced: Enter answers No.
   QuestionsDefaultToNo();
   setObjectName(QStringLiteral("FormProgram"));
-  setWindowTitle(QString::fromLatin1(kProgramEditorCaption));
+  setWindowTitle(Tr(kProgramEditorCaption));
   CreateControls();
   CreateMenu();
   FormCreate();
@@ -76,13 +77,13 @@ void TFormProgram::CreateControls() {
   Controls->setObjectName(QStringLiteral("Controls"));
   auto* header = new QGridLayout(Controls);
   header->setContentsMargins(0, 0, 0, 0);
-  const auto label = [&](const char* name, const char* text) {
-    auto* l = new QLabel(QString::fromLatin1(text), Controls);
+  const auto label = [&](const char* name, const QString& text) {
+    auto* l = new QLabel(text, Controls);
     l->setObjectName(QString::fromLatin1(name));
     return l;
   };
-  const auto button = [&](const char* name, const char* text, auto click) {
-    auto* b = new QPushButton(QString::fromLatin1(text), Controls);
+  const auto button = [&](const char* name, const QString& text, auto click) {
+    auto* b = new QPushButton(text, Controls);
     b->setObjectName(QString::fromLatin1(name));
     b->setAutoDefault(false);
     connect(b, &QPushButton::clicked, this, click);
@@ -95,7 +96,7 @@ void TFormProgram::CreateControls() {
     return e;
   };
 
-  LabelProgName = label("LabelProgName", "Program Name (10 characters max.)");
+  LabelProgName = label("LabelProgName", tr("Program Name (10 characters max.)"));
   ComboBoxProgNames = new QComboBox(Controls);
   ComboBoxProgNames->setObjectName(QStringLiteral("ComboBoxProgNames"));
   ComboBoxProgNames->setEditable(true);
@@ -103,19 +104,19 @@ void TFormProgram::CreateControls() {
   ComboBoxProgNames->setInsertPolicy(QComboBox::NoInsert);
   ComboBoxProgNames->setMinimumWidth(kNameBoxWidthPx);
   LabelProgName->setBuddy(ComboBoxProgNames);
-  ButtonRefreshProgramsList = button("ButtonRefreshProgramsList", "Refresh Programs List",
+  ButtonRefreshProgramsList = button("ButtonRefreshProgramsList", tr("Refresh Programs List"),
                                      &TFormProgram::ButtonRefreshProgramsListClick);
 
-  LabelKeyTilt = label("LabelKeyTilt", "Key vs. Loudness Slope (+/- 50)");
+  LabelKeyTilt = label("LabelKeyTilt", tr("Key vs. Loudness Slope (+/- 50)"));
   EditKeyTilt = numberEdit("EditKeyTilt");
   LabelKeyTilt->setBuddy(EditKeyTilt);
-  Label1 = label("Label1", "Midi Program  number (0-127) [S950 only]");
+  Label1 = label("Label1", tr("Midi Program  number (0-127) [S950 only]"));
   EditMidiPrgNum = numberEdit("EditMidiPrgNum");
   Label1->setBuddy(EditMidiPrgNum);
 
-  CheckBoxPosXfade = new QCheckBox(QStringLiteral("Enable Positional Crossfade"), Controls);
+  CheckBoxPosXfade = new QCheckBox(tr("Enable Positional Crossfade"), Controls);
   CheckBoxPosXfade->setObjectName(QStringLiteral("CheckBoxPosXfade"));
-  CheckBoxEnableProgNumber = new QCheckBox(QStringLiteral("Enable Midi Program Number"), Controls);
+  CheckBoxEnableProgNumber = new QCheckBox(tr("Enable Midi Program Number"), Controls);
   CheckBoxEnableProgNumber->setObjectName(QStringLiteral("CheckBoxEnableProgNumber"));
 
   header->addWidget(LabelProgName, 0, 0);
@@ -130,19 +131,21 @@ void TFormProgram::CreateControls() {
   header->setColumnStretch(3, 1);
 
   auto* buttons = new QHBoxLayout();
-  ButtonAddKg = button("ButtonAddKg", "+", &TFormProgram::ButtonAddKgClick);
-  ButtonDelKg = button("ButtonDelKg", "-", &TFormProgram::ButtonDelKgClick);
-  ButtonSelectAll = button("ButtonSelectAll", "Select All", &TFormProgram::ButtonSelectAllClick);
+  ButtonAddKg = button("ButtonAddKg", tr("+"), &TFormProgram::ButtonAddKgClick);
+  ButtonDelKg = button("ButtonDelKg", tr("-"), &TFormProgram::ButtonDelKgClick);
+  ButtonSelectAll =
+      button("ButtonSelectAll", tr("Select All"), &TFormProgram::ButtonSelectAllClick);
   // Room for either caption, so the button keeps its size when it changes.
   ButtonSelectAll->setMinimumWidth(
       ButtonSelectAll->sizeHint().width() +
       ButtonSelectAll->fontMetrics().horizontalAdvance(QStringLiteral("Clear Selected")) -
       ButtonSelectAll->fontMetrics().horizontalAdvance(QStringLiteral("Select All")));
-  ButtonKgDefaults = button("ButtonKgDefaults", "Selected Keygroup Set Defaults",
+  ButtonKgDefaults = button("ButtonKgDefaults", tr("Selected Keygroup Set Defaults"),
                             &TFormProgram::ButtonKgDefaultsClick);
-  ButtonSend = button("ButtonSend", "Send Program to Machine", &TFormProgram::SendProgramToMachine);
+  ButtonSend =
+      button("ButtonSend", tr("Send Program to Machine"), &TFormProgram::SendProgramToMachine);
   ButtonSend->setDefault(true);
-  ButtonClose = button("ButtonClose", "Close", [this] { close(); });
+  ButtonClose = button("ButtonClose", tr("Close"), [this] { close(); });
   buttons->addWidget(ButtonAddKg);
   buttons->addWidget(ButtonDelKg);
   buttons->addWidget(ButtonSelectAll);
@@ -192,65 +195,69 @@ void TFormProgram::CreateControls() {
 }
 
 void TFormProgram::CreateMenu() {
-  const auto item = [&](QMenu* menu, const char* name, const char* caption, QKeySequence key,
-                        auto handler) {
-    QAction* action = menu->addAction(QString::fromLatin1(caption));
+  // The window's own key first; a second one is the key other programs use
+  // for the same kind of command.
+  const auto item = [&](QMenu* menu, const char* name, const QString& caption,
+                        const QList<QKeySequence>& keys, auto handler) {
+    QAction* action = menu->addAction(caption);
     action->setObjectName(QString::fromLatin1(name));
-    action->setShortcut(key);
+    action->setShortcuts(keys);
     connect(action, &QAction::triggered, this, handler);
     return action;
   };
   const auto ctrl = [](Qt::Key key) { return QKeySequence(Qt::CTRL | key); };
   const auto alt = [](Qt::Key key) { return QKeySequence(Qt::ALT | key); };
 
-  QMenu* menu = menuBar_->addMenu(QStringLiteral("Menu"));
+  QMenu* menu = menuBar_->addMenu(tr("Menu"));
   menu->setObjectName(QStringLiteral("Menu1"));
-  CopyKeygroup1 = item(menu, "CopyKeygroup1", "Copy and add keygroup", ctrl(Qt::Key_F2),
+  CopyKeygroup1 = item(menu, "CopyKeygroup1", tr("Copy and add keygroup"), {ctrl(Qt::Key_F2)},
                        &TFormProgram::ButtonAddKgClick);
-  DeleteKeygroup1 = item(menu, "DeleteKeygroup1", "Remove keygroup", ctrl(Qt::Key_F3),
+  DeleteKeygroup1 = item(menu, "DeleteKeygroup1", tr("Remove keygroup"), {ctrl(Qt::Key_F3)},
                          &TFormProgram::ButtonDelKgClick);
-  MenuSaveIntoPrgFile = item(menu, "MenuSaveIntoPrgFile", "Save program into .prg file",
-                             ctrl(Qt::Key_F4), &TFormProgram::MenuSaveIntoPrgFileClick);
-  MenuLoadFromPrgFile = item(menu, "MenuLoadFromPrgFile", "Load program from .prg file",
-                             ctrl(Qt::Key_F5), [this] { LoadOrDeleteProgramFromFile(false); });
-  MenuDeleteProg = item(menu, "MenuDeleteProg", "Delete program from .prg file", ctrl(Qt::Key_F6),
-                        [this] { LoadOrDeleteProgramFromFile(true); });
-  MenuSendToMachine = item(menu, "MenuSendToMachine", "Send program to machine", ctrl(Qt::Key_F7),
-                           &TFormProgram::SendProgramToMachine);
-  MenuLoadFromMachine = item(menu, "MenuLoadFromMachine", "Load program from machine",
-                             ctrl(Qt::Key_F8), &TFormProgram::MenuLoadFromMachineClick);
-  MenuShowUndefined = item(menu, "MenuShowUndefined", "Display undefined/reserved fields",
-                           QKeySequence(), &TFormProgram::MenuShowUndefinedClick);
+  MenuSaveIntoPrgFile =
+      item(menu, "MenuSaveIntoPrgFile", tr("Save program into .prg file"),
+           {ctrl(Qt::Key_F4), ctrl(Qt::Key_S)}, &TFormProgram::MenuSaveIntoPrgFileClick);
+  MenuLoadFromPrgFile =
+      item(menu, "MenuLoadFromPrgFile", tr("Load program from .prg file"),
+           {ctrl(Qt::Key_F5), ctrl(Qt::Key_O)}, [this] { LoadOrDeleteProgramFromFile(false); });
+  MenuDeleteProg = item(menu, "MenuDeleteProg", tr("Delete program from .prg file"),
+                        {ctrl(Qt::Key_F6)}, [this] { LoadOrDeleteProgramFromFile(true); });
+  MenuSendToMachine = item(menu, "MenuSendToMachine", tr("Send program to machine"),
+                           {ctrl(Qt::Key_F7)}, &TFormProgram::SendProgramToMachine);
+  MenuLoadFromMachine = item(menu, "MenuLoadFromMachine", tr("Load program from machine"),
+                             {ctrl(Qt::Key_F8)}, &TFormProgram::MenuLoadFromMachineClick);
+  MenuShowUndefined = item(menu, "MenuShowUndefined", tr("Display undefined/reserved fields"), {},
+                           &TFormProgram::MenuShowUndefinedClick);
   MenuShowUndefined->setCheckable(true);
 
-  QMenu* tools = menuBar_->addMenu(QStringLiteral("Tools"));
+  QMenu* tools = menuBar_->addMenu(tr("Tools"));
   tools->setObjectName(QStringLiteral("Tools1"));
   MenuDrumify =
-      item(tools, "MenuDrumify", "Drumify", alt(Qt::Key_F2), &TFormProgram::MenuDrumifyClick);
-  MenuDrumifyBlack = item(tools, "MenuDrumifyBlack", "Drumify (semitones only)", alt(Qt::Key_F3),
-                          &TFormProgram::MenuDrumifyBlackClick);
-  MenuDrumifyWhite = item(tools, "MenuDrumifyWhite", "Drumify  (whole notes only)", alt(Qt::Key_F4),
-                          &TFormProgram::MenuDrumifyWhiteClick);
-  MenuOctifyKG = item(tools, "MenuOctifyKG", "Octify Keygroups", alt(Qt::Key_F5),
+      item(tools, "MenuDrumify", tr("Drumify"), {alt(Qt::Key_F2)}, &TFormProgram::MenuDrumifyClick);
+  MenuDrumifyBlack = item(tools, "MenuDrumifyBlack", tr("Drumify (semitones only)"),
+                          {alt(Qt::Key_F3)}, &TFormProgram::MenuDrumifyBlackClick);
+  MenuDrumifyWhite = item(tools, "MenuDrumifyWhite", tr("Drumify  (whole notes only)"),
+                          {alt(Qt::Key_F4)}, &TFormProgram::MenuDrumifyWhiteClick);
+  MenuOctifyKG = item(tools, "MenuOctifyKG", tr("Octify Keygroups"), {alt(Qt::Key_F5)},
                       &TFormProgram::MenuOctifyKGClick);
-  MenuMidifyKeygroups = item(tools, "MenuMidifyKeygroups", "Midify Keygroups", alt(Qt::Key_F6),
-                             &TFormProgram::MenuMidifyKeygroupsClick);
+  MenuMidifyKeygroups = item(tools, "MenuMidifyKeygroups", tr("Midify Keygroups"),
+                             {alt(Qt::Key_F6)}, &TFormProgram::MenuMidifyKeygroupsClick);
   MenuDeleteSelectedKeygroups =
-      item(tools, "MenuDeleteSelectedKeygroups", "Delete Selected Keygroups", alt(Qt::Key_F7),
+      item(tools, "MenuDeleteSelectedKeygroups", tr("Delete Selected Keygroups"), {alt(Qt::Key_F7)},
            &TFormProgram::MenuDeleteSelectedKeygroupsClick);
-  MenuClearSelected = item(tools, "MenuClearSelected", "Clear Selected Keygroups", alt(Qt::Key_F8),
-                           &TFormProgram::MenuClearSelectedClick);
-  MenuSelectAll = item(tools, "MenuSelectAll", "Select All Keygroups", alt(Qt::Key_F9),
+  MenuClearSelected = item(tools, "MenuClearSelected", tr("Clear Selected Keygroups"),
+                           {alt(Qt::Key_F8)}, &TFormProgram::MenuClearSelectedClick);
+  MenuSelectAll = item(tools, "MenuSelectAll", tr("Select All Keygroups"), {alt(Qt::Key_F9)},
                        &TFormProgram::MenuSelectAllClick);
   MenuCopyHilightedKeygroup =
-      item(tools, "MenuCopyHilightedKeygroup", "Copy Current Keygroup's Data", alt(Qt::Key_F10),
-           &TFormProgram::MenuCopyHilightedKeygroupClick);
+      item(tools, "MenuCopyHilightedKeygroup", tr("Copy Current Keygroup's Data"),
+           {alt(Qt::Key_F10)}, &TFormProgram::MenuCopyHilightedKeygroupClick);
   MenuPasteHilightedKeygroup =
-      item(tools, "MenuPasteHilightedKeygroup", "Paste Copied Keygroup's Data", alt(Qt::Key_F11),
-           &TFormProgram::MenuPasteHilightedKeygroupClick);
+      item(tools, "MenuPasteHilightedKeygroup", tr("Paste Copied Keygroup's Data"),
+           {alt(Qt::Key_F11)}, &TFormProgram::MenuPasteHilightedKeygroupClick);
 
   // "Help" on the menu bar shows the help at once.
-  MenuHelp = menuBar_->addAction(QStringLiteral("Help"));
+  MenuHelp = menuBar_->addAction(tr("Help"));
   MenuHelp->setObjectName(QStringLiteral("MenuHelp"));
   MenuHelp->setShortcut(QKeySequence(Qt::Key_F1));
   connect(MenuHelp, &QAction::triggered, this, &TFormProgram::MenuHelpClick);
@@ -447,7 +454,7 @@ void TFormProgram::ButtonKgDefaultsClick() {
     ApplyToolResult(s9::SelectedKeygroupsSetDefaults(model_, SG->CurrentRow()));
   } catch (const std::exception&) {
     ShowGrid();
-    ShowMessage(QStringLiteral("Exception thrown in ButtonKgDefaultsClick()!"));
+    ShowMessage(tr("Exception thrown in ButtonKgDefaultsClick()!"));
   }
 }
 
@@ -519,7 +526,7 @@ bool TFormProgram::RefreshProgramsList() {
   const CommandRunner::Outcome outcome =
       RunCommand("ButtonRefreshProgramsListClick()", [this] { model_.GetCatalogLists(machine()); });
   if (outcome == CommandRunner::Outcome::kFailed) {
-    ReportFailure(QStringLiteral("Can't get catalog!"));
+    ReportFailure(tr("Can't get catalog!"));
   }
   return outcome != CommandRunner::Outcome::kBusy && outcome != CommandRunner::Outcome::kNotStarted;
 }
@@ -540,7 +547,7 @@ void TFormProgram::SendProgramToMachine() {
     }
   });
   if (outcome == CommandRunner::Outcome::kFailed) {
-    ReportFailure(QStringLiteral("Unknown problem in SendProgramToMachine()!"));
+    ReportFailure(tr("Unknown problem in SendProgramToMachine()!"));
   }
   ShowAfterCommand();
 }
@@ -553,7 +560,7 @@ void TFormProgram::MenuLoadFromMachineClick() {
     }
     const std::vector<s9::NamedIndex>& programs = *model_.ProgramData;
     if (programs.empty()) {
-      ShowMessage(QStringLiteral("no programs on machine!"));
+      ShowMessage(tr("no programs on machine!"));
       return;
     }
     int number = programs.front().index;
@@ -561,7 +568,7 @@ void TFormProgram::MenuLoadFromMachineClick() {
       // Waited for here: the command holds the busy guard and no wait of
       // the line is under way, so nothing is held up meanwhile.
       TFormListBox picker(this, parentWidget());
-      picker.SetCaptionText(QStringLiteral("Load Program"));
+      picker.SetCaptionText(tr("Load Program"));
       for (const s9::NamedIndex& program : programs) {
         picker.AddItem(NameFromBytes(program.name), program.index);
       }
@@ -572,11 +579,12 @@ void TFormProgram::MenuLoadFromMachineClick() {
     }
     LoadProgramFromMachine(number);
     if (const int code = model_.RefreshProgramsInComboBox(); code < -1) {
-      ShowMessage(FromBytes(s9::CodeText("unable to refresh programs in ComboBox! ", code)));
+      ShowMessage(tr("unable to refresh programs in ComboBox! ") +
+                  FromBytes(s9::CodeText("", code)));
     }
   });
   if (outcome == CommandRunner::Outcome::kFailed) {
-    ReportFailure(QStringLiteral("Unable to load program!"));
+    ReportFailure(tr("Unable to load program!"));
   }
   ShowAfterCommand();
 }
@@ -587,7 +595,7 @@ void TFormProgram::ComboBoxProgNamesSelect(int index) {
   const CommandRunner::Outcome outcome =
       RunCommand("ComboBoxProgNamesSelect()", [this, number] { LoadProgramFromMachine(number); });
   if (outcome == CommandRunner::Outcome::kFailed) {
-    ReportFailure(QStringLiteral("Error in ComboBoxProgNamesSelect()!"));
+    ReportFailure(tr("Error in ComboBoxProgNamesSelect()!"));
   }
   ShowAfterCommand();
 }
@@ -617,9 +625,9 @@ void TFormProgram::MenuSaveIntoPrgFileClick() {
     return;
   }
   FileDialogSetup setup;
-  setup.title = QStringLiteral("Write program into .prg file...");
+  setup.title = tr("Write program into .prg file...");
   setup.defaultSuffix = QStringLiteral("prg");
-  setup.filters = {QStringLiteral("Programs file (*.prg)"), QStringLiteral("All files (*.*)")};
+  setup.filters = {tr("Programs file (*.prg)"), tr("All files (*.*)")};
   setup.filterIndex = 0;
   setup.proposedName = QStringLiteral("akai_progs") + ".prg";
   // The program is added to a file that exists: no question about it.
@@ -667,10 +675,10 @@ void TFormProgram::LoadOrDeleteProgramFromFile(bool deleting) {
     }
   };
   FileDialogSetup setup;
-  setup.title = deleting ? QStringLiteral("Delete program from .prg file")
-                         : QStringLiteral("Load program from .prg file for editing");
+  setup.title = deleting ? tr("Delete program from .prg file")
+                         : tr("Load program from .prg file for editing");
   setup.defaultSuffix = QStringLiteral("prg");
-  setup.filters = {QStringLiteral("Prg file (*.prg)"), QStringLiteral("All files (*.*)")};
+  setup.filters = {tr("Prg file (*.prg)"), tr("All files (*.*)")};
   setup.filterIndex = 0;
   prompts().OpenFileLater(
       this, setup, [this, deleting, nothingPicked](const std::optional<QString>& chosen) {
@@ -695,8 +703,7 @@ void TFormProgram::LoadOrDeleteProgramFromFile(bool deleting) {
           // Deleting always asks which program, also from a file of one.
           auto* picker = new TFormListBox(this, parentWidget());
           picker->setAttribute(Qt::WA_DeleteOnClose);
-          picker->SetCaptionText(deleting ? QStringLiteral("Delete Program")
-                                          : QStringLiteral("Load Program"));
+          picker->SetCaptionText(deleting ? tr("Delete Program") : tr("Load Program"));
           for (const s9::PrgEntryName& entry : names) {
             picker->AddItem(NameFromBytes(entry.name), static_cast<qint64>(entry.offset));
           }
@@ -716,7 +723,7 @@ void TFormProgram::LoadOrDeleteProgramFromFile(bool deleting) {
           picker->open();
         } catch (const std::exception&) {
           nothingPicked();
-          ShowMessage(QStringLiteral("Exception thrown in LoadOrDeleteProgramFromFile()!"));
+          ShowMessage(tr("Exception thrown in LoadOrDeleteProgramFromFile()!"));
         }
       });
 }
@@ -732,8 +739,7 @@ void TFormProgram::AskAndDeleteProgram(const std::shared_ptr<s9::PrgFileChoice>&
   // A program deleted from a file is gone: No is the answer Enter gives. The
   // question runs no loop of its own, as every dialog of the file commands.
   prompts().AskYesNoLater(this, FromBytes(s9::kOverwriteCaption),
-                          QStringLiteral("Delete program ") + FromBytes(name) +
-                              QStringLiteral(" from ") + fileName + '?',
+                          tr("Delete program %1 from %2?").arg(FromBytes(name), fileName),
                           /*defaultNo=*/true, [this, file, offset](bool yes) {
                             if (yes && AcceptsCommands()) {
                               FinishFileCommand(*file, /*deleting=*/true, offset);
@@ -751,7 +757,7 @@ void TFormProgram::FinishFileCommand(s9::PrgFileChoice& file, bool deleting, uin
       model_.MarkUnmodified();
     }
   } catch (const std::exception&) {
-    ShowMessage(QStringLiteral("Exception thrown in LoadOrDeleteProgramFromFile()!"));
+    ShowMessage(tr("Exception thrown in LoadOrDeleteProgramFromFile()!"));
   }
   // Whether or not the program could be shown.
   SetSendEnabled(true);

@@ -76,7 +76,7 @@ AuditionPlayer::~AuditionPlayer() {
 
 QString AuditionPlayer::UnavailableReason() const {
   if (QMediaDevices::defaultAudioOutput().isNull()) {
-    return QStringLiteral(
+    return tr(
         "No sound output was found on this computer, so the sample cannot be played here. "
         "Connect speakers or headphones (or start the sound server) and open the editor again.");
   }

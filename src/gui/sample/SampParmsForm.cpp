@@ -31,6 +31,7 @@
 #include "core/link/SerialPort.h"
 #include "gui/Prompts.h"
 #include "gui/TextConversions.h"
+#include "gui/Texts.h"
 #include "gui/sample/AuditionPlayer.h"
 #include "gui/sample/WaveformView.h"
 
@@ -44,14 +45,14 @@ QString Text(const char* latin1) {
   return QString::fromLatin1(latin1);
 }
 
-QRadioButton* Radio(QGroupBox* group, const char* name, const char* caption) {
-  auto* radio = new QRadioButton(Text(caption), group);
+QRadioButton* Radio(QGroupBox* group, const char* name, const QString& caption) {
+  auto* radio = new QRadioButton(caption, group);
   radio->setObjectName(Text(name));
   return radio;
 }
 
-QLabel* NamedLabel(QWidget* parent, const char* name, const char* caption) {
-  auto* label = new QLabel(Text(caption), parent);
+QLabel* NamedLabel(QWidget* parent, const char* name, const QString& caption = {}) {
+  auto* label = new QLabel(caption, parent);
   label->setObjectName(Text(name));
   return label;
 }
@@ -66,13 +67,14 @@ int ClampToInt(int64_t value) {
   return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
 }
 
-const char kCaption[] = "Edit Sample Parameters";
-const char kListEmpty[] = "<list empty>";
-const char kNoSamples[] = "<No Samples!>";
-const char kSendToMachine[] = "Send To Machine";
-const char kSaveToFile[] = "Save To File";
+const char kCaption[] = QT_TRANSLATE_NOOP("s9link", "Edit Sample Parameters");
+const char kListEmpty[] = QT_TRANSLATE_NOOP("s9link", "<list empty>");
+const char kNoSamples[] = QT_TRANSLATE_NOOP("s9link", "<No Samples!>");
+const char kSendToMachine[] = QT_TRANSLATE_NOOP("s9link", "Send To Machine");
+const char kSaveToFile[] = QT_TRANSLATE_NOOP("s9link", "Save To File");
 
-const char kHelp[] =
+const char kHelp[] = QT_TRANSLATE_NOOP(
+    "s9link",
     "Sample parameters editor for the Akai S900/S950 digital sampler.\n\nSample parameters are "
     "saved in the header of each .aki sample file. Here, you can edit a .aki file's parameters. "
     "Or you can edit the parameters of a sample that is already on the machine.\n\n (NOTE: If you "
@@ -92,24 +94,26 @@ const char kHelp[] =
     "where the two halves meet is a click you will hear. Play again after each change, then "
     "send or save.\n\nI should mention that if you set the pitch to +3C with a fine pitch of "
     "-15, it will read back as +2B with a fine pitch of +1, same thing!\n\nBackup your .aki file "
-    "before editing its parameters since there is no \"Undo\".";
+    "before editing its parameters since there is no \"Undo\".");
 
-const char kNoWordsYet[] = "Press \"Show waveform\" to receive the sample's words";
-const char kNothingLoaded[] = "No sample loaded";
-const char kHintShowWaveform[] =
-    "Receives the sample's words from the sampler (a sample dump; Escape stops it).";
+const char kNoWordsYet[] =
+    QT_TRANSLATE_NOOP("s9link", "Press \"Show waveform\" to receive the sample's words");
+const char kNothingLoaded[] = QT_TRANSLATE_NOOP("s9link", "No sample loaded");
+const char kHintShowWaveform[] = QT_TRANSLATE_NOOP(
+    "s9link", "Receives the sample's words from the sampler (a sample dump; Escape stops it).");
 const char kHintPlayNeedsWords[] =
-    "Press \"Show waveform\" first: playing needs the sample's words.";
-const char kHintPlayNeedsRate[] = "The sample's rate is 0 Hz: it cannot be played.";
-const char kHintPlay[] =
-    "Plays from the start point to the end point, then round the loop until \"Stop\".";
+    QT_TRANSLATE_NOOP("s9link", "Press \"Show waveform\" first: playing needs the sample's words.");
+const char kHintPlayNeedsRate[] =
+    QT_TRANSLATE_NOOP("s9link", "The sample's rate is 0 Hz: it cannot be played.");
+const char kHintPlay[] = QT_TRANSLATE_NOOP(
+    "s9link", "Plays from the start point to the end point, then round the loop until \"Stop\".");
 
 }  // namespace
 
 TFormEditSampParms::TFormEditSampParms(const EditorContext& context, QWidget* parent)
     : EditorWindow(context, parent), editor_(context.machine, frontend()) {
   setObjectName(QStringLiteral("TFormEditSampParms"));
-  setWindowTitle(Text(kCaption));
+  setWindowTitle(Tr(kCaption));
   player_ = new AuditionPlayer(this);
   CreateControls();
   CreateMenu();
@@ -121,7 +125,7 @@ TFormEditSampParms::~TFormEditSampParms() {
 }
 
 QString TFormEditSampParms::HelpText() {
-  return Text(kHelp);
+  return Tr(kHelp);
 }
 
 // --- Controls -----------------------------------------------------------------------------
@@ -131,7 +135,7 @@ void TFormEditSampParms::CreateControls() {
   menuBar_ = new QMenuBar(this);
   panel->setMenuBar(menuBar_);
 
-  LabelSampleName = NamedLabel(this, "LabelSampleName", "Sample Name (10 ASCII Chars)");
+  LabelSampleName = NamedLabel(this, "LabelSampleName", tr("Sample Name (10 ASCII Chars)"));
   ComboBoxSampNames = new QComboBox(this);
   ComboBoxSampNames->setObjectName(QStringLiteral("ComboBoxSampNames"));
   ComboBoxSampNames->setEditable(true);
@@ -144,25 +148,25 @@ void TFormEditSampParms::CreateControls() {
   // over the edits. Only a choice from the list loads a sample.
   QObject::disconnect(ComboBoxSampNames->lineEdit(), &QLineEdit::editingFinished, ComboBoxSampNames,
                       nullptr);
-  ButtonRefreshSamplesList = new QPushButton(Text("Refresh Samples List"), this);
+  ButtonRefreshSamplesList = new QPushButton(tr("Refresh Samples List"), this);
   ButtonRefreshSamplesList->setObjectName(QStringLiteral("ButtonRefreshSamplesList"));
 
-  RadioGroupWaveForm = new QGroupBox(Text("Wave Form"), this);
+  RadioGroupWaveForm = new QGroupBox(tr("Wave Form"), this);
   RadioGroupWaveForm->setObjectName(QStringLiteral("RadioGroupWaveForm"));
-  RadioNormal = Radio(RadioGroupWaveForm, "RadioNormal", "Normal");
-  RadioReversed = Radio(RadioGroupWaveForm, "RadioReversed", "Reversed");
+  RadioNormal = Radio(RadioGroupWaveForm, "RadioNormal", tr("Normal"));
+  RadioReversed = Radio(RadioGroupWaveForm, "RadioReversed", tr("Reversed"));
   auto* waveForms = new QVBoxLayout(RadioGroupWaveForm);
   waveForms->addWidget(RadioNormal);
   waveForms->addWidget(RadioReversed);
 
-  RadioGroupReplayMode = new QGroupBox(Text("Replay Mode"), this);
+  RadioGroupReplayMode = new QGroupBox(tr("Replay Mode"), this);
   RadioGroupReplayMode->setObjectName(QStringLiteral("RadioGroupReplayMode"));
   auto* modes = new QVBoxLayout(RadioGroupReplayMode);
   for (std::size_t i = 0; i < RadioModes.size(); ++i) {
     // "One Shot" is the button RadioOneShot.
     const QString label = FromBytes(s9::kLoopModes[i].label);
     auto* radio = new QRadioButton(label, RadioGroupReplayMode);
-    radio->setObjectName(Text("Radio") + QString(label).remove(QLatin1Char(' ')));
+    radio->setObjectName(QStringLiteral("Radio") + QString(label).remove(QLatin1Char(' ')));
     modes->addWidget(radio);
     RadioModes[i] = radio;
   }
@@ -170,18 +174,18 @@ void TFormEditSampParms::CreateControls() {
   EditNominalPitch = Edit(this, "EditNominalPitch");
   EditFinePitch = Edit(this, "EditFinePitch");
   EditLoudness = Edit(this, "EditLoudness");
-  LabelSampleRate = NamedLabel(this, "LabelSampleRate", "Frequency: ?????? Hz");
-  LabelSampleLength = NamedLabel(this, "LabelSampleLength", "Length (in points): ??????");
-  LabelSampleTime = NamedLabel(this, "LabelSampleTime", "Time (ms): ??????");
+  LabelSampleRate = NamedLabel(this, "LabelSampleRate", tr("Frequency: ?????? Hz"));
+  LabelSampleLength = NamedLabel(this, "LabelSampleLength", tr("Length (in points): ??????"));
+  LabelSampleTime = NamedLabel(this, "LabelSampleTime", tr("Time (ms): ??????"));
 
   auto* nameRow = new QHBoxLayout;
   nameRow->addWidget(ComboBoxSampNames, 1);
   nameRow->addWidget(ButtonRefreshSamplesList);
   auto* fields = new QFormLayout;
   fields->addRow(LabelSampleName, nameRow);
-  fields->addRow(Text("Nominal Pitch [-2C (0) to +8G (127) b=flat, #=sharp]"), EditNominalPitch);
-  fields->addRow(Text("Fine Pitch [-15 to +15 in 1/16 semitone steps]"), EditFinePitch);
-  fields->addRow(Text("Loudness Offset [- 50 to +50]"), EditLoudness);
+  fields->addRow(tr("Nominal Pitch [-2C (0) to +8G (127) b=flat, #=sharp]"), EditNominalPitch);
+  fields->addRow(tr("Fine Pitch [-15 to +15 in 1/16 semitone steps]"), EditFinePitch);
+  fields->addRow(tr("Loudness Offset [- 50 to +50]"), EditLoudness);
   auto* facts = new QVBoxLayout;
   facts->addWidget(LabelSampleRate);
   facts->addWidget(LabelSampleLength);
@@ -220,9 +224,9 @@ void TFormEditSampParms::CreateControls() {
   UpDownStart = upDown("UpDownStart", "EditStart");
   UpDownEnd = upDown("UpDownEnd", "EditEnd");
   UpDownLoop = upDown("UpDownLoop", "EditLoop");
-  LabelStartTime = NamedLabel(this, "LabelStartTime", "");
-  LabelEndTime = NamedLabel(this, "LabelEndTime", "");
-  LabelLoopTime = NamedLabel(this, "LabelLoopTime", "");
+  LabelStartTime = NamedLabel(this, "LabelStartTime");
+  LabelEndTime = NamedLabel(this, "LabelEndTime");
+  LabelLoopTime = NamedLabel(this, "LabelLoopTime");
   auto* points = new QGridLayout;
   const struct {
     const char* caption;
@@ -230,22 +234,23 @@ void TFormEditSampParms::CreateControls() {
     QSpinBox* box;
     const char* timeCaption;
     QLabel* time;
-  } rows[] = {{"Start", TBStart, UpDownStart, "Start Time (ms):", LabelStartTime},
-              {"End", TBEnd, UpDownEnd, "End Time (ms):", LabelEndTime},
-              {"Loop", TBLoop, UpDownLoop, "Loop Time (ms):", LabelLoopTime}};
+  } rows[] = {
+      {QT_TR_NOOP("Start"), TBStart, UpDownStart, QT_TR_NOOP("Start Time (ms):"), LabelStartTime},
+      {QT_TR_NOOP("End"), TBEnd, UpDownEnd, QT_TR_NOOP("End Time (ms):"), LabelEndTime},
+      {QT_TR_NOOP("Loop"), TBLoop, UpDownLoop, QT_TR_NOOP("Loop Time (ms):"), LabelLoopTime}};
   for (int r = 0; r < 3; ++r) {
-    points->addWidget(new QLabel(Text(rows[r].caption), this), r, 0);
+    points->addWidget(new QLabel(tr(rows[r].caption), this), r, 0);
     points->addWidget(rows[r].bar, r, 1);
     points->addWidget(rows[r].box, r, 2);
-    points->addWidget(new QLabel(Text(rows[r].timeCaption), this), r, 3);
+    points->addWidget(new QLabel(tr(rows[r].timeCaption), this), r, 3);
     rows[r].time->setMinimumWidth(110);
     points->addWidget(rows[r].time, r, 4);
   }
   points->setColumnStretch(1, 1);
   panel->addLayout(points);
   LabelInfo = NamedLabel(this, "LabelInfo",
-                         "Loop Length (measured from the end point back to the loop-point): ");
-  LabelLoopLength = NamedLabel(this, "LabelLoopLength", "");
+                         tr("Loop Length (measured from the end point back to the loop-point): "));
+  LabelLoopLength = NamedLabel(this, "LabelLoopLength");
   LabelLoopLength->setMinimumWidth(110);
   auto* loopRow = new QHBoxLayout;
   loopRow->addWidget(LabelInfo);
@@ -256,14 +261,14 @@ void TFormEditSampParms::CreateControls() {
   // The waveform, the splice and the audition.
   Waveform = new WaveformView(this);
   Splice = new SpliceView(this);
-  ButtonShowWaveform = new QPushButton(Text("Show waveform"), this);
+  ButtonShowWaveform = new QPushButton(tr("Show waveform"), this);
   ButtonShowWaveform->setObjectName(QStringLiteral("ButtonShowWaveform"));
-  ButtonShowWaveform->setToolTip(Text(kHintShowWaveform));
-  CheckBoxSnapToZero = new QCheckBox(Text("Snap to zero crossing"), this);
+  ButtonShowWaveform->setToolTip(Tr(kHintShowWaveform));
+  CheckBoxSnapToZero = new QCheckBox(tr("Snap to zero crossing"), this);
   CheckBoxSnapToZero->setObjectName(QStringLiteral("CheckBoxSnapToZero"));
-  ButtonPlay = new QPushButton(Text("Play"), this);
+  ButtonPlay = new QPushButton(tr("Play"), this);
   ButtonPlay->setObjectName(QStringLiteral("ButtonPlay"));
-  ButtonStop = new QPushButton(Text("Stop"), this);
+  ButtonStop = new QPushButton(tr("Stop"), this);
   ButtonStop->setObjectName(QStringLiteral("ButtonStop"));
   ButtonStop->setEnabled(false);
   auto* pictures = new QHBoxLayout;
@@ -278,9 +283,9 @@ void TFormEditSampParms::CreateControls() {
   waveButtons->addWidget(ButtonStop);
   panel->addLayout(waveButtons);
 
-  ButtonClose = new QPushButton(Text("Close"), this);
+  ButtonClose = new QPushButton(tr("Close"), this);
   ButtonClose->setObjectName(QStringLiteral("ButtonClose"));
-  ButtonSendOrSave = new QPushButton(Text("(send or save)"), this);
+  ButtonSendOrSave = new QPushButton(tr("(send or save)"), this);
   ButtonSendOrSave->setObjectName(QStringLiteral("ButtonSendOrSave"));
   ButtonSendOrSave->setDefault(true);
   ButtonSendOrSave->setAutoDefault(true);
@@ -293,7 +298,7 @@ void TFormEditSampParms::CreateControls() {
   auto* status = new QStatusBar(this);
   status->setObjectName(QStringLiteral("StatusBar"));
   status->setSizeGripEnabled(false);
-  LabelStatus = NamedLabel(this, "LabelStatus", "");
+  LabelStatus = NamedLabel(this, "LabelStatus");
   status->addWidget(LabelStatus, 1);
   panel->addWidget(status);
 
@@ -323,24 +328,25 @@ void TFormEditSampParms::CreateControls() {
   connect(Waveform, &WaveformView::markerDragged, this, &TFormEditSampParms::WaveformMarkerDragged);
   connect(player_, &AuditionPlayer::playingChanged, this, [this](bool playing) {
     ButtonStop->setEnabled(playing);
-    SetStatus(playing ? Text("Playing...") : QString());
+    SetStatus(playing ? tr("Playing...") : QString());
   });
 }
 
 void TFormEditSampParms::CreateMenu() {
-  QMenu* options = menuBar_->addMenu(QStringLiteral("Options"));
+  QMenu* options = menuBar_->addMenu(tr("Options"));
   options->setObjectName(QStringLiteral("MenuOptions"));
-  MenuLoadFromAkiFile = options->addAction(Text("Load from .aki file"));
+  MenuLoadFromAkiFile = options->addAction(tr("Load from .aki file"));
   MenuLoadFromAkiFile->setObjectName(QStringLiteral("MenuLoadFromAkiFile"));
-  MenuLoadFromAkiFile->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F2));
+  // The window's own keys first, then the ones other programs use.
+  MenuLoadFromAkiFile->setShortcuts({Qt::CTRL | Qt::Key_F2, Qt::CTRL | Qt::Key_O});
   connect(MenuLoadFromAkiFile, &QAction::triggered, this,
           &TFormEditSampParms::MenuLoadFromAkiFileClick);
-  MenuSave = options->addAction(Text("Save"));
+  MenuSave = options->addAction(tr("Save"));
   MenuSave->setObjectName(QStringLiteral("MenuSave"));
-  MenuSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F3));
+  MenuSave->setShortcuts({Qt::CTRL | Qt::Key_F3, Qt::CTRL | Qt::Key_S});
   connect(MenuSave, &QAction::triggered, this, &TFormEditSampParms::MenuSaveClick);
   // "Help" on the menu bar shows the help at once.
-  MenuHelp = menuBar_->addAction(QStringLiteral("Help"));
+  MenuHelp = menuBar_->addAction(tr("Help"));
   MenuHelp->setObjectName(QStringLiteral("MenuHelp"));
   MenuHelp->setShortcut(QKeySequence(Qt::Key_F1));
   connect(MenuHelp, &QAction::triggered, this, &TFormEditSampParms::HelpClick);
@@ -350,9 +356,9 @@ void TFormEditSampParms::FormCreate() {
   editor_.selectedIndex = -1;
   editor_.mode = s9::SampParmsMode::kNothing;
   SetSaveEnabled(false);
-  ButtonSendOrSave->setText(Text(kSendToMachine));
+  ButtonSendOrSave->setText(Tr(kSendToMachine));
   editor_.sampleList.reset();
-  ComboBoxSampNames->setEditText(Text(kListEmpty));
+  ComboBoxSampNames->setEditText(Tr(kListEmpty));
   UpdateWaveform();
 
   // A fixed dialog border, centred on the main window.
@@ -377,7 +383,7 @@ void TFormEditSampParms::ButtonRefreshSamplesListClick() {
   RunCommand("RefreshSampleList()", [this] {
     const int code = editor_.RefreshSampleList();
     if (code < -1) {
-      ShowCodeMessage("Error: unable to allocate m_slSampleData/ProgramData! ", code);
+      ShowCodeMessage(tr("Error: unable to allocate m_slSampleData/ProgramData! "), code);
     }
     RefreshSamplesInComboBox(0);
   });
@@ -397,11 +403,11 @@ int TFormEditSampParms::RefreshSamplesInComboBox(int position) {
       ComboBoxSampNames->setCurrentIndex(position);
       TimerTriggerOnSelect.start();
     } else {
-      ComboBoxSampNames->setEditText(Text(kNoSamples));
+      ComboBoxSampNames->setEditText(Tr(kNoSamples));
     }
     return 0;
   } catch (const std::exception&) {
-    ShowMessage(Text("Unexpected error, RefreshSamplesInComboBox(), please tell author!"));
+    ShowMessage(tr("Unexpected error, RefreshSamplesInComboBox(), please tell author!"));
     return -1;
   }
 }
@@ -423,7 +429,7 @@ void TFormEditSampParms::ComboBoxSampNamesSelect() {
   RunCommand("LoadProgramFromMachine()", [&] {
     const int code = LoadProgramFromMachine(index);
     if (code < -1) {
-      ShowCodeMessage("Error in LoadProgramFromMachine(), ", code);
+      ShowCodeMessage(tr("Error in LoadProgramFromMachine(), "), code);
     }
   });
 }
@@ -437,7 +443,7 @@ int TFormEditSampParms::LoadProgramFromMachine(int index) {
     }
     const int code = ParmsToGui(s9::SampParmsMode::kMachine);
     if (code != 0) {
-      ShowCodeMessage("Could not convert parameters to Gui! ", code);
+      ShowCodeMessage(tr("Could not convert parameters to Gui! "), code);
       return -1;
     }
     editor_.selectedIndex = index;
@@ -457,7 +463,7 @@ int TFormEditSampParms::ParmsToGui(s9::SampParmsMode mode) {
     editor_.mode = s9::SampParmsMode::kNothing;
     SetSaveEnabled(false);
     ButtonSendOrSave->setText(
-        Text(mode == s9::SampParmsMode::kMachine ? kSendToMachine : kSaveToFile));
+        Tr(mode == s9::SampParmsMode::kMachine ? kSendToMachine : kSaveToFile));
     const s9::SampParms& rec = editor_.rec;
     const s9::SampParmsFields f = s9::SampParmsToFields(rec);
     ComboBoxSampNames->setEditText(NameFromBytes(f.name));
@@ -479,11 +485,11 @@ int TFormEditSampParms::ParmsToGui(s9::SampParmsMode mode) {
 
     frequency_ = rec.frequency;
     length_ = rec.length;
-    LabelSampleRate->setText(Text("Sample Rate: ") + QString::number(rec.frequency) + Text(" Hz"));
-    LabelSampleLength->setText(Text("Sample Length: ") + QString::number(rec.length));
+    LabelSampleRate->setText(tr("Sample Rate: %1 Hz").arg(rec.frequency));
+    LabelSampleLength->setText(tr("Sample Length: %1").arg(rec.length));
     LabelSampleTime->setText(
-        Text("Time (mS): ") +
-        FromBytes(s9::TimeText(s9::PeriodFromFrequency(rec.frequency), rec.end)));
+        tr("Time (mS): %1")
+            .arg(FromBytes(s9::TimeText(s9::PeriodFromFrequency(rec.frequency), rec.end))));
 
     const int last = ClampToInt(length_ - 1);
     for (QSlider* bar : {TBStart, TBEnd, TBLoop}) {
@@ -587,7 +593,7 @@ void TFormEditSampParms::MenuSaveClick() {
         if (check != 0) {
           editor_.DropPreparedSave();
           if (check != -1) {
-            ShowCodeMessage("Error in ParmsFromGui(), ", check);
+            ShowCodeMessage(tr("Error in ParmsFromGui(), "), check);
           }
           code = -1;
         } else {
@@ -595,11 +601,12 @@ void TFormEditSampParms::MenuSaveClick() {
         }
       }
       if (code < -1) {
-        ShowMessage(Text("Unable to save file: \"") + FromPath(editor_.akiPath) +
-                    FromBytes(s9::CodeText("\" SaveSampParmsToFile(), ", code)));
+        ShowMessage(tr("Unable to save file: \"%1\" SaveSampParmsToFile(), ")
+                        .arg(FromPath(editor_.akiPath)) +
+                    FromBytes(s9::CodeText("", code)));
       } else if (code == 0) {
         editor_.MarkUnmodified(FieldsFromGui());
-        SetStatus(Text("Saved into ") + FromPath(editor_.akiPath));
+        SetStatus(tr("Saved into %1").arg(FromPath(editor_.akiPath)));
       }
     } else if (editor_.mode == s9::SampParmsMode::kMachine) {
       const int index = editor_.selectedIndex;
@@ -615,11 +622,11 @@ void TFormEditSampParms::MenuSaveClick() {
       }
       if (code < 0) {
         if (code != -1) {
-          ShowCodeMessage("Error in SendParmsToMachine(), ", code);
+          ShowCodeMessage(tr("Error in SendParmsToMachine(), "), code);
         }
         const int refresh = RefreshSamplesInComboBox(0);
         if (refresh < -1) {
-          ShowCodeMessage("unable to refresh samples in ComboBox! ", refresh);
+          ShowCodeMessage(tr("unable to refresh samples in ComboBox! "), refresh);
         }
       }
     }
@@ -634,7 +641,7 @@ int TFormEditSampParms::SendParmsToMachine(int index) {
     return -2;
   }
   if (check != 0) {
-    ShowCodeMessage("Error in ParmsFromGui(), ", check);
+    ShowCodeMessage(tr("Error in ParmsFromGui(), "), check);
     return -1;
   }
   const int position = editor_.SendParmsToMachine(index);
@@ -648,23 +655,23 @@ int TFormEditSampParms::SendParmsToMachine(int index) {
   if (code == 0) {
     if (ComboBoxSampNames->count() > 0) {
       SetSaveEnabled(true);
-      SetStatus(Text("Sent to the machine."));
+      SetStatus(tr("Sent to the machine."));
       return 0;
     }
-    ShowMessage(Text("no samples on machine!"));
+    ShowMessage(tr("no samples on machine!"));
     return -8;
   }
   if (code != -1) {
-    ShowCodeMessage("unable to refresh samples in ComboBox! ", code);
+    ShowCodeMessage(tr("unable to refresh samples in ComboBox! "), code);
   }
   return -7;
 }
 
 void TFormEditSampParms::MenuLoadFromAkiFileClick() {
   FileDialogSetup setup;
-  setup.title = Text("Load sample parameters from .aki file for editing");
-  setup.defaultSuffix = Text("aki");
-  setup.filters = QStringList{Text("Sample parameters file (*.aki)"), Text("All files (*.*)")};
+  setup.title = tr("Load sample parameters from .aki file for editing");
+  setup.defaultSuffix = QStringLiteral("aki");
+  setup.filters = QStringList{tr("Sample parameters file (*.aki)"), tr("All files (*.*)")};
   setup.filterIndex = 0;
   // The dialog runs no loop of its own, so a transfer of another window
   // waiting meanwhile goes on; a file needs no line, so none is taken.
@@ -675,14 +682,14 @@ void TFormEditSampParms::MenuLoadFromAkiFileClick() {
     if (CommandRunning()) {
       // This window's command (a sample loading) would show its record over
       // the file's.
-      ShowMessage(Text("Communications busy. Try Again..."));
+      ShowMessage(QString::fromLatin1(kBusyAnswer));
       return;
     }
     const int code = LoadFromAkiFile(ToPath(*chosen));
     if (code < -1) {
-      ShowCodeMessage("Problem loading file ", code);
+      ShowCodeMessage(tr("Problem loading file "), code);
     } else if (code == 0) {
-      SetStatus(Text("Loaded ") + *chosen);
+      SetStatus(tr("Loaded %1").arg(*chosen));
     }
   });
 }
@@ -798,7 +805,7 @@ void TFormEditSampParms::SetSaveEnabled(bool enabled) {
 void TFormEditSampParms::UpdateWaveform() {
   const bool loaded = editor_.mode != s9::SampParmsMode::kNothing;
   const std::vector<int16_t>* words = editor_.ShownWords();
-  Waveform->SetPlaceholder(Text(loaded ? kNoWordsYet : kNothingLoaded));
+  Waveform->SetPlaceholder(Tr(loaded ? kNoWordsYet : kNothingLoaded));
   Waveform->SetSample(loaded ? length_ : 0, words);
   Waveform->SetPositions(Positions());
   Splice->SetSample(words);
@@ -811,12 +818,12 @@ void TFormEditSampParms::UpdateWaveform() {
 void TFormEditSampParms::UpdateAuditionControls() {
   QString why = player_->UnavailableReason();
   if (why.isEmpty() && editor_.ShownWords() == nullptr) {
-    why = Text(kHintPlayNeedsWords);
+    why = Tr(kHintPlayNeedsWords);
   } else if (why.isEmpty() && frequency_ == 0) {
-    why = Text(kHintPlayNeedsRate);
+    why = Tr(kHintPlayNeedsRate);
   }
   ButtonPlay->setEnabled(why.isEmpty());
-  ButtonPlay->setToolTip(why.isEmpty() ? Text(kHintPlay) : why);
+  ButtonPlay->setToolTip(why.isEmpty() ? Tr(kHintPlay) : why);
   if (!why.isEmpty()) {
     player_->Stop();
   }
@@ -828,11 +835,11 @@ void TFormEditSampParms::ButtonShowWaveformClick() {
     return;
   }
   RunCommand("ReceiveSampleWords()", [&] {
-    SetStatus(Text("Receiving the sample's words... (Escape stops)"));
+    SetStatus(tr("Receiving the sample's words... (Escape stops)"));
     const int code = editor_.ReceiveWords(index, ToPath(dumpFolder_.path()));
     if (code != 0) {
-      SetStatus(machine().UserAbort ? Text("Stopped: no waveform.")
-                                    : Text("The waveform did not arrive: the log says why."));
+      SetStatus(machine().UserAbort ? tr("Stopped: no waveform.")
+                                    : tr("The waveform did not arrive: the log says why."));
       return;
     }
     SetStatus(QString());
@@ -854,7 +861,7 @@ void TFormEditSampParms::ButtonPlayClick() {
   params.loopingMode = CheckedLoopingMode();
   params.reversed = RadioReversed->isChecked();
   if (!player_->Play(*words, params, frequency_)) {
-    SetStatus(Text("The sound output refused to play this sample."));
+    SetStatus(tr("The sound output refused to play this sample."));
   }
 }
 
@@ -866,8 +873,8 @@ void TFormEditSampParms::SetStatus(const QString& text) {
   LabelStatus->setText(text);
 }
 
-void TFormEditSampParms::ShowCodeMessage(const char* text, int code) {
-  ShowMessage(FromBytes(s9::CodeText(text, code)));
+void TFormEditSampParms::ShowCodeMessage(const QString& text, int code) {
+  ShowMessage(text + FromBytes(s9::CodeText("", code)));
 }
 
 EditorFactory SampleParamsEditorFactory() {

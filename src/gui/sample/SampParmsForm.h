@@ -105,7 +105,7 @@ class TFormEditSampParms : public EditorWindow {
   void UpdateWaveform();
   void UpdateAuditionControls();
   void SetStatus(const QString& text);
-  void ShowCodeMessage(const char* text, int code);
+  void ShowCodeMessage(const QString& text, int code);
   QWidget* ControlOf(s9::SampParmsField field) const;
   // The byte of the replay mode chosen; 0 when no button is (the record's mode
   // is none the sampler knows).

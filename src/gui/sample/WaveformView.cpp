@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gui/Texts.h"
+
 namespace s9gui {
 
 namespace {
@@ -41,11 +43,11 @@ QColor MarkerColour(s9::Marker marker) {
 const char* MarkerLetter(s9::Marker marker) {
   switch (marker) {
     case s9::Marker::kStart:
-      return "S";
+      return QT_TRANSLATE_NOOP("s9link", "S");
     case s9::Marker::kLoop:
-      return "L";
+      return QT_TRANSLATE_NOOP("s9link", "L");
     case s9::Marker::kEnd:
-      return "E";
+      return QT_TRANSLATE_NOOP("s9link", "E");
   }
   return "";
 }
@@ -177,7 +179,7 @@ void WaveformView::paintEvent(QPaintEvent* /*event*/) {
     painter.setPen(QPen(colour, dragged_ == marker ? 2 : 1));
     painter.drawLine(QPointF(x + 0.5, top), QPointF(x + 0.5, top + height));
     // The letter beside its line, on the side where there is room.
-    const QString letter = QString::fromLatin1(MarkerLetter(marker));
+    const QString letter = Tr(MarkerLetter(marker));
     const int letterWidth = painter.fontMetrics().horizontalAdvance(letter);
     const double letterX = x + 3 + letterWidth < width() ? x + 3 : x - 2 - letterWidth;
     painter.drawText(QPointF(letterX, top - 3), letter);
@@ -265,8 +267,8 @@ void SpliceView::paintEvent(QPaintEvent* /*event*/) {
   painter.drawLine(QPointF(0, top + height / 2), QPointF(width(), top + height / 2));
   painter.setPen(MarkerColour(s9::Marker::kLoop));
   painter.drawLine(QPointF(middle, top), QPointF(middle, top + height));
-  painter.drawText(QPointF(4, top - 3), QStringLiteral("E"));
-  painter.drawText(QPointF(middle + 4, top - 3), QStringLiteral("L"));
+  painter.drawText(QPointF(4, top - 3), Tr(MarkerLetter(s9::Marker::kEnd)));
+  painter.drawText(QPointF(middle + 4, top - 3), Tr(MarkerLetter(s9::Marker::kLoop)));
   if (words_ == nullptr || words_->empty()) {
     return;
   }

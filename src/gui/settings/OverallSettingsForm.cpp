@@ -21,6 +21,7 @@
 #include "core/link/SerialPort.h"
 #include "core/settings/OverallSettingsTransfer.h"
 #include "gui/TextConversions.h"
+#include "gui/Texts.h"
 #include "gui/settings/OverallSettingsTexts.h"
 
 namespace s9gui {
@@ -83,7 +84,7 @@ TFormOverallSettings::TFormOverallSettings(const EditorContext& context, QWidget
 
 void TFormOverallSettings::CreateControls() {
   setObjectName("TFormOverallSettings");
-  setWindowTitle(Text(text::kCaption));
+  setWindowTitle(Tr(text::kCaption));
 
   for (std::size_t i = 0; i < s9::kSettingsFieldCount; ++i) {
     controls_[i] = CreateControl(s9::kSettingsFields[i]);
@@ -95,16 +96,16 @@ void TFormOverallSettings::CreateControls() {
   }
   ShowBaudHint();
   // The message has no byte for it: it is shown and does nothing.
-  CheckBoxMidiProgChange = new QCheckBox(Text(text::kMidiProgChange), this);
+  CheckBoxMidiProgChange = new QCheckBox(Tr(text::kMidiProgChange), this);
   CheckBoxMidiProgChange->setObjectName("CheckBoxMidiProgChange");
-  CheckBoxMidiProgChange->setToolTip(Text(text::kHintMidiProgChange));
+  CheckBoxMidiProgChange->setToolTip(Tr(text::kHintMidiProgChange));
 
-  ButtonRefresh = new QPushButton(Text(text::kButtonRefresh), this);
+  ButtonRefresh = new QPushButton(Tr(text::kButtonRefresh), this);
   ButtonRefresh->setObjectName("ButtonRefresh");
-  ButtonSend = new QPushButton(Text(text::kButtonSend), this);
+  ButtonSend = new QPushButton(Tr(text::kButtonSend), this);
   ButtonSend->setObjectName("ButtonSend");
   ButtonSend->setDefault(true);
-  ButtonClose = new QPushButton(Text(text::kButtonClose), this);
+  ButtonClose = new QPushButton(Tr(text::kButtonClose), this);
   ButtonClose->setObjectName("ButtonClose");
 
   auto* fields = new QFormLayout;
@@ -189,7 +190,7 @@ QWidget* TFormOverallSettings::CreateControl(const s9::SettingsField& row) {
     }
   }
   if (const char* hint = text::HintOf(row.field)) {
-    control->setToolTip(Text(hint));
+    control->setToolTip(Tr(hint));
   }
   return control;
 }
@@ -210,7 +211,7 @@ void TFormOverallSettings::FormCreate() {
       return;
     }
     if (outcome == CommandRunner::Outcome::kFailed) {
-      ReportFailure(Text(text::kLoadFailed));
+      ReportFailure(Tr(text::kLoadFailed));
     }
     editor_.LoadDefaults();
     const int code = ToGui();
@@ -220,7 +221,7 @@ void TFormOverallSettings::FormCreate() {
       }
       return;
     }
-    ShowMessage(Text(text::kDefaultsLoaded));
+    ShowMessage(Tr(text::kDefaultsLoaded));
   });
 }
 
@@ -238,7 +239,7 @@ void TFormOverallSettings::ButtonCloseClick() {
 void TFormOverallSettings::ButtonRefreshClick() {
   const CommandRunner::Outcome outcome = RunCommand("Refresh()", [this] { Refresh(); });
   if (outcome == CommandRunner::Outcome::kFailed) {
-    ReportFailure(Text(text::kLoadFailed));
+    ReportFailure(Tr(text::kLoadFailed));
   }
 }
 
@@ -247,7 +248,7 @@ void TFormOverallSettings::ButtonSendClick() {
   const CommandRunner::Outcome outcome =
       RunCommand("SendSettings()", [&] { code = SendSettings(); });
   if (outcome == CommandRunner::Outcome::kFailed) {
-    ReportFailure(Text(text::kSendFailed));
+    ReportFailure(Tr(text::kSendFailed));
   } else if (outcome == CommandRunner::Outcome::kRanThrough && code < -1) {
     ShowCodeMessage(text::kUnableToSendSettings, code);
   }
@@ -276,7 +277,7 @@ void TFormOverallSettings::DefaultButtonPressed() {
 }
 
 void TFormOverallSettings::ShowCodeMessage(const char* message, int code) {
-  ShowMessage(FromBytes(s9::CodeText(message, code)));
+  ShowMessage(Tr(message) + FromBytes(s9::CodeText("", code)));
 }
 
 int TFormOverallSettings::RefreshProgramList() {
@@ -370,7 +371,7 @@ void TFormOverallSettings::ShowBaudHint() {
   // Over a MIDI line the rate is the sampler's RS-232 port's alone. The line
   // may be chosen only by the window's first reading.
   ComboBoxBaudRate->setToolTip(
-      Text(machine().MidiLine ? text::kHintBaudRateOverMidi : text::kHintBaudRate));
+      Tr(machine().MidiLine ? text::kHintBaudRateOverMidi : text::kHintBaudRate));
 }
 
 int TFormOverallSettings::ToGui() {

@@ -1,26 +1,32 @@
 #include "gui/settings/OverallSettingsTexts.h"
 
+#include <QCoreApplication>
 #include <utility>
 
 namespace s9gui::settings_text {
 
-const char kCaption[] = "Overall Settings";
+const char kCaption[] = QT_TRANSLATE_NOOP("s9link", "Overall Settings");
 
-const char kHintProgNames[] = "Selects the current program";
+const char kHintProgNames[] = QT_TRANSLATE_NOOP("s9link", "Selects the current program");
 const char kHintBaudRate[] =
-    "Sets a new baud-rate at both the machine and in this program\n"
-    "when you click \"Send\". If you change this and communication\n"
-    "stops working, you must reset the baud rate manually at both the\n"
-    "machine and in the main window of this program!";
+    QT_TRANSLATE_NOOP("s9link",
+                      "Sets a new baud-rate at both the machine and in this program\n"
+                      "when you click \"Send\". If you change this and communication\n"
+                      "stops working, you must reset the baud rate manually at both the\n"
+                      "machine and in the main window of this program!");
 const char kHintBaudRateOverMidi[] =
-    "Sets the sampler's RS-232 baud rate when you click \"Send\".\n"
-    "The MIDI line this program uses stays at 31250 baud.";
-const char kHintMidiRs232[] = "This is fixed at RS232 for this app!";
-const char kHintBaseMidiChan[] = "This is the base channel a keygroup midi offset is added to";
-const char kHintRxSimChan[] = "Midi simulator receive channel";
-const char kHintPitchWheelRange[] = "Range is up/down by the number of semitones entered (0-12)";
-const char kHintLoudnessOnMidi7[] = "Enable volume control via Midi controller 7 messages";
-const char kHintMidiProgChange[] = "Allow midi program (patch-change)";
+    QT_TRANSLATE_NOOP("s9link",
+                      "Sets the sampler's RS-232 baud rate when you click \"Send\".\n"
+                      "The MIDI line this program uses stays at 31250 baud.");
+const char kHintMidiRs232[] = QT_TRANSLATE_NOOP("s9link", "This is fixed at RS232 for this app!");
+const char kHintBaseMidiChan[] =
+    QT_TRANSLATE_NOOP("s9link", "This is the base channel a keygroup midi offset is added to");
+const char kHintRxSimChan[] = QT_TRANSLATE_NOOP("s9link", "Midi simulator receive channel");
+const char kHintPitchWheelRange[] =
+    QT_TRANSLATE_NOOP("s9link", "Range is up/down by the number of semitones entered (0-12)");
+const char kHintLoudnessOnMidi7[] =
+    QT_TRANSLATE_NOOP("s9link", "Enable volume control via Midi controller 7 messages");
+const char kHintMidiProgChange[] = QT_TRANSLATE_NOOP("s9link", "Allow midi program (patch-change)");
 
 const char* HintOf(s9::OverallSettingsField field) {
   using F = s9::OverallSettingsField;
@@ -40,22 +46,28 @@ const char* HintOf(s9::OverallSettingsField field) {
   return nullptr;
 }
 
-const char kMidiProgChange[] = "Allow Midi Prog Change";
-const char kButtonClose[] = "Close";
-const char kButtonSend[] = "Send";
-const char kButtonRefresh[] = "Refresh";
+const char kMidiProgChange[] = QT_TRANSLATE_NOOP("s9link", "Allow Midi Prog Change");
+const char kButtonClose[] = QT_TRANSLATE_NOOP("s9link", "Close");
+const char kButtonSend[] = QT_TRANSLATE_NOOP("s9link", "Send");
+const char kButtonRefresh[] = QT_TRANSLATE_NOOP("s9link", "Refresh");
 
-const char kLoadFailed[] = "Unable to load overall settings!";
-const char kSendFailed[] = "Unable to send overall settings!";
+const char kLoadFailed[] = QT_TRANSLATE_NOOP("s9link", "Unable to load overall settings!");
+const char kSendFailed[] = QT_TRANSLATE_NOOP("s9link", "Unable to send overall settings!");
 
-const char kDefaultsLoaded[] =
-    "Defaults loaded. You need to press \"Refresh\" once the machine is connected...";
-const char kUnableToLoadCatalog[] = "Unable to load catalog! ";
-const char kUnableToLoadSettings[] = "Unable to load overall settings! ";
-const char kUnableToLoadFromArray[] = "Unable to load from machine (FromArray())! ";
-const char kUnableToLoadToGui[] = "Unable to load from machine (ToGui())! ";
-const char kUnableToSendFromGui[] = "Unable to send to machine (FromGui())! ";
-const char kUnableToSendToArray[] = "Unable to send to machine (ToArray())! ";
-const char kUnableToSendSettings[] = "Unable to send overall settings! ";
+const char kDefaultsLoaded[] = QT_TRANSLATE_NOOP(
+    "s9link", "Defaults loaded. You need to press \"Refresh\" once the machine is connected...");
+const char kUnableToLoadCatalog[] = QT_TRANSLATE_NOOP("s9link", "Unable to load catalog! ");
+const char kUnableToLoadSettings[] =
+    QT_TRANSLATE_NOOP("s9link", "Unable to load overall settings! ");
+const char kUnableToLoadFromArray[] =
+    QT_TRANSLATE_NOOP("s9link", "Unable to load from machine (FromArray())! ");
+const char kUnableToLoadToGui[] =
+    QT_TRANSLATE_NOOP("s9link", "Unable to load from machine (ToGui())! ");
+const char kUnableToSendFromGui[] =
+    QT_TRANSLATE_NOOP("s9link", "Unable to send to machine (FromGui())! ");
+const char kUnableToSendToArray[] =
+    QT_TRANSLATE_NOOP("s9link", "Unable to send to machine (ToArray())! ");
+const char kUnableToSendSettings[] =
+    QT_TRANSLATE_NOOP("s9link", "Unable to send overall settings! ");
 
 }  // namespace s9gui::settings_text
