@@ -3,8 +3,11 @@
 #include <ctime>
 #include <optional>
 #include <string_view>
+#include <vector>
 
+#include "cli/CliFrontend.h"
 #include "cli/Commands.h"
+#include "cli/Json.h"
 #include "cli/Options.h"
 #include "core/backup/Backup.h"
 #include "core/backup/RateDetect.h"
@@ -35,10 +38,8 @@ struct FolderArgs {
   std::optional<RestoreParts> only;
 };
 
-// Nothing after a usage error, which is reported.
-std::optional<FolderArgs> ParseFolderArgs(const Command& command, std::span<const std::string> args,
-                                          bool restore) {
-  FolderArgs parsed;
+// The options of backup, or of restore.
+std::vector<Option> FolderOptions(FolderArgs& parsed, bool restore) {
   const std::string parts = "--only takes samples, programs or settings";
   const auto only = [&](const std::string& part) -> std::string {
     if (!parsed.only) {
@@ -55,24 +56,31 @@ std::optional<FolderArgs> ParseFolderArgs(const Command& command, std::span<cons
     }
     return {};
   };
-  const Option backupOptions[] = {
+  if (restore) {
+    return {
+        Flag("--with-baud", parsed.withBaud),
+        {.name = "--only", .takesValue = true, .set = only, .missing = parts},
+    };
+  }
+  return {
       Flag("--overwrite", parsed.overwrite),
       Flag("--16bit", parsed.sixteenBits),
   };
-  const Option restoreOptions[] = {
-      Flag("--with-baud", parsed.withBaud),
-      {.name = "--only", .takesValue = true, .set = only, .missing = parts},
-  };
+}
+
+// Nothing after a usage error, which is reported.
+std::optional<FolderArgs> ParseFolderArgs(const Command& command, std::span<const std::string> args,
+                                          bool restore) {
+  FolderArgs parsed;
   const std::string name(command.name);
   std::string problem =
-      ParseOptions(args, restore ? std::span<const Option>(restoreOptions) : backupOptions, name,
-                   [&](const std::string& folder) {
-                     if (parsed.folder) {
-                       return name + " takes one folder";
-                     }
-                     parsed.folder = folder;
-                     return std::string();
-                   });
+      ParseOptions(args, FolderOptions(parsed, restore), name, [&](const std::string& folder) {
+        if (parsed.folder) {
+          return name + " takes one folder";
+        }
+        parsed.folder = folder;
+        return std::string();
+      });
   if (problem.empty() && !parsed.folder) {
     problem = name + " needs a folder";
   }
@@ -83,11 +91,41 @@ std::optional<FolderArgs> ParseFolderArgs(const Command& command, std::span<cons
   return parsed;
 }
 
+// detect --json: {"baud":N}, or {"baud":null,"tried":[...]} when no rate
+// brought an answer.
+int PrintRateJson(Frontend& frontend, const RateDetectResult& result) {
+  JsonWriter json;
+  json.BeginObject().Key("baud");
+  if (result.baud) {
+    json.Number(*result.baud);
+  } else {
+    json.Null().Key("tried").BeginArray();
+    for (const int baud : result.tried) {
+      json.Number(baud);
+    }
+    json.EndArray();
+  }
+  json.EndObject();
+  const int printed = PrintJson(frontend, json);
+  return result.baud ? printed : kExitFailed;
+}
+
 }  // namespace
 
+std::vector<Option> BackupOptionShapes() {
+  FolderArgs unused;
+  return OptionShapes(FolderOptions(unused, false));
+}
+
+std::vector<Option> RestoreOptionShapes() {
+  FolderArgs unused;
+  return OptionShapes(FolderOptions(unused, true));
+}
+
 int RunDetect(Machine& machine, std::span<const std::string> args) {
-  if (!args.empty()) {
-    return UsageError(*FindCommand("detect"), "detect takes no arguments");
+  const std::optional<bool> json = ParseJsonOnly(*FindCommand("detect"), args);
+  if (!json) {
+    return kExitUsage;
   }
   const BusyGuard busy(machine);
   if (!busy) {
@@ -101,10 +139,17 @@ int RunDetect(Machine& machine, std::span<const std::string> args) {
         "a MIDI line always runs at " + std::to_string(midi::kMidiBaud) +
         " baud: there is no rate to find. detect finds the rate of the sampler's RS-232 port: give "
         "--port DEVICE.");
+    if (*json) {
+      PrintRateJson(frontend, RateDetectResult{});
+    }
     return kExitFailed;
   }
   const RateDetectResult result = DetectRate(machine);
   if (result.baud) {
+    if (*json) {
+      return PrintRateJson(frontend, result);
+    }
+    const CliFrontend::ResultScope answer(frontend);
     frontend.LogLine("give --baud " + std::to_string(*result.baud) +
                      " to the next commands, e.g. s9link-cli --port DEVICE --baud " +
                      std::to_string(*result.baud) + " catalog");
@@ -113,12 +158,14 @@ int RunDetect(Machine& machine, std::span<const std::string> args) {
   if (result.stopped) {
     return kExitFailed;
   }
-  for (const std::string& line : NoRateFoundLines(result)) {
-    frontend.LogLine(line);
+  if (!*json) {
+    for (const std::string& line : NoRateFoundLines(result)) {
+      frontend.LogLine(line);
+    }
   }
   // The last line is what stderr repeats.
   frontend.LogLine("no answer at any rate: check the power, the cable and MIDI menu 5.");
-  return kExitFailed;
+  return *json ? PrintRateJson(frontend, result) : kExitFailed;
 }
 
 int RunBackup(Machine& machine, std::span<const std::string> args) {

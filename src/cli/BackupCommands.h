@@ -4,6 +4,9 @@
 
 #include <span>
 #include <string>
+#include <vector>
+
+#include "cli/Options.h"
 
 namespace s9 {
 class Machine;
@@ -14,5 +17,8 @@ namespace s9::cli {
 int RunDetect(Machine& machine, std::span<const std::string> args);
 int RunBackup(Machine& machine, std::span<const std::string> args);
 int RunRestore(Machine& machine, std::span<const std::string> args);
+// Their options, as OptionShapes gives them (detect's is JsonOnlyOptionShapes).
+std::vector<Option> BackupOptionShapes();
+std::vector<Option> RestoreOptionShapes();
 
 }  // namespace s9::cli

@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -14,10 +15,14 @@
 #include <vector>
 
 #include "cli/BackupCommands.h"
+#include "cli/CliFrontend.h"
+#include "cli/CommandLine.h"
+#include "cli/Json.h"
 #include "cli/Options.h"
 #include "cli/ProgramCommand.h"
 #include "cli/SampleParams.h"
 #include "cli/Settings.h"
+#include "cli/StopSignals.h"
 #include "core/codec/NameText.h"
 #include "core/io/ByteSource.h"
 #include "core/io/File.h"
@@ -44,14 +49,27 @@ struct ReceiveArgs {
   std::vector<std::string> words;
 };
 
+std::vector<Option> ReceiveOptions(std::string_view command, ReceiveArgs& parsed) {
+  std::vector<Option> options{Flag("--overwrite", parsed.overwrite)};
+  if (command == "get-sample") {
+    options.push_back(Flag("--16bit", parsed.sixteenBits));
+  }
+  return options;
+}
+
+template <const char* kName>
+std::vector<Option> ReceiveOptionShapes() {
+  ReceiveArgs unused;
+  return OptionShapes(ReceiveOptions(kName, unused));
+}
+constexpr char kGetSample[] = "get-sample";
+constexpr char kGetPrograms[] = "get-programs";
+
 // Nothing when an option is unknown (reported as bad usage).
 std::optional<ReceiveArgs> ParseReceiveArgs(const Command& command,
                                             std::span<const std::string> args) {
   ReceiveArgs parsed;
-  std::vector<Option> options{Flag("--overwrite", parsed.overwrite)};
-  if (command.name == "get-sample") {
-    options.push_back(Flag("--16bit", parsed.sixteenBits));
-  }
+  const std::vector<Option> options = ReceiveOptions(command.name, parsed);
   if (const std::string problem = ParseOptions(args, options, command.name, parsed.words);
       !problem.empty()) {
     UsageError(command, problem);
@@ -60,21 +78,66 @@ std::optional<ReceiveArgs> ParseReceiveArgs(const Command& command,
   return parsed;
 }
 
-// "Get list of samples and programs": the catalog, printed as the log shows it.
+// The options of a command whose one option is --json.
+std::vector<Option> JsonOnlyOptions(bool& json) {
+  return {Flag(kJsonOption, json)};
+}
+
+}  // namespace
+
+std::vector<Option> JsonOnlyOptionShapes() {
+  bool unused = false;
+  return OptionShapes(JsonOnlyOptions(unused));
+}
+
+std::optional<bool> ParseJsonOnly(const Command& command, std::span<const std::string> args) {
+  bool json = false;
+  std::vector<std::string> words;
+  std::string problem = ParseOptions(args, JsonOnlyOptions(json), command.name, words);
+  if (problem.empty() && !words.empty()) {
+    problem = std::string(command.name) + " takes no arguments";
+  }
+  if (!problem.empty()) {
+    UsageError(command, problem);
+    return std::nullopt;
+  }
+  return json;
+}
+
+namespace {
+
+// "Get list of samples and programs": the catalog, printed as the log shows
+// it, or with --json as {"samples":[...],"programs":[...]}.
 int RunCatalog(Machine& machine, std::span<const std::string> args) {
-  if (!args.empty()) {
-    return UsageError(*FindCommand("catalog"), "catalog takes no arguments");
+  const std::optional<bool> json = ParseJsonOnly(*FindCommand("catalog"), args);
+  if (!json) {
+    return kExitUsage;
   }
   const BusyGuard busy(machine);
   if (!busy) {
     return kExitFailed;
   }
-  const int code = machine.GetCatalog(/*print=*/true, /*leadDelay=*/false);
+  const CliFrontend::ResultScope result(machine.frontend());
+  const int code = machine.GetCatalog(/*print=*/!*json, /*leadDelay=*/false);
   if (code != 0) {
     machine.LogCatalogError(code);
     return kExitFailed;
   }
-  return kExitOk;
+  if (!*json) {
+    return kExitOk;
+  }
+  JsonWriter document;
+  document.BeginObject();
+  for (const auto& [key, entries] : {std::pair{"samples", machine.GetSampleNameList()},
+                                     std::pair{"programs", machine.GetProgramNameList()}}) {
+    document.Key(key).BeginArray();
+    for (const NamedIndex& entry : entries) {
+      AddNumberedName(document, entry.index, entry.name);
+    }
+    document.EndArray();
+  }
+  document.EndObject();
+  return PrintJson(machine.frontend(), document);
 }
 
 // What a receive command does once it holds the line: with its words, the
@@ -185,26 +248,53 @@ std::string RateProblem(const std::string& text, int& rate) {
   return {};
 }
 
+// What put's options ask for.
+struct PutArgs {
+  bool twelveBits = false;
+  bool left = false;
+  bool mix = false;
+  std::optional<int> rate;
+  bool noRename = false;
+};
+
+std::vector<Option> PutOptions(PutArgs& parsed) {
+  int unused = 0;
+  return {
+      Flag("--12bit", parsed.twelveBits),
+      Flag("--left", parsed.left),
+      Flag("--mix", parsed.mix),
+      {.name = "--rate",
+       .takesValue = true,
+       .set =
+           [&parsed](const std::string& text) {
+             int rate = 0;
+             std::string problem = RateProblem(text, rate);
+             if (problem.empty()) {
+               parsed.rate = rate;
+             }
+             return problem;
+           },
+       .missing = RateProblem("", unused)},
+      Flag("--no-rename", parsed.noRename),
+  };
+}
+
+std::vector<Option> PutOptionShapes() {
+  PutArgs unused;
+  return OptionShapes(PutOptions(unused));
+}
+
 // Sends sound and .aki files in the order given, then the last .prg file.
 int RunPut(Machine& machine, std::span<const std::string> args) {
   const Command& command = *FindCommand("put");
-  bool left = false;
-  bool mix = false;
-  const Option options[] = {
-      Flag("--12bit", machine.SendAs12Bits),
-      Flag("--left", left),
-      Flag("--mix", mix),
-      {.name = "--rate",
-       .takesValue = true,
-       .set = [&machine](const std::string& text) { return RateProblem(text, machine.SendRate); },
-       .missing = RateProblem("", machine.SendRate)},
-      Flag("--no-rename", machine.AutoRename, false),
-  };
+  PutArgs parsed;
   std::vector<std::string> files;
-  if (const std::string problem = ParseOptions(args, options, command.name, files);
+  if (const std::string problem = ParseOptions(args, PutOptions(parsed), command.name, files);
       !problem.empty()) {
     return UsageError(command, problem);
   }
+  const bool left = parsed.left;
+  const bool mix = parsed.mix;
   // One channel, or the average of them all: not both.
   if (left && mix) {
     return UsageError(command, "put takes --left or --mix, not both");
@@ -217,6 +307,15 @@ int RunPut(Machine& machine, std::span<const std::string> args) {
   }
   if (mix) {
     machine.MixChannels = true;
+  }
+  if (parsed.twelveBits) {
+    machine.SendAs12Bits = true;
+  }
+  if (parsed.rate) {
+    machine.SendRate = *parsed.rate;
+  }
+  if (parsed.noRename) {
+    machine.AutoRename = false;
   }
   machine.FileList.assign(files.begin(), files.end());
   // A batch with a file that cannot be read would stop there, after sending
@@ -237,7 +336,9 @@ int RunPut(Machine& machine, std::span<const std::string> args) {
 const auto& CommandTable() {
   static const std::string settingsHelp =
       "Show the sampler's overall settings, or change those given and send them:\n" +
-      SettingsOptionsHelp();
+      SettingsOptionsHelp() +
+      "\n      --json: the settings as one JSON document, without changes (s9link-cli(1),\n"
+      "      JSON OUTPUT).";
   static const std::string sampleParamsHelp =
       "Show one sample's parameters, on the sampler or in a .aki file, or change\n"
       "      those given with the editor window's checks: --name TEXT --pitch KEY\n"
@@ -246,22 +347,25 @@ const auto& CommandTable() {
       LoopModeWords("|", "|") +
       " --reversed|--normal.\n"
       "      The sampler is sent the new header and read back; a .aki file has its\n"
-      "      parameters rewritten and nothing else.";
+      "      parameters rewritten and nothing else. --json: the parameters as one JSON\n"
+      "      document, without changes (s9link-cli(1), JSON OUTPUT).";
   static const std::array commands{
-      Command{"catalog", "", "List the samples and programs in the sampler's memory.",
-              "reading the catalog", RunCatalog},
+      Command{"catalog", "",
+              "List the samples and programs in the sampler's memory.\n"
+              "      --json: one JSON document of them instead (s9link-cli(1), JSON OUTPUT).",
+              "reading the catalog", RunCatalog, nullptr, JsonOnlyOptionShapes},
       Command{"get-sample", "[--overwrite] [--16bit] NAME FILE",
               "Receive the sample NAME into FILE: a .aki file, or a 12-bit WAV file.\n"
               "      --16bit: a WAV file of 16-bit words, which every audio program reads;\n"
               "      sent back, it gives the sampler the same words as the 12-bit file.\n"
               "      An existing FILE is left alone unless --overwrite is given; then it is\n"
               "      replaced once the new one is complete.",
-              "receiving the sample", RunGetSample},
+              "receiving the sample", RunGetSample, nullptr, ReceiveOptionShapes<kGetSample>},
       Command{"get-programs", "[--overwrite] FILE",
               "Receive every program into one .prg FILE.\n"
               "      An existing FILE is left alone unless --overwrite is given; then it is\n"
               "      replaced once every program has arrived.",
-              "receiving the programs", RunGetPrograms},
+              "receiving the programs", RunGetPrograms, nullptr, ReceiveOptionShapes<kGetPrograms>},
       Command{"put", "[--12bit] [--left|--mix] [--rate HZ] [--no-rename] FILE...",
               "Send sound files (.wav, .aif, .aiff, .flac, .ogg ...) and .aki files as\n"
               "      samples, then the programs of the last .prg file.\n"
@@ -270,13 +374,14 @@ const auto& CommandTable() {
               "      (477 to 49999; half the rate takes half the memory, the pitch stays);\n"
               "      files above 49999 Hz go at 48000 or 44100 Hz anyway; --no-rename: new\n"
               "      samples keep their numbers as names.",
-              "sending the files", RunPut},
+              "sending the files", RunPut, nullptr, PutOptionShapes},
       Command{"settings", "[OPTION VALUE]...", settingsHelp,
-              "reading or sending the overall settings", RunSettings},
+              "reading or sending the overall settings", RunSettings, nullptr,
+              SettingsOptionShapes},
       Command{
           "program", "list|export|import|delete|new|layout ...",
           "Programs as CSV files, on the sampler or in a .prg file given by --file:\n"
-          "      list [--file F.prg]                   the programs' numbers and names\n"
+          "      list [--file F.prg] [--json]          the programs' numbers and names\n"
           "      export NAME OUT.csv [--file F.prg]    one program as CSV\n"
           "      import IN.csv [--file F.prg] [--overwrite]\n"
           "                                            build it as the editor does, then send it\n"
@@ -294,25 +399,26 @@ const auto& CommandTable() {
           "                                            of LIST (e.g. 1,3-5; all by default)\n"
           "      An existing OUT.csv is replaced only with --overwrite. Without --file,\n"
           "      list, export, import and new talk to the sampler.",
-          "working with programs", RunProgram, ProgramNeedsSampler},
+          "working with programs", RunProgram, ProgramNeedsSampler, ProgramOptionShapes},
       Command{"detect", "",
               "Find the sampler's baud rate: the catalog request goes out at each rate the\n"
-              "      sampler can be set to (38400 first) until one brings a whole reply.",
-              "looking for the sampler's rate", RunDetect},
+              "      sampler can be set to (38400 first) until one brings a whole reply.\n"
+              "      --json: the rate found as one JSON document (s9link-cli(1), JSON OUTPUT).",
+              "looking for the sampler's rate", RunDetect, nullptr, JsonOnlyOptionShapes},
       Command{"backup", "[--overwrite] [--16bit] DIR",
               "Save every sample (.aki), all programs (.prg) and the overall settings into\n"
               "      the folder DIR with a manifest; a folder that is not empty is left alone\n"
               "      unless --overwrite is given. --16bit: also a 16-bit WAV file of each\n"
               "      sample beside its .aki file, for other programs (restore reads the .aki).",
-              "backing up the sampler", RunBackup},
+              "backing up the sampler", RunBackup, nullptr, BackupOptionShapes},
       Command{"restore", "[--only samples|programs|settings]... [--with-baud] DIR",
               "Check the backup in DIR, then send its samples, programs and settings and\n"
               "      confirm every name in the catalog. The sampler keeps its baud rate\n"
               "      unless --with-baud is given.",
-              "restoring a backup", RunRestore},
+              "restoring a backup", RunRestore, nullptr, RestoreOptionShapes},
       Command{"sample-params", "NAME|FILE.aki [OPTION VALUE]...", sampleParamsHelp,
               "showing or changing the sample parameters", RunSampleParams,
-              SampleParamsNeedsSampler},
+              SampleParamsNeedsSampler, SampleParamsOptionShapes},
   };
   return commands;
 }
@@ -343,9 +449,12 @@ const Command* FindCommand(std::string_view name) {
 }
 
 std::string UsageLine(const Command& command) {
+  // A command that opens no line (ports, help) takes none of its options.
   std::string line =
-      "usage: s9link-cli [--port DEVICE | --midi LINE [--channel N] | --virtual] [--baud N] "
-      "[--rtscts] ";
+      command.run == nullptr
+          ? "usage: s9link-cli "
+          : "usage: s9link-cli [--port DEVICE | --midi LINE [--channel N] | --virtual] [--baud N] "
+            "[--rtscts] ";
   line += command.name;
   if (!command.arguments.empty()) {
     line += ' ';
@@ -358,6 +467,33 @@ int UsageError(const Command& command, std::string_view problem) {
   std::fprintf(stderr, "s9link-cli: %.*s\n%s\n", static_cast<int>(problem.size()), problem.data(),
                UsageLine(command).c_str());
   return kExitUsage;
+}
+
+int PrintJson(Frontend& fe, const JsonWriter& json) {
+  const std::string& text = json.Text();
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fputc('\n', stdout);
+  if (std::fflush(stdout) == 0) {
+    return kExitOk;
+  }
+  if (errno == EPIPE) {
+    // Whoever read it has gone: a stop, as for a log line (CliFrontend).
+    RecordStop(SIGPIPE);
+    fe.ProcessEvents();
+  } else {
+    fe.ShowMessage("the JSON document could not be written to stdout: " +
+                   std::error_code(errno, std::generic_category()).message() + ".");
+  }
+  return kExitFailed;
+}
+
+void AddNumberedName(JsonWriter& json, int number, std::string_view nameBytes) {
+  json.BeginObject()
+      .Key("number")
+      .Number(number)
+      .Key("name")
+      .String(NameBytesToText(nameBytes))
+      .EndObject();
 }
 
 bool RefuseExistingFile(Frontend& fe, const std::filesystem::path& path, bool overwrite) {

@@ -10,7 +10,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "cli/Options.h"
 #include "core/link/Machine.h"
 
 namespace s9 {
@@ -18,6 +20,8 @@ class Frontend;
 }  // namespace s9
 
 namespace s9::cli {
+
+class JsonWriter;
 
 // Exit statuses.
 constexpr int kExitOk = 0;
@@ -36,16 +40,33 @@ struct Command {
   // False for words that work on files alone, which then need no --port or
   // --virtual; none: the command always talks to the sampler.
   bool (*needsSampler)(std::span<const std::string> args) = nullptr;
+  // The command's options, as OptionShapes gives them, so that the global
+  // options can stand among them; none: it takes none.
+  std::vector<Option> (*options)() = nullptr;
 };
 
 std::span<const Command> Commands();
 // The command of that name, or nullptr.
 const Command* FindCommand(std::string_view name);
 
-// The usage line of a command: "usage: s9link-cli [OPTIONS] NAME ARGUMENTS".
+// The usage line of a command: "usage: s9link-cli [OPTIONS] NAME ARGUMENTS";
+// without the options of the line for one that has no `run` (opens none).
 std::string UsageLine(const Command& command);
 // Reports bad usage of a command on stderr and returns kExitUsage.
 int UsageError(const Command& command, std::string_view problem);
+
+// The options of a command whose one option is --json (catalog, detect), and
+// the reading of its words: whether --json was given; nothing after a usage
+// error, which is reported.
+std::vector<Option> JsonOnlyOptionShapes();
+std::optional<bool> ParseJsonOnly(const Command& command, std::span<const std::string> args);
+
+// Writes the document and a newline to stdout, as the one thing there, for a
+// command's --json; kExitFailed after a message when it could not.
+int PrintJson(Frontend& fe, const JsonWriter& json);
+// Adds {"number":N,"name":"..."} to an array: a catalog entry or a program,
+// its name as UTF-8 text.
+void AddNumberedName(JsonWriter& json, int number, std::string_view nameBytes);
 
 // True, after a message, when a command must not write to `path`: a file the
 // user has is replaced only when asked to (--overwrite), and a device, pipe or

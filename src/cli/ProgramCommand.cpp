@@ -11,7 +11,10 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/CliFrontend.h"
+#include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include "cli/Json.h"
 #include "cli/Options.h"
 #include "core/codec/NameText.h"
 #include "core/io/File.h"
@@ -34,6 +37,7 @@ struct ProgramArgs {
   std::optional<std::string> file;
   std::optional<std::string> rows;
   bool overwrite = false;
+  bool json = false;  // list --json
 };
 
 const Command& ThisCommand() {
@@ -54,27 +58,47 @@ Option NonEmptyValue(std::string_view name, std::optional<std::string>& target,
           .missing = needs};
 }
 
-// Nothing when the words are not those of the command; `problem` then says why.
-std::optional<ProgramArgs> ParseArgs(std::span<const std::string> args, std::string& problem) {
-  ProgramArgs parsed;
-  const Option options[] = {
+std::vector<Option> ProgramOptions(ProgramArgs& parsed) {
+  return {
       Flag("--overwrite", parsed.overwrite),
       NonEmptyValue("--file", parsed.file, "--file needs a .prg file"),
       NonEmptyValue("--rows", parsed.rows, "--rows needs keygroup numbers, e.g. --rows 1,3-5"),
+      Flag(kJsonOption, parsed.json),
   };
+}
+
+// Nothing when the words are not those of the command; `problem` then says why.
+std::optional<ProgramArgs> ParseArgs(std::span<const std::string> args, std::string& problem) {
+  ProgramArgs parsed;
   // The first argument is the subcommand.
-  problem = ParseOptions(args, options, "program", [&parsed](const std::string& word) {
-    if (parsed.subcommand.empty()) {
-      parsed.subcommand = word;
-    } else {
-      parsed.words.push_back(word);
-    }
-    return std::string();
-  });
+  problem =
+      ParseOptions(args, ProgramOptions(parsed), "program", [&parsed](const std::string& word) {
+        if (parsed.subcommand.empty()) {
+          parsed.subcommand = word;
+        } else {
+          parsed.words.push_back(word);
+        }
+        return std::string();
+      });
   if (!problem.empty()) {
     return std::nullopt;
   }
   return parsed;
+}
+
+// An option given to a subcommand that has no use for it; empty when none is.
+std::string MisplacedOption(const ProgramArgs& args) {
+  const std::string& sub = args.subcommand;
+  if (args.rows && sub != "layout") {
+    return "--rows is for program layout";
+  }
+  if (args.file && (sub == "new" || sub == "layout")) {
+    return "--file is not for program " + sub;
+  }
+  if (args.json && sub != "list") {
+    return "--json is for program list";
+  }
+  return {};
 }
 
 // "1,3-5": keygroup numbers from 1; nothing when the text is not such a list.
@@ -198,6 +222,25 @@ bool OpenPrg(PrgFileChoice& file, const std::string& path, PrgFileChoice::Purpos
   return code == 0;
 }
 
+// The programs' numbers and names, a line each, or with --json as
+// {"programs":[{"number":0,"name":"..."},...]}.
+int PrintList(Frontend& fe, const std::vector<NamedIndex>& programs, bool json) {
+  if (!json) {
+    const CliFrontend::ResultScope result(fe);
+    for (const NamedIndex& program : programs) {
+      fe.LogLine(std::to_string(program.index) + ":" + Quoted(program.name));
+    }
+    return kExitOk;
+  }
+  JsonWriter document;
+  document.BeginObject().Key("programs").BeginArray();
+  for (const NamedIndex& program : programs) {
+    AddNumberedName(document, program.index, program.name);
+  }
+  document.EndArray().EndObject();
+  return PrintJson(fe, document);
+}
+
 int List(Machine& machine, const ProgramArgs& args) {
   Frontend& fe = machine.frontend();
   if (args.file) {
@@ -213,10 +256,11 @@ int List(Machine& machine, const ProgramArgs& args) {
       return kExitFailed;
     }
     // Numbered as they would be sent: in file order from 0.
+    std::vector<NamedIndex> programs;
     for (std::size_t i = 0; i < names.size(); ++i) {
-      fe.LogLine(std::to_string(i) + ":" + Quoted(names[i].name));
+      programs.push_back({names[i].name, static_cast<int>(i)});
     }
-    return kExitOk;
+    return PrintList(fe, programs, args.json);
   }
   const BusyGuard busy(machine);
   if (!busy) {
@@ -226,10 +270,11 @@ int List(Machine& machine, const ProgramArgs& args) {
   if (model.GetCatalogLists(machine) != 0) {
     return kExitFailed;
   }
+  std::vector<NamedIndex> programs;
   for (const NamedIndex& program : *model.ProgramData) {
-    fe.LogLine(std::to_string(program.index) + ":" + Quoted(TrimTrailingBlanks(program.name)));
+    programs.push_back({TrimTrailingBlanks(program.name), program.index});
   }
-  return kExitOk;
+  return PrintList(fe, programs, args.json);
 }
 
 int Export(Machine& machine, const ProgramArgs& args) {
@@ -381,6 +426,7 @@ class CountingFrontend : public Frontend {
  public:
   explicit CountingFrontend(Frontend& inner) : inner_(inner) {}
   void LogLine(std::string_view text) override { inner_.LogLine(text); }
+  void LogDetail(std::string_view text) override { inner_.LogDetail(text); }
   void ShowMessage(std::string_view text) override {
     ++messages;
     inner_.ShowMessage(text);
@@ -462,10 +508,15 @@ int Layout(Machine& machine, const ProgramArgs& args) {
 
 }  // namespace
 
+std::vector<Option> ProgramOptionShapes() {
+  ProgramArgs unused;
+  return OptionShapes(ProgramOptions(unused));
+}
+
 bool ProgramNeedsSampler(std::span<const std::string> args) {
   std::string problem;
   const std::optional<ProgramArgs> parsed = ParseArgs(args, problem);
-  if (!parsed) {
+  if (!parsed || !MisplacedOption(*parsed).empty()) {
     return false;  // bad usage is told without a sampler
   }
   const std::string& sub = parsed->subcommand;
@@ -478,11 +529,8 @@ int RunProgram(Machine& machine, std::span<const std::string> words) {
   if (!args) {
     return UsageError(ThisCommand(), problem);
   }
-  if (args->rows && args->subcommand != "layout") {
-    return UsageError(ThisCommand(), "--rows is for program layout");
-  }
-  if (args->file && (args->subcommand == "new" || args->subcommand == "layout")) {
-    return UsageError(ThisCommand(), "--file is not for program " + args->subcommand);
+  if (const std::string problem = MisplacedOption(*args); !problem.empty()) {
+    return UsageError(ThisCommand(), problem);
   }
   const std::string& sub = args->subcommand;
   if (sub == "list") {

@@ -8,7 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/CliFrontend.h"
+#include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include "cli/Json.h"
 #include "cli/Options.h"
 #include "core/codec/NameText.h"
 #include "core/io/File.h"
@@ -52,6 +55,7 @@ struct Request {
   std::vector<std::pair<int64_t SamplePositions::*, int64_t>> points;
   std::optional<char> mode;
   std::optional<bool> reversed;
+  bool json = false;  // --json: show the parameters as a JSON document
 
   bool Changes() const {
     return !texts.empty() || !points.empty() || mode.has_value() || reversed.has_value();
@@ -82,9 +86,7 @@ std::optional<int64_t> WholeNumber(std::string_view text) {
   return value;
 }
 
-// Nothing when the words are not this command's; `problem` then says why.
-std::optional<Request> ParseRequest(std::span<const std::string> args, std::string& problem) {
-  Request request;
+std::vector<Option> RequestOptions(Request& request) {
   std::vector<Option> options;
   for (const TextOption& text : kTextOptions) {
     options.push_back({.name = text.name,
@@ -119,8 +121,15 @@ std::optional<Request> ParseRequest(std::span<const std::string> args, std::stri
        }});
   options.push_back(Flag("--reversed", request.reversed, true));
   options.push_back(Flag("--normal", request.reversed, false));
+  options.push_back(Flag(kJsonOption, request.json));
+  return options;
+}
+
+// Nothing when the words are not this command's; `problem` then says why.
+std::optional<Request> ParseRequest(std::span<const std::string> args, std::string& problem) {
+  Request request;
   std::vector<std::string> words;
-  problem = ParseOptions(args, options, "sample-params", words);
+  problem = ParseOptions(args, RequestOptions(request), "sample-params", words);
   if (!problem.empty()) {
     return std::nullopt;
   }
@@ -128,8 +137,54 @@ std::optional<Request> ParseRequest(std::span<const std::string> args, std::stri
     problem = "sample-params needs one sample name or .aki file";
     return std::nullopt;
   }
+  if (request.json && request.Changes()) {
+    problem = "sample-params --json shows the parameters: it takes no changes";
+    return std::nullopt;
+  }
   request.target = words.front();
   return request;
+}
+
+// The parameters as one JSON document; the word size only where the record
+// holds it (a .aki file: the sampler's header does not carry it).
+int PrintSampParmsJson(Frontend& frontend, const SampParms& rec, bool fromFile) {
+  const LoopMode* mode = FindLoopMode(rec.loopingMode);
+  JsonWriter json;
+  json.BeginObject()
+      .Key("name")
+      .String(NameBytesToText(NameText(rec.name)))
+      .Key("length")
+      .Number(rec.length)
+      .Key("start")
+      .Number(rec.start)
+      .Key("end")
+      .Number(rec.end)
+      .Key("loop_length")
+      .Number(rec.loopLength)
+      .Key("frequency")
+      .Number(rec.frequency)
+      .Key("pitch")
+      .Number(rec.pitch)
+      .Key("loudness_offset")
+      .Number(rec.loudnessOffset)
+      .Key("velocity_crossfade")
+      .Bool((rec.flags & kFlagVelocityCrossfade) != 0)
+      .Key("reversed")
+      .Bool((rec.flags & kFlagReverse) != 0)
+      .Key("looping_mode");
+  if (mode != nullptr) {
+    json.String(mode->text);
+  } else {
+    json.Null();
+  }
+  json.Key("bits_per_word");
+  if (fromFile) {
+    json.Number(rec.bitsPerWord);
+  } else {
+    json.Null();
+  }
+  json.EndObject();
+  return PrintJson(frontend, json);
 }
 
 int RunOnFile(Machine& machine, const Request& request) {
@@ -164,6 +219,10 @@ int RunOnFile(Machine& machine, const Request& request) {
     }
     frontend.LogLine("sample parameters saved in \"" + path.string() + "\"");
   }
+  if (request.json) {
+    return PrintSampParmsJson(frontend, editor.rec, /*fromFile=*/true);
+  }
+  const CliFrontend::ResultScope result(frontend);
   PrintSampParms(editor.rec, /*extended=*/true, frontend);
   return kExitOk;
 }
@@ -214,6 +273,10 @@ int RunOnMachine(Machine& machine, const Request& request) {
       return kExitFailed;
     }
   }
+  if (request.json) {
+    return PrintSampParmsJson(frontend, editor.rec, /*fromFile=*/false);
+  }
+  const CliFrontend::ResultScope result(frontend);
   PrintSampParms(editor.rec, /*extended=*/true, frontend);
   return kExitOk;
 }
@@ -229,6 +292,11 @@ std::string LoopModeWords(std::string_view between, std::string_view last) {
     words += kLoopModes[i].cliWord;
   }
   return words;
+}
+
+std::vector<Option> SampleParamsOptionShapes() {
+  Request unused;
+  return OptionShapes(RequestOptions(unused));
 }
 
 bool SampleParamsNeedsSampler(std::span<const std::string> args) {

@@ -5,6 +5,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "cli/Options.h"
 
 namespace s9 {
 class Machine;
@@ -21,6 +24,9 @@ namespace s9::cli {
 int RunSampleParams(Machine& machine, std::span<const std::string> args);
 // A .aki file is read and rewritten without a sampler.
 bool SampleParamsNeedsSampler(std::span<const std::string> args);
+// Its options, as OptionShapes gives them; --json shows the parameters as one
+// JSON document.
+std::vector<Option> SampleParamsOptionShapes();
 
 // The words --mode takes, from kLoopModes: `between` between two of them,
 // `last` before the last ("a, b or c", "a|b|c").

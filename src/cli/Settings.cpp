@@ -7,7 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/CliFrontend.h"
+#include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include "cli/Json.h"
 #include "cli/Options.h"
 #include "core/codec/NameText.h"
 #include "core/link/Frontend.h"
@@ -24,6 +27,7 @@ namespace {
 struct Changes {
   std::vector<std::pair<std::string OverallSettingsFields::*, std::string>> texts;
   std::vector<std::pair<bool OverallSettingsFields::*, bool>> switches;
+  bool json = false;  // --json: show them as a JSON document
 
   bool Empty() const { return texts.empty() && switches.empty(); }
   void ApplyTo(OverallSettingsFields& fields) const {
@@ -40,11 +44,9 @@ struct Changes {
 constexpr std::string_view kOn = "on";
 constexpr std::string_view kOff = "off";
 
-// An option for each row of kSettingsFields that has one, each with a value.
-// Nothing when the words are not options of this command (reported as bad
-// usage).
-std::optional<Changes> ParseChanges(const Command& command, std::span<const std::string> args) {
-  Changes changes;
+// An option for each row of kSettingsFields that has one, each with a value,
+// and --json.
+std::vector<Option> ChangeOptions(Changes& changes) {
   std::vector<Option> options;
   for (const SettingsField& row : kSettingsFields) {
     if (row.cliOption == nullptr) {
@@ -62,9 +64,20 @@ std::optional<Changes> ParseChanges(const Command& command, std::span<const std:
     };
     options.push_back({.name = row.cliOption, .takesValue = true, .set = set});
   }
-  const std::string problem = ParseOptions(
-      args, options, command.name,
+  options.push_back(Flag(kJsonOption, changes.json));
+  return options;
+}
+
+// Nothing when the words are not options of this command (reported as bad
+// usage).
+std::optional<Changes> ParseChanges(const Command& command, std::span<const std::string> args) {
+  Changes changes;
+  std::string problem = ParseOptions(
+      args, ChangeOptions(changes), command.name,
       [](const std::string& word) { return "settings takes options only, not \"" + word + "\""; });
+  if (problem.empty() && changes.json && !changes.Empty()) {
+    problem = "settings --json shows the settings: it takes no changes";
+  }
   if (!problem.empty()) {
     UsageError(command, problem);
     return std::nullopt;
@@ -72,7 +85,73 @@ std::optional<Changes> ParseChanges(const Command& command, std::span<const std:
   return changes;
 }
 
+// The key of each setting in the JSON document.
+constexpr std::pair<OverallSettingsField, std::string_view> kJsonKeys[] = {
+    {OverallSettingsField::kProgramName, "program_name"},
+    {OverallSettingsField::kMidiExTxChannel, "exclusive_channel"},
+    {OverallSettingsField::kRxSimChannel, "sim_channel"},
+    {OverallSettingsField::kRxSimKey, "sim_key"},
+    {OverallSettingsField::kRxSimVelocity, "sim_velocity"},
+    {OverallSettingsField::kBaseMidiChannel, "base_channel"},
+    {OverallSettingsField::kPitchWheelRange, "pitch_wheel_range"},
+    {OverallSettingsField::kBaudRate, "baud_rate"},
+    {OverallSettingsField::kOmni, "omni"},
+    {OverallSettingsField::kLoudnessOnController7, "loudness_on_controller7"},
+    {OverallSettingsField::kCommunicationMode, "communication_mode"},
+};
+static_assert(std::size(kJsonKeys) == kSettingsFieldCount, "a key for every setting");
+static_assert(
+    [] {
+      for (std::size_t i = 0; i < std::size(kJsonKeys); ++i) {
+        for (std::size_t j = i + 1; j < std::size(kJsonKeys); ++j) {
+          if (kJsonKeys[i].first == kJsonKeys[j].first ||
+              kJsonKeys[i].second == kJsonKeys[j].second) {
+            return false;
+          }
+        }
+      }
+      return true;
+    }(),
+    "one key a setting");
+
+std::string_view JsonKey(OverallSettingsField field) {
+  return std::find_if(std::begin(kJsonKeys), std::end(kJsonKeys),
+                      [field](const auto& key) { return key.first == field; })
+      ->second;
+}
+
+// The communication mode's values in the JSON document.
+constexpr std::string_view kJsonModeRs232 = "rs232";
+constexpr std::string_view kJsonModeMidi = "midi";
+
+// {"program_name":"...","exclusive_channel":1,...,"omni":false,...}: one key
+// a row of kSettingsFields, each value as the settings window shows it.
+int PrintSettingsJson(Frontend& frontend, const OverallSettings& rec) {
+  JsonWriter json;
+  json.BeginObject();
+  for (const SettingsField& row : kSettingsFields) {
+    json.Key(JsonKey(row.field));
+    switch (row.kind) {
+      case SettingsFieldKind::kName:
+        json.String(NameBytesToText(TrimTrailingBlanks(NameText(rec.programName))));
+        break;
+      case SettingsFieldKind::kNumber:
+        json.Number(row.get(rec));
+        break;
+      case SettingsFieldKind::kSwitch:
+        json.Bool(row.get(rec) != 0);
+        break;
+      case SettingsFieldKind::kMode:
+        json.String(row.get(rec) != 0 ? kJsonModeRs232 : kJsonModeMidi);
+        break;
+    }
+  }
+  json.EndObject();
+  return PrintJson(frontend, json);
+}
+
 void PrintSettings(Frontend& frontend, const OverallSettings& rec) {
+  const CliFrontend::ResultScope result(frontend);
   for (const std::string& line : OverallSettingsLines(rec)) {
     frontend.LogLine(line);
   }
@@ -124,6 +203,11 @@ std::string OptionHelp(const SettingsField& row) {
 
 }  // namespace
 
+std::vector<Option> SettingsOptionShapes() {
+  Changes unused;
+  return OptionShapes(ChangeOptions(unused));
+}
+
 std::string SettingsOptionsHelp() {
   std::vector<const SettingsField*> rows;
   for (const OverallSettingsField field : kHelpOrder) {
@@ -167,6 +251,9 @@ int RunSettings(Machine& machine, std::span<const std::string> args) {
   OverallSettingsEditor editor(machine);
   if (!ReadSettings(machine, editor)) {
     return kExitFailed;
+  }
+  if (changes->json) {
+    return PrintSettingsJson(frontend, editor.Record());
   }
   if (changes->Empty()) {
     PrintSettings(frontend, editor.Record());

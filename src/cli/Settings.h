@@ -3,6 +3,9 @@
 
 #include <span>
 #include <string>
+#include <vector>
+
+#include "cli/Options.h"
 
 namespace s9 {
 class Machine;
@@ -15,7 +18,10 @@ namespace s9::cli {
 // checks to the changed fields (their messages, exit 1, nothing sent), sends
 // them, and after a new --machine-baud moves the port to that rate and reads
 // the settings back there to prove that the link survived.
+// --json shows them as one JSON document instead.
 int RunSettings(Machine& machine, std::span<const std::string> args);
+// Its options, as OptionShapes gives them.
+std::vector<Option> SettingsOptionShapes();
 
 // The lines of the command's help that list its options, each indented as
 // the help's lines are, built from kSettingsFields.

@@ -1,7 +1,9 @@
 // s9link-cli: the desktop application's commands for scripts and terminals.
 //
 //   s9link-cli [--port DEVICE | --midi LINE [--channel N] | --virtual] [--baud N] [--rtscts]
-//              COMMAND [ARGS]
+//              [--quiet | --verbose] COMMAND [ARGS]
+//
+// The options may also follow the command, among its own (CommandLine.h).
 //
 // Log lines go to stdout and message texts to stderr, as CliFrontend writes
 // them. Exit status: 0 success, 1 the command failed, 2 bad usage, 128 + N
@@ -9,7 +11,6 @@
 #include <QCoreApplication>
 #include <QSerialPortInfo>
 #include <QStringList>
-#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -19,7 +20,9 @@
 #include <vector>
 
 #include "cli/CliFrontend.h"
+#include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include "cli/Json.h"
 #include "cli/StopSignals.h"
 #include "core/Version.h"
 #include "core/link/Machine.h"
@@ -32,17 +35,14 @@
 namespace {
 
 using s9::cli::Command;
+using s9::cli::GlobalOptions;
 using s9::cli::kExitFailed;
 using s9::cli::kExitOk;
 using s9::cli::kExitUsage;
 
-// Exclusive channels as the sampler shows them.
-constexpr int kLowestChannel = 1;
-constexpr int kHighestChannel = 16;
-
 const char kUsage[] =
     "usage: s9link-cli [--port DEVICE | --midi LINE [--channel N] | --virtual] [--baud N]\n"
-    "                  [--rtscts] COMMAND [ARGS]\n"
+    "                  [--rtscts] [--quiet | --verbose] COMMAND [ARGS]\n"
     "\n"
     "Talks to an Akai S900/S950 sampler over RS-232 or MIDI.\n"
     "\n"
@@ -56,25 +56,50 @@ const char kUsage[] =
     "                 programs, instead of a serial port\n"
     "  --baud N       the baud rate set on the sampler, 300 to 115200 (default 38400)\n"
     "  --rtscts       use hardware flow control below 50000 baud too\n"
+    "  -q, --quiet    print only what the command reports and its errors, not the log\n"
+    "  -v, --verbose  print the whole log, with the records that transfers print in full\n"
     "  --help         show this text\n"
     "  --version      show the version and the licence\n"
     "\n"
-    "commands:\n"
-    "  ports\n"
-    "      List the lines that can be opened now, one per line: the option to give\n"
-    "      (--port, --midi or --virtual), a tab, and what the line is.\n";
+    "commands:\n";
 
 const char kUsageEnd[] =
     "\n"
+    "Every option may also follow the command, among its own, and takes its value\n"
+    "as the next word or after '='; -- ends the options.\n"
     "'s9link-cli help COMMAND' or 's9link-cli COMMAND --help' shows a command's usage.\n"
     "Ctrl+C stops a command the way Escape does in the window: the sampler is told,\n"
     "and no half-received file is left.\n"
     "Exit status: 0 done, 1 the command failed, 2 bad usage, 128+N stopped by\n"
     "signal N (130 Ctrl+C, 143 SIGTERM, 129 SIGHUP, 141 output pipe closed).\n";
 
+// The two commands that open no line, answered here.
+const Command kPorts{
+    "ports",
+    "",
+    "List the lines that can be opened now, one per line: the option to give\n"
+    "      (--port, --midi or --virtual), a tab, and what the line is.\n"
+    "      --json: one JSON document of them instead (s9link-cli(1), JSON OUTPUT).",
+    "listing the lines",
+    nullptr,
+    nullptr,
+    s9::cli::JsonOnlyOptionShapes};
+const Command kHelp{"help", "COMMAND", "Show a command's usage.", "showing the usage", nullptr};
+
+// Any command of that name, or nullptr.
+const Command* FindAnyCommand(std::string_view name) {
+  if (name == kPorts.name) {
+    return &kPorts;
+  }
+  if (name == kHelp.name) {
+    return &kHelp;
+  }
+  return s9::cli::FindCommand(name);
+}
+
 void PrintUsage(std::FILE* to) {
   std::fputs(kUsage, to);
-  for (const Command& command : s9::cli::Commands()) {
+  const auto entry = [to](const Command& command) {
     std::string left(command.name);
     if (!command.arguments.empty()) {
       left += ' ';
@@ -82,8 +107,12 @@ void PrintUsage(std::FILE* to) {
     }
     std::fprintf(to, "  %s\n      %.*s\n", left.c_str(), static_cast<int>(command.help.size()),
                  command.help.data());
+  };
+  entry(kPorts);
+  for (const Command& command : s9::cli::Commands()) {
+    entry(command);
   }
-  std::fprintf(to, "  %s\n      %s\n", "help COMMAND", "Show a command's usage.");
+  entry(kHelp);
   std::fputs(kUsageEnd, to);
 }
 
@@ -97,49 +126,46 @@ int UsageError(const std::string& problem) {
   return kExitUsage;
 }
 
-struct Options {
-  std::optional<std::string> port;
-  std::optional<std::string> midi;
-  std::optional<int> channel;
-  bool virtualSampler = false;
-  int baud = s9::kDefaultBaud;
-  bool baudGiven = false;
-  bool rtscts = false;
-};
-
-std::optional<int> ParseBaud(const std::string& text) {
-  int value = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || ptr != end || value < s9::kLowestBaud || value > s9::kHighestBaud) {
-    return std::nullopt;
-  }
-  return value;
-}
-
-std::optional<int> ParseChannel(const std::string& text) {
-  int value = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || ptr != end || value < kLowestChannel || value > kHighestChannel) {
-    return std::nullopt;
-  }
-  return value;
-}
-
 // Every line a command could be given now, one per line: what to give, a
-// tab, and what it is.
-int ListPorts() {
+// tab, and what it is; with --json as
+// {"ports":[{"line":"/dev/ttyUSB0","kind":"serial","description":"..."},...]}.
+int ListPorts(bool json) {
+  struct Line {
+    std::string_view kind;
+    std::string_view option;
+    std::optional<std::string> line;  // none for the virtual S950
+    std::string description;
+  };
+  std::vector<Line> lines;
   for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
     const QString about =
         info.description().isEmpty() ? QStringLiteral("serial port") : info.description();
-    std::printf("--port %s\t%s\n", info.systemLocation().toLocal8Bit().constData(),
-                about.toLocal8Bit().constData());
+    lines.push_back({"serial", "--port", info.systemLocation().toStdString(), about.toStdString()});
   }
   for (const s9::midi::MidiLineInfo& line : s9::midi::ListMidiLines()) {
-    std::printf("--midi %s\t%s\n", line.line.c_str(), line.label.c_str());
+    lines.push_back({"midi", "--midi", line.line, line.label});
   }
-  std::printf("--virtual\tthe built-in virtual S950\n");
+  lines.push_back({"virtual", "--virtual", std::nullopt, "the built-in virtual S950"});
+  if (!json) {
+    for (const Line& line : lines) {
+      std::printf("%.*s%s%s\t%s\n", static_cast<int>(line.option.size()), line.option.data(),
+                  line.line ? " " : "", line.line.value_or("").c_str(), line.description.c_str());
+    }
+    return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
+  }
+  s9::cli::JsonWriter document;
+  document.BeginObject().Key("ports").BeginArray();
+  for (const Line& line : lines) {
+    document.BeginObject().Key("line");
+    if (line.line) {
+      document.String(*line.line);
+    } else {
+      document.Null();
+    }
+    document.Key("kind").String(line.kind).Key("description").String(line.description).EndObject();
+  }
+  document.EndArray().EndObject();
+  std::printf("%s\n", document.Text().c_str());
   return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
 }
 
@@ -194,9 +220,14 @@ bool DrainBeforeClosing(s9::Machine& machine) {
 // Runs the command against a Machine on the chosen port. Port failures and
 // unexpected errors end the command here; a stop asked for by a signal ends
 // the process with 128 + the signal's number, whatever the command achieved.
-int RunCommand(const Command& command, const Options& options,
+int RunCommand(const Command& command, const GlobalOptions& options, bool json,
                const std::vector<std::string>& args) {
   CliFrontend frontend;
+  // A JSON document is all that goes to stdout.
+  frontend.SetVerbosity(json || options.quiet ? s9::cli::Verbosity::kQuiet
+                        : options.verbose     ? s9::cli::Verbosity::kVerbose
+                                              : s9::cli::Verbosity::kNormal);
+  frontend.SetCommand(command.name);
   std::unique_ptr<s9::VirtualSampler> sampler;
   std::unique_ptr<s9::SerialPort> port;
   if (options.virtualSampler) {
@@ -220,7 +251,8 @@ int RunCommand(const Command& command, const Options& options,
   const int baud = options.midi ? s9::midi::kMidiBaud : options.baud;
   if (options.midi) {
     machine.MidiLine = true;
-    machine.ExclusiveChannel = static_cast<uint8_t>(options.channel.value_or(kLowestChannel) - 1);
+    machine.ExclusiveChannel =
+        static_cast<uint8_t>(options.channel.value_or(s9::cli::kLowestChannel) - 1);
   }
   if (machine.ConfigurePort(baud) != 0) {
     frontend.Error(name, "the port cannot be set to " + std::to_string(baud) + " baud");
@@ -273,110 +305,69 @@ int RunCommand(const Command& command, const Options& options,
 }
 
 int Main(const std::vector<std::string>& argv) {
-  Options options;
-  std::size_t i = 0;
-  // Options come before the command; the words after it are the command's.
-  for (; i < argv.size() && argv[i].starts_with("-"); ++i) {
-    const std::string& arg = argv[i];
-    // --port and --baud take their value as the next word or after '='.
-    const auto value = [&](std::string_view option) -> std::optional<std::string> {
-      if (arg.starts_with(std::string(option) + "=")) {
-        return arg.substr(option.size() + 1);
-      }
-      if (arg == option && i + 1 < argv.size()) {
-        return argv[++i];
-      }
-      return std::nullopt;
-    };
-    if (arg == "--help" || arg == "-h") {
-      PrintUsage(stdout);
-      return kExitOk;
-    }
-    if (arg == "--version") {
-      std::fputs(s9::VersionText("s9link-cli").c_str(), stdout);
-      return kExitOk;
-    }
-    if (arg == "--virtual") {
-      options.virtualSampler = true;
-    } else if (arg == "--rtscts") {
-      options.rtscts = true;
-    } else if (arg == "--port" || arg.starts_with("--port=")) {
-      options.port = value("--port");
-      if (!options.port || options.port->empty()) {
-        return UsageError("--port needs a device, e.g. --port /dev/ttyUSB0");
-      }
-    } else if (arg == "--midi" || arg.starts_with("--midi=")) {
-      options.midi = value("--midi");
-      if (!options.midi || !s9::midi::IsMidiLineName(*options.midi) ||
-          options.midi->ends_with(':')) {
-        return UsageError("--midi needs a line, e.g. --midi hw:1,0,0 or --midi jack:s9link-sim");
-      }
-    } else if (arg == "--channel" || arg.starts_with("--channel=")) {
-      const std::optional<std::string> text = value("--channel");
-      options.channel = text ? ParseChannel(*text) : std::nullopt;
-      if (!options.channel) {
-        return UsageError("--channel needs a channel from 1 to 16, e.g. --channel 1");
-      }
-    } else if (arg == "--baud" || arg.starts_with("--baud=")) {
-      const std::optional<std::string> text = value("--baud");
-      const std::optional<int> baud = text ? ParseBaud(*text) : std::nullopt;
-      if (!baud) {
-        return UsageError("--baud needs a rate from 300 to 115200, e.g. --baud 38400");
-      }
-      options.baud = *baud;
-      options.baudGiven = true;
+  s9::cli::CommandLine line;
+  const s9::cli::CommandLineProblem problem = s9::cli::ParseCommandLine(
+      argv,
+      [](std::string_view name) -> std::optional<std::vector<s9::cli::Option>> {
+        const Command* command = FindAnyCommand(name);
+        if (command == nullptr) {
+          return std::nullopt;
+        }
+        return command->options != nullptr ? command->options() : std::vector<s9::cli::Option>();
+      },
+      line);
+  const GlobalOptions& options = line.options;
+  const std::string& name = line.command;
+  const Command* command = name.empty() ? nullptr : FindAnyCommand(name);
+  // --help and --version answer whatever else the line holds.
+  if (options.help) {
+    if (command != nullptr) {
+      PrintCommandHelp(*command);
     } else {
-      return UsageError("unknown option \"" + arg + "\"");
+      PrintUsage(stdout);
     }
+    return kExitOk;
   }
-  if (i == argv.size()) {
+  if (options.version) {
+    std::fputs(s9::VersionText("s9link-cli").c_str(), stdout);
+    return kExitOk;
+  }
+  if (!problem.text.empty()) {
+    return problem.ofCommand ? s9::cli::UsageError(*command, problem.text)
+                             : UsageError(problem.text);
+  }
+  if (name.empty()) {
     std::fputs("s9link-cli: no command given\n", stderr);
     PrintUsage(stderr);
     return kExitUsage;
   }
-
-  if (options.midi && (options.port || options.virtualSampler)) {
-    return UsageError("give one of --port, --midi and --virtual");
-  }
-  if (options.midi && (options.baudGiven || options.rtscts)) {
-    return UsageError(
-        "a MIDI line always runs at 31250 baud, without flow control: "
-        "--baud and --rtscts apply to a serial port");
-  }
-  if (options.channel && !options.midi) {
-    return UsageError("--channel applies to a MIDI line (--midi LINE)");
+  if (const std::string conflict = s9::cli::ConflictingOptions(options, line.json);
+      !conflict.empty()) {
+    return UsageError(conflict);
   }
 
-  const std::string& name = argv[i];
-  const std::vector<std::string> args(argv.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                                      argv.end());
-  if (name == "help") {
-    if (args.empty()) {
+  const std::vector<std::string>& args = line.words;
+  if (name == kHelp.name) {
+    // Its words are arguments only; the options were read with the others.
+    std::vector<std::string> topics;
+    s9::cli::ParseOptions(args, {}, name, topics);
+    if (topics.empty()) {
       PrintUsage(stdout);
       return kExitOk;
     }
-    const Command* command = s9::cli::FindCommand(args.front());
-    if (command == nullptr || args.size() > 1) {
-      return UsageError("no command \"" + args.front() + "\"");
+    const Command* topic = FindAnyCommand(topics.front());
+    if (topic == nullptr || topics.size() > 1) {
+      return UsageError("no command \"" + topics.front() + "\"");
     }
-    PrintCommandHelp(*command);
+    PrintCommandHelp(*topic);
     return kExitOk;
   }
-  if (name == "ports") {
-    if (!args.empty()) {
-      return UsageError("ports takes no arguments");
-    }
-    return ListPorts();
+  if (name == kPorts.name) {
+    const std::optional<bool> json = s9::cli::ParseJsonOnly(kPorts, args);
+    return json ? ListPorts(*json) : kExitUsage;
   }
-  const Command* command = s9::cli::FindCommand(name);
   if (command == nullptr) {
     return UsageError("unknown command \"" + name + "\"");
-  }
-  for (const std::string& arg : args) {
-    if (arg == "--help" || arg == "-h") {
-      PrintCommandHelp(*command);
-      return kExitOk;
-    }
   }
   if (options.virtualSampler && options.port) {
     return UsageError("give either --port or --virtual, not both");
@@ -385,7 +376,7 @@ int Main(const std::vector<std::string>& argv) {
       (command->needsSampler == nullptr || command->needsSampler(args))) {
     return UsageError("no sampler: give --port DEVICE, --midi LINE or --virtual");
   }
-  return RunCommand(*command, options, args);
+  return RunCommand(*command, options, line.json, args);
 }
 
 }  // namespace

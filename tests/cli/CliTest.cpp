@@ -106,6 +106,14 @@ class CliTest : public QObject {
                "      --omni on|off  --controller7 on|off  --pitch-wheel 0-12\n"
                "      --machine-baud N: the sampler moves to N baud (300 to 115200) and "
                "this\n"};
+    // The two commands that open no line answer too.
+    const QStringList portsHelp{"usage: s9link-cli ports\n\nList the lines", "--json"};
+    QTest::newRow("help ports") << QStringList{"help", "ports"} << portsHelp;
+    QTest::newRow("ports --help") << QStringList{"ports", "--help"} << portsHelp;
+    QTest::newRow("help help") << QStringList{"help", "help"}
+                               << QStringList{"usage: s9link-cli help COMMAND\n"};
+    QTest::newRow("help, a global option after it")
+        << QStringList{"help", "catalog", "--virtual"} << catalogHelp;
     QTest::newRow("help sample-params")
         << QStringList{"help", "sample-params"}
         << QStringList{
@@ -182,6 +190,25 @@ class CliTest : public QObject {
     QTest::newRow("put --mix with --left")
         << QStringList{"--virtual", "put", "--mix", "a.wav", "--left"}
         << "put takes --left or --mix, not both";
+    QTest::newRow("-q with -v") << QStringList{"-q", "--virtual", "catalog", "-v"}
+                                << "give either --quiet or --verbose, not both";
+    QTest::newRow("--json with --verbose")
+        << QStringList{"--virtual", "catalog", "--json", "--verbose"}
+        << "give either --json or --verbose, not both";
+    QTest::newRow("unknown option after the command, with the nearest")
+        << QStringList{"get-programs", "--overwite", "all.prg", "--virtual"}
+        << "unknown option \"--overwite\" for get-programs (did you mean --overwrite?)\n";
+    QTest::newRow("a global option's value after the command")
+        << QStringList{"catalog", "--baud", "12"} << "--baud needs a rate from 300 to 115200";
+    QTest::newRow("settings --json with a change")
+        << QStringList{"--virtual", "settings", "--json", "--omni", "on"}
+        << "settings --json shows the settings: it takes no changes";
+    QTest::newRow("sample-params --json with a change")
+        << QStringList{"--virtual", "sample-params", "KICK", "--fine=2", "--json"}
+        << "sample-params --json shows the parameters: it takes no changes";
+    QTest::newRow("program --json but for list")
+        << QStringList{"program", "new", "n.csv", "--json"} << "--json is for program list";
+    QTest::newRow("ports with a word") << QStringList{"ports", "x"} << "ports takes no arguments";
     QTest::newRow("put --rate= out of range")
         << QStringList{"--virtual", "put", "--rate=10", "a.wav"}
         << "--rate \"10\" cannot be used: the sampler takes 477 to 49999 Hz";
@@ -194,7 +221,8 @@ class CliTest : public QObject {
     QTest::addColumn<QString>("err");
     QTest::newRow("program, unknown option")
         << QStringList{"program", "--bogus"}
-        << "s9link-cli: unknown option \"--bogus\" for program\n"
+        << "s9link-cli: unknown option \"--bogus\" for program ('s9link-cli help program' lists "
+           "its options)\n"
            "usage: s9link-cli [--port DEVICE | --midi LINE [--channel N] | --virtual] [--baud N] "
            "[--rtscts] program list|export|import|delete|new|layout ...\n";
     QTest::newRow("sample-params, missing value")
@@ -225,6 +253,107 @@ class CliTest : public QObject {
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, kDemoCatalog);
     QCOMPARE(run.err, QString());
+  }
+
+  // How much of the log reaches stdout: -q leaves the results of the commands
+  // that report a state, and the records a transfer prints in full come with
+  // -v only.
+  void verbosityDecidesWhatReachesStdout_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("has");
+    QTest::addColumn<QStringList>("hasNot");
+    const QString wav = QDir::tempPath() + "/s9link-test-verbosity.wav";
+    QTest::newRow("-q catalog") << QStringList{"-q", "catalog"} << QStringList{kDemoCatalog}
+                                << QStringList{};
+    QTest::newRow("--quiet get-sample") << QStringList{"get-sample", "--quiet", "KICK", wav}
+                                        << QStringList{} << QStringList{"sample saved as", "."};
+    QTest::newRow("get-sample") << QStringList{"get-sample", "KICK", wav}
+                                << QStringList{".\n..\n", "sample saved as: \"" + wav + "\"\n"}
+                                << QStringList{"Sample Parameters:", "words per sampler packet"};
+    QTest::newRow("-v get-sample")
+        << QStringList{"-v", "get-sample", "KICK", wav}
+        << QStringList{"\nSample Parameters:\nsample name: \"KICK\"\n",
+                       "words per sampler packet: 60\n", ".\n..\n", "sample saved as"}
+        << QStringList{};
+    QTest::newRow("-q sample-params")
+        << QStringList{"-q", "sample-params", "KICK"}
+        << QStringList{"\nSample Parameters:\nsample name: \"KICK\"\n"} << QStringList{};
+    QTest::newRow("-q program list") << QStringList{"-q", "program", "list"}
+                                     << QStringList{"0:\"DEMO KIT\"\n1:\"PAD\"\n"} << QStringList{};
+  }
+  void verbosityDecidesWhatReachesStdout() {
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, has);
+    QFETCH(QStringList, hasNot);
+    QFile::remove(QDir::tempPath() + "/s9link-test-verbosity.wav");
+    const Run run = Cli(QStringList{"--virtual"} + args);
+    QFile::remove(QDir::tempPath() + "/s9link-test-verbosity.wav");
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QString());
+    if (has.isEmpty()) {
+      QCOMPARE(run.out, QString());
+    }
+    for (const QString& part : has) {
+      QVERIFY2(run.out.contains(part), qPrintable(run.out));
+    }
+    for (const QString& part : hasNot) {
+      QVERIFY2(!run.out.contains(part), qPrintable(run.out));
+    }
+  }
+
+  // With stderr on a terminal a transfer shows one line there that is
+  // redrawn in place, and the staircase of dots stays out of stdout.
+  void progressLineOnATerminal() {
+    s9::test::Pty pty;
+    const QString wav = QDir::tempPath() + "/s9link-test-progress.wav";
+    QFile::remove(wav);
+    QProcess process;
+    process.setStandardErrorFile(pty.SlavePath());
+    Start(process, {"--virtual", "get-sample", "SAW LOOP", wav});
+    std::vector<uint8_t> bytes;
+    // Read as it comes, so that a full terminal never holds the CLI up.
+    while (!process.waitForFinished(10)) {
+      const std::vector<uint8_t> more = pty.Read(4096, 0);
+      bytes.insert(bytes.end(), more.begin(), more.end());
+    }
+    const std::vector<uint8_t> rest = pty.Read(4096, 100);
+    bytes.insert(bytes.end(), rest.begin(), rest.end());
+    QFile::remove(wav);
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    const QString err = QString::fromLatin1(reinterpret_cast<const char*>(bytes.data()),
+                                            static_cast<qsizetype>(bytes.size()));
+    QVERIFY2(err.startsWith("\rSAW LOOP: 1 of 134 packets, 0%\033[K\r"), qPrintable(err));
+    QVERIFY2(err.contains("\rSAW LOOP: 134 of 134 packets, 100%"), qPrintable(err));
+    QVERIFY2(err.contains(" left\033[K"), qPrintable(err));
+    QVERIFY2(err.endsWith("\r\033[K"), qPrintable(err));
+    QVERIFY2(!err.contains('\n'), qPrintable(err));
+    QVERIFY2(!out.contains(".\n"), qPrintable(out));
+    QVERIFY2(out.endsWith("sample saved as: \"" + wav + "\"\n"), qPrintable(out));
+  }
+
+  // The options of the line may follow the command and its words, with "="
+  // or without.
+  void globalOptionsAfterTheCommand_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("after the command") << QStringList{"catalog", "--virtual"};
+    QTest::newRow("with =") << QStringList{"catalog", "--baud=9600", "--virtual"};
+    QTest::newRow("after --") << QStringList{"--virtual", "--", "catalog"};
+  }
+  void globalOptionsAfterTheCommand() {
+    QFETCH(QStringList, args);
+    const Run run = Cli(args);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, kDemoCatalog);
+  }
+
+  // put --rate=HZ is taken: the batch goes on to its files.
+  void putTakesTheRateAfterEquals() {
+    const Run run = Cli({"put", "--rate=22050", "--virtual", "--", "--no-such.wav"});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains("Cannot send \"--no-such.wav\": there is no such file."),
+             qPrintable(run.err));
   }
 
   void missingDeviceFailsWithOneClearLine() {
@@ -263,17 +392,18 @@ class CliTest : public QObject {
     // The editor's checks, with the editor's messages, before anything is sent.
     QTest::newRow("settings with a bad channel")
         << QStringList{"--virtual", "settings", "--pitch-wheel", "13", "--base-channel", "x"}
-        << QString() << "Invalid entry. Midi number is 1-16!\n";
+        << QString() << "s9link-cli: settings: Invalid entry. Midi number is 1-16!\n";
     QTest::newRow("settings with no program name")
         << QStringList{"--virtual", "settings", "--program=  "} << QString()
-        << "Name must be 1-10 ASCII characters!\n";
+        << "s9link-cli: settings: Name must be 1-10 ASCII characters!\n";
     QTest::newRow("settings with a rate out of range")
         << QStringList{"--virtual", "settings", "--machine-baud", "230400"} << QString()
-        << "Invalid entry. Baud rate is 300-115200!\n";
+        << "s9link-cli: settings: Invalid entry. Baud rate is 300-115200!\n";
     // "--" ends put's options: a file's name may start with "--".
-    QTest::newRow("put after --")
-        << QStringList{"--virtual", "put", "--", "--no-such.wav"} << QString()
-        << "Cannot send \"--no-such.wav\": there is no such file. Nothing was sent.\n";
+    QTest::newRow("put after --") << QStringList{"--virtual", "put", "--", "--no-such.wav"}
+                                  << QString()
+                                  << "s9link-cli: put: Cannot send \"--no-such.wav\": there is no "
+                                     "such file. Nothing was sent.\n";
     QTest::newRow("a full disk under the log")
         << QStringList{"--virtual", "catalog"} << "/dev/full"
         << "s9link-cli: catalog: the log could not be written to stdout: No space left on "

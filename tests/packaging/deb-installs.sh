@@ -79,6 +79,16 @@ desktop-file-validate "$root/usr/share/applications/s9link.desktop" ||
 appstreamcli validate --no-net "$root/usr/share/metainfo/io.github.s9link.s9link.metainfo.xml" ||
   fail "the installed AppStream metainfo does not validate"
 
+# Each screenshot the software centre is pointed at is one of the window
+# tests' pictures kept in packaging/screenshots, a PNG.
+shots=$(grep -oE '<image>[^<]*</image>' "$source_dir/packaging/io.github.s9link.s9link.metainfo.xml" |
+  sed -E 's#.*/packaging/screenshots/([^<]*)</image>#\1#')
+[ -n "$shots" ] || fail "the AppStream metainfo shows no screenshot"
+for shot in $shots; do
+  file -b "$source_dir/packaging/screenshots/$shot" | grep -q '^PNG image data' ||
+    fail "the screenshot $shot is not a PNG in packaging/screenshots"
+done
+
 # A new version in CMake needs its entry in the changelog and the release list.
 changelog_version=$(zcat "$root/usr/share/doc/s9link/changelog.gz" |
   sed -nE '1s/^s9link \(([^)]*)\).*/\1/p')

@@ -1,0 +1,99 @@
+// The JSON writer of the commands' --json output: every string comes out as
+// valid JSON text, whatever bytes it held, and the documents are put together
+// with their commas where a parser wants them.
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+#include <string>
+
+#include "cli/Json.h"
+
+using s9::cli::JsonString;
+using s9::cli::JsonWriter;
+
+class JsonTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void strings_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("json");
+    QTest::newRow("plain") << QByteArray("KICK") << QByteArray("\"KICK\"");
+    QTest::newRow("empty") << QByteArray("") << QByteArray("\"\"");
+    QTest::newRow("quote and backslash") << QByteArray("a\"b\\c") << QByteArray("\"a\\\"b\\\\c\"");
+    QTest::newRow("the short escapes")
+        << QByteArray("\b\f\n\r\t") << QByteArray("\"\\b\\f\\n\\r\\t\"");
+    QTest::newRow("other control characters")
+        << QByteArray("\x01\x1f", 2) << QByteArray("\"\\u0001\\u001f\"");
+    QTest::newRow("NUL") << QByteArray("a\0b", 3) << QByteArray("\"a\\u0000b\"");
+    QTest::newRow("slash and DEL stay") << QByteArray("a/b\x7f") << QByteArray("\"a/b\x7f\"");
+    // A name from the sampler, converted from Latin-1: two bytes a character.
+    QTest::newRow("non-ASCII UTF-8 stays") << QByteArray(
+                                                  "\xc3\x84"
+                                                  "BC \xe2\x82\xac \xf0\x9f\x8e\xb9")
+                                           << QByteArray(
+                                                  "\"\xc3\x84"
+                                                  "BC \xe2\x82\xac \xf0\x9f\x8e\xb9\"");
+    // Bytes that are no UTF-8 (a name in another encoding, a device's
+    // description) become U+FFFD, one for each byte.
+    QTest::newRow("a Latin-1 byte") << QByteArray(
+                                           "\xc4"
+                                           "BC")
+                                    << QByteArray("\"\\ufffdBC\"");
+    QTest::newRow("a cut sequence at the end")
+        << QByteArray("a\xe2\x82") << QByteArray("\"a\\ufffd\\ufffd\"");
+    QTest::newRow("a lone continuation byte") << QByteArray("\x80z") << QByteArray("\"\\ufffdz\"");
+    QTest::newRow("an overlong slash")
+        << QByteArray("\xc0\xaf") << QByteArray("\"\\ufffd\\ufffd\"");
+    QTest::newRow("an overlong three-byte form")
+        << QByteArray("\xe0\x80\xaf") << QByteArray("\"\\ufffd\\ufffd\\ufffd\"");
+    QTest::newRow("a surrogate") << QByteArray("\xed\xa0\x80")
+                                 << QByteArray("\"\\ufffd\\ufffd\\ufffd\"");
+    QTest::newRow("beyond U+10FFFF")
+        << QByteArray("\xf4\x90\x80\x80") << QByteArray("\"\\ufffd\\ufffd\\ufffd\\ufffd\"");
+  }
+  void strings() {
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, json);
+    const std::string out = JsonString(std::string_view(text.constData(), text.size()));
+    QCOMPARE(QByteArray::fromStdString(out), json);
+    // And a JSON parser reads it back as one string.
+    QJsonParseError error{};
+    const QJsonDocument document =
+        QJsonDocument::fromJson("{\"s\":" + QByteArray::fromStdString(out) + "}", &error);
+    QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+    QVERIFY(document.object().value("s").isString());
+  }
+
+  void documents() {
+    JsonWriter json;
+    json.BeginObject().Key("samples").BeginArray();
+    for (const int number : {0, 1}) {
+      json.BeginObject().Key("number").Number(number).Key("name").String("A\"B").EndObject();
+    }
+    json.EndArray()
+        .Key("empty")
+        .BeginArray()
+        .EndArray()
+        .Key("none")
+        .BeginObject()
+        .EndObject()
+        .Key("baud")
+        .Null()
+        .Key("on")
+        .Bool(true)
+        .Key("off")
+        .Bool(false)
+        .Key("low")
+        .Number(-50)
+        .EndObject();
+    QCOMPARE(
+        QString::fromStdString(json.Text()),
+        QString(
+            "{\"samples\":[{\"number\":0,\"name\":\"A\\\"B\"},{\"number\":1,\"name\":\"A\\\"B\"}],"
+            "\"empty\":[],\"none\":{},\"baud\":null,\"on\":true,\"off\":false,\"low\":-50}"));
+  }
+};
+
+QTEST_GUILESS_MAIN(JsonTest)
+#include "JsonTest.moc"
