@@ -117,7 +117,7 @@ int RunCatalog(Machine& machine, std::span<const std::string> args) {
   if (!busy) {
     return kExitFailed;
   }
-  const CliFrontend::ResultScope result(machine.frontend());
+  const CliFrontend::ResultScope result(machine.frontend(), /*active=*/!*json);
   const int code = machine.GetCatalog(/*print=*/!*json, /*leadDelay=*/false);
   if (code != 0) {
     machine.LogCatalogError(code);

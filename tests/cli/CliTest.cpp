@@ -257,13 +257,13 @@ class CliTest : public QObject {
 
   // How much of the log reaches stdout: -q leaves the results of the commands
   // that report a state, and the records a transfer prints in full come with
-  // -v only.
+  // -v only. A single part that is all of stdout is given with "=" before it.
   void verbosityDecidesWhatReachesStdout_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QStringList>("has");
     QTest::addColumn<QStringList>("hasNot");
     const QString wav = QDir::tempPath() + "/s9link-test-verbosity.wav";
-    QTest::newRow("-q catalog") << QStringList{"-q", "catalog"} << QStringList{kDemoCatalog}
+    QTest::newRow("-q catalog") << QStringList{"-q", "catalog"} << QStringList{"=" + kDemoCatalog}
                                 << QStringList{};
     QTest::newRow("--quiet get-sample") << QStringList{"get-sample", "--quiet", "KICK", wav}
                                         << QStringList{} << QStringList{"sample saved as", "."};
@@ -278,8 +278,9 @@ class CliTest : public QObject {
     QTest::newRow("-q sample-params")
         << QStringList{"-q", "sample-params", "KICK"}
         << QStringList{"\nSample Parameters:\nsample name: \"KICK\"\n"} << QStringList{};
-    QTest::newRow("-q program list") << QStringList{"-q", "program", "list"}
-                                     << QStringList{"0:\"DEMO KIT\"\n1:\"PAD\"\n"} << QStringList{};
+    QTest::newRow("-q program list")
+        << QStringList{"-q", "program", "list"} << QStringList{"=0:\"DEMO KIT\"\n1:\"PAD\"\n"}
+        << QStringList{};
   }
   void verbosityDecidesWhatReachesStdout() {
     QFETCH(QStringList, args);
@@ -294,7 +295,11 @@ class CliTest : public QObject {
       QCOMPARE(run.out, QString());
     }
     for (const QString& part : has) {
-      QVERIFY2(run.out.contains(part), qPrintable(run.out));
+      if (part.startsWith('=')) {
+        QCOMPARE(run.out, part.mid(1));
+      } else {
+        QVERIFY2(run.out.contains(part), qPrintable(run.out));
+      }
     }
     for (const QString& part : hasNot) {
       QVERIFY2(!run.out.contains(part), qPrintable(run.out));

@@ -7,7 +7,7 @@ source "$(dirname "$0")/lib.sh"
 
 # put_and_get NAME FILE GOT [PUT OPTIONS...]: sends FILE to a fresh sampler
 # and receives the sample NAME back into GOT (.aki, or a 16-bit .wav that sox
-# reads); the log of the put goes to GOT.put.
+# reads); the whole log of the put (--verbose) goes to GOT.put.
 put_and_get() {
   local name=$1 file=$2 got=$3
   shift 3
@@ -16,7 +16,7 @@ put_and_get() {
     wide=(--16bit)
   fi
   start_sim "$name"
-  "$CLI" --port "$DEVICE" put "$@" "$file" >"$got.put" 2>&1 ||
+  "$CLI" -v --port "$DEVICE" put "$@" "$file" >"$got.put" 2>&1 ||
     fail "put $file: $(tail -n 3 "$got.put")"
   "$CLI" --port "$DEVICE" get-sample "${wide[@]}" "$name" "$got" >/dev/null ||
     fail "get-sample $name"

@@ -28,7 +28,7 @@ awk -F, -v OFS=, 'NR == 2 { $1 = "PAD COPY" } NR == 4 { $3 = "150"; $10 = "17" }
 sent=$(programs_sent)
 "$CLI" --port "$DEVICE" program import "$WORK/edited.csv" >"$WORK/import.out" 2>"$WORK/import.err" ||
   fail "the edited program was not imported: $(cat "$WORK/import.err")"
-[ "$(cat "$WORK/import.err")" = 'keygroup 1, "SS Filter (0-99)": "150" replaced by "99"' ] ||
+[ "$(cat "$WORK/import.err")" = 's9link-cli: program: keygroup 1, "SS Filter (0-99)": "150" replaced by "99"' ] ||
   fail "the replaced cell was not reported: $(cat "$WORK/import.err")"
 grep -qx 'program "PAD COPY" sent as program 2' "$WORK/import.out" || fail "$(cat "$WORK/import.out")"
 [ "$(programs_sent)" = $((sent + 1)) ] || fail "one program message expected"
@@ -63,7 +63,7 @@ for bad in long shape; do
   "$CLI" --port "$DEVICE" program import "$WORK/$bad.csv" >/dev/null 2>"$WORK/$bad.err" || status=$?
   [ "$status" = 1 ] || fail "$bad.csv exited $status"
 done
-grep -qx 'Name must be 1-10 ASCII characters!' "$WORK/long.err" || fail "$(cat "$WORK/long.err")"
+grep -qx 's9link-cli: program: Name must be 1-10 ASCII characters!' "$WORK/long.err" || fail "$(cat "$WORK/long.err")"
 grep -q 'shape.csv: line 3: ' "$WORK/shape.err" || fail "$(cat "$WORK/shape.err")"
 [ "$(programs_sent)" = "$sent" ] || fail "a bad CSV was sent"
 stop_sim

@@ -46,13 +46,13 @@ status=0
 "$CLI" --port "$DEVICE" sample-params "SAW LOOP" --loudness abc --fine 99 >/dev/null \
   2>"$WORK/refused.err" || status=$?
 [ "$status" = 1 ] || fail "a bad fine pitch exited $status"
-[ "$(cat "$WORK/refused.err")" = 'Fine pitch is +/-15 in 1/16 semitone steps!' ] ||
+[ "$(cat "$WORK/refused.err")" = 's9link-cli: sample-params: Fine pitch is +/-15 in 1/16 semitone steps!' ] ||
   fail "wrong message for a bad fine pitch: $(cat "$WORK/refused.err")"
 status=0
 "$CLI" --port "$DEVICE" sample-params "SAW LOOP" --mode one-shot --loop 7999 >/dev/null \
   2>"$WORK/refused.err" || status=$?
 [ "$status" = 1 ] || fail "a loop of no words exited $status"
-[ "$(cat "$WORK/refused.err")" = 'Loop length must be 5 to 7999!' ] ||
+[ "$(cat "$WORK/refused.err")" = 's9link-cli: sample-params: Loop length must be 5 to 7999!' ] ||
   fail "wrong message for a loop of no words: $(cat "$WORK/refused.err")"
 if grep -q '^> F0 47 00 0A ' "$WORK/line.log"; then
   fail "refused parameters were sent"

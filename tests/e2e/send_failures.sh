@@ -23,8 +23,8 @@ grep -q 'the sampler refused more after 300 of 2205 sample words: its memory may
 # What the sampler kept of it is named, so that the user can delete it there.
 # (The demo machine holds samples 0 to 2.)
 partial='Partial sample 3 "03" (300 of 2205 words) is left on the sampler: delete it there.'
-grep -qxF "$partial" "$WORK/one.err" ||
-  fail "stderr does not name the partial sample: $(cat "$WORK/one.err")"
+grep -qxF "s9link-cli: put: Could not send \"$WORK/A.wav\": only 300 of 2205 sample words arrived; the sampler's memory may be full: a lower send rate or a shorter file would fit. $partial" \
+  "$WORK/one.err" || fail "stderr does not name the partial sample in its one line: $(cat "$WORK/one.err")"
 grep -qxF "$partial" "$WORK/one.out" || fail "the log does not name the partial sample"
 "$CLI" --port "$DEVICE" catalog >"$WORK/left.txt"
 grep -qx '3:"03"' "$WORK/left.txt" || fail "the catalog does not list the partial sample"
@@ -66,7 +66,7 @@ grep -qF "Could not send \"$WORK/LONG.wav\": the file was not accepted: the samp
   "$WORK/r.err" || fail "no reason for a sample too long: $(cat "$WORK/r.err")"
 ! grep -q '^> F0 7E 01 ' "$WORK/rates.log" || fail "a refused file started a dump"
 at_rate 477 "$WORK/R477.wav"
-"$CLI" --port "$DEVICE" put "$WORK/R477.wav" >"$WORK/r477.out" || fail "a WAV at 477 Hz was refused"
+"$CLI" -v --port "$DEVICE" put "$WORK/R477.wav" >"$WORK/r477.out" || fail "a WAV at 477 Hz was refused"
 grep -q 'period (nanoseconds): 2096436' "$WORK/r477.out" || fail "477 Hz was not sent as 2096436 ns"
 stop_sim
 
@@ -77,7 +77,7 @@ status=0
   status=$?
 [ "$status" = 1 ] || fail "the batch exited $status"
 grep -q "Could not send \"$WORK/A.wav\"" "$WORK/batch.err" || fail "stderr does not name A.wav"
-grep -A2 -x 'Not sent:' "$WORK/batch.err" | grep -qx "\"$WORK/B.wav\"" ||
+grep -qF "Not sent: \"$WORK/A.wav\", \"$WORK/B.wav\"" "$WORK/batch.err" ||
   fail "stderr does not say B.wav was not sent: $(cat "$WORK/batch.err")"
 [ "$(grep -c '^> F0 7E 01 ' "$WORK/batch.log")" = 1 ] || fail "a second dump was started"
 echo "send failures: ok"

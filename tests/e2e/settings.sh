@@ -32,7 +32,7 @@ status=0
 "$CLI" --port "$DEVICE" settings --pitch-wheel 13 --sim-key 128 >/dev/null 2>"$WORK/refused.err" ||
   status=$?
 [ "$status" = 1 ] || fail "a bad key exited $status"
-[ "$(cat "$WORK/refused.err")" = 'Invalid entry. Reception simulator key is 0-127!' ] ||
+[ "$(cat "$WORK/refused.err")" = 's9link-cli: settings: Invalid entry. Reception simulator key is 0-127!' ] ||
   fail "wrong message for a bad key: $(cat "$WORK/refused.err")"
 if grep -q '^> F0 47 00 08 ' "$WORK/line.log"; then
   fail "refused settings were sent"

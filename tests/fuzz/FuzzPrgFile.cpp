@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
   }
   s9::test::RecordingFrontend frontend;
-  s9::ReadPrgForSending(source, frontend, [](int, std::span<const uint8_t> message) {
+  s9::ReadPrgForSending(source, frontend, [](int, int, std::span<const uint8_t> message) {
     return !message.empty() && message.front() == s9::BEX;
   });
   return 0;

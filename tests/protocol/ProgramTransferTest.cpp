@@ -50,6 +50,9 @@ TEST_F(ProgramTransfer, ReceivesEveryProgramIntoOneFile) {
                 "reading 3 programs from S950/S900...", "program 3 has 1 keygroup...", ".",
                 "program 7 has 2 keygroups...", "..", "program 9 has 32 keygroups...", "..."}));
   EXPECT_EQ(sim.fe.transfersEnded, 1) << "the progress indication is taken away";
+  EXPECT_EQ(sim.fe.started, (std::vector<std::pair<std::string, std::size_t>>{{"programs", 0}}))
+      << "programs differ in length: no size for their packets";
+  EXPECT_EQ(sim.fe.progress, (std::pair<std::size_t, std::size_t>{3, 3}));
   RandomAccessFile file;
   ASSERT_TRUE(file.Open(path, RandomAccessFile::Mode::kRead));
   EXPECT_EQ(file.Size(), 12u + 3 * 4 + 225 + 365 + 4565) << "the old file is replaced completely";
@@ -150,6 +153,10 @@ TEST_F(SendPrg, ProgramsAreRenumberedInFileOrder) {
   SendPrgFile(sim.machine, path);
   EXPECT_EQ(sim.fe.lines, (std::vector<std::string>{"sending 3 programs to S950/S900...", ".", "..",
                                                     "...", "3 programs successfully sent!"}));
+  // The window's progress bar and the command line's progress line follow it.
+  EXPECT_EQ(sim.fe.started, (std::vector<std::pair<std::string, std::size_t>>{{"programs", 0}}));
+  EXPECT_EQ(sim.fe.progress, (std::pair<std::size_t, std::size_t>{3, 3}));
+  EXPECT_EQ(sim.fe.transfersEnded, 1);
   const auto& held = sim.sampler.ProgramMessages();
   ASSERT_EQ(held.size(), 3u);
   EXPECT_EQ(held.begin()->first, 0);
@@ -167,6 +174,7 @@ TEST_F(SendPrg, DamagedFilesAreRefused) {
             (std::vector<std::string>{"file is either corrupt or not a valid .prg file!",
                                       "unable to write programs..."}));
   EXPECT_TRUE(sim.sampler.ProgramMessages().empty());
+  EXPECT_EQ(sim.fe.transfersEnded, 1) << "no progress indication is left behind";
 }
 
 TEST_F(SendPrg, ADamagedEntryStopsTheFileBeforeAnyProgramIsSent) {

@@ -89,6 +89,23 @@ TEST_F(ReceiveSample, HundredWordsArriveInTwoPacketsWithThreeAcks) {
   EXPECT_EQ(sim.fe.transfersEnded, 1);
 }
 
+// A receive names its sample before the packets, and the records it prints
+// in full (the sample's parameters, the packet layout, the file's size) are
+// detail lines; what became of the file is not.
+TEST_F(ReceiveSample, NamesTheTransferAndLogsItsRecordsAsDetails) {
+  const int n = sim.sampler.AddSample(Parms("SHORT"), Ramp(100, 12));
+  ASSERT_EQ(Receive(n, "short.aki"), 276);
+  EXPECT_EQ(sim.fe.started,
+            (std::vector<std::pair<std::string, std::size_t>>{{"SHORT", kDataPacketLength}}));
+  EXPECT_EQ(sim.fe.progress, (std::pair<std::size_t, std::size_t>{2, 2}));
+  EXPECT_EQ(sim.fe.plainLines, (std::vector<std::string>{
+                                   ".", "temporary file renamed to: \"" + path.string() + "\""}));
+  for (const char* line : {"Sample Parameters:", "sample name: \"SHORT\"",
+                           "words per sampler packet: 60", "AKAI file-size (in bytes): 276"}) {
+    EXPECT_TRUE(test::Logged(sim.fe.details, line)) << line;
+  }
+}
+
 TEST_F(ReceiveSample, AkiKeepsEveryHeaderField) {
   SampParms p = test::SampParmsWithEveryField("ALLFIELDS");
   p.bitsPerWord = 12;

@@ -115,6 +115,27 @@ TEST_F(SendSample, ThousandFramesAtFourteenBits) {
   EXPECT_EQ(sim.machine.BusyCounter, 0);
 }
 
+// A send names its file before the packets; the file's format, the sample's
+// parameters and the scaling are detail lines, what the send did is not.
+TEST_F(SendSample, NamesTheTransferAndLogsItsRecordsAsDetails) {
+  const auto path = File("TONE.wav", MonoRamp(1000, 16, 32767));
+  ASSERT_TRUE(PutSample(sim.machine, path));
+  EXPECT_EQ(sim.fe.started,
+            (std::vector<std::pair<std::string, std::size_t>>{{"TONE.wav", kDataPacketLength}}));
+  EXPECT_EQ(sim.fe.progress, (std::pair<std::size_t, std::size_t>{17, 17}));
+  EXPECT_EQ(sim.fe.transfersEnded, 1);
+  EXPECT_EQ(sim.fe.plainLines,
+            (std::vector<std::string>{"no Samples or programs in S950!",
+                                      "computing largest absolute sample value (wait...)", ".",
+                                      "..", "...", "sample written ok! (index=0)"}));
+  for (const std::string& line :
+       {"file path: \"" + path.string() + "\"", std::string("rs232 baud-rate: 38400"),
+        std::string("data-section length (in bytes): 2000"), std::string("Sample Parameters:"),
+        std::string("sample name: \"TONE\"")}) {
+    EXPECT_TRUE(Logged(sim.fe.details, line)) << line;
+  }
+}
+
 TEST_F(SendSample, OddLengthIsEvenedInTheRenamingHeader) {
   const auto path = File("ODD.wav", MonoRamp(1001, 16, 20000));
   ASSERT_TRUE(PutSample(sim.machine, path));

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/link/Machine.h"
@@ -94,8 +97,16 @@ class HookedPort : public SerialPort {
 class ProgressFrontend : public RecordingFrontend {
  public:
   std::function<void(std::size_t done, std::size_t total)> onProgress;
+  // Each transfer's item and the bytes of its packets.
+  std::vector<std::pair<std::string, std::size_t>> started;
+  // The last progress: packets done of total.
+  std::pair<std::size_t, std::size_t> progress;
   int transfersEnded = 0;
+  void TransferStarted(std::string_view item, std::size_t packetBytes) override {
+    started.emplace_back(item, packetBytes);
+  }
   void TransferProgress(std::size_t done, std::size_t total) override {
+    progress = {done, total};
     if (onProgress) {
       onProgress(done, total);
     }

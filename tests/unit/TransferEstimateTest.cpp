@@ -12,13 +12,25 @@ TEST(TransferEstimate, PaceIsMeasuredFromTheFirstReport) {
   estimate.Progress(1, 101, 5000);
   EXPECT_TRUE(estimate.Started());
   EXPECT_FALSE(estimate.LeftMs()) << "one report gives no pace";
+  EXPECT_FALSE(estimate.PacketsPerSecond());
   // Then 10 packets in 1 s: 90 left take 9 s.
   estimate.Progress(11, 101, 6000);
   EXPECT_EQ(estimate.LeftMs(), 9000);
+  EXPECT_EQ(estimate.PacketsPerSecond(), 10.0);
   estimate.Progress(101, 101, 15000);
   EXPECT_FALSE(estimate.LeftMs()) << "through";
+  EXPECT_EQ(estimate.PacketsPerSecond(), 10.0) << "the pace stays known at the end";
   estimate.Reset();
   EXPECT_FALSE(estimate.Started());
+}
+
+// Packets that all came in the same millisecond (an in-process sampler)
+// give no pace to divide by.
+TEST(TransferEstimate, NoPaceWithoutTimePassing) {
+  TransferEstimate estimate;
+  estimate.Progress(1, 10, 700);
+  estimate.Progress(5, 10, 700);
+  EXPECT_FALSE(estimate.PacketsPerSecond());
 }
 
 TEST(TransferEstimate, MinutesAndSecondsRoundUp) {

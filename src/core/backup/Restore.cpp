@@ -122,12 +122,13 @@ std::string CheckProgramsFile(const fs::path& path, std::vector<std::string>& na
   MemorySource source(bytes);
   QuietFrontend quiet;
   names.clear();
-  const int count = ReadPrgForSending(source, quiet, [&](int, std::span<const uint8_t> message) {
-    NameArea name;
-    DecodeName(message.data() + kProgramNameOffset, name);
-    names.emplace_back(NameText(name));
-    return true;
-  });
+  const int count =
+      ReadPrgForSending(source, quiet, [&](int, int, std::span<const uint8_t> message) {
+        NameArea name;
+        DecodeName(message.data() + kProgramNameOffset, name);
+        names.emplace_back(NameText(name));
+        return true;
+      });
   return count < 0 ? quiet.Reason() : std::string();
 }
 

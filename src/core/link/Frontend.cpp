@@ -10,7 +10,7 @@ void Frontend::LogHexDump(const uint8_t* bytes, std::size_t count) {
   std::string line;
   for (std::size_t i = 0; i < count; ++i) {
     if (i > 0 && i % kBytesPerLine == 0) {
-      LogLine(line);
+      LogDetail(line);
       line.clear();
     }
     line += kDigits[bytes[i] >> 4];
@@ -18,7 +18,7 @@ void Frontend::LogHexDump(const uint8_t* bytes, std::size_t count) {
     line += ' ';
   }
   if (!line.empty()) {
-    LogLine(line);
+    LogDetail(line);
   }
 }
 

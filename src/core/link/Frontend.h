@@ -14,6 +14,10 @@ class Frontend {
 
   // Appends one line to the log (the main window's log pane, stdout for the CLI).
   virtual void LogLine(std::string_view text) = 0;
+  // One line of a record that a transfer prints in full (a sample's
+  // parameters, a file's format, a hex dump): the window's log shows it as any
+  // other line, the command line only when asked to be verbose.
+  virtual void LogDetail(std::string_view text) { LogLine(text); }
   // A message that needs the user's attention (a message box in the window,
   // stderr for the CLI).
   virtual void ShowMessage(std::string_view text) = 0;
@@ -34,13 +38,17 @@ class Frontend {
   // meet the busy guard) during long work that does not wait on the port.
   virtual void ProcessEvents() {}
 
+  // A transfer of `item` (a sample's or a file's name, "programs") begins;
+  // its packets each take `packetBytes` on the line, 0 when they differ in
+  // size. TransferProgress follows for each packet.
+  virtual void TransferStarted(std::string_view /*item*/, std::size_t /*packetBytes*/) {}
   // A transfer moved `done` of `total` packets (the main window's progress bar,
   // with the time left); TransferEnded takes the indication away again.
   virtual void TransferProgress(std::size_t /*done*/, std::size_t /*total*/) {}
   virtual void TransferEnded() {}
 
   // The bytes in upper-case hexadecimal, each followed by one blank, sixteen
-  // to a line.
+  // to a line, as detail lines.
   void LogHexDump(const uint8_t* bytes, std::size_t count);
 };
 

@@ -22,6 +22,13 @@ std::optional<int64_t> TransferEstimate::LeftMs() const {
                               static_cast<double>(done_ - startDone_));
 }
 
+std::optional<double> TransferEstimate::PacketsPerSecond() const {
+  if (!started_ || done_ <= startDone_ || nowMs_ <= startMs_) {
+    return std::nullopt;
+  }
+  return static_cast<double>(done_ - startDone_) * 1000.0 / static_cast<double>(nowMs_ - startMs_);
+}
+
 std::string MinutesSeconds(int64_t ms) {
   const int64_t seconds = (ms + 999) / 1000;
   const int64_t rest = seconds % 60;

@@ -17,6 +17,8 @@ class TransferEstimate {
   // Milliseconds left at the pace since the first report; nothing until there
   // is a pace to go by, and nothing once the transfer is through.
   std::optional<int64_t> LeftMs() const;
+  // Packets a second at the same pace; nothing until there is one.
+  std::optional<double> PacketsPerSecond() const;
   // Whether a transfer is being followed.
   bool Started() const { return started_; }
   // The transfer ended; the next Progress starts a new one.

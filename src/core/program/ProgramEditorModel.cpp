@@ -75,12 +75,12 @@ int ProgramEditorModel::KeygroupToGui(int k, bool keepNames) {
     grid.SetCell(k, column, CellText(c, kg));
   }
   if (ShowUndefined) {
-    frontend_.LogLine("\r\nUndefined/Reserved Fields, Keygroup " + std::to_string(k + 1) +
-                      "\r\n\r\nUndefined1 (DB 78): " + std::to_string(kg.Undefined1) +
-                      "\r\nUndefined2 (DW 80): " + std::to_string(kg.Undefined2) +
-                      "\r\nUndefined3 (DD 112): " + std::to_string(kg.Undefined3) +
-                      "\r\nUndefined4 (DD 120): " + std::to_string(kg.Undefined4) +
-                      "\r\r\nUndefined5 (DW 136): " + std::to_string(kg.Undefined5));
+    frontend_.LogDetail("\r\nUndefined/Reserved Fields, Keygroup " + std::to_string(k + 1) +
+                        "\r\n\r\nUndefined1 (DB 78): " + std::to_string(kg.Undefined1) +
+                        "\r\nUndefined2 (DW 80): " + std::to_string(kg.Undefined2) +
+                        "\r\nUndefined3 (DD 112): " + std::to_string(kg.Undefined3) +
+                        "\r\nUndefined4 (DD 120): " + std::to_string(kg.Undefined4) +
+                        "\r\r\nUndefined5 (DW 136): " + std::to_string(kg.Undefined5));
   }
   return 0;
 }
@@ -180,7 +180,7 @@ int ProgramEditorModel::HeaderToGui() {
   header.positionalCrossfade = h.positionalCrossfade != 0;
   header.enableProgramNumber = h.midiProgramEnable != 0;
   if (ShowUndefined) {
-    frontend_.LogLine(
+    frontend_.LogDetail(
         "\r\nUndefined/Reserved Fields, Header\r\n\r\nUndefined1 (DD 27): " +
         std::to_string(h.Undefined1) + "\r\nUndefined2 (DW 35): " + std::to_string(h.Undefined2) +
         "\r\nUndefined3 (DW 43): " + std::to_string(h.Undefined3) + "\r\nUndefined4 (DB 47): " +

@@ -21,10 +21,20 @@ namespace {
 // it sends no acknowledgement, so this pause is the only pacing.
 constexpr int kProgramPauseMs = 125;
 
+// The programs' progress as the front-ends show it for any transfer, the
+// item being the programs as a whole.
+constexpr std::string_view kProgramsItem = "programs";
+
 void Dot(std::string& progress, Frontend& fe) {
   progress += '.';
   fe.LogLine(progress);
 }
+
+// The progress indication goes away however the transfer ends.
+struct EndOfTransfer {
+  Frontend& fe;
+  ~EndOfTransfer() { fe.TransferEnded(); }
+};
 
 }  // namespace
 
@@ -75,11 +85,7 @@ int GetProgram(Machine& machine, int number) {
 
 int GetPrograms(Machine& machine, const std::filesystem::path& path, ExistingFile existing) {
   Frontend& fe = machine.frontend();
-  // The progress indication goes away however the receive ends.
-  struct EndOfTransfer {
-    Frontend& fe;
-    ~EndOfTransfer() { fe.TransferEnded(); }
-  } endOfTransfer{fe};
+  const EndOfTransfer endOfTransfer{fe};
   // The programs are received into a file beside the target, which takes its
   // place in one step only once it is complete (through a link, the link's
   // file; never a device, pipe or folder).
@@ -130,6 +136,8 @@ int GetPrograms(Machine& machine, const std::filesystem::path& path, ExistingFil
       return fail(-7);
     }
     std::string progress;
+    // Program messages differ in length with their keygroups.
+    fe.TransferStarted(kProgramsItem, 0);
     for (int i = 0; i < count; ++i) {
       const int length = GetProgram(machine, machine.ProgramTable[i].index);
       if (length == -1) {
@@ -202,8 +210,9 @@ std::string ProgramMessageFault(std::span<const uint8_t> msg) {
 
 }  // namespace
 
-int ReadPrgForSending(ByteSource& file, Frontend& fe,
-                      const std::function<bool(int index, std::span<const uint8_t>)>& send) {
+int ReadPrgForSending(
+    ByteSource& file, Frontend& fe,
+    const std::function<bool(int index, int count, std::span<const uint8_t>)>& send) {
   const char* const kCorrupt = "file is corrupt or not the right kind...";
   const uint64_t size = file.Size();
   uint32_t value = 0;
@@ -282,7 +291,7 @@ int ReadPrgForSending(ByteSource& file, Frontend& fe,
       } else {
         // Byte 5 lies outside the checksum.
         message[kProgramNumberOffset] = static_cast<uint8_t>(i);
-        if (!send(static_cast<int>(i), message)) {
+        if (!send(static_cast<int>(i), static_cast<int>(count), message)) {
           return -1;
         }
       }
@@ -304,10 +313,12 @@ bool SendPrgFile(Machine& machine, const std::filesystem::path& path) {
     return false;
   }
   int sent = -1;
+  const EndOfTransfer endOfTransfer{fe};
   try {
     machine.port().FlushOut();
     std::string progress;
-    sent = ReadPrgForSending(file, fe, [&](int, std::span<const uint8_t> message) {
+    fe.TransferStarted(kProgramsItem, 0);
+    sent = ReadPrgForSending(file, fe, [&](int index, int count, std::span<const uint8_t> message) {
       fe.ProcessEvents();
       machine.DelayMs(kProgramPauseMs);
       // The previous program leaves the queue first, so that a stop request
@@ -323,6 +334,7 @@ bool SendPrgFile(Machine& machine, const std::filesystem::path& path) {
         return false;
       }
       Dot(progress, fe);
+      fe.TransferProgress(static_cast<std::size_t>(index) + 1, static_cast<std::size_t>(count));
       return true;
     });
     // The sampler sends no acknowledgement: the programs have arrived only

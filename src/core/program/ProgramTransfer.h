@@ -32,10 +32,12 @@ int GetPrograms(Machine& machine, const std::filesystem::path& path,
 // Walks the entries of a .prg file for sending: checks trailer, magic, count
 // and every entry (as the sampler would check a program message) before the
 // first is handed over, logging the reason when one is bad; then hands each
-// message with its program number rewritten to its position to `send`, which
-// returns false to stop. The number of programs handed over, or -1 (logged).
-int ReadPrgForSending(ByteSource& file, Frontend& frontend,
-                      const std::function<bool(int index, std::span<const uint8_t>)>& send);
+// message with its program number rewritten to its position to `send`, with
+// the number of programs in the file; `send` returns false to stop. The
+// number of programs handed over, or -1 (logged).
+int ReadPrgForSending(
+    ByteSource& file, Frontend& frontend,
+    const std::function<bool(int index, int count, std::span<const uint8_t>)>& send);
 
 // Sends every program of a .prg file as programs 0..N-1. Logs every outcome;
 // true when every program has left the transmit queue.

@@ -74,7 +74,7 @@ int AkiFileWriter::Finish(int wordBytes) {
   return Guarded(
       [this, wordBytes] {
         const int size = static_cast<int>(kAkiHeaderLength) + wordBytes;
-        fe_.LogLine("AKAI file-size (in bytes): " + std::to_string(size));
+        fe_.LogDetail("AKAI file-size (in bytes): " + std::to_string(size));
         return size;
       },
       -1);

@@ -221,7 +221,7 @@ bool DecodeAudio(std::span<const uint8_t> file, DecodedAudio& out, Frontend& fe,
   }
   const int subformat = info.format & SF_FORMAT_SUBMASK;
   out.format = FormatName(info.format & SF_FORMAT_TYPEMASK) + ", " + FormatName(subformat);
-  fe.LogLine("file-type (read through libsndfile): " + out.format);
+  fe.LogDetail("file-type (read through libsndfile): " + out.format);
   if (info.channels < 1) {
     fe.LogLine("number of channels out of range: " + std::to_string(info.channels));
     return false;

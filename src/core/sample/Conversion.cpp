@@ -190,7 +190,7 @@ void SampleConverter::LogScale(Frontend& fe) const {
     std::snprintf(text, sizeof text, "%.6f", peak);
     peakText = text;
   }
-  fe.LogLine(
+  fe.LogDetail(
       "\r\nscale factor (targ max/file max): " + std::to_string(static_cast<int64_t>(targetPeak_)) +
       "/" + peakText + " = " + ratio + "\r\n");
 }
@@ -199,8 +199,8 @@ void SampleConverter::LogStatistics(Frontend& fe) const {
   if (mode_ != Mode::kNormalised) {
     return;
   }
-  fe.LogLine("target_max: " + std::to_string(static_cast<int64_t>(wordMask_)) + ", scaled-max: " +
-             std::to_string(largestWord_) + ", scaled-min: " + std::to_string(smallestWord_));
+  fe.LogDetail("target_max: " + std::to_string(static_cast<int64_t>(wordMask_)) + ", scaled-max: " +
+               std::to_string(largestWord_) + ", scaled-min: " + std::to_string(smallestWord_));
 }
 
 uint32_t SampleConverter::NextWord() {

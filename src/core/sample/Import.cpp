@@ -170,12 +170,12 @@ void ReadCuePoints(std::span<const uint8_t> buffer, uint32_t frameCount, SampPar
     return GetLE32(cue + 4 + kCuePointBytes * point + kCueSampleOffset);
   };
   if (count == 1) {
-    fe.LogLine("(found 1 cue-point)");
+    fe.LogDetail("(found 1 cue-point)");
   } else {
-    fe.LogLine("(found " + std::to_string(count) + " cue-points)");
+    fe.LogDetail("(found " + std::to_string(count) + " cue-points)");
     const uint32_t end = sampleOffset(count - 1);
     if (end < frameCount) {
-      fe.LogLine("cue-point 2 (end): " + std::to_string(end));
+      fe.LogDetail("cue-point 2 (end): " + std::to_string(end));
       parms.end = end;
     } else {
       fe.LogLine("cue-point 2 (end) is out of range! " + std::to_string(end) +
@@ -184,7 +184,7 @@ void ReadCuePoints(std::span<const uint8_t> buffer, uint32_t frameCount, SampPar
   }
   const uint32_t start = sampleOffset(0);
   if (start < frameCount && start < parms.end) {
-    fe.LogLine("cue-point 1 (start): " + std::to_string(start));
+    fe.LogDetail("cue-point 1 (start): " + std::to_string(start));
     parms.start = start;
   } else {
     fe.LogLine("cue-point 1 (start) is out of range! " + std::to_string(start) +
@@ -203,11 +203,11 @@ void ApplyFileLoop(uint32_t loops, uint32_t start, uint32_t end, uint32_t wavLoo
   start = std::min(start, last);
   end = std::min(end, last);
   if (loops == 1) {
-    fe.LogLine("(found 1 loop)");
+    fe.LogDetail("(found 1 loop)");
   } else {
-    fe.LogLine("(found " + std::to_string(loops) + " loops (we only use the first one))");
+    fe.LogDetail("(found " + std::to_string(loops) + " loops (we only use the first one))");
   }
-  fe.LogLine("loop start: " + std::to_string(start) + ", loop end: " + std::to_string(end));
+  fe.LogDetail("loop start: " + std::to_string(start) + ", loop end: " + std::to_string(end));
   if (start > end) {
     std::swap(start, end);
   }
@@ -276,7 +276,7 @@ void ReadSamplerChunk(std::span<const uint8_t> buffer, uint32_t frameCount, Samp
   }
 
   if (ownBlock) {
-    fe.LogLine("detected custom S900/S950 data embedded in WAV!");
+    fe.LogDetail("detected custom S900/S950 data embedded in WAV!");
     parms.flags = smpl[blockOffset + kS9BlockFlags];
     parms.loudnessOffset = static_cast<int8_t>(smpl[blockOffset + kS9BlockLoudness]);
     // A file widened to 16 bits for other programs names the sampler's own
@@ -284,7 +284,7 @@ void ReadSamplerChunk(std::span<const uint8_t> buffer, uint32_t frameCount, Samp
     const int wordBits = smpl[blockOffset + kS9BlockWordBits];
     if (wordBits >= kMinBitsPerSample && wordBits < parms.bitsPerWord) {
       parms.bitsPerWord = static_cast<uint16_t>(wordBits);
-      fe.LogLine("the sampler's words had " + std::to_string(wordBits) + " bits");
+      fe.LogDetail("the sampler's words had " + std::to_string(wordBits) + " bits");
     }
   }
 }
@@ -366,7 +366,7 @@ bool ReadSampleFile(const std::filesystem::path& path, std::vector<uint8_t>& buf
     fe.LogLine("file does not exist!");
     return false;
   }
-  fe.LogLine("file path: \"" + path.string() + "\"");
+  fe.LogDetail("file path: \"" + path.string() + "\"");
 
   // Only a regular file is read: a pipe would block the send, a device might
   // never end.
@@ -557,7 +557,7 @@ bool ImportWav(std::span<const uint8_t> buffer, std::string_view sampleName, int
     fe.LogLine("bad file (4) [no 'data' sub-section!]");
     return false;
   }
-  fe.LogLine("data-section length (in bytes): " + std::to_string(dataLength));
+  fe.LogDetail("data-section length (in bytes): " + std::to_string(dataLength));
 
   const uint8_t* fmt = file + fmtOffset;
   const uint16_t tag = GetLE16(fmt);
@@ -585,20 +585,20 @@ bool ImportWav(std::span<const uint8_t> buffer, std::string_view sampleName, int
       return refuseEncoding("cannot read this WAV file-type: extensible with sub-format 0x" +
                             Hex(format, 4) + "!");
     }
-    fe.LogLine(std::string("WAV file-type: extensible with sub-format ") +
-               (format == kWavFormatPcm ? "PCM" : "IEEE float"));
+    fe.LogDetail(std::string("WAV file-type: extensible with sub-format ") +
+                 (format == kWavFormatPcm ? "PCM" : "IEEE float"));
   } else if (tag == kWavFormatFloat) {
-    fe.LogLine("WAV file-type: IEEE float");
+    fe.LogDetail("WAV file-type: IEEE float");
   } else if (tag != kWavFormatPcm) {
     // Other tags are shown as the signed number they were always shown as.
     return refuseEncoding("cannot read this WAV file-type " +
                           std::to_string(static_cast<int16_t>(tag)) + "!");
   }
   const bool isFloat = format == kWavFormatFloat;
-  fe.LogLine("number of channels: " + std::to_string(channels));
-  fe.LogLine("sample rate: " + std::to_string(sampleRate));
-  fe.LogLine("bytes per frame: " + std::to_string(blockAlign));
-  fe.LogLine("bits per sample: " + std::to_string(bitsPerSample));
+  fe.LogDetail("number of channels: " + std::to_string(channels));
+  fe.LogDetail("sample rate: " + std::to_string(sampleRate));
+  fe.LogDetail("bytes per frame: " + std::to_string(blockAlign));
+  fe.LogDetail("bits per sample: " + std::to_string(bitsPerSample));
   if (isFloat && bitsPerSample != kFloatBits && bitsPerSample != kDoubleBits) {
     fe.LogLine("bits per sample out of range for IEEE float: " + std::to_string(bitsPerSample) +
                " (only 32 or 64 can be read)");
@@ -624,8 +624,8 @@ bool ImportWav(std::span<const uint8_t> buffer, std::string_view sampleName, int
     return false;
   }
   const uint32_t frameCount = dataLength / frameBytes;
-  fe.LogLine("bytes per sample: " + std::to_string(bytesPerSample));
-  fe.LogLine("number of frames: " + std::to_string(frameCount));
+  fe.LogDetail("bytes per sample: " + std::to_string(bytesPerSample));
+  fe.LogDetail("number of frames: " + std::to_string(frameCount));
   const uint64_t dataEnd = dataOffset + dataLength;
   if (dataEnd > size || dataEnd > kMaxSampleFileBytes) {
     fe.LogLine("error: [dataPtr+dataLength > fileBuf+iBytesRead!]");
@@ -656,10 +656,10 @@ bool ImportWav(std::span<const uint8_t> buffer, std::string_view sampleName, int
 bool ImportDecoded(const DecodedAudio& decoded, std::string_view sampleName, int targetBits,
                    bool autoRename, SampParms& parms, Frontend& fe) {
   const SampleSource& source = decoded.source;
-  fe.LogLine("number of channels: " + std::to_string(source.channels));
-  fe.LogLine("sample rate: " + std::to_string(source.sampleRate));
-  fe.LogLine("bits per sample: " + std::to_string(source.bitsPerSample));
-  fe.LogLine("number of frames: " + std::to_string(source.frameCount));
+  fe.LogDetail("number of channels: " + std::to_string(source.channels));
+  fe.LogDetail("sample rate: " + std::to_string(source.sampleRate));
+  fe.LogDetail("bits per sample: " + std::to_string(source.bitsPerSample));
+  fe.LogDetail("number of frames: " + std::to_string(source.frameCount));
   if (!FramesAndRateFit(source.frameCount, source.sampleRate, fe)) {
     return false;
   }
@@ -731,7 +731,7 @@ bool ImportAki(std::span<const uint8_t> buffer, int targetBits, SampParms& parms
     fe.LogLine("file is corrupt");
     return false;
   }
-  fe.LogLine("Read " + std::to_string(buffer.size()) + " bytes");
+  fe.LogDetail("Read " + std::to_string(buffer.size()) + " bytes");
   // The whole record is there (checked above): only the magic can be wrong.
   if (ParseAkiHeader(buffer, parms) != AkiHeaderStatus::kOk) {
     fe.LogLine("File is not the right kind!");

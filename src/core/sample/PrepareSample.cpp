@@ -226,9 +226,9 @@ bool PrepareSample(ImportedSample& sample, std::span<const uint8_t> fileBuffer,
                " Hz");
     const auto newLength = static_cast<uint32_t>(converted.size());
     ScaleRecord(sample.parms, frames, newLength, fromRate, toRate);
-    fe.LogLine("start, end and loop length at the new rate: " + std::to_string(sample.parms.start) +
-               ", " + std::to_string(sample.parms.end) + ", " +
-               std::to_string(sample.parms.loopLength));
+    fe.LogDetail(
+        "start, end and loop length at the new rate: " + std::to_string(sample.parms.start) + ", " +
+        std::to_string(sample.parms.end) + ", " + std::to_string(sample.parms.loopLength));
     mono = std::move(converted);
     if (Stopped(fe, userAbort)) {
       return false;

@@ -185,7 +185,7 @@ std::string LoopingModeText(char byte) {
 
 void PrintSampParms(const SampParms& rec, bool extended, Frontend& frontend) {
   using std::to_string;
-  const auto log = [&frontend](const std::string& line) { frontend.LogLine(line); };
+  const auto log = [&frontend](const std::string& line) { frontend.LogDetail(line); };
   log("");
   log("Sample Parameters:");
   log("sample name: \"" + std::string(NameText(rec.name)) + "\"");

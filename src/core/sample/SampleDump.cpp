@@ -89,10 +89,10 @@ int get_samp_data(Machine& machine, const SampParms& rec, SampleSink& sink) {
     const std::size_t t = static_cast<std::size_t>(layout.fileBytes);
     const uint64_t expected = rec.length;
     std::vector<uint8_t> packet(w * t);
-    fe.LogLine("bits per sample-word: " + std::to_string(layout.bits));
-    fe.LogLine("raw bytes per word from sampler: " + std::to_string(layout.rawBytes));
-    fe.LogLine("target bytes per word: " + std::to_string(layout.fileBytes));
-    fe.LogLine("words per sampler packet: " + std::to_string(layout.wordsPerPacket));
+    fe.LogDetail("bits per sample-word: " + std::to_string(layout.bits));
+    fe.LogDetail("raw bytes per word from sampler: " + std::to_string(layout.rawBytes));
+    fe.LogDetail("target bytes per word: " + std::to_string(layout.fileBytes));
+    fe.LogDetail("words per sampler packet: " + std::to_string(layout.wordsPerPacket));
 
     const std::size_t totalPackets = static_cast<std::size_t>((expected + w - 1) / w);
     const int progressEvery =
@@ -101,6 +101,7 @@ int get_samp_data(Machine& machine, const SampParms& rec, SampleSink& sink) {
     int block = 0;
     uint64_t received = 0;
     uint64_t written = 0;
+    fe.TransferStarted(NameText(rec.name), kDataPacketLength);
     // The first ACK acknowledges the dump header, each later one the packet
     // before it; one ACK follows the last packet. It goes out as soon as the
     // packet has passed its checks, so the sampler is sending the next one

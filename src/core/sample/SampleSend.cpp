@@ -42,6 +42,10 @@ class RememberingFrontend : public Frontend {
     last_ = text;
     inner_.LogLine(text);
   }
+  void LogDetail(std::string_view text) override {
+    last_ = text;
+    inner_.LogDetail(text);
+  }
   void ShowMessage(std::string_view text) override {
     last_ = text;
     inner_.ShowMessage(text);
@@ -163,7 +167,7 @@ bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& 
     return false;
   }
   const std::string derivedName = SampleNameFromFileName(path.filename().string(), fe);
-  fe.LogLine("rs232 baud-rate: " + std::to_string(machine.Baud));
+  fe.LogDetail("rs232 baud-rate: " + std::to_string(machine.Baud));
 
   const int targetBits = TargetBits(machine.SendAs12Bits);
   const bool aki = SampleKindOfFile(path) == SampleKind::kAki;
@@ -249,6 +253,7 @@ bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& 
       parms.length > kProgressWordLimit ? kProgressEveryLong : kProgressEveryShort;
   std::string progress;
   bool failed = false;
+  fe.TransferStarted(path.filename().string(), kDataPacketLength);
   // Two packets: the one on the line and the next, built while the first
   // crosses the line, so that it leaves the moment the handshake is in.
   std::array<std::array<uint8_t, kDataPacketLength>, 2> packets{};

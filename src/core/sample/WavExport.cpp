@@ -245,7 +245,7 @@ int WavFileWriter::WriteTail(int wordBytes) {
     fe_.LogLine("error writing file-size!");
     return -1;
   }
-  fe_.LogLine("WAVE file-size (in bytes): " + std::to_string(parts_.fileSize));
+  fe_.LogDetail("WAVE file-size (in bytes): " + std::to_string(parts_.fileSize));
   return static_cast<int>(parts_.fileSize);
 }
 
