@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How much of a MIDI line's time a sample transfer uses, over JACK MIDI
 // against the paced virtual S950 (s9link-sim --midi jack --pace).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Preparing a long high-rate file for sending, timed against its own playing
 // time. The sampler's dump header can announce at most 2,097,151 words (some
 // 43.7 s at 48 kHz), and a longer sound is refused before any work; so the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How close the transfers come to the line's own speed. Each benchmark moves a
 // sample through the virtual S950 on a paced line, on virtual time, and
 // reports the virtual seconds it took next to the least the line needs for

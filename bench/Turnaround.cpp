@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long s9link-cli takes to answer the sampler during a sample dump, beside
 // the least a program can take on this machine.
 //

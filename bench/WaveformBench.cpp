@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sample parameter editor's waveform must keep up with a dragged marker:
 // the min/max summary of a 512K-word sample (made once per zoom or scroll)
 // and one repaint of the view (made at every mouse move of a drag) each take

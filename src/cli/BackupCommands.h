@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // s9link-cli detect, backup and restore: finding the sampler's rate, and
 // saving or putting back everything the sampler holds.
 #pragma once

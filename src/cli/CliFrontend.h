@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line's front-end: log lines go to stdout, message-box texts to
 // stderr, and questions are answered no (a script has no one to ask).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole command line of s9link-cli, read by the one option parser
 // (Options.h): the global options, which choose the line and how much the
 // command says, and the command's name with its own words.

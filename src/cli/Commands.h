@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands of s9link-cli. Each runs against the connected Machine with the
 // words that follow its name, reports through the Machine's front-end (log
 // lines on stdout, messages on stderr) and returns the exit status.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small writer of JSON documents, for the commands' --json output.
 //
 // Strings go in as UTF-8 and come out as valid JSON text whatever bytes they

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The options of a command and the one parser that reads a command's words.
 //
 // Each command declares its options in a table: a name, whether the option

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program command: programs as CSV files, on the sampler or in a .prg
 // file, through the program editor's own model and commands, so that a script
 // gets the editor's checks and messages.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sample-params command: one sample's parameters, shown or changed, on the
 // sampler or in a .aki file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings command: the sampler's overall settings, shown or changed.
 #pragma once
 

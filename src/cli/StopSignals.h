@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ctrl+C, SIGTERM, SIGHUP and a closed output pipe stop the running command
 // the way Escape does in the window: the command ends through its own way out
 // (the sampler is told the dump is over, temporary files go, a file the user

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // s9link-cli: the desktop application's commands for scripts and terminals.
 //
 //   s9link-cli [--port DEVICE | --midi LINE [--channel N] | --virtual] [--baud N] [--rtscts]

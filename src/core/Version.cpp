@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/Version.h"
 
 // Set on this file alone by src/core/CMakeLists.txt, so that a new version

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The version of s9link and the licence it comes under, as the --version of
 // every program shows them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "About": the program's name, its version, what it does and its licence.
 //
 // It may open while a command waits on the line, so it is shown and left

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's one serial port: a real device, a MIDI line or the
 // built-in virtual S950, whichever the user picks.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How every window runs a command that talks to the sampler.
 //
 // A command runs from its handler's start to its return: it takes the busy

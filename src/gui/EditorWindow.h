@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The base of the editor windows (the program editor, the sample parameter
 // editor, the overall settings editor): what they share with each other and
 // with the main window.

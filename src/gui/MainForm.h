@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: the menu, the baud box, the list pane of sample names and
 // the read-only log pane through which every command reports its progress. It
 // owns the port, the Machine, the prompts and the command runner, and opens

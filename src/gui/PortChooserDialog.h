@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Select Port": the dialog that asks which port the sampler is on, at the first
 // use of the port while no choice is in force and at once from "Change COM
 // port".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialogs every window of the application shows: a message, a yes/no
 // question, the open and save dialogs and "Select Port". Each is given the
 // window that asks as its parent. There is one Prompts for the whole

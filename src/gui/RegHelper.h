@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The per-user store that keeps the baud rate, the options and the last folders
 // from one run to the next: QSettings in the platform's native format for the
 // organization "s9link" and the application "s9link". On Windows that is the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's backup commands: "Back up the sampler…", "Restore a
 // backup…", and the search for the sampler's rate offered when the catalog
 // gets no answer. The work is the core's (core/backup); this is only the

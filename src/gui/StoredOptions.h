@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The baud rate and the options of the menu, kept in the settings store
 // from one run to the next. One table (StoredOptions.cpp) names each with its
 // key in the store, the Machine field it sets and its value on a first start;

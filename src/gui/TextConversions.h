@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Between Qt's text and the core's: the sampler's names are 8-bit byte strings
 // (converted by the core's rule), paths are std::filesystem::path in the
 // system's encoding.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fixed texts of the desktop application: the caption, "Help", the
 // first-run note on where the settings are kept, the connection tips and the
 // hint under the list of samples. Each is marked for translation in the

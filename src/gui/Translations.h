@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windows in the user's language: s9link's own texts and Qt's (the
 // buttons of its dialogs), for the system's locale. No translation ships yet;
 // where none is found the texts stay as they are written.

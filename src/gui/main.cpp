@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // s9link: the desktop application for the Akai S900/S950.
 #include <QApplication>
 #include <QIcon>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A MIDI line through an ALSA raw MIDI device (a USB MIDI interface's port),
 // opened non-blocking: bytes go in and out exactly as the driver has them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A MIDI line through a JACK server: a client with one MIDI input and one MIDI
 // output port, optionally connected to another client's first MIDI ports.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The texts a MIDI line shows when it cannot be opened or fails. Each names
 // the problem and what to do, as the serial port's texts do.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the link reads of a MIDI line: the sampler's bytes, without what other
 // gear on the line adds.
 //

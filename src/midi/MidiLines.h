@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MIDI lines: the sampler's MIDI ports reached through an ALSA raw MIDI device
 // or a JACK MIDI client. The sampler speaks the same bytes there as on its
 // RS-232 port, at the fixed MIDI rate, so a MIDI line is one more kind of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening a MIDI line as the link's port, for the window and the command line.
 // The port's waits run on the Qt event loop (EventLoopSleeper, a socket
 // notifier on the backend's wake-up descriptor), as QtSerialPort's do.

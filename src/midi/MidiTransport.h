@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One MIDI backend as the port sees it: raw bytes in and out, as they come.
 // Backends never frame: the sampler's dump is one long exclusive message to a
 // MIDI parser while the handshakes go the other way between its blocks, so a

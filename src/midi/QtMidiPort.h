@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link's port on a MIDI line, for the window and the command line: a
 // MidiTransport (ALSA raw MIDI, JACK MIDI) behind the SerialPort seam.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The latency timer of a USB-serial adapter (FTDI and the like, Linux).
 //
 // Such an adapter holds the bytes it has received until its buffer fills or

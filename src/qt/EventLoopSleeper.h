@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sleeping on the event loop: window events keep running, no CPU is spent,
 // and the sleep ends at its limit or, when it may be woken, at Wake().
 //

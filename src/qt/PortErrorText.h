@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The texts a serial port shows when it fails. Opening a device fails for a
 // handful of reasons that each have their own remedy (plug the adapter in, join
 // the group that owns the device, close the other program), so the text names

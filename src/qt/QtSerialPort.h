@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link's serial port over QSerialPort: a real device (usually a USB-serial
 // adapter) or a pseudo-terminal.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // s9link-sim on a JACK server: the virtual sampler's MIDI ports as a JACK
 // client, for a computer that reaches the sampler through a MIDI line.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Kept apart from the rest of s9link-sim: the kernel's termios2, which carries
 // the rate as a plain number, cannot share a file with the C library's
 // <termios.h>.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The baud rate the computer set on its end of the pseudo-terminal.
 //
 // A pseudo-terminal does not pace bytes by its rate, but it keeps the rate the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual sampler's memory kept in a folder between runs, in the
 // project's own formats: one sample-NN.aki file per sample, programs.prg with
 // every program, and settings.syx with the 89-byte settings message.

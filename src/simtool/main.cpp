@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // s9link-sim: a virtual Akai S950 served on a pseudo-terminal or on JACK MIDI
 // ports, so that the real programs can be run and tested without a sampler.
 // The first line it prints is the device or line to open; it runs until

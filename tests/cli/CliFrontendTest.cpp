@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CLI's front-end alone, writing to files in place of stdout and stderr:
 // which lines reach which stream at each verbosity, the messages on one line,
 // and the progress line on virtual time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // s9link-cli run as a process: its exit status, and exactly what it writes to
 // stdout and stderr.
 #include <signal.h>

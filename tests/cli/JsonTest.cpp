@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The JSON writer of the commands' --json output: every string comes out as
 // valid JSON text, whatever bytes it held, and the documents are put together
 // with their commas where a parser wants them.

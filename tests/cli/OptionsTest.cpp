@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command-option parser every s9link-cli command reads its words with: a
 // table of options, the words in, and what each option and argument was given
 // in order, or the usage problem that ended the parse. And the whole command

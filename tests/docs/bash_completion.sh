@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The bash completion of s9link-cli against the program: it registers for
 # s9link-cli in a plain bash, offers exactly the commands --help lists, every
 # option --help names for the options before the command and for each command,

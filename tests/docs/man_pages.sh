@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The manual pages against the programs: each page renders with man and groff
 # without a single warning, and names every command and option that the
 # program's help prints (and the desktop page every caption of the window's

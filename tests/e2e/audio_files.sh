@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sound files as musicians have them, sent over a pseudo-terminal: AIFF and
 # FLAC give the sampler the words of the same WAV; a 96 kHz file arrives at
 # 48 kHz with half the words; --rate resamples on request; --mix sends both

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # s9link-cli backup and restore over a pseudo-terminal against s9link-sim: the
 # demo sampler backed up, restored into an empty one (kept with --state) and
 # backed up again gives the same files, the manifest's checksums agree with

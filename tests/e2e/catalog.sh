@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The catalog over a pseudo-terminal matches the in-process virtual S950's.
 source "$(dirname "$0")/lib.sh"
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # s9link-cli detect over a pseudo-terminal against s9link-sim set to other
 # rates than the computer's default: the rate is found, the next command works
 # at it, and a sampler that answers at no rate is reported with every rate

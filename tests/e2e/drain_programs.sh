@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The CLI ends only after the last queued byte has left for the line: six
 # programs of 32 keygroups (27 KB, more than the port's 4 KB queue holds) all
 # arrive whole, the last one too, on a line paced at its baud rate.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A receive never replaces a file the user has, unless --overwrite is given;
 # then the new file takes its place once complete. Whatever is no regular file
 # (a pipe, a device) is never replaced, with or without --overwrite; a link is

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Samples received over a pseudo-terminal are the files the in-process path
 # writes, and independent readers accept the WAV files.
 source "$(dirname "$0")/lib.sh"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Files that are read whole are read only when they are regular files of a
 # size their kind can have: a backup whose manifest is a link to /dev/zero or
 # a pipe, a program CSV or .prg file that is one, a CSV far too large, and a

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # s9link-cli --json over a pseudo-terminal against s9link-sim: each command
 # that reports a state writes one JSON document and nothing else to stdout,
 # with the keys and types the manual page documents, names as UTF-8 text

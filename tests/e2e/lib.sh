@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the end-to-end tests: the built programs, a scratch folder, and a
 # virtual S950 on a pseudo-terminal that is stopped however the test ends.
 set -euo pipefail

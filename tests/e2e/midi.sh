@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # s9link-cli over a MIDI line (JACK MIDI) against s9link-sim --midi jack: the
 # same commands as over a pseudo-terminal give byte-identical files, also
 # when other gear's real-time bytes and channel messages are on the line

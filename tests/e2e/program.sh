@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # s9link-cli program over a pseudo-terminal against s9link-sim: a program
 # exported as CSV, edited by a script, imported under a new name and exported
 # again shows the edit (a bad cell replaced and reported); a program goes

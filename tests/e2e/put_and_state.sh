@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Files sent over a pseudo-terminal land in the virtual sampler, which keeps
 # them in its state folder; programs go both ways.
 source "$(dirname "$0")/lib.sh"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # s9link-cli sample-params over a pseudo-terminal against s9link-sim: a
 # sample's parameters shown as the editor's log lists them, a bad field
 # refused before anything is sent, every field changed and read back from the

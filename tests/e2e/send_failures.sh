@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A send that does not arrive whole fails: exit status 1, and stderr names the
 # file, says how much of it arrived, the partial sample the sampler kept and
 # which files of the batch were not sent. Files the sampler cannot be sent are

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # s9link-cli settings over a pseudo-terminal against s9link-sim: the settings
 # shown as the editor shows them, a bad value refused before anything is sent,
 # every field changed with the sampler's own bytes sent back as they came, and

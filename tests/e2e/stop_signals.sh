@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Ctrl+C, SIGTERM and a closed output pipe stop a transfer the way Escape does
 # in the window: the sampler is told (ASD and function 6 after a receive, EEX
 # and function 6 after a send), no temporary file is left, a file the user had

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Samples received as 16-bit WAV files (get-sample --16bit, backup --16bit)
 # open in sox and libsndfile without a warning, and sent back they give the
 # sampler the same words and header as the sampler's own 12-bit WAV file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A catalog reply as it lies in the receive buffer.
 #include <algorithm>
 #include <cstddef>

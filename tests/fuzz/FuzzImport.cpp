@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The readers of files to send (WAV, .aki and the sound files libsndfile
 // decodes) and the conversion of every file they accept, word by word and
 // packet by packet as a send makes them.

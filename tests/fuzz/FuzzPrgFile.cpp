@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The .prg readers: the editor's entry list and the sender's walk.
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A program as CSV text, as a user or a spreadsheet left it: the reader, the
 // build that checks every cell, and the invariants that hold whatever the
 // text. A crash, a leak, undefined behaviour or a broken invariant fails.

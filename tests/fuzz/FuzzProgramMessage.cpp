@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A program message as the sampler or a file hands it over.
 #include <cstddef>
 #include <cstdint>

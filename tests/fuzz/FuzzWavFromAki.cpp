@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The WAV file a backup makes of a .aki file: any bytes give a whole WAV file
 // (its RIFF size right) or none, and the file made reads back without fault.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The base of the editor windows against the built-in virtual S950 on a paced
 // line: closing an editor while its command waits on the line stops the
 // command and deletes the window only once the handler has returned; Escape in

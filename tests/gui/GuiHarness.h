@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the GUI tests share: a settings store of their own in a temporary folder,
 // and a main window whose dialogs answer at once (message boxes are recorded,
 // the port chooser picks the virtual S950, the save dialog returns a path the

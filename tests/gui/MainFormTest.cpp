@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window against the built-in virtual S950: menu, baud box, busy
 // guard, Escape, the log pane, drops, the catalog and receiving a sample;
 // boxes that never hold a transfer up, closing the window mid-transfer,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The overall settings editor, opened through the main window's "Edit Overall
 // Settings" on the built-in virtual S950: what it shows and hints, every field
 // edited and sent back inside the message received, the checks that refuse a

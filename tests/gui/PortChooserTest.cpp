@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Select Port" and the port that asks it: preselection, typed devices, MIDI
 // lines with their channel, and a device that will not open being asked for
 // again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program editor opened by "Make/Edit Program" on the built-in virtual
 // S950: what it shows when it opens, its menus and shortcuts, which buttons
 // are enabled when, Ctrl + click, dragging a row by its title, typing into a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders every window of the desktop application offscreen into PNG files, so
 // that their look can be reviewed without a display:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sample parameter editor, opened through the main window's "Edit Sample
 // Parameters" on the built-in virtual S950: what it shows when it opens, the
 // track bars and up-downs moving in step under the coupling rules, a marker

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the settings live, under the system's own rules rather than a test
 // folder: $XDG_CONFIG_HOME/s9link/s9link.conf, named in the first-run note;
 // and the values an earlier version kept under its old name, taken over once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stored baud rate and options: first start, later starts, values of the
 // wrong type, saving at close, and a store deleted while the program runs.
 #include <QAction>

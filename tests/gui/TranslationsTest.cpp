@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windows in the user's language: s9link's translation is taken from the
 // first folder that has one for the locale, Qt's from its own folder, and the
 // texts stay as written where there is none. The translation is made here

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # lupdate over the windows' sources into a throw-away .ts file: it must find
 # their texts and print nothing but its progress. Anything else is a text a
 # translator would never see (tr() where no class gives the context, a

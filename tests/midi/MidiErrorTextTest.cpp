@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What an ALSA raw MIDI device that would not open is reported as, for each
 // errno the driver gives: the user is told the problem and what to do, and
 // only an error without a remedy of its own falls back to the system's words.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port on a MIDI line, over a backend that is the virtual sampler itself:
 // the bytes the link sends reach it as they are, and its replies come back in
 // chunks of any size, with what other MIDI gear adds when a fault asks for it.

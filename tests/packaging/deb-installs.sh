@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from a built tree with cpack, unpacks it into a
 # scratch root as dpkg would install it, and checks what a user gets: the three
 # programs, the desktop entry and AppStream data as their validators read them,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Backing up the virtual S950 and restoring it, on virtual time: a backup
 // restored into an empty sampler backs up again file for file the same; a
 // damaged, missing or incomplete backup is refused before a byte is sent; a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exclusive channel of the connection against the virtual S950: every
 // Akai exclusive message the computer sends carries it, whichever command
 // built the message or whichever file it came from, while the sampler's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The overall settings editor's core against the virtual S950 on virtual
 // time: what the window and the settings command share.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and sending the overall settings against the virtual S950 on
 // virtual time, and the baud rate change on both ends of the line: the
 // sampler moves to the new rate after the message, the computer's port

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program editor's sampler commands against the virtual S950 on virtual
 // time: sending a new program or replacing one (the name compared ignoring
 // case), the 100-program limit, loading, and a .prg file command run while a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding the sampler's rate against the virtual S950 set to each rate it can
 // run at, with the computer starting from its default: the first whole
 // catalog wins, the port stays there, and a sampler that answers nowhere is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sample parameter editor against the virtual S950 on virtual time: a
 // sample's header loaded, edited, sent and loaded again; the catalog that no
 // longer holds the name sent; and the words received for the waveform.

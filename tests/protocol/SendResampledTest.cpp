@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files at rates the sampler cannot hold, or sent at a rate asked for, against
 // the virtual sampler: the words it receives carry the file's pitch at the
 // rate its header announces.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every transfer against every way it can go wrong on the line or at the
 // user's hand: what is logged, what the command returns, what is left on the
 // disk and what the sampler holds. On a paced virtual line, so the waits of

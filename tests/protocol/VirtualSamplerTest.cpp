@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual S950 at the byte level: what it answers to each message, how it
 // stores what the computer sends, the faults it commits on request, and the
 // simulated port that carries its bytes on virtual time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Received WAV files checked by readers that share no code with the writer:
 // libsndfile's sndfile-info and sox.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The latency timer check of USB-serial adapters, against a sysfs folder made
 // in a temporary directory.
 #include "qt/AdapterLatency.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A pseudo-terminal for tests that play the sampler: the code under test opens
 // the slave device like a serial port, and the test reads and writes the master
 // side as the sampler's end of the cable.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // QtSerialPort over a real pseudo-terminal: the test plays the sampler on the
 // master side while the port under test opens the slave device.
 #include <grp.h>

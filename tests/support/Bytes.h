@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for writing byte sequences in tests as they appear in a hex dump.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A front-end that drops everything the core reports and answers no: for
 // fuzzers and benchmarks, which run far too many commands to keep their lines.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A front-end that records what the core reports, for exact assertions on the
 // log lines and message-box texts.
 #pragma once

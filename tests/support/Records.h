@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Records the tests build again and again: sample headers with every field
 // set, a looping sample as the WAV export sees it, and valid program messages.
 #pragma once

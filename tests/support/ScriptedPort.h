@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A scripted serial port on virtual time, for the link's edge cases that a
 // well-behaved sampler never shows (garbage, overlong messages, a stuck line).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A Machine wired to the in-process virtual S950 on virtual time, with hooks
 // that let a test act in the middle of a transfer: at a wait of the link (a
 // user pressing Escape) or at each packet's progress report.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WAV files for the send tests, built in memory: integer PCM of any width and
 // channel count, IEEE float of 32 or 64 bits, each in the plain form (a 16-byte
 // fmt chunk) or the extensible one (40 bytes, the format in a sub-format GUID),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The short messages of the link, byte for byte as they cross the line, for
 // tests that look for them among what was sent.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sound files read through libsndfile: the same sound as WAV (own reader and
 // libsndfile), AIFF and FLAC gives the same words; WAV files in encodings the
 // own reader refuses fall back to libsndfile; an AIFF instrument chunk gives

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hearing and seeing a sample: the frames the audition renders for each replay
 // mode and direction, the zero-crossing search and the min/max
 // summary that the waveform view draws.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The words sent to the sampler: normalised WAV samples, 8-bit pass-through,
 // .aki words in offset form with their rounding reduction, and the packing of
 // each word into two 7-bit data bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading .wav and .aki files for sending: real files made by sox, files made by
 // our own WAV export, and small crafted files for every refusal and for chunk
 // sizes that would lead a careless walk astray.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A keygroup row as clipboard text and back: the comma text both ways, the
 // marker that keeps other text out, and what a paste does to the row.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program editor's model without a window: the grid's columns read and
 // written, header controls, building a program message from the grid and
 // showing one, the first layout from the sampler's catalog, and the rows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keygroup tools on the editor's model: selection, deleting and resetting
 // the selected rows, and the three layouts across the keyboard.
 #include <gtest/gtest.h>

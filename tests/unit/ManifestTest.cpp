@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The backup manifest: its text read back to the same items (quotes, missing
 // items), lines that are refused with the line named, the checksum against
 // its published check value, and sample file names that any file system

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What happens to a sound before it is scanned: rates the sampler cannot hold
 // are converted down, a send rate converts on request, channels are mixed,
 // and the start, end and loop move with the rate.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A program as CSV: the exact shape written, a round trip that gives the
 // same grid and header back, the shapes refused with the line named, and
 // the report of the cells a build replaced.

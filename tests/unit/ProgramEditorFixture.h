@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program editor's model with a recording front-end, laid out as the
 // editor opens with samples of given names: what the grid, tools and
 // clipboard tests start from.

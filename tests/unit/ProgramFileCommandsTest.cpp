@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program editor's .prg file commands: saving into a new file or over a
 // program of the same name, loading and deleting a picked entry, and a file
 // that stays byte for byte as it was whenever a command fails part-way.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sample-rate converter: a tone keeps its frequency and phase, leaves no
 // alias, lengths are exact, integers clip instead of wrapping, and the
 // streaming form used by audition gives the very frames of the whole-buffer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The texts the named result codes are reported with: each code has its own
 // words, and a code no name covers still shows its number.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sample parameter editor's rules without a window: the checks of every
 // field with their messages and focus, and the rewrite of a .aki file's record.
 #include <gtest/gtest.h>

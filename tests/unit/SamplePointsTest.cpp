@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three points of a sample and how they drag each other along, and the
 // time labels, exact in 64 bits.
 #include <gtest/gtest.h>

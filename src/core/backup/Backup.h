@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Backing up everything the sampler holds into one folder, and putting it all
 // back. A sampler forgets its memory at power-off; this is the one copy of a
 // musician's work that does not live on failing floppy disks.

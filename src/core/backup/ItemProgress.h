@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The progress of a backup or a restore as a whole: one log line as each
 // item starts, with the time left for everything that remains.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The manifest of a backup folder: what the sampler held when it was backed
 // up, which file holds each item, and each file's size and checksum, so that
 // a restore can tell a damaged or missing file before it sends anything.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding the rate the sampler's RS-232 port is set to (MIDI menu 5, entered
 // divided by ten) when it does not answer at the computer's.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Putting a backup back into the sampler.
 #include <algorithm>
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Walks a record's fields with their offsets in one place, so that the
 // encoder and the decoder of a record can never disagree about its layout.
 //

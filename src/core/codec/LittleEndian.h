@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Little-endian integers in byte areas, as the .aki, .prg and WAV formats store
 // them, independent of the host's byte order.
 #pragma once

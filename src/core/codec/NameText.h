@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sampler's names as text, and text as names.
 //
 // The sampler keeps a name as 8-bit bytes, one byte a character, and shows the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keyboard keys as numbers (0..127, key 60 is C in octave 3) and as the names
 // the sampler's front panel shows, such as +3C or -1Bb.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Seven-bit field codecs shared by every record on the wire.
 //
 // Inside an Akai exclusive message every body byte must stay below 0x80, so the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Random-access reading for the file parsers. The parsers read through this
 // interface, so tests and fuzzers can hand them bytes in memory while the
 // commands hand them files of any size without loading them whole.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file helpers every command uses: a write-only file that is closed on
 // every way out; FileReplacement, the one way a file is written (beside the
 // target, then one rename; never over a device, pipe or folder); the whole

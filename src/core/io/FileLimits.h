@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The largest file of each kind that is read whole into memory
 // (ReadRegularFile). Each limit lies above anything a true file of its kind
 // can hold, so no real file is refused; what it stops is a mistaken choice or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rates of the sampler's RS-232 port: one list for the baud boxes, the
 // checks of a typed rate and the rate search.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The catalog: the sampler's list of its samples and programs, each with the
 // index under which the sampler addresses it.
 //

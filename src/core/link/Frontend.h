@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the core asks of whoever runs it: the main window, the command line or a
 // test. Core code reports progress and problems only through this interface.
 #pragma once

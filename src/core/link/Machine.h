@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One connected sampler: the link state, the link operations, the busy guard,
 // the user's options and the catalog. The main window (or the CLI) owns one
 // Machine; every editor window gets a reference to it.

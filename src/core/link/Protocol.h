@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Framing bytes, function codes and fixed message lengths of the link to an
 // Akai S900/S950. The computer always starts an exchange; the sampler answers.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lines that end the receive commands, the same in the window and on the
 // command line, and the one way a code is added to a message.
 #pragma once

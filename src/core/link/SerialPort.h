@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The operations the link needs of a serial port. Implementations: QtSerialPort
 // (a real device or a pseudo-terminal) and SimulatedPort (the in-process
 // VirtualSampler, on virtual time); tests add scripted fakes.

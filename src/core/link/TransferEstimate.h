@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long a transfer has left, judged from the pace of its packets so far.
 // Time is passed in (the port's clock), so the estimate runs on virtual time
 // in tests as it does on the wall clock in the window.

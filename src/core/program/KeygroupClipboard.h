@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One keygroup row as clipboard text, so that a keygroup can be copied into
 // another row, in the same editor or in another one.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program editor's grid of keygroups, without any widget: one row per
 // keygroup, 45 cells of text each, and a selection flag that travels with its
 // row.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program editor's keygroup tools: selecting rows, deleting the selected
 // ones, resetting them to the defaults, and laying them out across the
 // keyboard in one step: one key per drum sample ("Drumify" and its black-key

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The .prg programs file: any number of complete program messages, each
 // exactly as it travels on the wire, so a set of programs can be kept on the
 // computer and sent back to the sampler later.

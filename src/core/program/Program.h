@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An S900/S950 program: a header and 1 to 32 keygroups, and the exclusive
 // message (function 9) that carries a whole program in either direction.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program editor's commands that reach beyond the editor: sending the
 // program to the sampler, loading one from it, and saving, loading or
 // deleting a program in a .prg file. The window and s9link-cli run the same

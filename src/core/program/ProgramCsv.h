@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A program as CSV text, as s9link-cli exports and imports it: the editor's
 // header controls and its keygroup grid, cell for cell, in a shape any
 // spreadsheet opens (RFC 4180, UTF-8 without a byte order mark).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole state of one program editor without a widget: the header
 // controls' texts, the keygroup grid, the catalog's name lists, and the
 // conversions between them, the program records and the program message.

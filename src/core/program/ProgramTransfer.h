@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Moving whole programs between the sampler and the computer: one program into
 // TempArray, all programs into a .prg file, and a .prg file's programs back.
 #pragma once

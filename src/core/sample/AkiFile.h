@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The .aki sample file: the 32-bit magic, the 72-byte SampParms record exactly
 // as the sampler described the sample (undefined and reserved fields too), then
 // the words, signed and right-aligned in ceil(bits / 8) bytes each.

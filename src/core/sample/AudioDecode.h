@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sound files other than the WAV files the own reader takes (AIFF, AIFC, FLAC,
 // Ogg, CAF, W64, and WAV files in a compressed encoding such as A-law or IMA
 // ADPCM), decoded through libsndfile from the file buffer in memory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Playing a sample as the sampler would, so that a loop can be heard before it
 // is sent: the words from the start point up to the end point, and then, for a
 // looping sample, the loop over and over, forwards (looping) or back and forth

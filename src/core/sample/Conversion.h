@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turning the words of an imported file into the sampler's words, one at a time,
 // just before each is packed into a data packet.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where each field stands in the 19-byte dump header that opens a sample dump
 // in either direction: F0 7E, the kind (01), the sample number in two 7-bit
 // groups (low first), the bits per word, then the period, length, loop start

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A batch of files to send, chosen together or dropped as a group: every
 // sample file goes to the sampler in list order, then the one programs file.
 #pragma once

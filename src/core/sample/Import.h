@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a .wav or .aki file for sending it to the sampler.
 //
 // The whole file is read into one buffer; the readers validate it, fill a

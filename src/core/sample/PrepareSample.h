@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What happens to an imported sound before it is scanned and reduced to the
 // sampler's words, when it cannot go as it lies in the file:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's one sample-rate converter, over libsoxr at its very-high-
 // quality setting (28-bit precision, linear phase, a passband to 91% of the
 // lower Nyquist frequency and no aliasing above the stop band). It serves two

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sampler's description of one sample: the 129-byte sample header message
 // and `SampParms`, the 72-byte record that holds a decoded header plus the two
 // values only a sample dump supplies (bits per word, sample period).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules of the sample parameter editor, without any window: the editor's
 // state (the working record, its own copy of the header message, the sample
 // list, the sample loaded and where it came from), the coupling of the start,

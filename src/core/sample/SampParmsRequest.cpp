@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Asking the sampler for one sample's 129-byte header.
 #include <exception>
 

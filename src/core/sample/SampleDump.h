@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Receiving a sample dump from the sampler into a .aki or WAV file.
 //
 // The computer asks for the sample's header, sends function 5 and the dump

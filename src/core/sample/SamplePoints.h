@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three points of a sample (start, end, loop) as the sample editor, the
 // waveform view and the audition move and show them, and the time a number of
 // words lasts at the sample's rate. Kept apart from the editor so that what

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sending a .wav or .aki file to the sampler as a sample: the file is
 // imported, the catalog gives the sample number, then function 5, the dump
 // header and one 122-byte packet per handshake go out, a lone EEX closes the

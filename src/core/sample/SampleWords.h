@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A sample's words on their way from a dump to a file: how a word of b bits
 // is packed on the wire and stored in a .aki or WAV file, and the sink a
 // receive fills with the stored words packet by packet. The receive knows the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A received sample as a mono PCM WAV file at the sampler's word width, with
 // the start and end points as cue points, the loop and pitch in a sampler
 // chunk, and at the end of that chunk a 24-byte S900/S950 block with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the WAV reader (Import) and the WAV writer (WavExport) both know of the
 // format: chunk ids, format tags, the layouts of the chunks they share, and
 // this system's own S900/S950 block at the end of the sampler chunk.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A sample's words for seeing and hearing them in the sample parameter editor:
 // read from a .aki file or received from the sampler, summarised per pixel
 // column for drawing, and searched for zero crossings so that a loop point can

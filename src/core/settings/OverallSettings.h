@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sampler's machine-wide settings: current program, MIDI channels, the MIDI
 // reception simulator, pitch wheel range, communication mode and RS-232 baud
 // rate, and their 89-byte exclusive message (function 1 asks, function 8 sends).

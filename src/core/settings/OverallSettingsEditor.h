@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The overall settings editor's state and flow, the same for the window and
 // the settings command: the message last received, the record it shows, the
 // settings as last shown, and reading, checking and sending them.

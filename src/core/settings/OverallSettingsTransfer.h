@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the sampler's overall settings and sending them back, the same for
 // the window and the command line, and the texts both show.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The demo content of a virtual sampler: three synthesized 12-bit sounds, two
 // programs that play them, and settings that name the first.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Faults that a VirtualSampler can be told to commit, so that every failure
 // path of the link can be driven without a misbehaving sampler at hand.
 //

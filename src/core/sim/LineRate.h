@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a serial line does when its two ends run at different baud rates.
 //
 // The sampler's RS-232 port runs at the rate of its overall settings (set on

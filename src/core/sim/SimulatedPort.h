@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A SerialPort whose far end is a VirtualSampler in the same process.
 //
 // By default the line is instant and time is virtual: bytes reach the sampler

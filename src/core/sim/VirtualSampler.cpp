@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual sampler's line: what it holds, the output queue, the byte
 // parser and the dispatch of whole messages to their handlers.
 #include "core/sim/VirtualSampler.h"

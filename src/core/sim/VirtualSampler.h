@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A virtual Akai S950: the sampler's side of every message the link uses,
 // as a byte-stream state machine. Bytes from the computer go in through
 // Receive(); replies collect in an output queue that a port drains. It holds

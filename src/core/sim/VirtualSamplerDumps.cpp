@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual sampler's sample dumps in both directions: a sample sent to the
 // computer packet by packet as the ACKs come, and one received from it.
 #include <algorithm>

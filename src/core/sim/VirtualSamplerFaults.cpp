@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Faults the virtual sampler commits on purpose: which armed fault fires, a
 // reply withheld or spoiled, and other gear's bytes mixed into its output.
 #include <cstdint>

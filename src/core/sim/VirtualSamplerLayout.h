@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Layout facts that more than one of the virtual sampler's source files needs.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual sampler's exclusive messages: the requests it answers and the
 // records (settings, program, sample header) it stores.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keygroup grid of the core as a Qt table model, for the program editor's
 // table view: keygroup rows, the cells of columns 1 to 44 as the view's
 // columns 0 to 43, the column titles as the horizontal header (three lines

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program editor's grid: a table of keygroup rows under three title lines
 // (the horizontal header) with each row's title on its left (the vertical
 // header, under "Keygroup" in the corner).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The list picker: a small window listing names (programs on the sampler or
 // in a .prg file), each with a value attached (a program number or an entry's
 // offset in the file), from which the user takes one by clicking it.

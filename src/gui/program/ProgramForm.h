@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program editor, "Create S900/S950 Program": a program's name and three
 // header settings above a grid with one row per keygroup, the keygroup tools
 // and the keygroup clipboard.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fixed texts of the program editor: its caption, the labels and
 // buttons, the menu items and the help text.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plays the audition of the sample parameter editor through the computer's
 // sound output (Qt Multimedia). The frames come from the core's renderer; this
 // only streams them to the sound card, at the sample's own rate when the card

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sample parameter editor, "Edit Sample Parameters": one sample's name,
 // pitch, loudness, start, end and loop points, replay mode and direction,
 // from a sample on the sampler (sent back as a new header) or from a .aki file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sample parameter editor's pictures of the sample: the whole waveform
 // with its start, loop and end markers, and the loop splice.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The overall settings editor, "Overall Settings": the sampler's current
 // program, MIDI channels, reception simulator, pitch wheel range and RS-232
 // baud rate, read from the machine, edited and sent back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fixed texts of the overall settings editor: its caption, the hints of
 // its controls and the messages only the window shows. The field labels and
 // the texts the command line shows too are in the core
