@@ -24,8 +24,6 @@ namespace {
 constexpr std::size_t kReceiveRingBytes = 1 << 16;
 // Room for bytes to send: the port's transmit queue lives here.
 constexpr std::size_t kSendRingBytes = 2 * kPortQueueSize;
-// Bits a byte takes on a MIDI cable: start, eight data bits, stop.
-constexpr double kBitsPerByte = 10.0;
 // Unpaced output goes in events of at most this many bytes.
 constexpr std::size_t kUnpacedChunk = 256;
 // A new connection is part of the server's graph from a period after the one
@@ -143,7 +141,7 @@ void JackMidi::Open() {
     lastSendPeriod_ = 0;
     shutdown_ = false;
     cycleFrame_ = wireFree_ = 0;
-    framesPerByte_ = jack_get_sample_rate(client_) * kBitsPerByte / kMidiBaud;
+    framesPerByte_ = jack_get_sample_rate(client_) * double{kLineBitsPerByte} / kMidiBaud;
     jack_set_process_callback(client_, &JackMidi::OnProcess, this);
     jack_on_info_shutdown(client_, &JackMidi::OnShutdown, this);
     if (jack_activate(client_) != 0) {

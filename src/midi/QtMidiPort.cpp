@@ -18,8 +18,6 @@ namespace {
 constexpr int64_t kCloseSilenceMs = kFastLinkTimeoutSeconds * 1000LL;
 // Bytes read from the backend at a time.
 constexpr std::size_t kReadChunk = 1024;
-// Bits a byte takes on a MIDI cable: start, eight data bits, stop.
-constexpr int64_t kBitsPerByte = 10;
 // How late a backend may hand on bytes that have crossed the wire: JACK hands
 // MIDI over once a period, which is a few milliseconds at most.
 constexpr int64_t kDeliveryMs = 3;
@@ -72,6 +70,14 @@ void QtMidiPort::OnWake() {
   // What arrived is read now, so that a descriptor that stays readable until
   // it is read does not keep firing through a fixed delay.
   PullArrived();
+  // An unplugged interface leaves its descriptor readable for good: watching
+  // it would wake the window over and over until the next command, which
+  // reports the failure when it opens the line.
+  if (transport_->Failure()) {
+    for (const auto& notifier : notifiers_) {
+      notifier->setEnabled(false);
+    }
+  }
   sleeper_.Wake();
 }
 
@@ -242,7 +248,7 @@ void QtMidiPort::WaitForBytes(std::size_t count, int64_t limitMs) {
   // Interrupt() still end the sleep) and what arrived meanwhile is read after.
   // The last few milliseconds are watched as usual, so the block is taken as
   // soon as it is whole.
-  const int64_t wireMs = static_cast<int64_t>(count) * kBitsPerByte * 1000 / kMidiBaud;
+  const int64_t wireMs = static_cast<int64_t>(count) * kLineBitsPerByte * 1000 / kMidiBaud;
   const int64_t quietMs = std::min({wireMs - kDeliveryMs, limitMs, kLongestUnwatchedMs});
   if (quietMs <= 0 || notifiers_.empty()) {
     WaitForActivity(limitMs);

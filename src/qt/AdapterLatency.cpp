@@ -7,16 +7,15 @@
 #include <system_error>
 
 #include "core/link/Protocol.h"
+#include "core/link/SerialPort.h"
 
 namespace s9 {
 
 namespace {
 
-// Bits on the line per byte: start bit, 8 data bits, stop bit.
-constexpr int kBitsPerByte = 10;
 // One packet of a transfer and the sampler's handshake for it.
 constexpr double kExchangeBits =
-    static_cast<double>((kDataPacketLength + kHandshakeLength) * kBitsPerByte);
+    static_cast<double>((kDataPacketLength + kHandshakeLength) * kLineBitsPerByte);
 constexpr double kMsPerSecond = 1000.0;
 
 // The timer in milliseconds; nothing when the file cannot be read or holds no

@@ -66,8 +66,6 @@ bool IsNoDevice(const QString& device) {
 
 // The link's inactivity limit for a rate: how long closing waits for the line
 // to take the bytes that are still queued.
-// Start bit, eight data bits, stop bit.
-constexpr int64_t kBitsPerByteOnLine = 10;
 // How late an adapter may hand on bytes that have crossed the line.
 constexpr int64_t kAdapterDeliveryMs = 1;
 // The longest time the device goes unwatched while a block arrives: a device
@@ -326,7 +324,7 @@ void QtSerialPort::WaitForBytes(std::size_t count, int64_t limitMs) {
   // milliseconds: rounding to the nearest one still wakes at least half a
   // millisecond before the last byte can come.
   const int64_t lineUs =
-      static_cast<int64_t>(count) * kBitsPerByteOnLine * 1'000'000 / std::max(settings_.baud, 1);
+      static_cast<int64_t>(count) * kLineBitsPerByte * 1'000'000 / std::max(settings_.baud, 1);
   const int64_t unwatchedMs = (lineUs - kAdapterDeliveryMs * 1000 + 500) / 1000;
   const int64_t quietMs = std::min({unwatchedMs, limitMs, kLongestUnwatchedMs});
   QSocketNotifier* notifier = quietMs > 0 ? ReadNotifier() : nullptr;

@@ -22,6 +22,7 @@
 
 #include "core/Version.h"
 #include "core/link/BaudRates.h"
+#include "core/link/SerialPort.h"
 #include "core/sim/Fault.h"
 #include "core/sim/LineRate.h"
 #include "core/sim/VirtualSampler.h"
@@ -36,8 +37,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
-// Bits per byte on an 8N1 line: start, eight data bits, stop.
-constexpr int kBitsPerByte = 10;
 // How often the computer's rate is looked at while the line is quiet.
 constexpr int kIdleRateCheckMs = 20;
 // A computer that writes without a pause keeps bytes waiting at every look;
@@ -116,8 +115,8 @@ struct Line {
   // With pacing each byte takes ten bit times of the rate it is sent at.
   void Add(std::span<const uint8_t> data, Clock::time_point now, int baud, bool pace) {
     const Clock::duration byteTime =
-        pace && baud > 0 ? std::chrono::duration_cast<Clock::duration>(
-                               std::chrono::nanoseconds(1'000'000'000LL * kBitsPerByte / baud))
+        pace && baud > 0 ? std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(
+                               1'000'000'000LL * s9::kLineBitsPerByte / baud))
                          : Clock::duration::zero();
     for (const uint8_t b : data) {
       lastDue = std::max(now, lastDue) + byteTime;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QTimer>
 #include <optional>
@@ -151,6 +152,53 @@ TEST(QtMidiPort, AFailedLineIsReportedOnceAndOpenedAgain) {
   transport.failure.reset();
   EXPECT_EQ(port.InQueueUsed(), 0u);
   EXPECT_EQ(transport.opens, 2);
+}
+
+// An unplugged interface: its descriptor stays readable for good and every
+// read fails. The port stops watching it rather than waking the window over
+// and over while no command runs, and the next use tells the failure.
+TEST(QtMidiPort, AnUnpluggedLineIsNotWatchedUntilTheNextUseTellsIt) {
+  class Unplugged final : public MidiTransport {
+   public:
+    Unplugged() {
+      EXPECT_EQ(::pipe(fds_), 0);
+      EXPECT_EQ(::write(fds_[1], "x", 1), 1);  // never read: readable for good
+    }
+    ~Unplugged() override {
+      ::close(fds_[0]);
+      ::close(fds_[1]);
+    }
+    int reads = 0;
+    void Open() override { open_ = true; }
+    void Close() override { open_ = false; }
+    bool IsOpen() const override { return open_; }
+    std::string Name() const override { return "hw:1,0,0"; }
+    std::size_t Write(std::span<const uint8_t> bytes) override { return bytes.size(); }
+    std::size_t Unsent() override { return 0; }
+    void DropUnsent() override {}
+    std::size_t Read(std::span<uint8_t>) override {
+      ++reads;
+      return 0;
+    }
+    std::vector<int> WakeDescriptors() override { return {fds_[0]}; }
+    std::optional<std::string> Failure() override {
+      return reads > 0 ? std::optional<std::string>(DescribeLostMidiLine("hw:1,0,0"))
+                       : std::nullopt;
+    }
+
+   private:
+    int fds_[2] = {-1, -1};
+    bool open_ = false;
+  };
+  auto owned = std::make_unique<Unplugged>();
+  Unplugged& transport = *owned;
+  QtMidiPort port(std::move(owned));
+  port.Open();
+  for (int i = 0; i < 50; ++i) {
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(transport.reads, 1);
+  EXPECT_THROW(port.InQueueUsed(), PortError);
 }
 
 // Escape in the window reaches a waiting command through Interrupt(): a wait
