@@ -133,8 +133,14 @@ std::optional<std::set<int>> ParseRows(std::string_view text) {
   }
 }
 
+// A program's name (the sampler's bytes) in quotes, as text.
 std::string Quoted(std::string_view text) {
   return "\"" + NameBytesToText(text) + "\"";
+}
+
+// A path in quotes: it is text already.
+std::string QuotedPath(std::string_view path) {
+  return "\"" + std::string(path) + "\"";
 }
 
 // Writes the text beside the file first and renames it into place, so a
@@ -160,7 +166,7 @@ bool ReadCsv(ProgramEditorModel& model, const std::filesystem::path& path) {
     if (ec == MakeError(FileErrc::kTooLarge)) {
       fe.ShowMessage(path.string() + " is no program CSV: it is far too large.");
     } else {
-      fe.ShowMessage("Cannot read " + Quoted(path.string()) + ": " + ec.message() + ".");
+      fe.ShowMessage("Cannot read " + QuotedPath(path.string()) + ": " + ec.message() + ".");
     }
     return false;
   }
@@ -214,7 +220,7 @@ bool OpenPrg(PrgFileChoice& file, const std::string& path, PrgFileChoice::Purpos
   if (code == -2) {
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
-    fe.ShowMessage("Cannot read " + Quoted(path) + ": " +
+    fe.ShowMessage("Cannot read " + QuotedPath(path) + ": " +
                    (!std::filesystem::exists(status) ? "no such file."
                     : !std::filesystem::is_regular_file(status)
                         ? MakeError(FileErrc::kNotRegularFile).message() + "."
@@ -236,7 +242,9 @@ int PrintList(Frontend& fe, const std::vector<NamedIndex>& programs, bool json) 
   JsonWriter document;
   document.BeginObject().Key("programs").BeginArray();
   for (const NamedIndex& program : programs) {
-    AddNumberedName(document, program.index, program.name);
+    // A .prg file keeps a name's blanks; the sampler's list has them cut.
+    // The document gives both alike.
+    AddNumberedName(document, program.index, TrimTrailingBlanks(program.name));
   }
   document.EndArray().EndObject();
   return PrintJson(fe, document);
@@ -247,13 +255,13 @@ int List(Machine& machine, const ProgramArgs& args) {
   if (args.file) {
     RandomAccessFile file;
     if (!file.Open(*args.file, RandomAccessFile::Mode::kRead)) {
-      fe.ShowMessage("Cannot read " + Quoted(*args.file) + ": " + file.Error().message() + ".");
+      fe.ShowMessage("Cannot read " + QuotedPath(*args.file) + ": " + file.Error().message() + ".");
       return kExitFailed;
     }
     std::vector<PrgEntryName> names;
     if (const int code = ReadNamesInPrgFile(&file, names); code != 0) {
       fe.ShowMessage(CodeText(
-          "Unable to read file:\r\r\n" + Quoted(*args.file) + " ReadNamesInPrgFile() ", code));
+          "Unable to read file:\r\r\n" + QuotedPath(*args.file) + " ReadNamesInPrgFile() ", code));
       return kExitFailed;
     }
     // Numbered as they would be sent: in file order from 0.

@@ -410,6 +410,11 @@ class CliTest : public QObject {
                                   << QString()
                                   << "s9link-cli: put: Cannot send \"--no-such.wav\": there is no "
                                      "such file. Nothing was sent.\n";
+    // A path is text as typed: its letters are not taken for a name's bytes.
+    QTest::newRow("a .prg file of a non-ASCII name")
+        << QStringList{"program", "list", "--file", folder + "/Klänge.prg"} << QString()
+        << "s9link-cli: program: Cannot read \"" + folder +
+               "/Klänge.prg\": No such file or directory.\n";
     QTest::newRow("a full disk under the log")
         << QStringList{"--virtual", "catalog"} << "/dev/full"
         << "s9link-cli: catalog: the log could not be written to stdout: No space left on "
