@@ -465,7 +465,13 @@ std::string UsageLine(const Command& command) {
 }
 
 int UsageError(const Command& command, std::string_view problem) {
-  std::fprintf(stderr, "s9link-cli: %.*s\n%s\n", static_cast<int>(problem.size()), problem.data(),
+  // Like every message of a command: "s9link-cli: put: needs at least one
+  // file", the command's name said once.
+  if (problem.starts_with(command.name) && problem.substr(command.name.size()).starts_with(' ')) {
+    problem.remove_prefix(command.name.size() + 1);
+  }
+  std::fprintf(stderr, "s9link-cli: %.*s: %.*s\n%s\n", static_cast<int>(command.name.size()),
+               command.name.data(), static_cast<int>(problem.size()), problem.data(),
                UsageLine(command).c_str());
   return kExitUsage;
 }

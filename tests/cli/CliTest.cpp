@@ -168,8 +168,8 @@ class CliTest : public QObject {
     QTest::newRow("baud too high")
         << QStringList{"--virtual", "--baud", "230400", "catalog"} << "--baud";
     QTest::newRow("baud missing") << QStringList{"--virtual", "--baud"} << "--baud needs a rate";
-    QTest::newRow("argument to catalog")
-        << QStringList{"--virtual", "catalog", "extra"} << "catalog takes no arguments";
+    QTest::newRow("argument to catalog") << QStringList{"--virtual", "catalog", "extra"}
+                                         << "s9link-cli: catalog: takes no arguments";
     QTest::newRow("unknown option of get-sample")
         << QStringList{"--virtual", "get-sample", "--replace", "KICK", "k.wav"}
         << "unknown option \"--replace\" for get-sample";
@@ -183,14 +183,14 @@ class CliTest : public QObject {
         << "unknown option \"--baud-rate=9600\" for settings";
     QTest::newRow("word that is no option of settings")
         << QStringList{"--virtual", "settings", "9600"}
-        << "settings takes options only, not \"9600\"";
+        << "s9link-cli: settings: takes options only, not \"9600\"";
     // One channel of a stereo file, or the average of all: not both.
     QTest::newRow("put --left with --mix")
         << QStringList{"--virtual", "put", "--left", "--mix", "a.wav"}
-        << "put takes --left or --mix, not both";
+        << "s9link-cli: put: takes --left or --mix, not both";
     QTest::newRow("put --mix with --left")
         << QStringList{"--virtual", "put", "--mix", "a.wav", "--left"}
-        << "put takes --left or --mix, not both";
+        << "s9link-cli: put: takes --left or --mix, not both";
     QTest::newRow("-q with -v") << QStringList{"-q", "--virtual", "catalog", "-v"}
                                 << "give either --quiet or --verbose, not both";
     QTest::newRow("--json with --verbose")
@@ -203,13 +203,14 @@ class CliTest : public QObject {
         << QStringList{"catalog", "--baud", "12"} << "--baud needs a rate from 300 to 115200";
     QTest::newRow("settings --json with a change")
         << QStringList{"--virtual", "settings", "--json", "--omni", "on"}
-        << "settings --json shows the settings: it takes no changes";
+        << "s9link-cli: settings: --json shows the settings: it takes no changes";
     QTest::newRow("sample-params --json with a change")
         << QStringList{"--virtual", "sample-params", "KICK", "--fine=2", "--json"}
-        << "sample-params --json shows the parameters: it takes no changes";
+        << "s9link-cli: sample-params: --json shows the parameters: it takes no changes";
     QTest::newRow("program --json but for list")
         << QStringList{"program", "new", "n.csv", "--json"} << "--json is for program list";
-    QTest::newRow("ports with a word") << QStringList{"ports", "x"} << "ports takes no arguments";
+    QTest::newRow("ports with a word")
+        << QStringList{"ports", "x"} << "s9link-cli: ports: takes no arguments";
     QTest::newRow("put --rate= out of range")
         << QStringList{"--virtual", "put", "--rate=10", "a.wav"}
         << "--rate \"10\" cannot be used: the sampler takes 477 to 49999 Hz";
@@ -222,13 +223,14 @@ class CliTest : public QObject {
     QTest::addColumn<QString>("err");
     QTest::newRow("program, unknown option")
         << QStringList{"program", "--bogus"}
-        << "s9link-cli: unknown option \"--bogus\" for program ('s9link-cli help program' lists "
+        << "s9link-cli: program: unknown option \"--bogus\" for program ('s9link-cli help program' "
+           "lists "
            "its options)\n"
            "usage: s9link-cli [--port DEVICE | --midi LINE [--channel N] | --virtual] [--baud N] "
            "[--rtscts] program list|export|import|delete|new|layout ...\n";
     QTest::newRow("sample-params, missing value")
         << QStringList{"sample-params", "KICK", "--fine"}
-        << "s9link-cli: --fine needs a value\n"
+        << "s9link-cli: sample-params: --fine needs a value\n"
            "usage: s9link-cli [--port DEVICE | --midi LINE [--channel N] | --virtual] [--baud N] "
            "[--rtscts] sample-params NAME|FILE.aki [OPTION VALUE]...\n";
   }
