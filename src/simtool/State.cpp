@@ -203,9 +203,8 @@ bool SaveState(const fs::path& dir, const s9::VirtualSampler& sampler, std::stri
   const fs::path prgPath = dir / kProgramsFile;
   s9::FileReplacement replacement(prgPath, s9::ExistingFile::kReplace);
   s9::RandomAccessFile prg;
-  if (replacement.Prepare() ||
-      !prg.Open(replacement.TempPath(), s9::RandomAccessFile::Mode::kCreateNew) ||
-      s9::WritePrgFile(prg, programs) < 0 || !prg.Close() || replacement.Commit()) {
+  if (replacement.Prepare() || !replacement.Create(prg) || s9::WritePrgFile(prg, programs) < 0 ||
+      !prg.Close() || replacement.Commit()) {
     error = "cannot write " + prgPath.string();
     return false;
   }

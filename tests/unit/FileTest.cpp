@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -254,16 +255,112 @@ TEST(FileReplacement, WritesThroughALinkKeepingItAndTheFilesOwnerAndPermissions)
   EXPECT_EQ(TypeOf(dir / "progs.prg.tmp"), fs::file_type::not_found);
 }
 
-TEST(FileReplacement, AStaleTemporaryFileGoesAndALinkThereIsNotFollowed) {
+// What may already hold the temporary name: none of it is the writer's, so
+// all of it stays exactly as it was, and the writer takes the next free name.
+struct Squatter {
+  const char* what;
+  std::function<void(const fs::path& at, const fs::path& dir)> make;
+};
+
+const Squatter kSquatters[] = {
+    {"the user's own file",
+     [](const fs::path& at, const fs::path&) {
+       WriteFileBytes(at, {7, 7});
+     }},
+    {"a link to a file elsewhere",
+     [](const fs::path& at, const fs::path& dir) {
+       WriteFileBytes(dir / "elsewhere", {7, 7});
+       fs::create_symlink(dir / "elsewhere", at);
+     }},
+    {"a link to nothing",
+     [](const fs::path& at, const fs::path& dir) { fs::create_symlink(dir / "nothing", at); }},
+    {"a folder", [](const fs::path& at, const fs::path&) { fs::create_directory(at); }},
+    {"a pipe", [](const fs::path& at, const fs::path&) { ASSERT_EQ(mkfifo(at.c_str(), 0644), 0); }},
+    {"two taken names",
+     [](const fs::path& at, const fs::path&) {
+       WriteFileBytes(at, {7, 7});
+       fs::path next = at;
+       next.replace_filename(at.stem().string() + ".1.tmp");
+       WriteFileBytes(next, {8});
+     }},
+};
+
+// Every entry of a folder with its type and, for a file, its bytes.
+std::map<std::string, std::pair<fs::file_type, std::vector<uint8_t>>> Snapshot(
+    const fs::path& dir) {
+  std::map<std::string, std::pair<fs::file_type, std::vector<uint8_t>>> entries;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
+    const fs::file_type type = TypeOf(e.path());
+    entries[e.path().filename().string()] = {
+        type, type == fs::file_type::regular ? ReadFileBytes(e.path()) : std::vector<uint8_t>()};
+  }
+  return entries;
+}
+
+TEST(FileReplacement, NeverRemovesOrFollowsWhatHoldsTheTemporaryName) {
+  for (const Squatter& squatter : kSquatters) {
+    // A new file, a file replaced, and a file replaced through a link (its
+    // temporary file goes beside the link's file).
+    for (const char* how : {"new", "replaced", "through a link"}) {
+      SCOPED_TRACE(std::string(squatter.what) + ", " + how);
+      TempDir dir;
+      fs::create_directory(dir / "store");
+      const bool linked = std::string(how) == "through a link";
+      const fs::path file = (linked ? dir / "store" : dir.path()) / "kick.aki";
+      const fs::path given = linked ? dir / "kick.aki" : file;
+      if (std::string(how) != "new") {
+        WriteFileBytes(file, {1, 2});
+      }
+      if (linked) {
+        fs::create_symlink(file, given);
+      }
+      squatter.make(fs::path(file) += ".tmp", dir.path());
+      const auto before = Snapshot(file.parent_path());
+      const auto linkSide = Snapshot(dir.path());
+
+      FileReplacement replacement(
+          given, std::string(how) == "new" ? ExistingFile::kRefuse : ExistingFile::kReplace);
+      ASSERT_FALSE(replacement.Prepare());
+      OutputFile out;
+      ASSERT_TRUE(replacement.Create(out)) << out.Error().message();
+      EXPECT_EQ(replacement.TempPath().parent_path(), file.parent_path());
+      EXPECT_NE(replacement.TempPath(), fs::path(file) += ".tmp");
+      ASSERT_TRUE(out.Write(reinterpret_cast<const uint8_t*>("new"), 3));
+      ASSERT_TRUE(out.Close());
+      ASSERT_FALSE(replacement.Commit());
+
+      EXPECT_EQ(ReadFileBytes(file), (std::vector<uint8_t>{'n', 'e', 'w'}));
+      auto after = Snapshot(file.parent_path());
+      auto expected = before;
+      expected[file.filename().string()] = {fs::file_type::regular, {'n', 'e', 'w'}};
+      EXPECT_EQ(after, expected) << "only the target changed";
+      if (linked) {
+        EXPECT_EQ(Snapshot(dir.path()), linkSide) << "beside the link, nothing changed";
+      }
+    }
+  }
+}
+
+TEST(FileReplacement, DiscardRemovesOnlyWhatItCreated) {
   TempDir dir;
-  const fs::path path = dir / "a.aki";
-  const fs::path elsewhere = dir / "elsewhere";
-  WriteFileBytes(elsewhere, {7, 7});
-  fs::create_symlink(elsewhere, dir / "a.aki.tmp");
-  EXPECT_EQ(WriteFileAtomically(path, std::vector<uint8_t>{1}, ExistingFile::kRefuse), "");
-  EXPECT_EQ(ReadFileBytes(path), std::vector<uint8_t>{1});
-  EXPECT_EQ(ReadFileBytes(elsewhere), (std::vector<uint8_t>{7, 7}));
-  EXPECT_EQ(TypeOf(dir / "a.aki.tmp"), fs::file_type::not_found);
+  const fs::path path = dir / "a.wav";
+  WriteFileBytes(dir / "a.wav.tmp", {4, 2});
+  {
+    FileReplacement r(path, ExistingFile::kRefuse);
+    ASSERT_FALSE(r.Prepare());
+    OutputFile out;
+    ASSERT_TRUE(r.Create(out));
+    EXPECT_EQ(r.TempPath(), dir / "a.wav.1.tmp");
+    ASSERT_TRUE(out.Close());
+    EXPECT_TRUE(r.Discard());
+    EXPECT_EQ(TypeOf(dir / "a.wav.1.tmp"), fs::file_type::not_found);
+    // Created by someone else after ours went: not ours either.
+    WriteFileBytes(dir / "a.wav.1.tmp", {5});
+    EXPECT_TRUE(r.Discard());
+  }
+  EXPECT_EQ(ReadFileBytes(dir / "a.wav.tmp"), (std::vector<uint8_t>{4, 2}));
+  EXPECT_EQ(ReadFileBytes(dir / "a.wav.1.tmp"), (std::vector<uint8_t>{5}));
+  EXPECT_EQ(TypeOf(path), fs::file_type::not_found);
 }
 
 // A refused target leaves alone what is beside it: an earlier receive whose
@@ -288,7 +385,7 @@ TEST(FileReplacement, WhatAppearsMeanwhileDecidesTheCommit) {
   const auto begin = [&](FileReplacement& r) {
     ASSERT_FALSE(r.Prepare());
     OutputFile out;
-    ASSERT_TRUE(out.CreateNew(r.TempPath()));
+    ASSERT_TRUE(r.Create(out));
     ASSERT_TRUE(out.Write(reinterpret_cast<const uint8_t*>("new"), 3));
     ASSERT_TRUE(out.Close());
   };

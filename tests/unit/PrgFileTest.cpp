@@ -61,6 +61,67 @@ TEST(PrgFile, EmptyFileAndAppend) {
   EXPECT_EQ(GetLE32(&bytes[237]), 241u);
 }
 
+// The entries, then bytes of no entry before the trailer (another writer's
+// padding), with the trailer that makes the file valid.
+std::vector<uint8_t> PrgBytesWithSpare(const std::vector<std::vector<uint8_t>>& entries,
+                                       const std::vector<uint8_t>& spare) {
+  std::vector<uint8_t> out = PrgBytes(entries);
+  out.insert(out.end() - 4, spare.begin(), spare.end());
+  PutLE32(static_cast<uint32_t>(out.size()), &out[out.size() - 4]);
+  return out;
+}
+
+// A new entry written at the trailer of such a file would be read from its
+// spare bytes, and the file would lock every program out: it goes right after
+// the last entry, and the spare bytes stay behind it as they were.
+TEST(PrgFile, AppendGoesAfterTheLastEntryWhateverStandsBeforeTheTrailer) {
+  const auto a = ProgramMessage("A");
+  const auto b = ProgramMessage("B", 2);
+  // Shorter than a length field, shorter and longer than the new entry, and
+  // longer than one chunk of the copy.
+  for (const std::size_t spareBytes : {0, 1, 3, 16, 400, 70000}) {
+    for (const bool empty : {false, true}) {
+      SCOPED_TRACE(std::to_string(spareBytes) +
+                   (empty ? " spare bytes, no entry" : " spare bytes"));
+      std::vector<uint8_t> spare(spareBytes);
+      for (std::size_t i = 0; i < spare.size(); ++i) {
+        spare[i] = static_cast<uint8_t>(i * 13 + 1);
+      }
+      const std::vector<std::vector<uint8_t>> before =
+          empty ? std::vector<std::vector<uint8_t>>{} : std::vector<std::vector<uint8_t>>{a};
+      TempDir dir;
+      WriteFileBytes(dir / "a.prg", PrgBytesWithSpare(before, spare));
+      std::vector<PrgEntryName> names;
+      ASSERT_EQ(ReadNames(ReadFileBytes(dir / "a.prg"), names), 0) << "a valid file";
+      RandomAccessFile file;
+      ASSERT_TRUE(file.Open(dir / "a.prg", RandomAccessFile::Mode::kReadWrite));
+      EXPECT_EQ(AppendProgToFile(file, b), static_cast<int>(b.size()));
+      file.Close();
+      auto after = before;
+      after.push_back(b);
+      const auto bytes = ReadFileBytes(dir / "a.prg");
+      EXPECT_EQ(bytes, PrgBytesWithSpare(after, spare));
+      names.clear();
+      ASSERT_EQ(ReadNames(bytes, names), 0);
+      ASSERT_EQ(names.size(), after.size());
+      EXPECT_EQ(names.back().name, "B");
+    }
+  }
+}
+
+// Entries that run into the trailer: nothing is written.
+TEST(PrgFile, AppendRefusesEntriesThatRunIntoTheTrailer) {
+  TempDir dir;
+  auto bytes = PrgBytes({ProgramMessage("A")});
+  PutLE32(2, &bytes[4]);  // a count the entries do not fill
+  WriteFileBytes(dir / "a.prg", bytes);
+  RandomAccessFile file;
+  ASSERT_TRUE(file.Open(dir / "a.prg", RandomAccessFile::Mode::kReadWrite));
+  EXPECT_EQ(AppendProgToFile(file, ProgramMessage("B")), -3);
+  file.Close();
+  EXPECT_EQ(ReadFileBytes(dir / "a.prg"), bytes);
+}
+
 TEST(PrgFile, WriteReplacesALongerFileCompletely) {
   TempDir dir;
   WriteFileBytes(dir / "a.prg",
@@ -221,12 +282,22 @@ TEST_F(PrgDelete, ThroughALinkTheLinkAndTheFilesPermissionsStay) {
 TEST_F(PrgDelete, FailuresLeaveTheFileWhole) {
   const auto before = ReadFileBytes(path);
   EXPECT_EQ(DeleteProgFromFile(path, file, names[1].offset + 1), -7) << "not an entry";
-  // The temporary file cannot be created where a folder stands.
-  std::filesystem::create_directory(dir / "progs.prg.tmp");
-  std::filesystem::create_directory(dir / "progs.prg.tmp" / "x");
-  EXPECT_EQ(DeleteProgFromFile(path, file, names[1].offset), -4);
+  // The temporary file cannot be created in a folder that is not there.
+  EXPECT_EQ(DeleteProgFromFile(dir / "gone" / "progs.prg", file, names[1].offset), -4);
   file.Close();
   EXPECT_EQ(ReadFileBytes(path), before);
+}
+
+// A folder of the temporary file's name is none of ours: it stays, and the
+// rewrite goes beside it under another name.
+TEST_F(PrgDelete, WhatHoldsTheTemporaryNameStays) {
+  std::filesystem::create_directory(dir / "progs.prg.tmp");
+  std::filesystem::create_directory(dir / "progs.prg.tmp" / "x");
+  EXPECT_GT(DeleteProgFromFile(path, file, names[1].offset), 0);
+  file.Close();
+  EXPECT_EQ(ReadFileBytes(path), PrgBytes({a, c}));
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "progs.prg.tmp" / "x"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "progs.prg.1.tmp"));
 }
 
 }  // namespace

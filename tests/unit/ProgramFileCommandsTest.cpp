@@ -117,6 +117,33 @@ TEST_F(ProgramFileCommands, ASaveThatStopsLeavesTheFileByteForByte) {
   }
 }
 
+// Bytes of no entry before the trailer (another writer's padding): a program
+// saved there, new or over one of the same name, reads back, and the file
+// keeps those bytes; a user's own file of the temporary name stays too.
+TEST_F(ProgramFileCommands, AFileWithSpareBytesBeforeItsTrailerReadsBackAfterASave) {
+  SaveAs("PIANO");
+  std::vector<uint8_t> bytes = ReadFileBytes(path);
+  const std::vector<uint8_t> spare = {0xAA, 0x55, 0, 0, 0xF0, 0xF7, 1, 2, 3, 4, 5, 6, 7};
+  bytes.insert(bytes.end() - 4, spare.begin(), spare.end());
+  PutLE32(static_cast<uint32_t>(bytes.size()), &bytes[bytes.size() - 4]);
+  WriteFileBytes(path, bytes);
+  const std::vector<uint8_t> users = {'m', 'i', 'n', 'e'};
+  WriteFileBytes(dir / "akai_progs.prg.tmp", users);
+
+  SaveAs("DRUMS", 2);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"PIANO", "DRUMS"}));
+  LayOut({"KEYS"});
+  model.header.name = "PIANO";
+  ASSERT_GT(SaveProgramIntoPrgFile(model, path, ExistingProgram::kReplace), 0);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"DRUMS", "PIANO"}));
+  EXPECT_TRUE(fe.messages.empty());
+  const std::vector<uint8_t> after = ReadFileBytes(path);
+  EXPECT_TRUE(std::equal(spare.begin(), spare.end(), after.end() - 4 - spare.size()))
+      << "the spare bytes stay before the trailer";
+  EXPECT_EQ(ReadFileBytes(dir / "akai_progs.prg.tmp"), users);
+  EXPECT_FALSE(std::filesystem::exists(dir / "akai_progs.prg.1.tmp"));
+}
+
 TEST_F(ProgramFileCommands, AFileThatIsNoProgramsFileIsNotTouched) {
   const std::vector<uint8_t> wav = {'R', 'I', 'F', 'F', 1, 2, 3, 4, 5, 6, 7, 8, 9};
   WriteFileBytes(path, wav);

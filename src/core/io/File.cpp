@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/io/File.h"
 
+#include "core/io/ByteSource.h"
+
 #include <algorithm>
 #include <cerrno>
 
@@ -332,11 +334,25 @@ std::error_code CheckWriteTarget(const std::filesystem::path& path, ExistingFile
   return {};
 }
 
-FileReplacement::FileReplacement(const std::filesystem::path& target, ExistingFile existing)
-    : given_(target), target_(target), existing_(existing) {
-  temp_ = target_;
-  temp_ += ".tmp";
+namespace {
+
+// The first temporary name is "<name>.tmp"; when that is taken, "<name>.1.tmp"
+// and on. So many taken names mean something is wrong with the folder.
+constexpr int kTemporaryNames = 100;
+
+std::filesystem::path TemporaryName(const std::filesystem::path& target, int attempt) {
+  std::filesystem::path name = target;
+  if (attempt > 0) {
+    name += "." + std::to_string(attempt);
+  }
+  name += ".tmp";
+  return name;
 }
+
+}  // namespace
+
+FileReplacement::FileReplacement(const std::filesystem::path& target, ExistingFile existing)
+    : given_(target), target_(target), temp_(TemporaryName(target, 0)), existing_(existing) {}
 
 FileReplacement::~FileReplacement() {
   if (!committed_) {
@@ -344,19 +360,22 @@ FileReplacement::~FileReplacement() {
   }
 }
 
-void FileReplacement::Discard() {
-  if (!prepared_) {
-    return;
+bool FileReplacement::Discard() {
+  if (!created_) {
+    return true;
   }
   std::error_code ec;
   std::filesystem::remove(temp_, ec);
+  created_ = ec.value() != 0;
+  return !created_;
 }
 
 std::error_code FileReplacement::Prepare() {
+  Discard();
   prepared_ = false;
+  committed_ = false;
   target_ = given_;
-  temp_ = target_;
-  temp_ += ".tmp";
+  temp_ = TemporaryName(target_, 0);
   if (const std::error_code ec = CheckWriteTarget(given_, existing_)) {
     return ec;
   }
@@ -369,14 +388,46 @@ std::error_code FileReplacement::Prepare() {
     if (ec) {
       return ec;
     }
-    temp_ = target_;
-    temp_ += ".tmp";
+    temp_ = TemporaryName(target_, 0);
   }
-  // What is left of an earlier attempt goes; a link there is removed, not
-  // followed, and the new temporary file is then created afresh.
-  std::filesystem::remove(temp_, ec);
   prepared_ = true;
   return {};
+}
+
+template <class OpenNew>
+bool FileReplacement::CreateWith(OpenNew openNew) {
+  Discard();
+  committed_ = false;
+  // An exclusive create fails on whatever has the name, a link to nowhere
+  // included, so nothing that was there is opened, followed or emptied.
+  for (int attempt = 0; attempt < kTemporaryNames; ++attempt) {
+    const std::filesystem::path name = TemporaryName(target_, attempt);
+    const std::error_code error = openNew(name);
+    if (!error) {
+      temp_ = name;
+      created_ = true;
+      return true;
+    }
+    if (error != std::errc::file_exists) {
+      temp_ = name;
+      return false;
+    }
+  }
+  temp_ = TemporaryName(target_, 0);
+  return false;
+}
+
+bool FileReplacement::Create(OutputFile& file) {
+  return prepared_ && CreateWith([&file](const std::filesystem::path& name) {
+           return file.CreateNew(name) ? std::error_code() : file.Error();
+         });
+}
+
+bool FileReplacement::Create(RandomAccessFile& file) {
+  return prepared_ && CreateWith([&file](const std::filesystem::path& name) {
+           return file.Open(name, RandomAccessFile::Mode::kCreateNew) ? std::error_code()
+                                                                      : file.Error();
+         });
 }
 
 std::error_code FileReplacement::Commit() {
@@ -409,6 +460,9 @@ std::error_code FileReplacement::Commit() {
     std::filesystem::rename(temp_, target_, ec);
   }
   committed_ = !ec;
+  if (committed_) {
+    created_ = false;
+  }
   return ec;
 }
 
@@ -419,7 +473,7 @@ std::string WriteFileAtomically(const std::filesystem::path& path, std::span<con
     return DescribeFileError(ec, path, FileStep::kReplace);
   }
   OutputFile out;
-  if (!out.CreateNew(replacement.TempPath())) {
+  if (!replacement.Create(out)) {
     return DescribeFileError(out.Error(), replacement.TempPath(), FileStep::kCreate);
   }
   const bool written = out.Write(bytes.data(), bytes.size());

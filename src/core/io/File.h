@@ -17,6 +17,8 @@
 
 namespace s9 {
 
+class RandomAccessFile;
+
 // std::fopen for a path, with the path's native characters on every system.
 std::FILE* OpenFile(const std::filesystem::path& path, const char* mode);
 
@@ -104,6 +106,12 @@ std::error_code CheckWriteTarget(const std::filesystem::path& path, ExistingFile
 // place in one rename only once it is complete, so a failure never leaves half
 // a file and never costs the user the old one.
 //
+// The temporary file is always one this replacement created itself, as a new
+// file: when "<name>.tmp" is taken (the user's own file, or what an earlier
+// run kept because it held the only copy of what was received) the next free
+// name is used ("<name>.1.tmp", "<name>.2.tmp", ...), and nothing but the file
+// it created is ever removed.
+//
 // The target must be absent, or (with kReplace) a regular file. A device,
 // pipe, socket or folder is never replaced, asked or not. A symbolic link is
 // written through: its regular target is replaced and the link stays, and a
@@ -115,33 +123,41 @@ class FileReplacement {
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
 
-  // Checks the target (CheckWriteTarget) and removes a stale temporary file.
-  // Empty when the caller may create TempPath() as a new file (OutputFile::
-  // CreateNew, RandomAccessFile::Mode::kCreateNew) and write it; otherwise
-  // why not.
+  // Checks the target (CheckWriteTarget) and finds the file behind a link.
+  // Empty when the caller may Create() the temporary file; otherwise why not.
   std::error_code Prepare();
+  // Creates the temporary file beside Target() as a new file, under the first
+  // of its names that nothing holds, and opens it for writing into `file`.
+  // False when it could not be created; `file`'s Error() says why.
+  bool Create(OutputFile& file);
+  bool Create(RandomAccessFile& file);
   // The file that the rename replaces: the target with links resolved.
   const std::filesystem::path& Target() const { return target_; }
+  // The temporary file once Create() made it (before that, its first name).
   const std::filesystem::path& TempPath() const { return temp_; }
   // Moves the finished temporary file into place; the caller has closed it.
   // With kRefuse a file that appeared at the target meanwhile is never
   // replaced. Empty when the new file is in place.
   std::error_code Commit();
-  // Removes the temporary file (also done on destruction unless committed
-  // or kept). Only once Prepare() has accepted the target: before that, a
-  // file of that name is none of ours (it may be the only copy that an
-  // earlier, failed receive kept).
-  void Discard();
+  // Removes the temporary file if this replacement created it (also done on
+  // destruction unless committed or kept). Nothing else is ever removed: a
+  // file of a temporary name that was there before is none of ours.
+  // True when no file of ours is left.
+  bool Discard();
   // Leaves the temporary file where it is: after a failed Commit it may hold
   // the only copy of what was received.
   void KeepTemporaryFile() { committed_ = true; }
 
  private:
+  template <class OpenNew>
+  bool CreateWith(OpenNew openNew);
+
   std::filesystem::path given_;
   std::filesystem::path target_;
   std::filesystem::path temp_;
   ExistingFile existing_;
   bool prepared_ = false;
+  bool created_ = false;
   bool committed_ = false;
 };
 

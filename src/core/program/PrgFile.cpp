@@ -123,14 +123,41 @@ int AppendProgToFile(RandomAccessFile& file, std::span<const uint8_t> message) {
     return -3;
   }
   const uint64_t trailerAt = size - kPrgTrailerLength;
-  const uint32_t length = static_cast<uint32_t>(message.size());
-  if (!file.WriteU32At(trailerAt, length)) {
+  // Readers find an entry where the one before it ends, not at the trailer:
+  // a file may hold bytes of no entry between its last entry and its trailer
+  // (another writer's), and an entry written at the trailer would then be
+  // read from those bytes. So the new entry goes right after the last one,
+  // and what followed moves up behind it, kept as it was.
+  uint64_t end = kPrgHeaderLength;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t length = 0;
+    if (!file.ReadU32(end, length) || length > kMaxProgramMessageLength) {
+      return -3;
+    }
+    end += 4 + static_cast<uint64_t>(length);
+  }
+  if (end > trailerAt) {
     return -3;
   }
-  if (!file.WriteAt(trailerAt + 4, message.data(), message.size())) {
+  const uint32_t length = static_cast<uint32_t>(message.size());
+  const uint64_t shift = 4 + static_cast<uint64_t>(length);
+  // From the back, so that nothing is overwritten before it has moved.
+  std::vector<uint8_t> chunk(kCopyChunk);
+  for (uint64_t left = trailerAt - end; left > 0;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(kCopyChunk, left));
+    left -= n;
+    if (!file.ReadAt(end + left, chunk.data(), n) ||
+        !file.WriteAt(end + left + shift, chunk.data(), n)) {
+      return -4;
+    }
+  }
+  if (!file.WriteU32At(end, length)) {
+    return -3;
+  }
+  if (!file.WriteAt(end + 4, message.data(), message.size())) {
     return -4;
   }
-  if (!file.WriteU32At(trailerAt + 4 + length, static_cast<uint32_t>(size + length + 4))) {
+  if (!file.WriteU32At(trailerAt + shift, static_cast<uint32_t>(size + shift))) {
     return -5;
   }
   if (!file.WriteU32At(4, count + 1)) {
@@ -217,23 +244,22 @@ int ReadProgFromFile(ByteSource* file, uint64_t offset,
   return static_cast<int>(length);
 }
 
-int64_t DeleteProgFromFile(const std::filesystem::path& path, RandomAccessFile& file,
-                           uint64_t offset) {
+int64_t CopyPrgWithout(ByteSource& from, RandomAccessFile& to, uint64_t offset) {
   try {
     uint32_t magic = 0;
     uint32_t count = 0;
-    if (!file.ReadU32(0, magic) || magic != kPrgMagic) {
+    if (!from.ReadU32(0, magic) || magic != kPrgMagic) {
       return -2;
     }
-    if (!file.ReadU32(4, count) || count == 0) {
+    if (!from.ReadU32(4, count) || count == 0) {
       return -3;
     }
     // The offset must be one of the entries: walk them to find it.
-    const uint64_t size = file.Size();
+    const uint64_t size = from.Size();
     uint64_t pos = kPrgHeaderLength;
     uint32_t length = 0;
     for (uint32_t i = 0;; ++i) {
-      if (i == count || !file.ReadU32(pos, length)) {
+      if (i == count || !from.ReadU32(pos, length)) {
         return -7;
       }
       if (pos == offset) {
@@ -245,32 +271,45 @@ int64_t DeleteProgFromFile(const std::filesystem::path& path, RandomAccessFile& 
     if (size < kPrgTrailerLength || after > size - kPrgTrailerLength) {
       return -8;
     }
-
-    FileReplacement replacement(path, ExistingFile::kReplace);
-    RandomAccessFile tmp;
-    if (replacement.Prepare() ||
-        !tmp.Open(replacement.TempPath(), RandomAccessFile::Mode::kCreateNew)) {
-      return -4;
-    }
-    const auto fail = [&](int code) {
-      tmp.Close();
-      replacement.Discard();
-      return code;
-    };
     int error = 0;
-    if (!CopyRange(file, 0, offset, tmp, 0, -5, -6, error) ||
-        !CopyRange(file, after, size, tmp, offset, -9, -10, error)) {
-      return fail(error);
+    if (!CopyRange(from, 0, offset, to, 0, -5, -6, error) ||
+        !CopyRange(from, after, size, to, offset, -9, -10, error)) {
+      return error;
     }
     const uint64_t newSize = size - (after - offset);
-    if (!tmp.WriteU32At(newSize - kPrgTrailerLength, static_cast<uint32_t>(newSize))) {
-      return fail(-11);
+    if (!to.WriteU32At(newSize - kPrgTrailerLength, static_cast<uint32_t>(newSize))) {
+      return -11;
     }
-    if (!tmp.WriteU32At(4, count - 1)) {
-      return fail(-12);
+    if (!to.WriteU32At(4, count - 1)) {
+      return -12;
     }
-    if (!tmp.Close()) {
-      return fail(-11);
+    return static_cast<int64_t>(newSize);
+  } catch (const std::exception&) {
+    return -100;
+  }
+}
+
+int64_t DeleteProgFromFile(const std::filesystem::path& path, RandomAccessFile& file,
+                           uint64_t offset) {
+  try {
+    uint32_t magic = 0;
+    uint32_t count = 0;
+    if (!file.ReadU32(0, magic) || magic != kPrgMagic) {
+      return -2;
+    }
+    if (!file.ReadU32(4, count) || count == 0) {
+      return -3;
+    }
+    FileReplacement replacement(path, ExistingFile::kReplace);
+    RandomAccessFile tmp;
+    if (replacement.Prepare() || !replacement.Create(tmp)) {
+      return -4;
+    }
+    const int64_t newSize = CopyPrgWithout(file, tmp, offset);
+    if (newSize < 0 || !tmp.Close()) {
+      tmp.Close();
+      replacement.Discard();
+      return newSize < 0 ? newSize : -11;
     }
     // One atomic rename puts the new contents in place; until it succeeds the
     // old file is untouched.
@@ -286,7 +325,7 @@ int64_t DeleteProgFromFile(const std::filesystem::path& path, RandomAccessFile& 
     if (!replaced) {
       return -14;
     }
-    return static_cast<int64_t>(newSize);
+    return newSize;
   } catch (const std::exception&) {
     return -100;
   }

@@ -63,9 +63,11 @@ int64_t WritePrgFile(RandomAccessFile& file, const std::vector<std::vector<uint8
 // On an empty file: the magic, a count of 0 and a trailer of 12. 0, or -1.
 int CreateEmptyPrgFile(RandomAccessFile& file);
 
-// Appends one program message (at least 225 bytes). Returns its length, or
-// -2 too short; -3 to -7 a failed read or write; kPrgFileFull, before
-// anything is written, when the file holds kMaxPrgEntries programs already.
+// Appends one program message (at least 225 bytes) right after the last
+// entry; bytes of no entry before the trailer stay, behind the new entry.
+// Returns its length, or -2 too short; -3 to -7 a failed read or write (-3
+// also for entries that run into the trailer); kPrgFileFull, before anything
+// is written, when the file holds kMaxPrgEntries programs already.
 constexpr int kPrgFileFull = -8;
 int AppendProgToFile(RandomAccessFile& file, std::span<const uint8_t> message);
 
@@ -81,9 +83,14 @@ int ReadNamesInPrgFile(ByteSource* file, std::vector<PrgEntryName>& names);
 int ReadProgFromFile(ByteSource* file, uint64_t offset,
                      std::span<uint8_t, kMaxProgramMessageLength> out);
 
-// Removes the entry at `offset` by writing the rest to path + ".tmp" and then
-// putting that in place of the file in one atomic rename (FileReplacement: a
-// link stays a link, the file keeps its permissions and owner), so the
+// Writes the file `from` without the entry at `offset` into the new, empty
+// file `to`. The new length, or DeleteProgFromFile's codes: -2, -3 and -5 to
+// -12.
+int64_t CopyPrgWithout(ByteSource& from, RandomAccessFile& to, uint64_t offset);
+
+// Removes the entry at `offset` by writing the rest to a new file beside it
+// (path + ".tmp", or the next free name) and then putting that in place of the file in one atomic
+// rename (FileReplacement: a link stays a link, the file keeps its permissions and owner), so the
 // programs are never only under the temporary name and the old file stays
 // whole on any failure. `file` is reopened on the new contents. The new
 // length, or: -2 wrong magic; -3 no entries; -4 temporary file not created

@@ -195,10 +195,12 @@ int SaveProgramIntoPrgFile(ProgramEditorModel& model, const std::filesystem::pat
       return -1;
     }
     RandomAccessFile copy;
-    if (!copy.Open(replacement.TempPath(), RandomAccessFile::Mode::kCreateNew)) {
-      fe.ShowMessage("Unable to open file for writing: " + Quoted(path));
+    if (!replacement.Create(copy)) {
+      fe.ShowMessage(DescribeFileError(copy.Error(), replacement.TempPath(), FileStep::kCreate));
       return -1;
     }
+    // Entries the file holds when the new program is in.
+    std::size_t entries = 1;
 
     if (!exists || original.Size() == 0) {
       if (CreateEmptyPrgFile(copy) != 0) {
@@ -220,10 +222,6 @@ int SaveProgramIntoPrgFile(ProgramEditorModel& model, const std::filesystem::pat
         fe.ShowMessage(PrgFileFullMessage());
         return -1;
       }
-      if (!CopyAll(original, copy)) {
-        fe.ShowMessage(DescribeFileError(copy.Error(), replacement.TempPath(), FileStep::kWrite));
-        return -1;
-      }
       if (same != names.end()) {
         if (existing == ExistingProgram::kRefuse) {
           return kProgramNameTaken;
@@ -232,20 +230,24 @@ int SaveProgramIntoPrgFile(ProgramEditorModel& model, const std::filesystem::pat
             !fe.AskYesNo(kOverwriteCaption, PrgOverwriteQuestion(name))) {
           return -1;
         }
-        // On the copy: should anything after this fail, the file still
-        // holds the old program.
-        if (const int64_t code = DeleteProgFromFile(replacement.TempPath(), copy, same->offset);
-            code < 0) {
-          // The copy's own rewrite, kept beside it when its rename failed,
-          // holds nothing the user does not still have.
-          std::error_code ignored;
-          std::filesystem::remove(std::filesystem::path(replacement.TempPath()).concat(".tmp"),
-                                  ignored);
-          if (code != -1) {
+        // Into the copy without the old program: should anything after this
+        // fail, the file still holds it.
+        if (const int64_t code = CopyPrgWithout(original, copy, same->offset); code < 0) {
+          if (copy.Error()) {
+            fe.ShowMessage(
+                DescribeFileError(copy.Error(), replacement.TempPath(), FileStep::kWrite));
+          } else if (code != -1) {
             fe.ShowMessage(CodeText("problem deleting file... ", code));
           }
           return -1;
         }
+        entries = names.size();
+      } else {
+        if (!CopyAll(original, copy)) {
+          fe.ShowMessage(DescribeFileError(copy.Error(), replacement.TempPath(), FileStep::kWrite));
+          return -1;
+        }
+        entries = names.size() + 1;
       }
     }
 
@@ -269,6 +271,19 @@ int SaveProgramIntoPrgFile(ProgramEditorModel& model, const std::filesystem::pat
       if (code != -1) {
         fe.ShowMessage(CodeText("problem writing to file... ", code));
       }
+      return -1;
+    }
+    // Only a file that reads back, with the new program as its last entry,
+    // takes the old one's place.
+    std::vector<PrgEntryName> written;
+    if (const int read = ReadNamesInPrgFile(&copy, written);
+        read != 0 || written.size() != entries || !SameProgramName(written.back().name, name)) {
+      fe.ShowMessage("Program \"" + name + "\" was not saved: " + Quoted(path) +
+                     " would not read back with it (" +
+                     (read != 0 ? CodeText("ReadNamesInPrgFile() ", read)
+                                : std::to_string(written.size()) + " of " +
+                                      std::to_string(entries) + " programs") +
+                     "). The file is as it was.");
       return -1;
     }
     original.Close();

@@ -110,7 +110,7 @@ int GetPrograms(Machine& machine, const std::filesystem::path& path, ExistingFil
       }
       return -2;
     }
-    if (!file.Open(replacement.TempPath(), RandomAccessFile::Mode::kCreateNew)) {
+    if (!replacement.Create(file)) {
       fe.LogLine(DescribeFileError(file.Error(), replacement.TempPath(), FileStep::kCreate));
       return -2;
     }

@@ -187,7 +187,8 @@ int GetSample(Machine& machine, const std::filesystem::path& path, int index,
     fe.LogLine("sPath is empty in GetSample()!");
     return -1;
   }
-  // Received beside the target ("<path>.tmp"; through a link, beside the
+  // Received beside the target (into "<path>.tmp", or the next free name
+  // when that is taken; through a link, beside the
   // link's file), which it replaces in one step once complete. A device, pipe
   // or folder at the path is never replaced, asked or not.
   FileReplacement replacement(path, existing);
@@ -201,11 +202,8 @@ int GetSample(Machine& machine, const std::filesystem::path& path, int index,
   }
   const std::filesystem::path& tmp = replacement.TempPath();
   std::error_code ec;
-  if (std::filesystem::symlink_status(tmp, ec).type() != std::filesystem::file_type::not_found) {
-    fe.LogLine("unable to delete temp-file: \"" + tmp.string() + "\"");
-  }
   OutputFile file;
-  if (!file.CreateNew(tmp)) {
+  if (!replacement.Create(file)) {
     fe.LogLine("Unable to create temp file: \"" + tmp.string() + "\"!");
     fe.LogLine(DescribeFileError(file.Error(), tmp, FileStep::kCreate));
     return -1;
@@ -265,7 +263,7 @@ int GetSample(Machine& machine, const std::filesystem::path& path, int index,
   }
   if (std::filesystem::exists(tmp, ec)) {
     if (result < 0) {
-      if (std::filesystem::remove(tmp, ec)) {
+      if (replacement.Discard()) {
         fe.LogLine("deleted temporary file...");
       } else {
         fe.LogLine("unable to delete temporary file: \"" + tmp.string() + "\"");
