@@ -45,8 +45,14 @@ void InstallStopSignals() {
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
-  // SA_RESETHAND: the second Ctrl+C ends the process at once.
-  action.sa_flags = SA_RESTART | SA_RESETHAND;
+  // No SA_RESETHAND: were a second Ctrl+C to end the process at once, it
+  // would cut the clean-up of the first short and leave the temporary file
+  // behind (and the sampler in its dump). Every further signal is only noted.
+  action.sa_flags = SA_RESTART;
+  // While one signal is handled, the others wait rather than nest.
+  sigaddset(&action.sa_mask, SIGINT);
+  sigaddset(&action.sa_mask, SIGTERM);
+  sigaddset(&action.sa_mask, SIGHUP);
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     // A signal the caller chose to ignore stays ignored: `nohup` leaves a
     // transfer running when the terminal closes, and a script's background

@@ -22,8 +22,11 @@ namespace s9::cli {
 // Installs the handlers for SIGINT, SIGTERM and SIGHUP (each unless the caller
 // had it ignored, as nohup does) and ignores SIGPIPE, so that a write to a
 // closed pipe fails with EPIPE instead of ending the process.
-// Each handler is reset to the default action when it runs, so the same
-// signal a second time ends the process at once: a user is never stuck.
+// The handlers stay for the whole run: a second Ctrl+C (or a SIGTERM or
+// SIGHUP after the first stop) while the stop is being carried out is taken
+// as the same request, and the clean-up it interrupts (telling the sampler,
+// removing the temporary file) still finishes. Every wait of that clean-up
+// has its limit, so a stop never takes longer than the line's timeout.
 void InstallStopSignals();
 
 // The signal that asked the CLI to stop, or 0: SIGPIPE stands for a closed

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QSerialPortInfo>
 #include <QStringList>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -392,10 +393,12 @@ int main(int argc, char* argv[]) {
   // receive does twice a packet, and the command has no GLib sources to serve.
   qputenv("QT_NO_GLIB", "1");
   QCoreApplication app(argc, argv);
-  std::vector<std::string> args;
-  for (const QString& arg : QCoreApplication::arguments().mid(1)) {
-    args.push_back(arg.toStdString());
-  }
+  // The words as the bytes the user gave: a file name need not be UTF-8, and
+  // QCoreApplication::arguments() would decode it into text, turning each
+  // byte it cannot read into U+FFFD, so that a file of that name could be
+  // neither found nor written. Qt's own options, if it took any, are gone
+  // from argv by now.
+  std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
   const int status = Main(args);
   // A signal that came after the command's own check still makes the exit
   // status say so: a script must not read an interrupted run as a clean one.

@@ -3,7 +3,8 @@
 # Ctrl+C, SIGTERM and a closed output pipe stop a transfer the way Escape does
 # in the window: the sampler is told (ASD and function 6 after a receive, EEX
 # and function 6 after a send), no temporary file is left, a file the user had
-# stays as it was, and the exit status is 128 + the signal.
+# stays as it was, and the exit status is 128 + the signal; further signals
+# during the stop change none of that.
 source "$(dirname "$0")/lib.sh"
 
 # A sample of 22050 words: at a paced 9600 baud its dump would take most of a
@@ -53,6 +54,37 @@ asd=$(line_of "$WORK/receive.log" '^> F0 7E 7D F7$')
 end=$(line_of "$WORK/receive.log" '^> F0 47 00 06 40 00 00 F7$')
 [ -n "$asd" ] && [ "$packet" -lt "$asd" ] && [ "$asd" -lt "$end" ] ||
   fail "no ASD and function 6 after the interruption: $(tail -n 4 "$WORK/receive.log" | cut -c1-40)"
+stop_sim
+
+# (a2) Further signals while the first stop is carried out (a second Ctrl+C
+# 10-50 ms after the first, a SIGTERM or SIGHUP on top) are the same request:
+# the clean-up finishes, so no temporary file is left and the user's file stays.
+# Several rounds, each with its own signals at its own small random offsets.
+start_sim repeated --state "$state" --baud 9600 --pace
+signals=(INT TERM HUP)
+numbers=(2 15 1)
+for round in 1 2 3 4 5 6; do
+  mkdir -p "$WORK/repeated"
+  target="$WORK/repeated/long.wav"
+  cp "$WORK/before.wav" "$target"
+  run_until_progress "repeated$round" get-sample --overwrite LONG "$target"
+  first=$((RANDOM % 3))
+  kill -"${signals[$first]}" "$CLI_PID"
+  sent="${signals[$first]}"
+  for _ in $(seq 1 $((RANDOM % 3 + 1))); do
+    sleep "0.0$((RANDOM % 41 + 10))"
+    next=${signals[$((RANDOM % 3))]}
+    kill -"$next" "$CLI_PID" 2>/dev/null || break
+    sent="$sent $next"
+  done
+  status=0
+  wait "$CLI_PID" || status=$?
+  what="round $round ($sent)"
+  [ "$status" = $((128 + numbers[first])) ] ||
+    fail "$what exited $status: $(cat "$WORK/repeated$round.err")"
+  [ "$(ls -A "$WORK/repeated")" = long.wav ] || fail "$what left $(ls -A "$WORK/repeated")"
+  cmp "$target" "$WORK/before.wav" || fail "$what changed the existing file"
+done
 stop_sim
 
 # (c) The reader of stdout goes away: `... | head -1` in the middle of a long
