@@ -200,6 +200,20 @@ int RunRestore(Machine& machine, std::span<const std::string> args) {
   options.folder = *parsed->folder;
   options.parts = parsed->only.value_or(RestoreParts{});
   options.withBaud = parsed->withBaud;
+  // The next command starts at --baud's rate (38400 without it), which is no
+  // longer the sampler's: said at once, even with -q, however the restore ends.
+  Frontend& frontend = machine.frontend();
+  options.onSamplerBaudMoved = [&machine, &frontend](int baud) {
+    const CliFrontend::ResultScope result(frontend);
+    const std::string rate = std::to_string(baud);
+    frontend.LogLine(
+        machine.MidiLine
+            ? "commands over the sampler's RS-232 port now need --baud " + rate +
+                  " (over MIDI nothing changes), e.g. s9link-cli --port DEVICE --baud " + rate +
+                  " catalog"
+            : "the next commands need --baud " + rate + ", e.g. s9link-cli --port DEVICE --baud " +
+                  rate + " catalog");
+  };
   return RestoreSampler(machine, options) == RestoreResult::kDone ? kExitOk : kExitFailed;
 }
 

@@ -109,8 +109,10 @@ void BackUpTheSampler(const BackupContext& form) {
     case s9::BackupFolder::kHoldsBackup:
       options.overwrite = form.prompts.AskYesNo(
           &form.window, Tr(kBackupCaption),
-          QCoreApplication::translate("s9link",
-                                      "%1 already holds a backup. Replace it with a new one?")
+          QCoreApplication::translate(
+              "s9link",
+              "%1 already holds a backup. Replace it with a new one? (The earlier backup stays "
+              "as it is until the new one is whole.)")
               .arg(Quoted(*chosen)),
           true);
       if (!options.overwrite) {
@@ -131,6 +133,18 @@ void BackUpTheSampler(const BackupContext& form) {
       }
       break;
   }
+  // A folder that holds files gets the new backup only once it is whole; one
+  // stopped or cut short leaves them as they were (the log says where what
+  // arrived is).
+  const bool heldFiles = options.overwrite;
+  const bool heldBackup = s9::InspectBackupFolder(options.folder) == s9::BackupFolder::kHoldsBackup;
+  const QString keptText =
+      !heldFiles   ? QString()
+      : heldBackup ? QCoreApplication::translate(
+                         "s9link", "The earlier backup in %1 is as it was, and restores as before.")
+                         .arg(Quoted(*chosen))
+                   : QCoreApplication::translate("s9link", "The files in %1 are as they were.")
+                         .arg(Quoted(*chosen));
   options.date =
       QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
   form.runner.Run(form.commands, "BackUpTheSampler()", [&] {
@@ -145,11 +159,12 @@ void BackUpTheSampler(const BackupContext& form) {
       case s9::BackupResult::kRefused:  // the box has said why
         break;
       case s9::BackupResult::kStopped:
-        form.reportFailure(QCoreApplication::translate("s9link", "The backup was stopped."), {});
+        form.reportFailure(QCoreApplication::translate("s9link", "The backup was stopped."),
+                           keptText);
         break;
       default:
         form.reportFailure(QCoreApplication::translate("s9link", "The backup is not complete."),
-                           {});
+                           keptText);
         break;
     }
   });

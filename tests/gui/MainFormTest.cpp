@@ -1511,6 +1511,39 @@ class MainFormTest : public QObject {
     QCOMPARE(form->machine().BusyCounter, 0);
   }
 
+  // A new backup over an earlier one, stopped: the earlier one stays whole,
+  // and the box says so.
+  void aStoppedBackupOverAnEarlierOneLeavesItWhole() {
+    QTemporaryDir dir;
+    auto form = MakeForm();
+    ShowAndActivate(*form);
+    answers_.folderAnswer = dir.filePath("b");
+    Trigger(*form, "MenuBackUpSampler");
+    QCOMPARE(answers_.messages, QStringList());
+    const QByteArray manifest = Contents(dir.filePath("b/manifest.txt"));
+    const QStringList files = QDir(dir.filePath("b")).entryList(QDir::Files);
+
+    answers_.answerYes = true;
+    AtPacketToComputer(*form, kKickPackets + 3,
+                       [&] { QTest::keyClick(form->logPane(), Qt::Key_Escape); });
+    Trigger(*form, "MenuBackUpSampler");
+    QCOMPARE(answers_.messages.size(), 2);
+    QVERIFY2(
+        answers_.messages[0].endsWith("already holds a backup. Replace it with a new one? (The "
+                                      "earlier backup stays as it is until the new one is "
+                                      "whole.)"),
+        qPrintable(answers_.messages[0]));
+    QVERIFY2(answers_.messages[1].startsWith("The backup was stopped."),
+             qPrintable(answers_.messages[1]));
+    QVERIFY2(answers_.messages[1].contains("The earlier backup in \"" + dir.filePath("b") +
+                                           "\" is as it was, and restores as before."),
+             qPrintable(answers_.messages[1]));
+    QCOMPARE(Contents(dir.filePath("b/manifest.txt")), manifest);
+    QCOMPARE(QDir(dir.filePath("b")).entryList(QDir::Files), files);
+    QVERIFY(Contents(dir.filePath("b.new-backup/manifest.txt")).contains("\nstate incomplete\n"));
+    QCOMPARE(form->machine().BusyCounter, 0);
+  }
+
   void aBackupFolderIsReplacedOnlyWhenTheUserAgrees() {
     QTemporaryDir dir;
     auto form = MakeForm();

@@ -13,6 +13,9 @@
 #include "core/backup/Backup.h"
 #include "core/codec/S9utils.h"
 #include "core/program/Program.h"
+#include "core/sample/AkiFile.h"
+#include "core/sample/DumpHeader.h"
+#include "core/sample/SampleSend.h"
 #include "core/settings/OverallSettingsTransfer.h"
 #include "core/sim/Fault.h"
 #include "support/SimMachine.h"
@@ -283,6 +286,36 @@ std::vector<std::string> Held(const VirtualSampler& s) {
   return held;
 }
 
+// A sample of no words, as a send cut short right after its dump header
+// leaves on the sampler.
+VirtualSampler::Sample Empty(std::string_view name) {
+  VirtualSampler::Sample sample = Ramp(name, 1);
+  sample.words.clear();
+  sample.parms.end = 0;
+  return sample;
+}
+
+// Rewrites the record of a .aki file; the manifest is left as it was.
+void EditRecord(const fs::path& aki, const std::function<void(SampParms&)>& edit) {
+  auto bytes = ReadFileBytes(aki);
+  SampParms rec;
+  SampParmsFromBytes(std::span<const uint8_t>(bytes).subspan<kAkiRecordStart, kSampParmsSize>(),
+                     rec);
+  edit(rec);
+  SampParmsToBytes(rec, std::span(bytes).subspan<kAkiRecordStart, kSampParmsSize>());
+  test::WriteFileBytes(aki, bytes);
+}
+
+// The lines of a text, for looking one up whole.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
 // Gives a file of the backup the size and checksum it has now in the
 // manifest, as someone who wants a damaged file to pass would.
 void Restamp(const fs::path& folder, const std::string& file) {
@@ -377,6 +410,15 @@ TEST_F(BackupRestore, AHostileBackupIsRefusedBeforeAnythingIsSent) {
       Restamp(b, kSettingsFileName);
     };
   };
+  // The record of a sample rewritten, the manifest restamped to match.
+  const fs::path sawFile = b / "01 SAW LOOP.aki";
+  const std::string saw = folder + "is damaged: \"" + sawFile.string() + "\" cannot be sent: ";
+  const auto spoilSaw = [&](std::function<void(SampParms&)> edit) {
+    return [&b, &sawFile, edit] {
+      EditRecord(sawFile, edit);
+      Restamp(b, "01 SAW LOOP.aki");
+    };
+  };
   const auto checksumFixed = [](std::vector<uint8_t>& bytes) {
     SetXorChecksum(kChecksumStart, kSettingsChecksum, bytes.data());
   };
@@ -455,12 +497,34 @@ TEST_F(BackupRestore, AHostileBackupIsRefusedBeforeAnythingIsSent) {
        [&] {
          std::string text = ReadText(b / kManifestFileName);
          for (int i = 0; i < 98; ++i) {
-           text += "sample 1 5 00000000 \"01 SAW LOOP.aki\" \"SAW LOOP\"\n";
+           text += "sample 1 5 00000000 \"copy " + std::to_string(i) + ".aki\" \"SAW LOOP\"\n";
          }
          test::WriteFileBytes(b / kManifestFileName, {text.begin(), text.end()});
        },
        folder + "cannot be read: the manifest names 101 samples, more than the 100 a sampler "
                 "holds. Nothing was sent."},
+      {"a manifest that lists one file twice",
+       [&] {
+         std::string text = ReadText(b / kManifestFileName);
+         const std::size_t at = text.find("sample 0 ");
+         const std::string line = text.substr(at, text.find('\n', at) - at);
+         text += "sample 3" + line.substr(8) + "\n";
+         test::WriteFileBytes(b / kManifestFileName, {text.begin(), text.end()});
+       },
+       folder + "cannot be read: line 11 of the manifest names \"00 KICK.aki\", which line 4 names "
+                "already. Nothing was sent."},
+      {"a sample whose record names another sample",
+       spoilSaw([](SampParms& rec) { CopyName("OTHER", rec.name); }),
+       saw + "its record names the sample \"OTHER\", not \"SAW LOOP\" as the manifest does. "
+             "Nothing was sent."},
+      {"a sample of rate 0", spoilSaw([](SampParms& rec) { rec.frequency = 0; }),
+       saw + "its record gives a sample rate of 0 Hz, which no sample has. Nothing was sent."},
+      {"a sample of period 0", spoilSaw([](SampParms& rec) { rec.period = 0; }),
+       saw + "its record gives a sample period of 0 ns, which no sample has. Nothing was sent."},
+      {"a sample whose end point lies beyond its words",
+       spoilSaw([](SampParms& rec) { rec.end = rec.length; }),
+       saw + "its record puts the end point at word 8000, beyond its 8000 words (the last is word "
+             "7999). Nothing was sent."},
       {"a sample that links to /dev/zero",
        [&] {
          fs::remove(b / "00 KICK.aki");
@@ -561,6 +625,251 @@ TEST_F(BackupRestore, APortThatVanishesMidRestoreStillGetsItsSummary) {
   EXPECT_EQ(empty.fe.lines.back(),
             "the restore is incomplete; not sent: sample 1 \"SAW LOOP\", sample 2 \"PAD ALT\", "
             "the programs and the overall settings.");
+}
+
+// A sampler that holds a sample of no words among others: the backup is whole
+// without it and says so, and every restore of it brings the others back and
+// says what it skipped, a backup that an earlier version made with a file of
+// no words for it included.
+TEST_F(BackupRestore, ASampleOfNoWordsIsNamedAndTheRestComesBack) {
+  SimMachine source{
+      SamplerWith({Ramp("KICK", 200), Ramp("SAW", 300), Empty("EMPTY"), Ramp("PAD", 150)})};
+  const fs::path b = dir / "b";
+  ASSERT_EQ(Backup(source, b), BackupResult::kComplete) << source.fe.lines.back();
+  ASSERT_GE(source.fe.lines.size(), 2u);
+  EXPECT_EQ(source.fe.lines[source.fe.lines.size() - 2],
+            "sample 2 \"EMPTY\" holds no words: not backed up");
+  EXPECT_EQ(source.fe.lines.back(),
+            "backup complete: 3 samples, 0 programs and the overall "
+            "settings in \"" +
+                b.string() + "\".");
+  const std::vector<std::string> manifest = Lines(ReadText(b / kManifestFileName));
+  EXPECT_TRUE(Logged(manifest, "state complete"));
+  EXPECT_TRUE(Logged(manifest, "sample 2 empty \"EMPTY\""));
+  auto files = Files(b);
+  EXPECT_EQ(files.size(), 5u);  // three samples, the settings and the manifest
+  EXPECT_FALSE(files.contains("02 EMPTY.aki"));
+
+  const std::vector<std::string> others{"KICK:200", "SAW:300", "PAD:150"};
+  const std::string skipped = "not restored: sample 2 \"EMPTY\", which holds no words.";
+  const std::string plan = "sample 2 \"EMPTY\" holds no words: it is not restored.";
+  const std::string whole =
+      "restore complete: 3 samples, 0 programs and the overall settings sent; the sampler's "
+      "catalog lists every name.";
+  // What a backup of such a sampler held before: a file whose record
+  // announces no words, listed as any other.
+  const auto earlierVersion = [&] {
+    auto bytes = ReadFileBytes(b / "00 KICK.aki");
+    bytes.resize(kAkiHeaderLength);
+    test::WriteFileBytes(b / "02 EMPTY.aki", bytes);
+    EditRecord(b / "02 EMPTY.aki", [](SampParms& rec) {
+      CopyName("EMPTY", rec.name);
+      rec.length = 0;
+      rec.end = 0;
+    });
+    std::string text = ReadText(b / kManifestFileName);
+    const std::string line = "sample 2 empty \"EMPTY\"";
+    text.replace(text.find(line), line.size(), "sample 2 0 00000000 \"02 EMPTY.aki\" \"EMPTY\"");
+    test::WriteFileBytes(b / kManifestFileName, {text.begin(), text.end()});
+    Restamp(b, "02 EMPTY.aki");
+  };
+  const struct {
+    const char* what;
+    std::function<void()> before;
+    RestoreParts parts;
+    std::vector<std::string> held;
+    std::vector<std::string> logged;  // each somewhere in the log
+    std::string last;
+  } cases[] = {
+      {"the whole backup", [] {}, {}, others, {plan, skipped}, whole},
+      {"--only samples",
+       [] {},
+       {true, false, false},
+       others,
+       {plan, skipped},
+       "restore complete: 3 samples sent; the sampler's catalog lists every name."},
+      {"--only settings: nothing to skip",
+       [] {},
+       {false, false, true},
+       {},
+       {},
+       "restore complete: the overall settings sent."},
+      {"a backup with a file of no words", earlierVersion, {}, others, {plan, skipped}, whole},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.before();
+    SimMachine target{VirtualSampler()};
+    EXPECT_EQ(Restore(target, b, c.parts), RestoreResult::kDone) << target.fe.lines.back();
+    EXPECT_TRUE(target.fe.messages.empty());
+    EXPECT_EQ(Held(target.sampler), c.held);
+    for (const std::string& line : c.logged) {
+      EXPECT_TRUE(Logged(target.fe.lines, line)) << line;
+    }
+    if (c.logged.empty()) {
+      EXPECT_FALSE(Logged(target.fe.lines, skipped));
+    }
+    EXPECT_EQ(target.fe.lines.back(), c.last);
+  }
+}
+
+// A send that the sampler takes the dump header of and then refuses every
+// packet leaves a sample of no words, as a real sampler keeps one; the
+// restore's summary names it as it names any partial sample.
+TEST_F(BackupRestore, ARestoreThatLeavesASampleOfNoWordsNamesIt) {
+  ASSERT_EQ(Backup(demo, dir / "b"), BackupResult::kComplete);
+  // Packet 0 of the first sample refused on every transmission of both
+  // attempts.
+  empty.sampler.AddFault({FaultKind::kNakPacket, 0, 6});
+  std::optional<int> dumping;
+  VirtualSampler& sampler = empty.sampler;
+  sampler.SetObserver([&](MessageDirection direction, std::span<const uint8_t> unit) {
+    if (direction != MessageDirection::kFromComputer) {
+      return;
+    }
+    if (unit.size() == kDumpHeaderLength &&
+        unit[dumpheader::kKind] == dumpheader::kKindDumpHeader) {
+      dumping = unit[dumpheader::kNumber] | (unit[dumpheader::kNumber + 1] << 7);
+    } else if (unit.size() == 1 && unit[0] == EEX && dumping) {
+      // The virtual sampler keeps nothing of a dump that brought no word.
+      char name[4];
+      std::snprintf(name, sizeof name, "%02d", *dumping);
+      sampler.SetSample(*dumping, Empty(name).parms, {});
+      dumping.reset();
+    }
+  });
+  EXPECT_EQ(Restore(empty, dir / "b"), RestoreResult::kFailed);
+  const std::vector<std::string> demoHeld = Held(demo.sampler);
+  EXPECT_EQ(Held(empty.sampler), (std::vector<std::string>{"00:0", demoHeld[1], demoHeld[2]}));
+  PartialSample left;
+  left.number = 0;
+  left.name = "00";
+  left.words = 0;
+  left.length = demo.sampler.FindSample(0)->parms.length;
+  left.confirmed = true;
+  ASSERT_GE(empty.fe.lines.size(), 2u);
+  EXPECT_EQ(empty.fe.lines[empty.fe.lines.size() - 2], DescribePartialSample(left) + ".");
+  EXPECT_EQ(empty.fe.lines.back(), "the restore is incomplete; not sent: sample 0 \"KICK\".");
+}
+
+// backup --overwrite into a folder that holds a whole backup: the new backup
+// is made in a folder of its own beside it and takes the earlier one's place
+// only once it is whole. Stopped or cut short, it leaves the earlier backup
+// as it was, restorable, and says where what arrived is.
+TEST_F(BackupRestore, AnOverwriteReplacesTheEarlierBackupOnlyOnceTheNewOneIsWhole) {
+  const fs::path b = dir / "b";
+  const fs::path beside = dir / "b.new-backup";
+  const std::string earlier = "the earlier backup in \"" + b.string() +
+                              "\" is as it was, and restores as before; what arrived is in \"" +
+                              beside.string() +
+                              "\", and its manifest says the backup is incomplete.";
+  const struct {
+    const char* what;
+    std::function<void(SimMachine&)> arrange;
+    BackupResult result;
+    bool replaced;
+    std::string last;
+  } cases[] = {
+      {"stopped during the second sample",
+       [](SimMachine& sim) {
+         sim.fe.onProgress = [&sim](std::size_t done, std::size_t) {
+           if (sim.fe.transfersEnded == 1 && done == 3) {
+             sim.machine.RequestAbort();
+           }
+         };
+       },
+       BackupResult::kStopped, false, "backup stopped by the user: " + earlier},
+      {"the settings never come",
+       [](SimMachine& sim) {
+         sim.sampler.AddFault({FaultKind::kNoReply, kFuncRequestSettings, 2});
+       },
+       BackupResult::kIncomplete, false, "the backup is incomplete (1 item missing): " + earlier},
+      {"whole", [](SimMachine&) {}, BackupResult::kComplete, true,
+       "backup complete: 2 samples, 0 programs and the overall settings in \"" + b.string() +
+           "\"."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(b);
+    fs::remove_all(beside);
+    ASSERT_EQ(Backup(demo, b), BackupResult::kComplete);
+    const auto before = Files(b);
+    SimMachine other{SamplerWith({Ramp("KICK", 300), Ramp("NEW", 2000)})};
+    c.arrange(other);
+    BackupOptions options;
+    options.folder = b;
+    options.overwrite = true;
+    EXPECT_EQ(BackupSampler(other.machine, options), c.result);
+    EXPECT_EQ(other.fe.lines.back(), c.last);
+    SimMachine target{VirtualSampler()};
+    ASSERT_EQ(Restore(target, b), RestoreResult::kDone) << target.fe.lines.back();
+    if (c.replaced) {
+      EXPECT_FALSE(fs::exists(beside));
+      EXPECT_EQ(Held(target.sampler), Held(other.sampler));
+      // The earlier backup's files of other names stay, as any other file.
+      const auto after = Files(b);
+      EXPECT_TRUE(after.contains("01 NEW.aki"));
+      EXPECT_EQ(after.at("01 SAW LOOP.aki"), before.at("01 SAW LOOP.aki"));
+      EXPECT_NE(after.at("00 KICK.aki"), before.at("00 KICK.aki"));
+    } else {
+      EXPECT_EQ(Files(b), before);
+      EXPECT_EQ(Held(target.sampler), Held(demo.sampler));
+      EXPECT_TRUE(Logged(Lines(ReadText(beside / kManifestFileName)), "state incomplete"));
+      EXPECT_TRUE(Files(beside).contains("00 KICK.aki"));
+    }
+  }
+}
+
+// The folder beside is one the backup creates: a folder of that name that is
+// there already is left alone, and the next free name is taken.
+TEST_F(BackupRestore, AnOverwriteNeverUsesAFolderItDidNotCreate) {
+  const fs::path b = dir / "b";
+  ASSERT_EQ(Backup(demo, b), BackupResult::kComplete);
+  fs::create_directories(dir / "b.new-backup");
+  test::WriteFileBytes(dir / "b.new-backup" / "mine.txt", {'h', 'i'});
+  const int ended = demo.fe.transfersEnded;
+  demo.fe.onProgress = [&](std::size_t done, std::size_t) {
+    if (demo.fe.transfersEnded == ended + 1 && done == 3) {
+      demo.machine.RequestAbort();
+    }
+  };
+  BackupOptions options;
+  options.folder = b;
+  options.overwrite = true;
+  EXPECT_EQ(BackupSampler(demo.machine, options), BackupResult::kStopped);
+  EXPECT_EQ(Files(dir / "b.new-backup").size(), 1u);
+  EXPECT_TRUE(fs::exists(dir / "b.new-backup-2" / kManifestFileName));
+
+  // The next command starts afresh, as its busy guard makes it.
+  demo.fe.onProgress = nullptr;
+  demo.machine.UserAbort = false;
+  EXPECT_EQ(BackupSampler(demo.machine, options), BackupResult::kComplete);
+  EXPECT_EQ(Files(dir / "b.new-backup").size(), 1u);
+  EXPECT_FALSE(fs::exists(dir / "b.new-backup-3"));
+  // What the stopped run left beside is kept: it holds what arrived then.
+  EXPECT_TRUE(fs::exists(dir / "b.new-backup-2" / kManifestFileName));
+}
+
+// With the backup's rate, the sampler moves, and whoever runs the next
+// commands is told the rate they need.
+TEST_F(BackupRestore, ARestoreWithTheBackupsRateSaysTheRateMoved) {
+  demo.sampler.SetBaud(9600);
+  demo.machine.ConfigurePort(9600);
+  ASSERT_EQ(Backup(demo, dir / "b"), BackupResult::kComplete);
+  std::vector<int> moved;
+  RestoreOptions options;
+  options.folder = dir / "b";
+  options.parts = {false, false, true};
+  options.withBaud = true;
+  options.onSamplerBaudMoved = [&](int baud) { moved.push_back(baud); };
+  EXPECT_EQ(RestoreSampler(empty.machine, options), RestoreResult::kDone) << empty.fe.lines.back();
+  EXPECT_EQ(moved, std::vector<int>{9600});
+  EXPECT_TRUE(Logged(empty.fe.lines, "the sampler now runs at 9600 baud, and this port with it."));
+  EXPECT_EQ(empty.sampler.Baud(), 9600u);
+  // Once there, a second restore moves nothing.
+  moved.clear();
+  EXPECT_EQ(RestoreSampler(empty.machine, options), RestoreResult::kDone);
+  EXPECT_TRUE(moved.empty());
 }
 
 }  // namespace

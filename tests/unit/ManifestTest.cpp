@@ -17,7 +17,8 @@ Manifest Example() {
   m.date = "2026-12-15 13:28:34";
   m.samples = {{0, "KICK", {true, "00 KICK.aki", 8896, 0x1c291ca3}},
                {1, "SAW \"X\"\\", {}},
-               {2, "PAD ALT", {true, "02 PAD ALT.aki", 100, 0xdeadbeef}}};
+               {2, "PAD ALT", {true, "02 PAD ALT.aki", 100, 0xdeadbeef}},
+               {3, "EMPTY", {}, true}};
   m.programs = BackupFile{true, "programs.prg", 1200, 0x0a1b2c3d};
   m.programNames = {{0, "DEMO KIT"}, {1, "PAD"}};
   m.settings = {true, "settings.syx", 89, 0x5e6f7a8b};
@@ -34,6 +35,7 @@ TEST(Manifest, TextReadsBackToTheSameItems) {
             "sample 0 8896 1c291ca3 \"00 KICK.aki\" \"KICK\"\n"
             "sample 1 missing \"SAW \\\"X\\\"\\\\\"\n"
             "sample 2 100 deadbeef \"02 PAD ALT.aki\" \"PAD ALT\"\n"
+            "sample 3 empty \"EMPTY\"\n"
             "programs 2 1200 0a1b2c3d \"programs.prg\"\n"
             "program 0 \"DEMO KIT\"\n"
             "program 1 \"PAD\"\n"
@@ -44,6 +46,8 @@ TEST(Manifest, TextReadsBackToTheSameItems) {
   EXPECT_EQ(*back, m);
   EXPECT_EQ(back->MissingItems(), std::vector<std::string>{"sample 1 \"SAW \\\"X\\\"\\\\\""});
   EXPECT_FALSE(back->Complete());
+  // A sample of no words has no file to miss.
+  EXPECT_EQ(back->EmptySamples(), std::vector<std::string>{"sample 3 \"EMPTY\""});
 }
 
 TEST(Manifest, WholeWhenEveryItemArrivedAndNoProgramsLineWithoutPrograms) {
@@ -80,6 +84,15 @@ TEST(Manifest, RefusesBadLinesNamingThem) {
        "the manifest names 1 of its 2 programs"},
       {head + settings + settings, "line 4 of the manifest is not a settings line"},
       {head + "tape 1\n", "line 3 of the manifest holds an unknown item \"tape\""},
+      {head + "sample 0 empty\n" + settings, "line 3 of the manifest is not a sample line"},
+      // One file named twice would be sent twice.
+      {head + "sample 0 12 00000000 \"a.aki\" \"A\"\nsample 1 12 00000000 \"a.aki\" \"B\"\n" +
+           settings,
+       "line 4 of the manifest names \"a.aki\", which line 3 names already"},
+      {head + "sample 0 12 00000000 \"settings.syx\" \"A\"\n" + settings,
+       "line 4 of the manifest names \"settings.syx\", which line 3 names already"},
+      {head + "programs 0 12 00000000 \"a.aki\"\nsample 0 12 00000000 \"a.aki\" \"A\"\n" + settings,
+       "line 4 of the manifest names \"a.aki\", which line 3 names already"},
   };
   for (const auto& c : cases) {
     std::string error;

@@ -6,6 +6,7 @@
 #include <map>
 #include <system_error>
 
+#include "core/io/File.h"
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
 #include "core/program/ProgramTransfer.h"
@@ -66,17 +67,85 @@ struct Item {
   BackupFile* entry = nullptr;
 };
 
-// The words of each sample, from its header, to weigh it for the time left.
-// A header that does not come is weighed as an empty sample: the receive
-// itself will say what is wrong.
-uint64_t SampleWords(Machine& machine, int index) {
+// The words of each sample, from its header, to weigh it for the time left
+// and to tell a sample that holds none. Nothing when the header does not
+// come: the receive itself will say what is wrong.
+std::optional<uint32_t> SampleWords(Machine& machine, int index) {
   if (machine.LoadSampParmsToTempArray(index) != 0) {
     machine.TakeExceptionText();
-    return 0;
+    return std::nullopt;
   }
   SampParms rec;
   SampParmsFromArray(ConstSampleHeaderMessage(machine.TempArray.data(), kSampleHeaderLength), rec);
   return rec.length;
+}
+
+// The tag a folder beside the chosen one takes while a new backup is made in
+// it, and how many such names are tried.
+constexpr char kStagingTag[] = ".new-backup";
+constexpr int kStagingNames = 100;
+
+// A folder that holds files gets its new backup in a folder of its own beside
+// it, created here ("<folder>.new-backup", or "-2", "-3"... when that name is
+// taken: nothing that is there is ever used or removed), so that what the
+// folder holds stays as it was until the new backup is whole. Beside the
+// folder a link leads to, so that the files move into it by renaming.
+std::optional<fs::path> CreateStagingFolder(const fs::path& folder, std::string& error) {
+  std::error_code ec;
+  fs::path real = fs::canonical(folder, ec);
+  if (ec) {
+    error = DescribeFileError(ec, folder, FileStep::kRead);
+    return std::nullopt;
+  }
+  const fs::path parent = real.parent_path();
+  const std::string name = real.filename().string() + kStagingTag;
+  for (int n = 1; n <= kStagingNames; ++n) {
+    const fs::path candidate = parent / (n == 1 ? name : name + "-" + std::to_string(n));
+    if (fs::create_directory(candidate, ec)) {
+      return candidate;
+    }
+    if (ec) {
+      error = DescribeFileError(ec, candidate, FileStep::kWrite);
+      return std::nullopt;
+    }
+  }
+  error = "no free name for a folder beside " + Quoted(real) + " (" + Quoted(name) + " to \"-" +
+          std::to_string(kStagingNames) + "\" are all taken)";
+  return std::nullopt;
+}
+
+// Moves every file of the whole new backup from the folder beside into the
+// folder, over the files of the same names, the manifest last, and removes the
+// folder beside (which is then empty). Every name is checked first: a rename
+// that cannot be done would fail at the first file, before anything changed,
+// since all go between the same two folders. Empty, or why not.
+std::string MoveIntoPlace(const fs::path& staging, const fs::path& folder) {
+  std::error_code ec;
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(staging, ec)) {
+    if (entry.path().filename() != kManifestFileName) {
+      names.push_back(entry.path().filename().string());
+    }
+  }
+  if (ec) {
+    return DescribeFileError(ec, staging, FileStep::kRead);
+  }
+  std::sort(names.begin(), names.end());
+  names.push_back(kManifestFileName);
+  for (const std::string& name : names) {
+    const fs::file_status there = fs::symlink_status(folder / name, ec);
+    if (fs::is_directory(there)) {
+      return Quoted(folder / name) + " is a folder, which a file of the backup cannot replace";
+    }
+  }
+  for (const std::string& name : names) {
+    fs::rename(staging / name, folder / name, ec);
+    if (ec) {
+      return DescribeFileError(ec, folder / name, FileStep::kWrite);
+    }
+  }
+  fs::remove(staging, ec);
+  return {};
 }
 
 // The sampler tells its samples apart by number, not by name: two may have
@@ -173,8 +242,12 @@ BackupResult BackupSampler(Machine& machine, const BackupOptions& options) {
   manifest.date = options.date;
   std::vector<uint64_t> sampleWords;
   for (const NamedIndex& sample : samples) {
-    manifest.samples.push_back({sample.index, sample.name, {}});
-    sampleWords.push_back(SampleWords(machine, sample.index));
+    const std::optional<uint32_t> words = SampleWords(machine, sample.index);
+    // A sample of no words (a send cut short right after its dump header
+    // leaves one) has nothing to receive and nothing a restore could send:
+    // the manifest names it, and the rest is backed up.
+    manifest.samples.push_back({sample.index, sample.name, {}, words && *words == 0});
+    sampleWords.push_back(words.value_or(0));
     if (machine.UserAbort) {
       fe.LogLine("backup stopped by the user: nothing was received.");
       return BackupResult::kStopped;
@@ -187,9 +260,24 @@ BackupResult BackupSampler(Machine& machine, const BackupOptions& options) {
     }
   }
 
+  // The folder the files arrive in: the chosen one when it is new or empty,
+  // else one beside it.
+  const BackupFolder chosen = InspectBackupFolder(options.folder);
+  std::optional<fs::path> staging;
   std::error_code ec;
-  fs::create_directories(options.folder, ec);
-  const fs::path manifestPath = options.folder / kManifestFileName;
+  if (chosen == BackupFolder::kHoldsBackup || chosen == BackupFolder::kHoldsOther) {
+    std::string error;
+    staging = CreateStagingFolder(options.folder, error);
+    if (!staging) {
+      fe.ShowMessage("The new backup cannot be made beside " + Quoted(options.folder) + ": " +
+                     error + ". Nothing was received; the folder is as it was.");
+      return BackupResult::kRefused;
+    }
+  } else {
+    fs::create_directories(options.folder, ec);
+  }
+  const fs::path work = staging.value_or(options.folder);
+  const fs::path manifestPath = work / kManifestFileName;
   const auto writeManifest = [&] {
     const std::string text = ManifestText(manifest);
     const std::string error = WriteFileAtomically(
@@ -203,41 +291,46 @@ BackupResult BackupSampler(Machine& machine, const BackupOptions& options) {
   // Written first, saying that nothing has arrived yet: a backup that is cut
   // short, however, never passes for a whole one.
   if (!writeManifest()) {
-    fe.ShowMessage("The backup cannot be written into " + Quoted(options.folder) + ".");
+    fe.ShowMessage("The backup cannot be written into " + Quoted(work) + ".");
+    if (staging) {
+      fs::remove(*staging, ec);
+    }
     return BackupResult::kRefused;
   }
 
-  const ExistingFile existing = options.overwrite ? ExistingFile::kReplace : ExistingFile::kRefuse;
+  // The files arrive in a folder that held none of them.
+  const ExistingFile existing = ExistingFile::kRefuse;
   std::vector<Item> items;
   for (std::size_t i = 0; i < samples.size(); ++i) {
+    if (manifest.samples[i].empty) {
+      continue;
+    }
     const NamedIndex sample = samples[i];
     const std::string name = SampleFileName(sample.index, sample.name);
     items.push_back({"sample " + std::to_string(sample.index) + " \"" + sample.name + "\"",
                      SampleLineBytes(sampleWords[i]),
-                     [&machine, &options, name, sample, existing] {
-                       const int result =
-                           GetSample(machine, options.folder / name, sample.index, existing);
+                     [&machine, &work, name, sample, existing] {
+                       const int result = GetSample(machine, work / name, sample.index, existing);
                        if (result < 0) {
                          return BackupFile{};
                        }
                        if (machine.Write16BitWavs) {
-                         SaveWavCopy(machine.frontend(), options.folder / name, existing);
+                         SaveWavCopy(machine.frontend(), work / name, existing);
                        }
-                       return Describe(options.folder, name);
+                       return Describe(work, name);
                      },
                      &manifest.samples[i].file});
   }
   if (manifest.programs) {
-    items.push_back(
-        {"the programs", programs.size() * kEstimatedProgramBytes,
-         [&machine, &options, existing] {
-           const int result = GetPrograms(machine, options.folder / kProgramsFileName, existing);
-           return result < 1 ? BackupFile{} : Describe(options.folder, kProgramsFileName);
-         },
-         &*manifest.programs});
+    items.push_back({"the programs", programs.size() * kEstimatedProgramBytes,
+                     [&machine, &work, existing] {
+                       const int result = GetPrograms(machine, work / kProgramsFileName, existing);
+                       return result < 1 ? BackupFile{} : Describe(work, kProgramsFileName);
+                     },
+                     &*manifest.programs});
   }
   items.push_back({"the overall settings", kRequestLength + kOverallSettingsLength,
-                   [&machine, &options, &fe] {
+                   [&machine, &work, &fe] {
                      const int code = machine.LoadOverallSettingsToTempArray();
                      if (code != 0) {
                        const std::string reason = machine.TakeExceptionText();
@@ -246,14 +339,14 @@ BackupResult BackupSampler(Machine& machine, const BackupOptions& options) {
                        return BackupFile{};
                      }
                      const std::string error =
-                         WriteFileAtomically(options.folder / kSettingsFileName,
+                         WriteFileAtomically(work / kSettingsFileName,
                                              {machine.TempArray.data(), kOverallSettingsLength},
                                              ExistingFile::kReplace);
                      if (!error.empty()) {
                        fe.LogLine(error);
                        return BackupFile{};
                      }
-                     return Describe(options.folder, kSettingsFileName);
+                     return Describe(work, kSettingsFileName);
                    },
                    &manifest.settings});
 
@@ -286,8 +379,25 @@ BackupResult BackupSampler(Machine& machine, const BackupOptions& options) {
   }
 
   const std::vector<std::string> missing = manifest.MissingItems();
+  const std::vector<std::string> empty = manifest.EmptySamples();
+  const std::size_t received = samples.size() - empty.size();
+  const auto tellEmpty = [&] {
+    for (const std::string& sample : empty) {
+      fe.LogLine(sample + " holds no words: not backed up");
+    }
+  };
   if (missing.empty()) {
-    fe.LogLine("backup complete: " + Plural(samples.size(), "sample", "samples") + ", " +
+    if (staging) {
+      if (const std::string error = MoveIntoPlace(*staging, options.folder); !error.empty()) {
+        fe.LogLine("the new backup is whole in " + Quoted(*staging) +
+                   ", but it could not take the place of the files in " + Quoted(options.folder) +
+                   ": " + error + ".");
+        fe.LogLine("move it there by hand, or restore it from where it is.");
+        return BackupResult::kIncomplete;
+      }
+    }
+    tellEmpty();
+    fe.LogLine("backup complete: " + Plural(received, "sample", "samples") + ", " +
                Plural(programs.size(), "program", "programs") + " and the overall settings in " +
                Quoted(options.folder) + ".");
     return BackupResult::kComplete;
@@ -296,8 +406,18 @@ BackupResult BackupSampler(Machine& machine, const BackupOptions& options) {
   for (const std::string& what : missing) {
     fe.LogLine("  " + what);
   }
-  const std::string kept = "what arrived is in " + Quoted(options.folder) +
-                           ", and its manifest says the backup is incomplete.";
+  tellEmpty();
+  // A folder that held files still holds them as they were; what arrived is
+  // beside it.
+  const std::string kept =
+      !staging ? "what arrived is in " + Quoted(options.folder) +
+                     ", and its manifest says the backup is incomplete."
+               : std::string(chosen == BackupFolder::kHoldsBackup
+                                 ? "the earlier backup in " + Quoted(options.folder) +
+                                       " is as it was, and restores as before"
+                                 : "the files in " + Quoted(options.folder) + " are as they were") +
+                     "; what arrived is in " + Quoted(*staging) +
+                     ", and its manifest says the backup is incomplete.";
   if (stopped) {
     fe.LogLine("backup stopped by the user: " + kept);
     return BackupResult::kStopped;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,7 +33,9 @@ BackupFolder InspectBackupFolder(const std::filesystem::path& folder);
 
 struct BackupOptions {
   std::filesystem::path folder;
-  // Files of an earlier backup, or other files, in the folder may be replaced.
+  // A folder that holds an earlier backup, or other files, may take the new
+  // backup: its files of the same names are replaced once the new backup is
+  // whole.
   bool overwrite = false;
   // When the backup is made, as the manifest shows it: the caller's clock.
   std::string date;
@@ -53,9 +56,13 @@ enum class BackupResult {
 // folder (created when missing). Each item that fails is tried once more;
 // one that fails again is named in the manifest and the summary, and the
 // backup goes on with the next, unless the sampler no longer answers at all.
-// What arrived always stays. The manifest is rewritten after every item, so
-// that a backup cut short at any point says it is incomplete. The caller holds
-// the busy guard.
+// A sample that holds no words is named in the manifest and the summary and
+// is no missing item. What arrived always stays. The manifest is rewritten
+// after every item, so that a backup cut short at any point says it is
+// incomplete. Into a folder that holds files (with `overwrite`) the backup
+// is made in a new folder beside it and moved in only once it is whole: a
+// backup stopped or cut short leaves the folder as it was, and says where
+// what arrived is. The caller holds the busy guard.
 BackupResult BackupSampler(Machine& machine, const BackupOptions& options);
 
 // Which parts of a backup a restore sends.
@@ -72,6 +79,10 @@ struct RestoreOptions {
   // port then move to it); otherwise the sampler keeps its rate.
   bool withBaud = false;
   ItemProgressObserver onItem;
+  // Called when, with `withBaud`, the sampler's RS-232 port was told to move
+  // to another rate (and a serial line moved with it): whoever runs the next
+  // commands must give that rate.
+  std::function<void(int baud)> onSamplerBaudMoved;
 };
 
 enum class RestoreResult {
@@ -94,7 +105,9 @@ struct RestoreSample {
 // as its send will read it.
 struct CheckedBackup {
   Manifest manifest;
-  std::vector<RestoreSample> samples;     // when the samples are restored
+  std::vector<RestoreSample> samples;  // when the samples are restored
+  // The samples that hold no words, which a restore skips: "sample 2 \"EMPTY\"".
+  std::vector<std::string> emptySamples;
   std::vector<std::string> programNames;  // the .prg's, in order: program i goes to number i
 };
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <map>
 #include <system_error>
 
 #include "core/io/ByteSource.h"
@@ -16,6 +17,7 @@ namespace {
 
 constexpr char kHeaderLine[] = "s9link backup 1";
 constexpr char kMissing[] = "missing";
+constexpr char kEmpty[] = "empty";
 constexpr uint32_t kCrcPolynomial = 0xEDB88320u;
 
 std::array<uint32_t, 256> MakeCrcTable() {
@@ -135,10 +137,20 @@ bool Manifest::Complete() const {
   return MissingItems().empty();
 }
 
+std::vector<std::string> Manifest::EmptySamples() const {
+  std::vector<std::string> empty;
+  for (const ManifestSample& sample : samples) {
+    if (sample.empty) {
+      empty.push_back("sample " + std::to_string(sample.number) + " " + Quote(sample.name));
+    }
+  }
+  return empty;
+}
+
 std::vector<std::string> Manifest::MissingItems() const {
   std::vector<std::string> missing;
   for (const ManifestSample& sample : samples) {
-    if (!sample.file.present) {
+    if (!sample.file.present && !sample.empty) {
       missing.push_back("sample " + std::to_string(sample.number) + " " + Quote(sample.name));
     }
   }
@@ -156,7 +168,8 @@ std::string ManifestText(const Manifest& manifest) {
   text += "date " + manifest.date + "\n";
   text += std::string("state ") + (manifest.Complete() ? "complete" : "incomplete") + "\n";
   for (const ManifestSample& sample : manifest.samples) {
-    text += "sample " + std::to_string(sample.number) + " " + FileFields(sample.file) + " " +
+    text += "sample " + std::to_string(sample.number) + " " +
+            (sample.empty ? std::string(kEmpty) : FileFields(sample.file)) + " " +
             Quote(sample.name) + "\n";
   }
   if (manifest.programs) {
@@ -175,6 +188,8 @@ std::optional<Manifest> ParseManifest(std::string_view text, std::string& error)
   bool header = false;
   bool settings = false;
   std::optional<std::size_t> programCount;
+  // The line that named each file: a file named twice would be sent twice.
+  std::map<std::string, int> fileLines;
   int lineNumber = 0;
   std::size_t start = 0;
   while (start < text.size()) {
@@ -207,6 +222,17 @@ std::optional<Manifest> ParseManifest(std::string_view text, std::string& error)
       return bad("has a text without its closing quote");
     }
     const std::string& kind = words->front();
+    const auto namedOnce = [&](const BackupFile& file) {
+      if (!file.present) {
+        return true;
+      }
+      const auto [it, added] = fileLines.emplace(file.file, lineNumber);
+      if (!added) {
+        error = "line " + std::to_string(lineNumber) + " of the manifest names \"" + file.file +
+                "\", which line " + std::to_string(it->second) + " names already";
+      }
+      return added;
+    };
     if (kind == "date") {
       manifest.date = std::string(line.substr(std::min(line.size(), kind.size() + 1)));
     } else if (kind == "state") {
@@ -218,8 +244,13 @@ std::optional<Manifest> ParseManifest(std::string_view text, std::string& error)
       }
       sample.name = words->back();
       std::vector<std::string> fields(words->begin(), words->end() - 1);
-      if (!ParseFileFields(fields, 2, sample.file)) {
+      if (fields.size() == 3 && fields[2] == kEmpty) {
+        sample.empty = true;
+      } else if (!ParseFileFields(fields, 2, sample.file)) {
         return bad("is not a sample line");
+      }
+      if (!namedOnce(sample.file)) {
+        return std::nullopt;
       }
       manifest.samples.push_back(std::move(sample));
     } else if (kind == "programs") {
@@ -228,6 +259,9 @@ std::optional<Manifest> ParseManifest(std::string_view text, std::string& error)
       if (manifest.programs || words->size() < 3 || !ParseNumber((*words)[1], count) ||
           !ParseFileFields(*words, 2, file)) {
         return bad("is not a programs line");
+      }
+      if (!namedOnce(file)) {
+        return std::nullopt;
       }
       manifest.programs = file;
       programCount = count;
@@ -241,6 +275,9 @@ std::optional<Manifest> ParseManifest(std::string_view text, std::string& error)
     } else if (kind == "settings") {
       if (settings || !ParseFileFields(*words, 1, manifest.settings)) {
         return bad("is not a settings line");
+      }
+      if (!namedOnce(manifest.settings)) {
+        return std::nullopt;
       }
       settings = true;
     } else {

@@ -10,13 +10,17 @@
 //   state complete
 //   sample 0 8896 1c291ca3 "00 KICK.aki" "KICK"
 //   sample 1 missing "SAW LOOP"
+//   sample 2 empty "EMPTY"
 //   programs 2 1200 0a1b2c3d "programs.prg"
 //   program 0 "DEMO KIT"
 //   settings 89 5e6f7a8b "settings.syx"
 //
 // Texts stand in double quotes, with \" and \\ inside. A backup that has not
 // (yet) received every item says "state incomplete" and names each item that
-// is missing with "missing" in place of its size, checksum and file.
+// is missing with "missing" in place of its size, checksum and file. A
+// sample the sampler held with no words at all (what a send cut short right
+// after its dump header leaves) has no file: "empty" stands in its place, and
+// a restore skips it. Each file is named once.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +54,9 @@ struct ManifestSample {
   int number = 0;    // the sampler's number for it
   std::string name;  // as the catalog lists it
   BackupFile file;
+  // The sampler held it with no words: it has no file, and it is no missing
+  // item (there is nothing to receive, and nothing a restore could send).
+  bool empty = false;
 
   bool operator==(const ManifestSample&) const = default;
 };
@@ -74,12 +81,15 @@ struct Manifest {
   // The items that did not arrive, in the words a user reads: "sample 1
   // \"SAW LOOP\"", "the programs", "the overall settings".
   std::vector<std::string> MissingItems() const;
+  // The samples that held no words, in the same words: "sample 2 \"EMPTY\"".
+  std::vector<std::string> EmptySamples() const;
 
   bool operator==(const Manifest&) const = default;
 };
 
 // The manifest as text, and read back. Reading says in `error` which line is
-// wrong and why.
+// wrong and why; a manifest that names one file twice is refused, since a
+// restore would send that file twice.
 std::string ManifestText(const Manifest& manifest);
 std::optional<Manifest> ParseManifest(std::string_view text, std::string& error);
 

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "core/backup/Backup.h"
+#include "core/codec/S9utils.h"
 #include "core/io/ByteSource.h"
 #include "core/io/File.h"
 #include "core/io/FileLimits.h"
@@ -94,23 +95,60 @@ uint32_t LengthOnSampler(uint32_t length) {
   return length + length % 2;
 }
 
+// What a sample file of a backup holds, as its send will read it.
+enum class SampleFileCheck {
+  kSendable,
+  kEmpty,    // a record of no words: nothing to send (an earlier backup kept such a sample)
+  kRefused,  // `why` says why
+};
+
 // Reads a sample file as its send will: the .aki reader, at the width a
-// restore sends. Empty, or why the send would refuse it.
-std::string CheckSampleFile(const fs::path& path, RestoreSample& sample) {
+// restore sends; then the record against the manifest's name for it, and
+// for values no sample the sampler holds can have, which would reach the
+// sampler as they are.
+SampleFileCheck CheckSampleFile(const fs::path& path, std::string_view manifestName,
+                                RestoreSample& sample, std::string& why) {
   if (SampleKindOfFile(path) != SampleKind::kAki) {
-    return "it is not a .aki sample file";
+    why = "it is not a .aki sample file";
+    return SampleFileCheck::kRefused;
   }
   QuietFrontend quiet;
   std::vector<uint8_t> buffer;
+  SampParms record;
+  if (!ReadSampleFile(path, buffer, quiet)) {
+    why = quiet.Reason();
+    return SampleFileCheck::kRefused;
+  }
+  if (buffer.size() >= kAkiHeaderLength && ParseAkiHeader(buffer, record) == AkiHeaderStatus::kOk &&
+      record.length == 0) {
+    return SampleFileCheck::kEmpty;
+  }
   SampParms parms;
   SampleSource source;
-  if (!ReadSampleFile(path, buffer, quiet) ||
-      !ImportAki(buffer, kMaxTargetBits, parms, source, quiet)) {
-    return quiet.Reason();
+  if (!ImportAki(buffer, kMaxTargetBits, parms, source, quiet)) {
+    why = quiet.Reason();
+    return SampleFileCheck::kRefused;
+  }
+  TrimName(record.name);
+  const std::string recordName(NameText(record.name));
+  if (recordName != TrimTrailingBlanks(manifestName)) {
+    why = "its record names the sample \"" + recordName + "\", not \"" + std::string(manifestName) +
+          "\" as the manifest does";
+  } else if (record.frequency == 0) {
+    why = "its record gives a sample rate of 0 Hz, which no sample has";
+  } else if (record.period == 0) {
+    why = "its record gives a sample period of 0 ns, which no sample has";
+  } else if (record.end >= record.length) {
+    why = "its record puts the end point at word " + std::to_string(record.end) + ", beyond its " +
+          std::to_string(record.length) + " words (the last is word " +
+          std::to_string(record.length - 1) + ")";
+  }
+  if (!why.empty()) {
+    return SampleFileCheck::kRefused;
   }
   sample.arrivalName = std::string(NameText(parms.name));
   sample.length = parms.length;
-  return {};
+  return SampleFileCheck::kSendable;
 }
 
 // Reads the .prg file as its send will, every entry checked as the sampler
@@ -161,7 +199,8 @@ struct Item {
 // confirm that the sampler took them: it ignores a message it finds wrong
 // without a word. Unless the backup's rate is wanted too, the message carries
 // the rate the sampler runs at now, so that the line stays up.
-bool SendSettings(Machine& machine, const fs::path& path, bool withBaud) {
+bool SendSettings(Machine& machine, const fs::path& path, const RestoreOptions& options) {
+  const bool withBaud = options.withBaud;
   Frontend& fe = machine.frontend();
   auto busy = BusyScope::TryEnter(machine);
   if (!busy) {
@@ -179,7 +218,7 @@ bool SendSettings(Machine& machine, const fs::path& path, bool withBaud) {
   // The rate the sampler's RS-232 port runs at now. On a serial line it is
   // the line's; a MIDI line's rate says nothing of it, so the sampler is asked.
   int samplerBaud = machine.Baud;
-  if (!withBaud && machine.MidiLine) {
+  if (machine.MidiLine) {
     const int read = machine.LoadOverallSettingsToTempArray();
     if (read != 0) {
       const std::string reason = machine.TakeExceptionText();
@@ -200,6 +239,16 @@ bool SendSettings(Machine& machine, const fs::path& path, bool withBaud) {
   }
   const int newBaud = MessageBaud(msg);
   const int code = SendOverallSettings(machine, msg);
+  // The whole message went out at the old rate: the sampler runs at the new
+  // one from now on, whether or not this port could follow.
+  if (newBaud != samplerBaud && (code == kSettingsSent || code == kSettingsPortNotMoved)) {
+    fe.LogLine(machine.MidiLine ? RateKeptOnMidiLineText(newBaud, machine.Baud)
+                                : "the sampler now runs at " + std::to_string(newBaud) + " baud" +
+                                      (code == kSettingsSent ? ", and this port with it." : "."));
+    if (options.onSamplerBaudMoved) {
+      options.onSamplerBaudMoved(newBaud);
+    }
+  }
   if (code != kSettingsSent) {
     fe.LogLine(SendOverallSettingsErrorText(code, newBaud));
     return false;
@@ -389,6 +438,9 @@ std::optional<CheckedBackup> CheckBackup(const fs::path& folder, const RestorePa
   std::vector<const BackupFile*> files;
   if (parts.samples) {
     for (const ManifestSample& sample : manifest->samples) {
+      if (sample.empty) {
+        continue;  // it has no file
+      }
       if (!sample.file.present) {
         lacking.push_back(Named("sample", sample.number, sample.name));
       }
@@ -435,11 +487,23 @@ std::optional<CheckedBackup> CheckBackup(const fs::path& folder, const RestorePa
     };
     if (parts.samples) {
       for (const ManifestSample& entry : manifest->samples) {
-        RestoreSample sample{entry.number, entry.name, {}, 0, folder / entry.file.file};
-        if (const std::string why = CheckSampleFile(sample.path, sample); !why.empty()) {
-          unreadable(entry.file, why);
+        if (entry.empty) {
+          checked.emptySamples.push_back(Named("sample", entry.number, entry.name));
+          continue;
         }
-        checked.samples.push_back(std::move(sample));
+        RestoreSample sample{entry.number, entry.name, {}, 0, folder / entry.file.file};
+        std::string why;
+        switch (CheckSampleFile(sample.path, entry.name, sample, why)) {
+          case SampleFileCheck::kSendable:
+            checked.samples.push_back(std::move(sample));
+            break;
+          case SampleFileCheck::kEmpty:
+            checked.emptySamples.push_back(Named("sample", entry.number, entry.name));
+            break;
+          case SampleFileCheck::kRefused:
+            unreadable(entry.file, why);
+            break;
+        }
       }
     }
     if (parts.programs && manifest->programs) {
@@ -477,6 +541,11 @@ std::optional<CheckedBackup> CheckBackup(const fs::path& folder, const RestorePa
 std::vector<std::string> DescribeRestore(const CheckedBackup& backup, const RestoreParts& parts,
                                          bool withBaud, const SamplerContents& held) {
   std::vector<std::string> lines;
+  if (parts.samples) {
+    for (const std::string& sample : backup.emptySamples) {
+      lines.push_back(sample + " holds no words: it is not restored.");
+    }
+  }
   if (parts.samples && !backup.samples.empty()) {
     const std::vector<std::optional<int>> replaced = ReplacedSamples(backup.samples, held.samples);
     std::vector<std::string> inPlaceOf;
@@ -632,9 +701,8 @@ RestoreResult RestoreSampler(Machine& machine, const RestoreOptions& options) {
   }
   if (options.parts.settings) {
     const fs::path path = options.folder / manifest.settings.file;
-    items.push_back({"the overall settings", kOverallSettingsLength, [&machine, path, &options] {
-                       return SendSettings(machine, path, options.withBaud);
-                     }});
+    items.push_back({"the overall settings", kOverallSettingsLength,
+                     [&machine, path, &options] { return SendSettings(machine, path, options); }});
   }
 
   ItemProgressLog progress(machine, "restoring", options.onItem);
@@ -690,7 +758,15 @@ RestoreResult RestoreSampler(Machine& machine, const RestoreOptions& options) {
       partials.push_back(DescribePartialSample(*a.partial));
     }
   }
+  const std::vector<std::string>& empty = checked->emptySamples;
+  const auto tellSkipped = [&] {
+    if (options.parts.samples && !empty.empty()) {
+      fe.LogLine("not restored: " + JoinList(empty) +
+                 (empty.size() == 1 ? ", which holds no words." : ", which hold no words."));
+    }
+  };
   const auto tellPartials = [&] {
+    tellSkipped();
     for (const std::string& partial : partials) {
       fe.LogLine(partial + ".");
     }
@@ -740,6 +816,7 @@ RestoreResult RestoreSampler(Machine& machine, const RestoreOptions& options) {
       fe.LogLine("kept as they were: " + JoinList(ProgramList(kept)) + ".");
     }
   }
+  tellSkipped();
   std::vector<std::string> parts;
   if (options.parts.samples) {
     parts.push_back(Plural(checked->samples.size(), "sample", "samples"));
