@@ -8,7 +8,6 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -65,12 +64,13 @@ constexpr int kNoProgramsInSampler = -5;
 // The progress bar shows a transfer's progress at most this often.
 constexpr int64_t kProgressRepaintMs = 100;
 
-// The local files among dropped URLs, in the order they came.
+// The local files among dropped URLs, in the order they came, with their
+// names' bytes (TextConversions.h).
 QStringList LocalPaths(const QMimeData* mime) {
   QStringList paths;
   for (const QUrl& url : mime->urls()) {
     if (url.isLocalFile()) {
-      paths << url.toLocalFile();
+      paths << PathTextOfUrl(url);
     }
   }
   return paths;
@@ -1034,7 +1034,8 @@ void TFormMain::HandleDropFiles(const QStringList& paths) {
       continue;
     }
     // Folders and names that no longer exist are left out.
-    if (QFileInfo(path).isFile()) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(ToPath(path), ec)) {
       m.FileList.push_back(ToPath(path));
     }
   }

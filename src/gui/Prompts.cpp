@@ -11,7 +11,11 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <filesystem>
+#include <system_error>
+
 #include "gui/PortChooserDialog.h"
+#include "gui/TextConversions.h"
 #include "gui/Texts.h"
 
 namespace s9gui {
@@ -21,6 +25,26 @@ namespace s9gui {
 const char kBusyAnswer[] = "Communications busy. Try Again...";
 
 namespace {
+
+// The chosen files as paths' texts. Taken from the dialog's URLs, which keep
+// a name's bytes where they are not UTF-8 (a native dialog gives them so);
+// the names the dialog gives as text have such bytes turned into U+FFFD.
+QStringList ChosenPaths(const QFileDialog& dialog) {
+  QStringList paths;
+  for (const QUrl& url : dialog.selectedUrls()) {
+    if (const QString path = PathTextOfUrl(url); !path.isEmpty()) {
+      paths << path;
+    }
+  }
+  return paths;
+}
+
+// The folder a chosen path is in.
+QString FolderOf(const QString& path) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(ToPath(path), ec);
+  return FromPath((ec ? ToPath(path) : absolute).parent_path());
+}
 
 // A box that leaves the keyboard where it was. It asks not to be activated
 // when shown and not to take the focus; where the window system activates it
@@ -135,14 +159,16 @@ void Prompts::NoteChosen(FileDialogKind kind, const QString& path) {
   if (path.isEmpty()) {
     return;
   }
-  (kind == FileDialogKind::kSave ? saveFolder_ : openFolder_) = QFileInfo(path).absolutePath();
+  (kind == FileDialogKind::kSave ? saveFolder_ : openFolder_) = FolderOf(path);
 }
 
 void Prompts::RestoreFolders(const QString& openFolder, const QString& saveFolder) {
   // A folder on a drive that is gone, or one the user removed, would leave
   // the dialog wherever the system puts it; its own default is better.
   const auto usable = [](const QString& folder) {
-    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
+    std::error_code ec;
+    return !folder.isEmpty() && std::filesystem::is_directory(ToPath(folder), ec) ? folder
+                                                                                  : QString();
   };
   openFolder_ = usable(openFolder);
   saveFolder_ = usable(saveFolder);
@@ -201,7 +227,7 @@ void Prompts::FileDialogLater(QWidget* parent, const FileDialogSetup& setup, Fil
   QFileDialog* dialog = MakeFileDialog(parent, setup, kind);
   QObject::connect(dialog, &QFileDialog::finished, dialog,
                    [this, dialog, kind, done = std::move(done)](int result) {
-                     const QStringList chosen = dialog->selectedFiles();
+                     const QStringList chosen = ChosenPaths(*dialog);
                      if (result != QDialog::Accepted || chosen.isEmpty()) {
                        done(std::nullopt);
                        return;
@@ -238,7 +264,7 @@ QFileDialog* Prompts::MakeFileDialog(QWidget* parent, const FileDialogSetup& set
   // Files to send are usually on the desktop until the user has gone
   // elsewhere; a save opens where the last one went.
   if (!setup.startFolder.isEmpty()) {
-    dialog->setDirectory(setup.startFolder);
+    dialog->setDirectoryUrl(UrlOfPathText(setup.startFolder));
   } else if (!save) {
     dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
   }
@@ -273,11 +299,14 @@ std::optional<QString> Prompts::ChooseFolder(QWidget* parent, const QString& tit
       start = QDir::homePath();
     }
   }
-  const QString chosen = QFileDialog::getExistingDirectory(parent, title, start);
+  // As a URL both ways, so that a folder whose name is not UTF-8 keeps its
+  // bytes (TextConversions.h).
+  const QString chosen = PathTextOfUrl(QFileDialog::getExistingDirectoryUrl(
+      parent, title, UrlOfPathText(start), QFileDialog::ShowDirsOnly, {QStringLiteral("file")}));
   if (chosen.isEmpty()) {
     return std::nullopt;
   }
-  chosenFolder_ = QFileInfo(chosen).absolutePath();
+  chosenFolder_ = FolderOf(chosen);
   note(chosen);
   return chosen;
 }
@@ -290,7 +319,7 @@ QStringList Prompts::RunFileDialog(QWidget* parent, const FileDialogSetup& setup
   if (dialog.isNull()) {
     return {};  // its window went while it was up
   }
-  const QStringList chosen = accepted ? dialog->selectedFiles() : QStringList();
+  const QStringList chosen = accepted ? ChosenPaths(*dialog) : QStringList();
   delete dialog;
   NoteChosen(kind, chosen.value(0));
   return chosen;

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Between Qt's text and the core's: the sampler's names are 8-bit byte strings
-// (converted by the core's rule), paths are std::filesystem::path in the
-// system's encoding.
+// (converted by the core's rule), paths are std::filesystem::path, the bytes
+// the system gives (ToPath and FromPath keep every byte).
 #pragma once
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <QStringDecoder>
+#include <QUrl>
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -39,11 +41,111 @@ inline std::string NameToBytes(const QString& text) {
   return s9::TextToNameBytes(text.toStdString());
 }
 
+// Paths in the windows are QStrings; on the disk a file name is bytes, which
+// need not be UTF-8 (a name written under a Latin-1 locale, or copied from an
+// old disk). Qt's own conversion (QFile::decodeName) turns every byte it
+// cannot read into U+FFFD, and such a name can then be neither opened nor
+// written. So a path's text here is its bytes read as UTF-8, with each byte
+// that is not part of a valid sequence kept as the lone surrogate U+DC00 +
+// byte (no valid UTF-8 text holds one), and ToPath gives back exactly the
+// bytes that FromPath was given. A typed name is plain text, whose UTF-8 is
+// its bytes. Such a text shows each kept byte as a box; it must reach the
+// disk through ToPath, not through QFile or QFileInfo, which would encode the
+// boxes as U+FFFD. Windows keeps its names in UTF-16 and needs none of this.
+
+namespace path_text {
+
+constexpr char16_t kKeptByte = 0xDC00;
+
+// The length of the valid UTF-8 sequence that starts at `p` (`left` bytes
+// remain), or 0: overlong forms, surrogates and anything beyond U+10FFFF are
+// not valid, so their bytes are kept one by one and come back as they were.
+inline std::size_t Utf8SequenceLength(const unsigned char* p, std::size_t left) {
+  const unsigned char c = p[0];
+  if (c < 0x80) {
+    return 1;
+  }
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    length = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    length = 3;
+    low = c == 0xE0 ? 0xA0 : 0x80;
+    high = c == 0xED ? 0x9F : 0xBF;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    length = 4;
+    low = c == 0xF0 ? 0x90 : 0x80;
+    high = c == 0xF4 ? 0x8F : 0xBF;
+  } else {
+    return 0;
+  }
+  if (left < length || p[1] < low || p[1] > high) {
+    return 0;
+  }
+  for (std::size_t i = 2; i < length; ++i) {
+    if (p[i] < 0x80 || p[i] > 0xBF) {
+      return 0;
+    }
+  }
+  return length;
+}
+
+}  // namespace path_text
+
+inline QString PathBytesToText(std::string_view bytes) {
+  QString text;
+  text.reserve(static_cast<qsizetype>(bytes.size()));
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    // A run of valid sequences at once, then each kept byte.
+    std::size_t run = i;
+    while (run < bytes.size()) {
+      const std::size_t n = path_text::Utf8SequenceLength(p + run, bytes.size() - run);
+      if (n == 0) {
+        break;
+      }
+      run += n;
+    }
+    text += QString::fromUtf8(bytes.data() + i, static_cast<qsizetype>(run - i));
+    i = run;
+    if (i < bytes.size()) {
+      text += QChar(static_cast<char16_t>(path_text::kKeptByte + p[i]));
+      ++i;
+    }
+  }
+  return text;
+}
+
+inline std::string PathTextToBytes(const QString& text) {
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(text.size()));
+  qsizetype begin = 0;
+  const auto flush = [&](qsizetype end) {
+    if (end > begin) {
+      bytes += text.sliced(begin, end - begin).toStdString();
+    }
+  };
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    const bool pairedLow = i > 0 && text[i - 1].isHighSurrogate();
+    if (c >= path_text::kKeptByte + 0x80 && c <= path_text::kKeptByte + 0xFF && !pairedLow) {
+      flush(i);
+      bytes += static_cast<char>(c - path_text::kKeptByte);
+      begin = i + 1;
+    }
+  }
+  flush(text.size());
+  return bytes;
+}
+
 inline std::filesystem::path ToPath(const QString& path) {
 #ifdef Q_OS_WIN
   return std::filesystem::path(path.toStdWString());
 #else
-  return std::filesystem::path(QFile::encodeName(path).toStdString());
+  return std::filesystem::path(PathTextToBytes(path));
 #endif
 }
 
@@ -51,7 +153,36 @@ inline QString FromPath(const std::filesystem::path& path) {
 #ifdef Q_OS_WIN
   return QString::fromStdWString(path.wstring());
 #else
-  return QFile::decodeName(QByteArray::fromStdString(path.string()));
+  return PathBytesToText(path.native());
+#endif
+}
+
+// A local file's URL (what a drop and a native file dialog give) as a path's
+// text: its path's percent-encoded bytes as they are, which QUrl::toLocalFile
+// would decode into U+FFFD where they are not UTF-8. Empty for a URL that is
+// no local file.
+inline QString PathTextOfUrl(const QUrl& url) {
+  if (!url.isLocalFile()) {
+    return {};
+  }
+#ifdef Q_OS_WIN
+  return url.toLocalFile();
+#else
+  const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+  return PathBytesToText(
+      std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+#endif
+}
+
+// The URL of a path's text, for a dialog that is to open there.
+inline QUrl UrlOfPathText(const QString& path) {
+#ifdef Q_OS_WIN
+  return QUrl::fromLocalFile(path);
+#else
+  const std::string bytes = PathTextToBytes(path);
+  return QUrl::fromEncoded(
+      "file://" +
+      QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toPercentEncoding("/"));
 #endif
 }
 

@@ -188,9 +188,9 @@ int GetSample(Machine& machine, const std::filesystem::path& path, int index,
     return -1;
   }
   // Received beside the target (into "<path>.tmp", or the next free name
-  // when that is taken; through a link, beside the
-  // link's file), which it replaces in one step once complete. A device, pipe
-  // or folder at the path is never replaced, asked or not.
+  // when that is taken; through a link, beside the link's file), which it
+  // replaces in one step once complete. A device, pipe or folder at the path
+  // is never replaced, asked or not.
   FileReplacement replacement(path, existing);
   if (const std::error_code ec = replacement.Prepare()) {
     if (ec == std::errc::file_exists) {
