@@ -885,6 +885,12 @@ class ProgramEditorTest : public QObject {
     std::vector<s9::Keygroup> keygroups;
     QCOMPARE(s9::ReadProgramMessage(*sampler.FindProgramMessage(2), header, keygroups), 0);
     QCOMPARE(int(keygroups.at(0).attack), 33);
+    QCOMPARE(status->text(), QString("Program MY KIT sent to the sampler"));
+
+    // Not sent: the status bar no longer says it was.
+    answers_.answerYes = false;
+    Press(*editor, Qt::CTRL | Qt::Key_F7);
+    QCOMPARE(status->text(), QString());
   }
 
   void closingDeletesTheEditor() {

@@ -564,6 +564,8 @@ void TFormProgram::ButtonRefreshProgramsListClick() {
 
 void TFormProgram::SendProgramToMachine() {
   CommitEdit();
+  // What an earlier command did is not what this one does.
+  LabelStatus->clear();
   const CommandRunner::Outcome outcome = RunCommand("SendProgramToMachine()", [this] {
     if (s9::SendProgramToMachine(model_, machine(), s9::ExistingProgram::kAsk) == 0) {
       model_.MarkUnmodified();
@@ -662,6 +664,7 @@ void TFormProgram::ReportDone(const QString& text) {
 
 void TFormProgram::LoadProgramFromMachine(int number) {
   SetSendEnabled(false);
+  LabelStatus->clear();
   if (s9::LoadProgramFromMachine(model_, machine(), number) == 0) {
     model_.MarkUnmodified();
     SetSendEnabled(true);
@@ -703,6 +706,7 @@ void TFormProgram::MenuSaveIntoPrgFileClick() {
 
 void TFormProgram::SaveIntoPrgFile(const std::filesystem::path& path,
                                    s9::ExistingProgram existing) {
+  LabelStatus->clear();
   const int code = s9::SaveProgramIntoPrgFile(model_, path, existing);
   if (code == s9::kProgramNameTaken) {
     // Asked without a loop of its own: another window's transfer may be
@@ -823,6 +827,7 @@ void TFormProgram::AskAndDeleteProgram(const std::shared_ptr<s9::PrgFileChoice>&
 
 void TFormProgram::FinishFileCommand(s9::PrgFileChoice& file, bool deleting, uint64_t offset,
                                      const QString& fileName) {
+  LabelStatus->clear();
   try {
     if (deleting) {
       std::string name;
