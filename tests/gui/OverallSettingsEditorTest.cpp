@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -173,6 +174,10 @@ class OverallSettingsEditorTest : public QObject {
 
     QCOMPARE(answers_.messages, QStringList());
     QCOMPARE(MessagesSent(*form_, kSettingsFunction), 1);
+    // Said in the log and in the window's status bar.
+    QCOMPARE(Control<QLabel>(*editor, "LabelStatus")->text(),
+             QString("Settings sent to the sampler"));
+    QCOMPARE(LogLines(*form_).back(), QString("Settings sent to the sampler"));
     const s9::OverallSettings held = Sampler().Settings();
     QCOMPARE(QString::fromStdString(std::string(s9::NameText(held.programName))), QString("PAD"));
     QCOMPARE(int{held.exclusiveChannel}, 15);
@@ -270,6 +275,7 @@ class OverallSettingsEditorTest : public QObject {
     QVERIFY(focus == widget || (focus != nullptr && focus->parent() == widget));
     QCOMPARE(MessagesSent(*form_, kSettingsFunction), 0);
     QCOMPARE(Sampler().SettingsMessage(), before);
+    QCOMPARE(Control<QLabel>(*editor, "LabelStatus")->text(), QString());
   }
 
   void machineOffShowsTheDefaultsUntilARefreshSucceeds() {

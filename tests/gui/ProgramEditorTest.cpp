@@ -320,33 +320,95 @@ class ProgramEditorTest : public QObject {
     QCOMPARE(Grid(*editor)->model()->rowCount(), 32);
   }
 
-  void ctrlClickTogglesARowsSelection() {
+  // How clicks and keys select keygroups, one gesture after another: a plain
+  // click (or an arrow key) selects the row alone unless it is selected
+  // already, Shift extends from the last plain or Ctrl gesture, Ctrl (and
+  // Space in a cell not typed into) toggles.
+  void clicksAndKeysSelectKeygroups_data() {
+    QTest::addColumn<QStringList>("gestures");
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<QString>("caption");
+    const auto row = [](const char* name, QStringList gestures, QList<int> selected) {
+      QTest::newRow(name) << gestures << selected
+                          << QString(selected.isEmpty() ? "Select All" : "Clear Selected");
+    };
+    row("a click selects its keygroup alone", {"click 1", "click 2"}, {2});
+    row("a click within the selection keeps it", {"ctrl 0", "ctrl 2", "click 2"}, {0, 2});
+    row("Ctrl + click toggles", {"click 0", "ctrl 2", "ctrl 0"}, {2});
+    row("Shift + click extends from the last click", {"click 0", "shift 2"}, {0, 1, 2});
+    row("Shift + click again, from the same row", {"click 2", "shift 0", "shift 1"}, {1, 2});
+    row("on the row titles too", {"title 0", "title 1"}, {1});
+    row("Ctrl + click on a title toggles", {"title 1", "ctrl-title 1"}, {});
+    row("the arrow keys select the row reached", {"click 0", "down"}, {1});
+    row("Shift + arrow extends", {"click 0", "shift-down", "shift-down"}, {0, 1, 2});
+    row("Space in a cell not typed into toggles", {"click 1", "space"}, {});
+    row("Space twice", {"click 1", "space", "space"}, {1});
+    row("Space once typing began is a blank", {"click 1", "type 5", "space"}, {1});
+    row("Ctrl + Space toggles while typing", {"click 1", "type 5", "ctrl-space"}, {});
+  }
+
+  void clicksAndKeysSelectKeygroups() {
+    QFETCH(QStringList, gestures);
+    QFETCH(QList<int>, selected);
+    QFETCH(QString, caption);
     QPointer<TFormProgram> editor = Open();
     KeygroupTableView* grid = Grid(*editor);
-    auto* selectAll = Child<QPushButton>(*editor, "ButtonSelectAll");
-    const QPoint cell = grid->visualRect(grid->model()->index(1, 5)).center();
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, cell);
-    QCOMPARE(Title(*editor, 1), QString("2 (selected)"));
-    QCOMPARE(selectAll->text(), QString("Clear Selected"));
-    QCOMPARE(grid->currentIndex().row(), 1);
-
-    // A plain click only moves the current cell.
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
-                      grid->visualRect(grid->model()->index(2, 3)).center());
-    QCOMPARE(grid->currentIndex().row(), 2);
-    QCOMPARE(editor->model().grid.SelectedCount(), 1);
-
-    // On the row's title too.
     QHeaderView* titles = grid->verticalHeader();
-    const QPoint title(titles->width() / 2, titles->sectionViewportPosition(1) + 5);
-    QTest::mouseClick(titles->viewport(), Qt::LeftButton, Qt::ControlModifier, title);
-    QCOMPARE(Title(*editor, 1), QString("2"));
-    QCOMPARE(selectAll->text(), QString("Select All"));
+    const auto cell = [&](int row) {
+      return grid->visualRect(grid->model()->index(row, ViewColumn(kAttackColumn))).center();
+    };
+    const auto title = [&](int row) {
+      return QPoint(titles->width() / 2, titles->sectionViewportPosition(row) + 5);
+    };
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers modifiers) {
+      QTest::keyClick(QApplication::focusWidget(), k, modifiers);
+    };
+    for (const QString& gesture : gestures) {
+      const QString what = gesture.section(' ', 0, 0);
+      const int arg = gesture.section(' ', 1, 1).toInt();
+      if (what == "click") {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell(arg));
+      } else if (what == "ctrl") {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, cell(arg));
+      } else if (what == "shift") {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ShiftModifier, cell(arg));
+      } else if (what == "title") {
+        QTest::mouseClick(titles->viewport(), Qt::LeftButton, {}, title(arg));
+      } else if (what == "ctrl-title") {
+        QTest::mouseClick(titles->viewport(), Qt::LeftButton, Qt::ControlModifier, title(arg));
+      } else if (what == "down") {
+        key(Qt::Key_Down, {});
+      } else if (what == "shift-down") {
+        key(Qt::Key_Down, Qt::ShiftModifier);
+      } else if (what == "space") {
+        key(Qt::Key_Space, {});
+      } else if (what == "ctrl-space") {
+        key(Qt::Key_Space, Qt::ControlModifier);
+      } else if (what == "type") {
+        QTest::keyClicks(QApplication::focusWidget(), gesture.section(' ', 1, 1));
+      } else {
+        QFAIL(qPrintable("no gesture " + gesture));
+      }
+    }
+    const std::vector<int> rows = editor->model().grid.SelectedRows();
+    QCOMPARE(QList<int>(rows.begin(), rows.end()), selected);
+    for (int row = 0; row < 3; ++row) {
+      QCOMPARE(Title(*editor, row),
+               QString::number(row + 1) + (selected.contains(row) ? " (selected)" : ""));
+    }
+    QCOMPARE(Child<QPushButton>(*editor, "ButtonSelectAll")->text(), caption);
+    // Selecting is no edit.
+    QVERIFY(!editor->model().IsModified() || gestures.join(' ').contains("type"));
+  }
 
+  void selectAllAndClearFollowTheButtonsCaption() {
+    QPointer<TFormProgram> editor = Open();
+    auto* selectAll = Child<QPushButton>(*editor, "ButtonSelectAll");
     selectAll->click();
     QCOMPARE(editor->model().grid.SelectedCount(), 3);
     selectAll->click();
     QCOMPARE(editor->model().grid.SelectedCount(), 0);
+    QVERIFY(answers_.messages.isEmpty());
   }
 
   void aRowIsDraggedByItsTitle() {
@@ -435,7 +497,8 @@ class ProgramEditorTest : public QObject {
     QCOMPARE(grid.Cell(0, s9::kSoftNameColumn), std::string("\xC3\xA9T\xC3\xA9"));
 
     auto* name = Child<QComboBox>(*editor, "ComboBoxProgNames");
-    name->setEditText(QString::fromUtf8("CAF\xC3\x89 \xCE\xA9"));
+    name->lineEdit()->selectAll();
+    name->lineEdit()->insert(QString::fromUtf8("CAF\xC3\x89 \xCE\xA9"));  // as typed or pasted
     QCOMPARE(editor->model().header.name, std::string("CAF\xC9 \x7F"));
   }
 
@@ -499,7 +562,9 @@ class ProgramEditorTest : public QObject {
     Child<QAction>(*editor, "MenuLoadFromMachine")->trigger();
     QCOMPARE(Grid(*editor)->model()->rowCount(), 2);
 
-    // One program: loaded without a picker.
+    QVERIFY(answers_.messages.isEmpty());
+
+    // One program: loaded without a picker, once the keygroup removed may go.
     sampler = s9::VirtualSampler();
     StoreProgram(sampler, 0, "SOLO", 4);
     bool picked = false;
@@ -507,10 +572,11 @@ class ProgramEditorTest : public QObject {
       picked = true;
       picker.close();
     });
+    answers_.answerYes = true;
     Child<QAction>(*editor, "MenuLoadFromMachine")->trigger();
     QCOMPARE(Grid(*editor)->model()->rowCount(), 4);
     QVERIFY(!picked);
-    QVERIFY(answers_.messages.isEmpty());
+    QCOMPARE(answers_.messages, QStringList{"Discard changes?"});
   }
 
   void aProgramChosenInTheNameBoxIsLoadedEditedAndSentBack() {
@@ -542,7 +608,9 @@ class ProgramEditorTest : public QObject {
     QVERIFY(stored != nullptr);
     QCOMPARE(s9::ReadProgramMessage(*stored, header, keygroups), 0);
     QCOMPARE(int(keygroups.at(0).attack), 17);
-    QCOMPARE(nameBox->currentText(), QString("NewProg 00"));
+    // The name box keeps the program sent, so a second send replaces it again.
+    QCOMPARE(nameBox->currentText(), QString("PAD"));
+    QCOMPARE(nameBox->currentIndex(), 1);
     QVERIFY(answers_.messages.isEmpty());
   }
 
@@ -560,12 +628,20 @@ class ProgramEditorTest : public QObject {
     QCOMPARE(save.proposedName, QString("akai_progs.prg"));
     QVERIFY(!save.confirmOverwrite);
     QCOMPARE(QFileInfo(path).size(), qint64(12 + 4 + 85 + 3 * 140));
+    // Said in the log and in the window's status bar.
+    auto* status = Child<QLabel>(*editor, "LabelStatus");
+    QCOMPARE(status->text(), QString("Saved program NewProg 00 to kit.prg"));
+    QCOMPARE(LogLines(*form_).back(), status->text());
 
     // One program in the file: loaded without a picker; "Send" comes on.
     SetCurrent(*editor, 0, s9::kSoftNameColumn);
     Child<QPushButton>(*editor, "ButtonDelKg")->click();
     answers_.openPaths = QStringList{path};
+    answers_.answerYes = true;  // the keygroup removed may go
     Child<QAction>(*editor, "MenuLoadFromPrgFile")->trigger();
+    QCOMPARE(answers_.messages, QStringList{"Discard changes?"});
+    answers_.messages.clear();
+    QCOMPARE(status->text(), QString("Loaded program NewProg 00 from kit.prg"));
     QCOMPARE(answers_.lastOpenSetup->title, QString("Load program from .prg file for editing"));
     QCOMPARE(answers_.lastOpenSetup->filters, (QStringList{"Prg file (*.prg)", "All files (*.*)"}));
     QCOMPARE(Grid(*editor)->model()->rowCount(), 3);
@@ -577,10 +653,11 @@ class ProgramEditorTest : public QObject {
     s9gui::TFormListBox* picker = VisiblePicker(*editor);
     QVERIFY(picker != nullptr);
     QCOMPARE(picker->windowTitle(), QString("Delete Program"));
-    answers_.answerYes = true;
     ClickItem(*picker, 0);
     QCOMPARE(answers_.messages, QStringList{"Delete program NewProg 00 from kit.prg?"});
     QCOMPARE(QFileInfo(path).size(), qint64(12));
+    QCOMPARE(status->text(), QString("Deleted program NewProg 00 from kit.prg"));
+    QCOMPARE(LogLines(*form_).back(), status->text());
   }
 
   void deletingFromAPrgFileAsksFirstAndCanBeCancelled() {
@@ -675,6 +752,7 @@ class ProgramEditorTest : public QObject {
 
     QPointer<TFormProgram> loader = Open();
     answers_.openPaths = QStringList{path};
+    answers_.answerYes = true;  // the filer's keygroup removed may go
     bool loadedMeanwhile = false;
     form_->port().virtualSampler().SetObserver(
         [&](s9::MessageDirection direction, std::span<const uint8_t> bytes) {
@@ -693,7 +771,126 @@ class ProgramEditorTest : public QObject {
     QCOMPARE(Grid(*filer)->model()->rowCount(), 3);
     QCOMPARE(loader->model().header.name, std::string("DEMO KIT"));
     QCOMPARE(Cell(*loader, 1, s9::kSoftNameColumn), QString("SAW LOOP"));
+    QCOMPARE(answers_.messages, QStringList{"Discard changes?"});
+  }
+
+  // Another program replacing the one being edited asks first, as closing
+  // the window does; No keeps the edits and the name box as they were.
+  void anotherProgramAsksBeforeTheEditsGo_data() {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("loadedName");
+    QTest::addColumn<QString>("loadedFirstSample");
+    QTest::addColumn<QString>("loadedAttack");
+    QTest::newRow("a name chosen in the name box") << "name box"
+                                                   << "PAD"
+                                                   << "PAD ALT"
+                                                   << "40";
+    QTest::newRow("Load program from .prg file (Ctrl+F5)") << "file"
+                                                           << "NewProg 00"
+                                                           << "KICK"
+                                                           << "0";
+    // The menu's load offers the next free name afterwards.
+    QTest::newRow("Load program from machine (Ctrl+F8)") << "machine"
+                                                         << "NewProg 00"
+                                                         << "PAD ALT"
+                                                         << "40";
+  }
+
+  void anotherProgramAsksBeforeTheEditsGo() {
+    QFETCH(QString, way);
+    QFETCH(QString, loadedName);
+    QFETCH(QString, loadedFirstSample);
+    QFETCH(QString, loadedAttack);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("kit.prg");
+    QPointer<TFormProgram> editor = Open();
+    answers_.savePath = path;
+    Child<QAction>(*editor, "MenuSaveIntoPrgFile")->trigger();  // one program, as laid out
+    answers_.openPaths = QStringList{path};
+    auto* nameBox = Child<QComboBox>(*editor, "ComboBoxProgNames");
+    auto* send = Child<QPushButton>(*editor, "ButtonSend");
+    const bool sendBefore = send->isEnabled();
+
+    // Edits: a name typed, a cell typed into and not yet entered.
+    nameBox->lineEdit()->selectAll();
+    QTest::keyClicks(nameBox->lineEdit(), "MY KIT");
+    Grid(*editor)->setFocus();
+    SetCurrent(*editor, 0, kAttackColumn);
+    QTest::keyClicks(QApplication::focusWidget(), "17");
+    const auto load = [&] {
+      if (way == "name box") {
+        nameBox->setCurrentIndex(1);
+        emit nameBox->activated(1);
+      } else if (way == "file") {
+        Press(*editor, Qt::CTRL | Qt::Key_F5);
+      } else {
+        AtPicker(*editor, [](s9gui::TFormListBox& picker) { ClickItem(picker, 1); });
+        Child<QAction>(*editor, "MenuLoadFromMachine")->trigger();
+      }
+    };
+
+    load();
+    QCOMPARE(answers_.messages, QStringList{"Discard changes?"});
+    QCOMPARE(Cell(*editor, 0, kAttackColumn), QString("17"));
+    QCOMPARE(nameBox->currentText(), QString("MY KIT"));
+    QCOMPARE(editor->model().header.name, std::string("MY KIT"));
+    QVERIFY(editor->model().IsModified());
+    QCOMPARE(send->isEnabled(), sendBefore);
+
+    // Yes: the other program comes.
+    answers_.messages.clear();
+    answers_.answerYes = true;
+    load();
+    QCOMPARE(answers_.messages, QStringList{"Discard changes?"});
+    QCOMPARE(Cell(*editor, 0, kAttackColumn), loadedAttack);
+    QCOMPARE(Cell(*editor, 0, s9::kSoftNameColumn), loadedFirstSample);
+    QCOMPARE(nameBox->currentText(), loadedName);
+    QVERIFY(!editor->model().IsModified());
+    QVERIFY(send->isEnabled());
+
+    // Unedited, nothing is asked.
+    answers_.messages.clear();
+    load();
     QVERIFY(answers_.messages.isEmpty());
+  }
+
+  void aSentProgramKeepsItsNameSoTheNextSendReplacesIt() {
+    answers_.answerYes = true;  // overwrite it, the second time
+    QPointer<TFormProgram> editor = Open();
+    auto* nameBox = Child<QComboBox>(*editor, "ComboBoxProgNames");
+    nameBox->lineEdit()->selectAll();
+    QTest::keyClicks(nameBox->lineEdit(), "MY KIT");
+    // A program of the sampler's was loaded or a file's picked: Send is on.
+    Child<QAction>(*editor, "MenuSendToMachine")->setEnabled(true);
+    Press(*editor, Qt::CTRL | Qt::Key_F7);
+    s9::VirtualSampler& sampler = form_->port().virtualSampler();
+    QVERIFY(sampler.FindProgramMessage(2) != nullptr);
+    QVERIFY(answers_.messages.isEmpty());
+    QCOMPARE(nameBox->currentText(), QString("MY KIT"));
+    QCOMPARE(nameBox->currentIndex(), 2);
+    QCOMPARE(nameBox->itemText(2), QString("MY KIT"));
+    auto* status = Child<QLabel>(*editor, "LabelStatus");
+    QCOMPARE(status->text(), QString("Program MY KIT sent to the sampler"));
+    QCOMPARE(LogLines(*form_).back(), status->text());
+    QVERIFY(!editor->model().IsModified());
+
+    // Sent again with an edit: the same program, after the question.
+    Grid(*editor)->model()->setData(Grid(*editor)->model()->index(0, ViewColumn(kAttackColumn)),
+                                    "33");
+    Press(*editor, Qt::CTRL | Qt::Key_F7);
+    QCOMPARE(answers_.messages,
+             QStringList{"\r\n\r\n\"MY KIT\" exists on the machine already, overwrite it?"});
+    QVERIFY(sampler.FindProgramMessage(3) == nullptr);
+    s9::ProgramHeader header;
+    std::vector<s9::Keygroup> keygroups;
+    QCOMPARE(s9::ReadProgramMessage(*sampler.FindProgramMessage(2), header, keygroups), 0);
+    QCOMPARE(int(keygroups.at(0).attack), 33);
+    QCOMPARE(status->text(), QString("Program MY KIT sent to the sampler"));
+
+    // Not sent: the status bar no longer says it was.
+    answers_.answerYes = false;
+    Press(*editor, Qt::CTRL | Qt::Key_F7);
+    QCOMPARE(status->text(), QString());
   }
 
   void closingDeletesTheEditor() {
@@ -738,8 +935,8 @@ class ProgramEditorTest : public QObject {
     QCOMPARE(answers_.messages, discard);
     QTRY_VERIFY(editor.isNull());
 
-    // Loaded, edited and sent: the name box then offers the next free name,
-    // and nothing is left to lose.
+    // Loaded, edited and sent: the name box keeps the program's name, and
+    // nothing is left to lose.
     answers_ = DialogAnswers();
     answers_.answerYes = true;  // overwrite PAD
     editor = Open();
@@ -751,7 +948,7 @@ class ProgramEditorTest : public QObject {
     Child<QPushButton>(*editor, "ButtonSend")->click();
     QCOMPARE(answers_.messages,
              QStringList{"\r\n\r\n\"PAD\" exists on the machine already, overwrite it?"});
-    QCOMPARE(nameBox->currentText(), QString("NewProg 00"));
+    QCOMPARE(nameBox->currentText(), QString("PAD"));
     Child<QPushButton>(*editor, "ButtonClose")->click();
     QTRY_VERIFY(editor.isNull());
     QCOMPARE(answers_.messages.size(), 1);

@@ -102,6 +102,25 @@ class SampleParamsEditorTest : public QObject {
     QCOMPARE(held, given);
   }
 
+  // A .aki file of the sampler's SAW LOOP, in 12 bits; its bytes.
+  std::vector<uint8_t> WriteAki(const QString& path) {
+    s9::SampParms parms = Sampler().FindSample(kSawLoop)->parms;
+    parms.bitsPerWord = 12;
+    std::vector<uint8_t> bytes(s9::kAkiHeaderLength);
+    s9::PutLE32(s9::AkiMagic, bytes.data());
+    s9::SampParmsToBytes(parms, std::span(bytes).subspan<4, s9::kSampParmsSize>());
+    for (const int16_t word : Sampler().FindSample(kSawLoop)->words) {
+      bytes.push_back(static_cast<uint8_t>(word));
+      bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(word) >> 8));
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+      qFatal("cannot write %s", qPrintable(path));
+    }
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    return bytes;
+  }
+
   // Track bar and up-down values of the three points.
   QList<int> Points(TFormEditSampParms& editor) {
     QList<int> values;
@@ -387,6 +406,92 @@ class SampleParamsEditorTest : public QObject {
     QCOMPARE(MessagesSent(*form_, kSampleHeaderFunction), 1);
   }
 
+  // Another sample replacing the one being edited asks first, as closing the
+  // window does; No keeps the edits, the name typed and the sample chosen.
+  void anotherSampleAsksBeforeTheEditsGo_data() {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("loadedName");
+    QTest::newRow("a sample chosen in the list") << "list"
+                                                 << "SAW LOOP";
+    QTest::newRow("Refresh Samples List") << "refresh"
+                                          << "KICK";
+    QTest::newRow("Load from .aki file (Ctrl+F2)") << "file"
+                                                   << "SAW LOOP";
+  }
+
+  void anotherSampleAsksBeforeTheEditsGo() {
+    QFETCH(QString, way);
+    QFETCH(QString, loadedName);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("saw.aki");
+    WriteAki(path);
+    answers_.openPaths = QStringList{path};
+    QPointer<TFormEditSampParms> editor = Open();
+    auto* names = Control<QComboBox>(*editor, "ComboBoxSampNames");
+    auto* loudness = Control<QLineEdit>(*editor, "EditLoudness");
+    QApplication::setActiveWindow(editor);
+    names->lineEdit()->selectAll();
+    QTest::keyClicks(names->lineEdit(), "BIG KICK");
+    loudness->setText("9");
+    const auto load = [&] {
+      if (way == "list") {
+        names->setCurrentIndex(kSawLoop);
+        emit names->activated(kSawLoop);
+      } else if (way == "refresh") {
+        QTest::mouseClick(Control<QPushButton>(*editor, "ButtonRefreshSamplesList"),
+                          Qt::LeftButton);
+      } else {
+        Child<QAction>(*editor, "MenuLoadFromAkiFile")->trigger();
+      }
+    };
+
+    load();
+    QCOMPARE(questions_, QStringList{"Discard changes?"});
+    QTest::qWait(700);  // nothing is loaded meanwhile
+    names->hidePopup();
+    QCOMPARE(loudness->text(), QString("9"));
+    QCOMPARE(names->currentText(), QString("BIG KICK"));
+    QCOMPARE(names->currentIndex(), kKick);
+    QCOMPARE(Control<QLabel>(*editor, "LabelSampleLength")->text(), QString("Sample Length: 4410"));
+    // A send after No sends the edits to the sample shown.
+    QCOMPARE(Control<QPushButton>(*editor, "ButtonSendOrSave")->text(), QString("Send To Machine"));
+
+    questions_.clear();
+    yes_ = true;
+    load();
+    QCOMPARE(questions_, QStringList{"Discard changes?"});
+    QTRY_COMPARE(loudness->text(), QString("0"));
+    QTRY_COMPARE(names->currentText(), loadedName);
+    names->hidePopup();
+    QCOMPARE(MessagesSent(*form_, kSampleHeaderFunction), 0);
+  }
+
+  // The status bar tells what the last send did, and nothing after another
+  // sample was chosen.
+  void theStatusSaysWhatTheLastSendDid() {
+    QPointer<TFormEditSampParms> editor = Open();
+    auto* status = Control<QLabel>(*editor, "LabelStatus");
+    auto* send = Control<QPushButton>(*editor, "ButtonSendOrSave");
+    auto* loudness = Control<QLineEdit>(*editor, "EditLoudness");
+    QTest::mouseClick(send, Qt::LeftButton);
+    QCOMPARE(status->text(), QString("Sent to the machine."));
+    WaitForReload(*editor);
+    QCOMPARE(status->text(), QString("Sent to the machine."));
+
+    loudness->setText("abc");
+    QTest::mouseClick(send, Qt::LeftButton);
+    QCOMPARE(answers_.messages, QStringList{"Loudness is +/- 50!"});
+    QCOMPARE(status->text(), QString("Not sent: Loudness is +/- 50!"));
+
+    loudness->setText("3");
+    QTest::mouseClick(send, Qt::LeftButton);
+    QCOMPARE(status->text(), QString("Sent to the machine."));
+    WaitForReload(*editor);
+    Select(*editor, kSawLoop);
+    QCOMPARE(status->text(), QString());
+    QCOMPARE(questions_, QStringList());
+  }
+
   void refusedFieldKeepsTheEditsAndSendsNothing() {
     QPointer<TFormEditSampParms> editor = Open();
     auto* loudness = Control<QLineEdit>(*editor, "EditLoudness");
@@ -419,19 +524,8 @@ class SampleParamsEditorTest : public QObject {
   void akiFileIsEditedInPlaceWithItsWaveform() {
     QTemporaryDir dir;
     const QString path = dir.filePath("saw.aki");
-    s9::SampParms parms = Sampler().FindSample(kSawLoop)->parms;
-    parms.bitsPerWord = 12;
-    std::vector<uint8_t> bytes(s9::kAkiHeaderLength);
-    s9::PutLE32(s9::AkiMagic, bytes.data());
-    s9::SampParmsToBytes(parms, std::span(bytes).subspan<4, s9::kSampParmsSize>());
-    for (const int16_t word : Sampler().FindSample(kSawLoop)->words) {
-      bytes.push_back(static_cast<uint8_t>(word));
-      bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(word) >> 8));
-    }
+    const std::vector<uint8_t> bytes = WriteAki(path);
     QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
-    file.close();
 
     QPointer<TFormEditSampParms> editor = Open();
     answers_.openPaths = QStringList{path};
@@ -471,13 +565,24 @@ class SampleParamsEditorTest : public QObject {
   void playSaysWhyWhenItCannotPlay() {
     QPointer<TFormEditSampParms> editor = Open();
     auto* play = Control<QPushButton>(*editor, "ButtonPlay");
+    // Said beside the button, not only in its tooltip.
+    auto* reason = Control<QLabel>(*editor, "LabelPlayReason");
+    const bool soundOutput = !QMediaDevices::defaultAudioOutput().isNull();
     QVERIFY(!play->isEnabled());
     QVERIFY(!play->toolTip().isEmpty());
+    QCOMPARE(reason->text(), play->toolTip());
+    QVERIFY(reason->isVisible());
+    if (soundOutput) {
+      QCOMPARE(reason->text(), QString("Press \"Show waveform\" first: playing needs the "
+                                       "sample's words."));
+    }
     ShowWaveform(*editor);
-    const bool soundOutput = !QMediaDevices::defaultAudioOutput().isNull();
     QCOMPARE(play->isEnabled(), soundOutput);
     if (!soundOutput) {
       QVERIFY(play->toolTip().startsWith("No sound output was found"));
+      QCOMPARE(reason->text(), play->toolTip());
+    } else {
+      QCOMPARE(reason->text(), QString());
     }
   }
 

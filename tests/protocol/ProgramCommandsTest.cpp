@@ -70,7 +70,7 @@ class ProgramCommands : public ::testing::Test {
   ProgramEditorModel model{sim.fe};
 };
 
-TEST_F(ProgramCommands, ANewProgramGoesAfterTheOthersAndTheNameBoxOffersTheNextName) {
+TEST_F(ProgramCommands, ANewProgramGoesAfterTheOthersAndTheNameBoxKeepsItsName) {
   Open();
   ASSERT_EQ(model.header.name, "NewProg 00");
   const std::vector<uint8_t> expected = Built(2);
@@ -91,8 +91,10 @@ TEST_F(ProgramCommands, ANewProgramGoesAfterTheOthersAndTheNameBoxOffersTheNextN
   EXPECT_EQ(StoredName(sim.sampler, 2), "NewProg 00");
   EXPECT_EQ(*sim.sampler.FindProgramMessage(2), expected);
   EXPECT_EQ(StoredName(sim.sampler, 0), "DEMO KIT") << "the others stay";
-  EXPECT_EQ(model.header.name, "NewProg 01");
-  EXPECT_EQ(model.header.nameItems.size(), 3u);
+  // So that the next send replaces this program rather than making another.
+  EXPECT_EQ(model.header.name, "NewProg 00");
+  ASSERT_EQ(model.header.nameItems.size(), 3u);
+  EXPECT_EQ(model.header.nameItems[2].name, "NewProg 00");
   EXPECT_TRUE(sim.fe.messages.empty());
   EXPECT_TRUE(sim.fe.questions.empty());
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/program/KeygroupTools.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,30 @@ void SelectAllKeygroups(KeygroupGrid& grid) {
 void ClearSelectedKeygroups(KeygroupGrid& grid) {
   for (int row = 0; row < grid.RowCount(); ++row) {
     grid.SetSelected(row, false);
+  }
+}
+
+void PointAtKeygroup(KeygroupGrid& grid, int row, RowGesture gesture, int anchor) {
+  if (!grid.IsKeygroupRow(row)) {
+    return;
+  }
+  if (gesture == RowGesture::kExtend && grid.IsKeygroupRow(anchor)) {
+    const int first = std::min(anchor, row);
+    const int last = std::max(anchor, row);
+    for (int r = 0; r < grid.RowCount(); ++r) {
+      grid.SetSelected(r, r >= first && r <= last);
+    }
+    return;
+  }
+  if (gesture == RowGesture::kToggle) {
+    ToggleKeygroupSelection(grid, row);
+    return;
+  }
+  if (grid.Selected(row)) {
+    return;
+  }
+  for (int r = 0; r < grid.RowCount(); ++r) {
+    grid.SetSelected(r, r == row);
   }
 }
 

@@ -46,6 +46,21 @@ void ClearSelectedKeygroups(KeygroupGrid& grid);
 // ButtonSelectAll: selects all while its caption reads "Select All", else clears.
 void SelectAllButtonClick(KeygroupGrid& grid);
 
+// How the user points at a keygroup row: a click on one of its cells or its
+// title, or the keyboard moving the current cell into it.
+enum class RowGesture {
+  kPlain,   // a click, an arrow key
+  kExtend,  // Shift + click, Shift + arrow key
+  kToggle,  // Ctrl + click, Ctrl + Space, Space in a cell not typed into
+};
+// What the gesture does to the selection. Plain: the row becomes the only
+// selected keygroup, unless it is selected already (then the selection stays,
+// so that its first row can be typed into before a tool runs). Extend: the
+// rows from `anchor` (the row of the last plain or toggling gesture) to `row`
+// become the selection; a plain gesture without an anchor. Toggle: the row
+// changes state, the others stay. Nothing happens outside the keygroup rows.
+void PointAtKeygroup(KeygroupGrid& grid, int row, RowGesture gesture, int anchor = -1);
+
 // --- Tools -----------------------------------------------------------------------
 
 // Deletes the selected rows from the top, never the last keygroup left. A

@@ -117,7 +117,7 @@ int SendProgramToMachine(ProgramEditorModel& model, Machine& machine, ExistingPr
                    name + "\"");
     result = -1;
   }
-  model.RefreshProgramsInComboBox();
+  model.ListProgramsKeepingName();
   return result;
 }
 

@@ -62,8 +62,9 @@ std::string PrgOverwriteQuestion(std::string_view name);
 // "Send Program to Machine": the name box's name, looked up among the programs
 // the sampler holds now; a new name becomes the next program, a name that is
 // there replaces that program as `existing` says. Afterwards the catalog must
-// list the name, and the name box offers the next free "NewProg NN". 0 sent
-// and listed; -1 after a message (or the user said No); kProgramNameTaken.
+// list the name; the name box lists the sampler's programs and keeps the name
+// sent, so a second send replaces that program. 0 sent and listed; -1 after a message (or the user
+// said No); kProgramNameTaken.
 int SendProgramToMachine(ProgramEditorModel& model, Machine& machine, ExistingProgram existing);
 
 // Loads the sampler's program `number` into the editor. 0, or -1 after a

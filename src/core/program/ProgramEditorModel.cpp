@@ -412,6 +412,11 @@ int ProgramEditorModel::RefreshProgramsInComboBox() {
   return code;
 }
 
+void ProgramEditorModel::ListProgramsKeepingName() {
+  header.name = TrimTrailingBlanks(header.name);
+  header.nameItems = ProgramData.value_or(std::vector<NamedIndex>{});
+}
+
 void ProgramEditorModel::MarkUnmodified() {
   unmodified_ = CurrentContents();
 }

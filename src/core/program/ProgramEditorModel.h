@@ -124,6 +124,10 @@ class ProgramEditorModel {
   // "NewProg NN". 0; -1 after a message (no free name); -2 without
   // ProgramData (the text is then "NewProg 00").
   int RefreshProgramsInComboBox();
+  // After a send: the name box's items from ProgramData, its text the name
+  // of the program just sent (trailing blanks gone), so that the next send
+  // replaces that program rather than making another.
+  void ListProgramsKeepingName();
 
   // Where the last failed build wants the user (the name box or the cell
   // with the bad name); taken once.

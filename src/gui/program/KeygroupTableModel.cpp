@@ -93,6 +93,16 @@ Qt::ItemFlags KeygroupTableModel::flags(const QModelIndex& index) const {
   return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
 }
 
+void KeygroupTableModel::SelectionChanged() {
+  const int rows = rowCount();
+  if (rows == 0) {
+    return;
+  }
+  emit dataChanged(index(0, 0), index(rows - 1, columnCount() - 1),
+                   {Qt::BackgroundRole, Qt::ForegroundRole});
+  emit headerDataChanged(Qt::Vertical, 0, rows - 1);
+}
+
 void KeygroupTableModel::GridChanged() {
   beginResetModel();
   endResetModel();

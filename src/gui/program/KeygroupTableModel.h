@@ -40,6 +40,9 @@ class KeygroupTableModel : public QAbstractTableModel {
 
   // The grid changed under the model (rows added, removed, moved, a tool ran).
   void GridChanged();
+  // Only the rows' selection changed: their shading and titles are shown
+  // again, and a cell being typed into stays open as it is.
+  void SelectionChanged();
 
  private:
   s9::KeygroupGrid& grid_;

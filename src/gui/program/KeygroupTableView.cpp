@@ -3,6 +3,8 @@
 
 #include <QAbstractButton>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QStyleOptionHeader>
 #include <QStylePainter>
@@ -15,12 +17,36 @@ namespace {
 
 constexpr double kTitleFontScale = 0.85;
 
-bool IsCtrlClick(const QEvent* event) {
-  if (event->type() != QEvent::MouseButtonPress) {
-    return false;
+bool IsLeftPress(const QEvent* event) {
+  return event->type() == QEvent::MouseButtonPress &&
+         static_cast<const QMouseEvent*>(event)->button() == Qt::LeftButton;
+}
+
+s9::RowGesture GestureOf(Qt::KeyboardModifiers modifiers) {
+  if (modifiers & Qt::ControlModifier) {
+    return s9::RowGesture::kToggle;
   }
-  const auto* mouse = static_cast<const QMouseEvent*>(event);
-  return mouse->button() == Qt::LeftButton && (mouse->modifiers() & Qt::ControlModifier);
+  return (modifiers & Qt::ShiftModifier) ? s9::RowGesture::kExtend : s9::RowGesture::kPlain;
+}
+
+// The keys that move the current cell up or down the rows.
+bool MovesAcrossRows(int key) {
+  switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsSpace(const QKeyEvent* key) {
+  return key->key() == Qt::Key_Space &&
+         (key->modifiers() & ~(Qt::ControlModifier | Qt::KeypadModifier)) == Qt::NoModifier;
 }
 
 }  // namespace
@@ -118,25 +144,90 @@ bool KeygroupTableView::eventFilter(QObject* watched, QEvent* event) {
     painter.drawControl(QStyle::CE_Header, option);
     return true;
   }
-  if (IsCtrlClick(event)) {
-    const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
-    if (watched == viewport()) {
+  if (watched == viewport() && event->type() == QEvent::ChildAdded) {
+    // A cell editor: Space in it may point at its row.
+    static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
+  }
+  if (IsLeftPress(event) && watched->parent() == viewport() && watched->isWidgetType() &&
+      !static_cast<QWidget*>(watched)->isHidden()) {
+    // A click into the open cell editor points at its row too.
+    Point(CurrentRow(), GestureOf(static_cast<QMouseEvent*>(event)->modifiers()));
+  }
+  if (event->type() == QEvent::KeyPress && watched->parent() == viewport()) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const auto* edit = qobject_cast<QLineEdit*>(watched);
+    // Nothing typed into the cell yet: Space would only blank it, so it
+    // selects or clears the keygroup instead; once typing has begun it is a
+    // blank in the text, as in a name.
+    if (edit != nullptr && IsSpace(key) &&
+        ((key->modifiers() & Qt::ControlModifier) || !edit->isModified())) {
+      Point(CurrentRow(), s9::RowGesture::kToggle);
+      return true;
+    }
+  }
+  if (IsLeftPress(event)) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPoint pos = mouse->position().toPoint();
+    const bool ctrl = (mouse->modifiers() & Qt::ControlModifier) != 0;
+    if (watched == viewport() && ctrl) {
+      // The click toggles the row and moves the current cell, nothing more.
       const QModelIndex index = indexAt(pos);
       if (index.isValid()) {
         setCurrentIndex(index);
-        emit CtrlClicked(index.row());
+        Point(index.row(), s9::RowGesture::kToggle);
       }
       return true;
     }
     if (watched == verticalHeader()->viewport()) {
       const int row = verticalHeader()->logicalIndexAt(pos);
       if (row >= 0) {
-        emit CtrlClicked(row);
+        Point(row, GestureOf(mouse->modifiers()));
       }
-      return true;
+      // Without Ctrl the press goes on: it may start a row's drag.
+      if (ctrl) {
+        return true;
+      }
     }
   }
   return QTableView::eventFilter(watched, event);
+}
+
+void KeygroupTableView::mousePressEvent(QMouseEvent* event) {
+  QTableView::mousePressEvent(event);
+  if (event->button() != Qt::LeftButton) {
+    return;
+  }
+  const QModelIndex index = indexAt(event->position().toPoint());
+  if (index.isValid()) {
+    Point(index.row(), GestureOf(event->modifiers()));
+  }
+}
+
+void KeygroupTableView::keyPressEvent(QKeyEvent* event) {
+  if (IsSpace(event) && (event->modifiers() & Qt::ControlModifier)) {
+    Point(CurrentRow(), s9::RowGesture::kToggle);
+    event->accept();
+    return;
+  }
+  const int before = CurrentRow();
+  // Also the arrows a cell editor leaves to the grid.
+  QTableView::keyPressEvent(event);
+  const int after = CurrentRow();
+  if (after >= 0 && after != before && MovesAcrossRows(event->key())) {
+    Point(after, (event->modifiers() & Qt::ShiftModifier) ? s9::RowGesture::kExtend
+                                                          : s9::RowGesture::kPlain);
+  }
+}
+
+void KeygroupTableView::Point(int row, s9::RowGesture gesture) {
+  if (row < 0) {
+    return;
+  }
+  const int anchor = anchor_;
+  if (gesture != s9::RowGesture::kExtend || anchor_ < 0) {
+    anchor_ = row;
+  }
+  emit RowPointed(row, gesture, anchor);
 }
 
 }  // namespace s9gui

@@ -13,8 +13,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -162,7 +164,15 @@ void TFormProgram::CreateControls() {
   table_ = new KeygroupTableModel(model_.grid, SG);
   SG->setModel(table_);
   layout->addWidget(SG, 1);
-  connect(SG, &KeygroupTableView::CtrlClicked, this, &TFormProgram::SGMouseDown);
+  auto* status = new QStatusBar(this);
+  status->setObjectName(QStringLiteral("StatusBar"));
+  LabelStatus = label("LabelStatus", QString());
+  LabelStatus->setParent(status);
+  // A long file name is cut off rather than widening the window.
+  LabelStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  status->addWidget(LabelStatus, 1);
+  layout->addWidget(status);
+  connect(SG, &KeygroupTableView::RowPointed, this, &TFormProgram::SGRowPointed);
   connect(SG, &KeygroupTableView::RowDragged, this, &TFormProgram::SGRowDragged);
 
   // The header controls' texts live in the model.
@@ -173,9 +183,12 @@ void TFormProgram::CreateControls() {
       }
     };
   };
-  connect(ComboBoxProgNames, &QComboBox::editTextChanged, this, edited([this](const QString& t) {
-            model_.header.name = KeygroupTableModel::ToCellText(t);
-          }));
+  // Only what the user types: a name chosen from the list changes the
+  // program's name once that program has been loaded (and the user may
+  // still keep the edits instead).
+  connect(
+      ComboBoxProgNames->lineEdit(), &QLineEdit::textEdited, this,
+      edited([this](const QString& t) { model_.header.name = KeygroupTableModel::ToCellText(t); }));
   connect(EditKeyTilt, &QLineEdit::textChanged, this, edited([this](const QString& t) {
             model_.header.keyTilt = KeygroupTableModel::ToCellText(t);
           }));
@@ -337,7 +350,15 @@ void TFormProgram::ShowHeaderControls() {
   for (const s9::NamedIndex& item : h.nameItems) {
     ComboBoxProgNames->addItem(KeygroupTableModel::FromCellText(item.name), item.index);
   }
-  ComboBoxProgNames->setCurrentIndex(-1);
+  // The sampler's program of this name, when it holds one, is the item the
+  // list shows as chosen.
+  int current = -1;
+  for (std::size_t i = 0; i < h.nameItems.size(); ++i) {
+    if (current < 0 && s9::SameProgramName(s9::TrimTrailingBlanks(h.nameItems[i].name), h.name)) {
+      current = static_cast<int>(i);
+    }
+  }
+  ComboBoxProgNames->setCurrentIndex(current);
   ComboBoxProgNames->setEditText(KeygroupTableModel::FromCellText(h.name));
   EditKeyTilt->setText(KeygroupTableModel::FromCellText(h.keyTilt));
   EditMidiPrgNum->setText(KeygroupTableModel::FromCellText(h.midiProgramNumber));
@@ -418,10 +439,11 @@ void TFormProgram::SGRowDragged(int from, int to) {
   ShowGrid(s9::GridPos{to, CurrentPos().column});
 }
 
-void TFormProgram::SGMouseDown(int row) {
-  CommitEdit();
-  s9::ToggleKeygroupSelection(model_.grid, row);
-  ShowGrid();
+void TFormProgram::SGRowPointed(int row, s9::RowGesture gesture, int anchor) {
+  // No edit: what is being typed into a cell stays open.
+  s9::PointAtKeygroup(model_.grid, row, gesture, anchor);
+  table_->SelectionChanged();
+  UpdateRowControls();
 }
 
 // --- Keygroup tools ------------------------------------------------------------------------
@@ -542,9 +564,12 @@ void TFormProgram::ButtonRefreshProgramsListClick() {
 
 void TFormProgram::SendProgramToMachine() {
   CommitEdit();
+  // What an earlier command did is not what this one does.
+  LabelStatus->clear();
   const CommandRunner::Outcome outcome = RunCommand("SendProgramToMachine()", [this] {
     if (s9::SendProgramToMachine(model_, machine(), s9::ExistingProgram::kAsk) == 0) {
       model_.MarkUnmodified();
+      ReportDone(tr("Program %1 sent to the sampler").arg(NameFromBytes(model_.header.name)));
     }
   });
   if (outcome == CommandRunner::Outcome::kFailed) {
@@ -578,6 +603,12 @@ void TFormProgram::MenuLoadFromMachineClick() {
       }
       number = static_cast<int>(picker.ItemValue());
     }
+    // Asked here, where the command waits for nothing on the line, as the
+    // picker is.
+    if (HasUnsavedChanges() &&
+        !prompts().AskYesNo(this, windowTitle(), tr("Discard changes?"), /*defaultNo=*/true)) {
+      return;
+    }
     LoadProgramFromMachine(number);
     if (const int code = model_.RefreshProgramsInComboBox(); code < -1) {
       ShowMessage(tr("unable to refresh programs in ComboBox! ") +
@@ -593,6 +624,11 @@ void TFormProgram::MenuLoadFromMachineClick() {
 void TFormProgram::ComboBoxProgNamesSelect(int index) {
   CommitEdit();
   const int number = ComboBoxProgNames->itemData(index).toInt();
+  // Kept: the name box shows the program being edited again.
+  AskDiscardThen([this, number] { LoadChosenProgram(number); }, [this] { ShowHeaderControls(); });
+}
+
+void TFormProgram::LoadChosenProgram(int number) {
   const CommandRunner::Outcome outcome =
       RunCommand("ComboBoxProgNamesSelect()", [this, number] { LoadProgramFromMachine(number); });
   if (outcome == CommandRunner::Outcome::kFailed) {
@@ -601,11 +637,39 @@ void TFormProgram::ComboBoxProgNamesSelect(int index) {
   ShowAfterCommand();
 }
 
+void TFormProgram::AskDiscardThen(std::function<void()> discard, std::function<void()> keep) {
+  if (!HasUnsavedChanges()) {
+    discard();
+    return;
+  }
+  // The question closing the window asks, under the same rule.
+  prompts().AskYesNoLater(this, windowTitle(), tr("Discard changes?"), /*defaultNo=*/true,
+                          [self = QPointer<TFormProgram>(this), discard = std::move(discard),
+                           keep = std::move(keep)](bool yes) {
+                            if (self.isNull() || !self->AcceptsCommands()) {
+                              return;
+                            }
+                            if (yes) {
+                              discard();
+                            } else if (keep) {
+                              keep();
+                            }
+                          });
+}
+
+void TFormProgram::ReportDone(const QString& text) {
+  log().LogLine(text.toStdString());
+  LabelStatus->setText(text);
+}
+
 void TFormProgram::LoadProgramFromMachine(int number) {
   SetSendEnabled(false);
+  LabelStatus->clear();
   if (s9::LoadProgramFromMachine(model_, machine(), number) == 0) {
     model_.MarkUnmodified();
     SetSendEnabled(true);
+    LabelStatus->setText(tr("Loaded program %1 from the sampler")
+                             .arg(NameFromBytes(s9::TrimTrailingBlanks(model_.header.name))));
   }
 }
 
@@ -642,6 +706,7 @@ void TFormProgram::MenuSaveIntoPrgFileClick() {
 
 void TFormProgram::SaveIntoPrgFile(const std::filesystem::path& path,
                                    s9::ExistingProgram existing) {
+  LabelStatus->clear();
   const int code = s9::SaveProgramIntoPrgFile(model_, path, existing);
   if (code == s9::kProgramNameTaken) {
     // Asked without a loop of its own: another window's transfer may be
@@ -658,6 +723,9 @@ void TFormProgram::SaveIntoPrgFile(const std::filesystem::path& path,
   }
   if (code >= 0) {
     model_.MarkUnmodified();
+    ReportDone(tr("Saved program %1 to %2")
+                   .arg(NameFromBytes(s9::TrimTrailingBlanks(model_.header.name)),
+                        FromPath(path.filename())));
   }
   ShowAfterCommand();
 }
@@ -696,11 +764,20 @@ void TFormProgram::LoadOrDeleteProgramFromFile(bool deleting) {
             return;
           }
           const std::vector<s9::PrgEntryName>& names = file->names();
+          const QString fileName = FromPath(ToPath(*chosen).filename());
+          // The program picked replaces the one being edited once its edits
+          // may go; kept, nothing was loaded.
+          const auto load = [this, file, nothingPicked, fileName](uint64_t offset) {
+            AskDiscardThen(
+                [this, file, offset, fileName] {
+                  FinishFileCommand(*file, /*deleting=*/false, offset, fileName);
+                },
+                nothingPicked);
+          };
           if (!deleting && names.size() == 1) {
-            FinishFileCommand(*file, deleting, names.front().offset);
+            load(names.front().offset);
             return;
           }
-          const QString fileName = FromPath(ToPath(*chosen).filename());
           // Deleting always asks which program, also from a file of one.
           auto* picker = new TFormListBox(this, parentWidget());
           picker->setAttribute(Qt::WA_DeleteOnClose);
@@ -709,7 +786,7 @@ void TFormProgram::LoadOrDeleteProgramFromFile(bool deleting) {
             picker->AddItem(NameFromBytes(entry.name), static_cast<qint64>(entry.offset));
           }
           connect(picker, &QDialog::finished, this,
-                  [this, picker, file, deleting, nothingPicked, fileName](int result) {
+                  [this, picker, file, deleting, nothingPicked, fileName, load](int result) {
                     if (result != QDialog::Accepted) {
                       nothingPicked();
                       return;
@@ -719,7 +796,7 @@ void TFormProgram::LoadOrDeleteProgramFromFile(bool deleting) {
                       AskAndDeleteProgram(file, offset, fileName);
                       return;
                     }
-                    FinishFileCommand(*file, deleting, offset);
+                    load(offset);
                   });
           picker->open();
         } catch (const std::exception&) {
@@ -741,21 +818,34 @@ void TFormProgram::AskAndDeleteProgram(const std::shared_ptr<s9::PrgFileChoice>&
   // question runs no loop of its own, as every dialog of the file commands.
   prompts().AskYesNoLater(this, FromBytes(s9::kOverwriteCaption),
                           tr("Delete program %1 from %2?").arg(FromBytes(name), fileName),
-                          /*defaultNo=*/true, [this, file, offset](bool yes) {
+                          /*defaultNo=*/true, [this, file, offset, fileName](bool yes) {
                             if (yes && AcceptsCommands()) {
-                              FinishFileCommand(*file, /*deleting=*/true, offset);
+                              FinishFileCommand(*file, /*deleting=*/true, offset, fileName);
                             }
                           });
 }
 
-void TFormProgram::FinishFileCommand(s9::PrgFileChoice& file, bool deleting, uint64_t offset) {
+void TFormProgram::FinishFileCommand(s9::PrgFileChoice& file, bool deleting, uint64_t offset,
+                                     const QString& fileName) {
+  LabelStatus->clear();
   try {
     if (deleting) {
-      file.Delete(offset);
+      std::string name;
+      for (const s9::PrgEntryName& entry : file.names()) {
+        if (entry.offset == offset) {
+          name = s9::TrimTrailingBlanks(entry.name);
+        }
+      }
+      if (file.Delete(offset) == 0) {
+        ReportDone(tr("Deleted program %1 from %2").arg(NameFromBytes(name), fileName));
+      }
       return;
     }
     if (file.Load(model_, offset) == 0) {
       model_.MarkUnmodified();
+      LabelStatus->setText(
+          tr("Loaded program %1 from %2")
+              .arg(NameFromBytes(s9::TrimTrailingBlanks(model_.header.name)), fileName));
     }
   } catch (const std::exception&) {
     ShowMessage(tr("Exception thrown in LoadOrDeleteProgramFromFile()!"));

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -86,7 +87,8 @@ class TFormProgram : public EditorWindow {
   void ButtonAddKgClick();
   void ButtonDelKgClick();
   void SGRowDragged(int from, int to);
-  void SGMouseDown(int row);  // Ctrl + left click
+  // A click or a key pointed at a keygroup row (KeygroupTableView::RowPointed).
+  void SGRowPointed(int row, s9::RowGesture gesture, int anchor);
 
   // --- Keygroup tools --------------------------------------------------------
   void ButtonSelectAllClick();
@@ -125,13 +127,25 @@ class TFormProgram : public EditorWindow {
   // After a command: the controls from the model, and the focus where a
   // failed build wants it.
   void ShowAfterCommand();
+  // Before a program replaces the one being edited: with edits made since it
+  // was loaded, sent or saved, "Discard changes?" (default No, as when the
+  // window closes); `discard` runs once they may go, `keep` when the user
+  // keeps them. The question runs no event loop of its own.
+  void AskDiscardThen(std::function<void()> discard, std::function<void()> keep);
+  // The sampler's program `number`, chosen in the name box, replaces the one
+  // being edited.
+  void LoadChosenProgram(int number);
+  // A command succeeded: the main window's log and this window's status bar
+  // say so.
+  void ReportDone(const QString& text);
   // The .prg file commands take no busy guard and wait for no dialog: each
   // dialog opens and the command goes on when the user has answered, so
   // they may run while another window's transfer waits on the line.
   void MenuSaveIntoPrgFileClick();
   void SaveIntoPrgFile(const std::filesystem::path& path, s9::ExistingProgram existing);
   void LoadOrDeleteProgramFromFile(bool deleting);
-  void FinishFileCommand(s9::PrgFileChoice& file, bool deleting, uint64_t offset);
+  void FinishFileCommand(s9::PrgFileChoice& file, bool deleting, uint64_t offset,
+                         const QString& fileName);
   // "Delete program <name> from <file>?" (default No); Yes deletes it.
   void AskAndDeleteProgram(const std::shared_ptr<s9::PrgFileChoice>& file, uint64_t offset,
                            const QString& fileName);
@@ -165,6 +179,8 @@ class TFormProgram : public EditorWindow {
   QPushButton* ButtonKgDefaults = nullptr;
   QPushButton* ButtonSelectAll = nullptr;
   KeygroupTableView* SG = nullptr;
+  // The status bar's text: what the last command did.
+  QLabel* LabelStatus = nullptr;
 
   // Menu.
   QAction* CopyKeygroup1 = nullptr;

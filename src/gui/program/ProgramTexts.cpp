@@ -45,7 +45,11 @@ QString ProgramEditorHelpText() {
           "s9link", "Press \"Refresh Programs List\" to refresh the drop-down programs list."),
       QCoreApplication::translate(
           "s9link",
-          "To Select/Deselect a keygroup, hold down the Ctrl key and click any cell in the row."),
+          "Click a keygroup (any cell in its row, or its number) to select it alone; the arrow "
+          "keys do the same. To Select/Deselect a keygroup, hold down the Ctrl key and click any "
+          "cell in the row, or press Space in a cell you have not typed into (Ctrl+Space "
+          "anywhere). Shift and click, or Shift and an arrow key, selects the keygroups in "
+          "between."),
       QStringList{
           QCoreApplication::translate(
               "s9link",

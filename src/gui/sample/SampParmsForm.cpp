@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -276,10 +277,16 @@ void TFormEditSampParms::CreateControls() {
   pictures->addWidget(Waveform, 3);
   pictures->addWidget(Splice, 1);
   panel->addLayout(pictures, 1);
+  // Why "Play" cannot be used, beside it for as long as it cannot.
+  LabelPlayReason = NamedLabel(this, "LabelPlayReason");
+  LabelPlayReason->setWordWrap(true);
+  LabelPlayReason->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  LabelPlayReason->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  LabelPlayReason->setMinimumHeight(2 * LabelPlayReason->fontMetrics().lineSpacing() + 2);
   auto* waveButtons = new QHBoxLayout;
   waveButtons->addWidget(ButtonShowWaveform);
   waveButtons->addWidget(CheckBoxSnapToZero);
-  waveButtons->addStretch();
+  waveButtons->addWidget(LabelPlayReason, 1);
   waveButtons->addWidget(ButtonPlay);
   waveButtons->addWidget(ButtonStop);
   panel->addLayout(waveButtons);
@@ -309,9 +316,12 @@ void TFormEditSampParms::CreateControls() {
           &TFormEditSampParms::TimerTriggerOnSelectEvent);
   connect(ButtonClose, &QPushButton::clicked, this, &TFormEditSampParms::ButtonCloseClick);
   connect(ButtonRefreshSamplesList, &QPushButton::clicked, this,
-          &TFormEditSampParms::ButtonRefreshSamplesListClick);
-  connect(ComboBoxSampNames, &QComboBox::activated, this,
-          &TFormEditSampParms::ComboBoxSampNamesSelect);
+          &TFormEditSampParms::RefreshSamplesListClicked);
+  connect(ComboBoxSampNames, &QComboBox::activated, this, &TFormEditSampParms::SampleChosen);
+  // The name as the user sees it: a sample chosen from the list replaces the
+  // text before anyone hears of the choice.
+  connect(ComboBoxSampNames->lineEdit(), &QLineEdit::textEdited, this,
+          [this](const QString& text) { nameShown_ = text; });
   connect(ButtonSendOrSave, &QPushButton::clicked, this, &TFormEditSampParms::MenuSaveClick);
   for (QLineEdit* edit : {EditNominalPitch, EditFinePitch, EditLoudness}) {
     connect(edit, &QLineEdit::returnPressed, this, [this] {
@@ -380,7 +390,59 @@ void TFormEditSampParms::ButtonCloseClick() {
   close();
 }
 
+void TFormEditSampParms::RefreshSamplesListClicked() {
+  // The refresh loads the first sample of the new list.
+  AskDiscardThen([this] { ButtonRefreshSamplesListClick(); }, nullptr);
+}
+
+void TFormEditSampParms::SampleChosen() {
+  // Kept: the sample shown stays the one chosen in the list.
+  AskDiscardThen(
+      [this] {
+        SetStatus(QString());
+        ComboBoxSampNamesSelect();
+      },
+      [this] {
+        ComboBoxSampNames->setCurrentIndex(shownItem_);
+        SetNameText(nameShown_);
+      });
+}
+
+s9::SampParmsFields TFormEditSampParms::ShownFields() {
+  TakeTypedPositions();
+  s9::SampParmsFields f = FieldsFromGui();
+  f.name = NameToBytes(nameShown_);
+  return f;
+}
+
+void TFormEditSampParms::AskDiscardThen(std::function<void()> discard, std::function<void()> keep) {
+  if (!editor_.IsModified(ShownFields())) {
+    discard();
+    return;
+  }
+  // The question closing the window asks, under the same rule; it runs no
+  // event loop of its own.
+  prompts().AskYesNoLater(this, windowTitle(), tr("Discard changes?"), /*defaultNo=*/true,
+                          [self = QPointer<TFormEditSampParms>(this), discard = std::move(discard),
+                           keep = std::move(keep)](bool yes) {
+                            if (self.isNull() || !self->AcceptsCommands()) {
+                              return;
+                            }
+                            if (yes) {
+                              discard();
+                            } else if (keep) {
+                              keep();
+                            }
+                          });
+}
+
+void TFormEditSampParms::SetNameText(const QString& text) {
+  ComboBoxSampNames->setEditText(text);
+  nameShown_ = text;
+}
+
 void TFormEditSampParms::ButtonRefreshSamplesListClick() {
+  SetStatus(QString());
   RunCommand("RefreshSampleList()", [this] {
     const int code = editor_.RefreshSampleList();
     if (code < -1) {
@@ -467,7 +529,8 @@ int TFormEditSampParms::ParmsToGui(s9::SampParmsMode mode) {
         Tr(mode == s9::SampParmsMode::kMachine ? kSendToMachine : kSaveToFile));
     const s9::SampParms& rec = editor_.rec;
     const s9::SampParmsFields f = s9::SampParmsToFields(rec);
-    ComboBoxSampNames->setEditText(NameFromBytes(f.name));
+    SetNameText(NameFromBytes(f.name));
+    shownItem_ = ComboBoxSampNames->currentIndex();
     EditNominalPitch->setText(Text(f.nominalPitch.c_str()));
     EditFinePitch->setText(Text(f.finePitch.c_str()));
     EditLoudness->setText(Text(f.loudness.c_str()));
@@ -550,8 +613,11 @@ int TFormEditSampParms::ParmsFromGui() {
     TakeTypedPositions();
     s9::SampParmsFields f = FieldsFromGui();
     const auto error = s9::CheckSampParmsFields(f, editor_.rec);
-    ComboBoxSampNames->setEditText(NameFromBytes(f.name));
+    SetNameText(NameFromBytes(f.name));
     if (error) {
+      SetStatus(
+          (editor_.mode == s9::SampParmsMode::kAkiFile ? tr("Not saved: %1") : tr("Not sent: %1"))
+              .arg(FromBytes(error->message)));
       ShowMessage(FromBytes(error->message));
       ControlOf(error->field)->setFocus();
       return -1;
@@ -585,6 +651,8 @@ QWidget* TFormEditSampParms::ControlOf(s9::SampParmsField field) const {
 
 void TFormEditSampParms::MenuSaveClick() {
   RunCommand("MenuSaveClick()", [this] {
+    // What the last send or save did is not what this one does.
+    SetStatus(QString());
     if (editor_.mode == s9::SampParmsMode::kAkiFile) {
       int code = editor_.PrepareSaveToFile();
       if (code == 0) {
@@ -686,12 +754,18 @@ void TFormEditSampParms::MenuLoadFromAkiFileClick() {
       ShowMessage(QString::fromLatin1(kBusyAnswer));
       return;
     }
-    const int code = LoadFromAkiFile(ToPath(*chosen));
-    if (code < -1) {
-      ShowCodeMessage(tr("Problem loading file "), code);
-    } else if (code == 0) {
-      SetStatus(tr("Loaded %1").arg(*chosen));
-    }
+    const QString path = *chosen;
+    AskDiscardThen(
+        [this, path] {
+          const int code = LoadFromAkiFile(ToPath(path));
+          if (code < -1) {
+            SetStatus(QString());
+            ShowCodeMessage(tr("Problem loading file "), code);
+          } else if (code == 0) {
+            SetStatus(tr("Loaded %1").arg(path));
+          }
+        },
+        nullptr);
   });
 }
 
@@ -825,6 +899,7 @@ void TFormEditSampParms::UpdateAuditionControls() {
   }
   ButtonPlay->setEnabled(why.isEmpty());
   ButtonPlay->setToolTip(why.isEmpty() ? Tr(kHintPlay) : why);
+  LabelPlayReason->setText(why);
   if (!why.isEmpty()) {
     player_->Stop();
   }

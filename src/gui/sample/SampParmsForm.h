@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -65,6 +66,18 @@ class TFormEditSampParms : public EditorWindow {
   void ButtonCloseClick();
   void ButtonRefreshSamplesListClick();
   void ComboBoxSampNamesSelect();
+  // The user's "Refresh Samples List", and a sample chosen in the list: each
+  // loads another sample, once the edits may go.
+  void RefreshSamplesListClicked();
+  void SampleChosen();
+  // With edits made since the sample was loaded, sent or saved, "Discard
+  // changes?" (default No), as when the window closes: `discard` runs once
+  // they may go, `keep` (when given) when the user keeps them.
+  void AskDiscardThen(std::function<void()> discard, std::function<void()> keep);
+  // The fields as the user sees them, the name typed included.
+  s9::SampParmsFields ShownFields();
+  // The name box's text, set by the window.
+  void SetNameText(const QString& text);
   void TimerTriggerOnSelectEvent();
   void MenuLoadFromAkiFileClick();
   void MenuSaveClick();
@@ -117,6 +130,11 @@ class TFormEditSampParms : public EditorWindow {
   // What ParmsToGui showed, kept for later checks and the times.
   uint16_t frequency_ = 0;
   int64_t length_ = 0;
+  // The name the user sees, typed or shown (not a name chosen in the list
+  // before the question has been answered), and the list's item shown with
+  // the record.
+  QString nameShown_;
+  int shownItem_ = -1;
   // Where a sample's words are received before they are read.
   QTemporaryDir dumpFolder_;
 
@@ -160,6 +178,7 @@ class TFormEditSampParms : public EditorWindow {
   QPushButton* ButtonPlay = nullptr;
   QPushButton* ButtonStop = nullptr;
   QLabel* LabelStatus = nullptr;
+  QLabel* LabelPlayReason = nullptr;
   QTimer TimerTriggerOnSelect;
 
   AuditionPlayer* player_ = nullptr;

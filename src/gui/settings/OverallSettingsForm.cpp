@@ -7,9 +7,11 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -128,9 +130,19 @@ void TFormOverallSettings::CreateControls() {
   buttons->addWidget(ButtonSend);
   buttons->addWidget(ButtonClose);
 
+  auto* status = new QStatusBar(this);
+  status->setObjectName("StatusBar");
+  status->setSizeGripEnabled(false);
+  LabelStatus = new QLabel(status);
+  LabelStatus->setObjectName("LabelStatus");
+  // A long text is cut off rather than widening the window.
+  LabelStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  status->addWidget(LabelStatus, 1);
+
   auto* panel = new QVBoxLayout(this);
   panel->addLayout(fields);
   panel->addLayout(buttons);
+  panel->addWidget(status);
   // The window is as large as its controls need, no larger.
   panel->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -246,6 +258,8 @@ void TFormOverallSettings::ButtonRefreshClick() {
 
 void TFormOverallSettings::ButtonSendClick() {
   int code = 0;
+  // What an earlier send did is not what this one does.
+  LabelStatus->clear();
   const CommandRunner::Outcome outcome =
       RunCommand("SendSettings()", [&] { code = SendSettings(); });
   if (outcome == CommandRunner::Outcome::kFailed) {
@@ -471,6 +485,9 @@ int TFormOverallSettings::SendSettings() {
     }
     // The sampler holds what the controls show.
     editor_.MarkShown(FieldsFromGui());
+    const QString done = Tr(text::kSettingsSent);
+    log().LogLine(done.toStdString());
+    LabelStatus->setText(done);
     return 0;
   } catch (const s9::PortError&) {
     throw;

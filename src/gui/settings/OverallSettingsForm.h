@@ -30,6 +30,7 @@
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -96,6 +97,8 @@ class TFormOverallSettings : public EditorWindow {
   QPushButton* ButtonRefresh = nullptr;
   QPushButton* ButtonSend = nullptr;
   QPushButton* ButtonClose = nullptr;
+  // The status bar's text: what the last send did.
+  QLabel* LabelStatus = nullptr;
 };
 
 // What the main window's "Edit Overall Settings" opens: a new editor at each

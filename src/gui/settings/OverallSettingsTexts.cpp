@@ -51,6 +51,7 @@ const char kMidiProgChange[] = QT_TRANSLATE_NOOP("s9link", "Allow Midi Prog Chan
 const char kButtonClose[] = QT_TRANSLATE_NOOP("s9link", "Close");
 const char kButtonSend[] = QT_TRANSLATE_NOOP("s9link", "Send");
 const char kButtonRefresh[] = QT_TRANSLATE_NOOP("s9link", "Refresh");
+const char kSettingsSent[] = QT_TRANSLATE_NOOP("s9link", "Settings sent to the sampler");
 
 const char kLoadFailed[] = QT_TRANSLATE_NOOP("s9link", "Unable to load overall settings!");
 const char kSendFailed[] = QT_TRANSLATE_NOOP("s9link", "Unable to send overall settings!");

@@ -30,6 +30,7 @@ extern const char kMidiProgChange[];
 extern const char kButtonClose[];
 extern const char kButtonSend[];
 extern const char kButtonRefresh[];
+extern const char kSettingsSent[];
 
 // The headlines of a failure box when an unexpected error ended a command.
 extern const char kLoadFailed[];
