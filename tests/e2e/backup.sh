@@ -158,9 +158,10 @@ while IFS='|' read -r what options last; do
   [ "$(tail -n 1 "$WORK/holey-$what.txt")" = "$last" ] ||
     fail "restore $options ends with: $(tail -n 1 "$WORK/holey-$what.txt")"
   "$CLI" --port "$DEVICE" catalog >"$WORK/holey-$what.catalog" 2>&1
-  [ "$(grep -c '^[0-9]*:"' "$WORK/holey-$what.catalog")" = 2 ] && grep -qx '0:"KICK"' "$WORK/holey-$what.catalog" &&
-    grep -qx '1:"BASS"' "$WORK/holey-$what.catalog" ||
+  if [ "$(grep -c '^[0-9]*:"' "$WORK/holey-$what.catalog")" != 2 ] ||
+    ! grep -qx '0:"KICK"' "$WORK/holey-$what.catalog" || ! grep -qx '1:"BASS"' "$WORK/holey-$what.catalog"; then
     fail "after restore $options the sampler holds: $(cat "$WORK/holey-$what.catalog")"
+  fi
   stop_sim
 done <<'CASES'
 whole||restore complete: 2 samples, 0 programs and the overall settings sent; the sampler's catalog lists every name.

@@ -850,6 +850,27 @@ TEST_F(BackupRestore, AnOverwriteNeverUsesAFolderItDidNotCreate) {
   EXPECT_TRUE(fs::exists(dir / "b.new-backup-2" / kManifestFileName));
 }
 
+// A file of the earlier backup that is a link is written through, as every
+// writer does: the link stays, and the file it leads to takes the new
+// contents.
+TEST_F(BackupRestore, AnOverwriteWritesThroughALink) {
+  const fs::path b = dir / "b";
+  ASSERT_EQ(Backup(demo, b), BackupResult::kComplete);
+  fs::create_directories(dir / "store");
+  fs::rename(b / "00 KICK.aki", dir / "store" / "kick.aki");
+  fs::create_symlink(dir / "store" / "kick.aki", b / "00 KICK.aki");
+  SimMachine other{SamplerWith({Ramp("KICK", 300)})};
+  BackupOptions options;
+  options.folder = b;
+  options.overwrite = true;
+  EXPECT_EQ(BackupSampler(other.machine, options), BackupResult::kComplete)
+      << other.fe.lines.back();
+  EXPECT_TRUE(fs::is_symlink(b / "00 KICK.aki"));
+  SimMachine target{VirtualSampler()};
+  ASSERT_EQ(Restore(target, b), RestoreResult::kDone) << target.fe.lines.back();
+  EXPECT_EQ(Held(target.sampler), std::vector<std::string>{"KICK:300"});
+}
+
 // With the backup's rate, the sampler moves, and whoever runs the next
 // commands is told the rate they need.
 TEST_F(BackupRestore, ARestoreWithTheBackupsRateSaysTheRateMoved) {

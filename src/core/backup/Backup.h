@@ -30,6 +30,9 @@ enum class BackupFolder {
   kNotAFolder,   // a file of that name
 };
 BackupFolder InspectBackupFolder(const std::filesystem::path& folder);
+// Whether the folder holds a backup whose manifest reads and says it is
+// complete (its files are not read).
+bool HoldsWholeBackup(const std::filesystem::path& folder);
 
 struct BackupOptions {
   std::filesystem::path folder;
