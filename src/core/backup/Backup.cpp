@@ -122,8 +122,13 @@ std::optional<fs::path> CreateStagingFolder(const fs::path& folder, std::string&
 // is never replaced, and then nothing moves. A file is renamed into place,
 // which cannot fail for one file and not for the others (all go between the
 // same two folders); a link is written through, as every writer does, and
-// stays a link. False after a line for each thing that stands in the way.
-bool MoveIntoPlace(Frontend& fe, const fs::path& staging, const fs::path& folder) {
+// stays a link. Every thing that stands in the way is told in a line.
+enum class Moved {
+  kAll,
+  kNone,  // the folder is as it was
+  kPart,  // a file could not be moved after others were (a disk that failed)
+};
+Moved MoveIntoPlace(Frontend& fe, const fs::path& staging, const fs::path& folder) {
   std::error_code ec;
   std::vector<std::string> names;
   for (const fs::directory_entry& entry : fs::directory_iterator(staging, ec)) {
@@ -133,7 +138,7 @@ bool MoveIntoPlace(Frontend& fe, const fs::path& staging, const fs::path& folder
   }
   if (ec) {
     fe.LogLine(DescribeFileError(ec, staging, FileStep::kRead));
-    return false;
+    return Moved::kNone;
   }
   std::sort(names.begin(), names.end());
   names.push_back(kManifestFileName);
@@ -145,33 +150,36 @@ bool MoveIntoPlace(Frontend& fe, const fs::path& staging, const fs::path& folder
     }
   }
   if (!clear) {
-    return false;
+    return Moved::kNone;
   }
+  bool first = true;
   for (const std::string& name : names) {
+    const Moved failed = first ? Moved::kNone : Moved::kPart;
+    first = false;
     const fs::path from = staging / name;
     const fs::path to = folder / name;
     if (fs::is_symlink(fs::symlink_status(to, ec))) {
       std::vector<uint8_t> bytes;
       if (const std::error_code read = ReadRegularFile(from, kMaxWavFileBytes, bytes)) {
         fe.LogLine(DescribeFileError(read, from, FileStep::kRead));
-        return false;
+        return failed;
       }
       if (const std::string error = WriteFileAtomically(to, bytes, ExistingFile::kReplace);
           !error.empty()) {
         fe.LogLine(error);
-        return false;
+        return failed;
       }
       fs::remove(from, ec);
     } else {
       fs::rename(from, to, ec);
       if (ec) {
         fe.LogLine(DescribeFileError(ec, to, FileStep::kWrite));
-        return false;
+        return failed;
       }
     }
   }
   fs::remove(staging, ec);
-  return true;
+  return Moved::kAll;
 }
 
 // The sampler tells its samples apart by number, not by name: two may have
@@ -425,13 +433,20 @@ BackupResult BackupSampler(Machine& machine, const BackupOptions& options) {
     }
   };
   if (missing.empty()) {
-    if (staging) {
-      if (!MoveIntoPlace(fe, *staging, options.folder)) {
-        fe.LogLine("the new backup is whole in " + Quoted(*staging) +
-                   ", but it could not take the place of the files in " + Quoted(options.folder) +
-                   ": restore it from there, or move its files by hand.");
-        return BackupResult::kIncomplete;
-      }
+    const Moved moved = staging ? MoveIntoPlace(fe, *staging, options.folder) : Moved::kAll;
+    if (moved == Moved::kNone) {
+      fe.LogLine("the new backup is whole in " + Quoted(*staging) +
+                 ", but it cannot take the place of the files in " + Quoted(options.folder) +
+                 ", which are as they were: restore it from where it is, or move what stands "
+                 "in its way and back up again.");
+      return BackupResult::kIncomplete;
+    }
+    if (moved == Moved::kPart) {
+      fe.LogLine("the new backup was cut short while it moved from " + Quoted(*staging) + " into " +
+                 Quoted(options.folder) +
+                 ": some of its files are in each, and neither folder holds a whole backup; back "
+                 "up again.");
+      return BackupResult::kIncomplete;
     }
     tellEmpty();
     fe.LogLine("backup complete: " + Plural(received, "sample", "samples") + ", " +
