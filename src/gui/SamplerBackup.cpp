@@ -138,13 +138,18 @@ void BackUpTheSampler(const BackupContext& form) {
   // arrived is).
   const bool heldFiles = options.overwrite;
   const bool heldBackup = s9::InspectBackupFolder(options.folder) == s9::BackupFolder::kHoldsBackup;
-  const QString keptText =
-      !heldFiles   ? QString()
-      : heldBackup ? QCoreApplication::translate(
-                         "s9link", "The earlier backup in %1 is as it was, and restores as before.")
-                         .arg(Quoted(*chosen))
-                   : QCoreApplication::translate("s9link", "The files in %1 are as they were.")
-                         .arg(Quoted(*chosen));
+  QString keptText;
+  if (heldFiles && heldBackup && s9::HoldsWholeBackup(options.folder)) {
+    keptText = QCoreApplication::translate(
+                   "s9link", "The earlier backup in %1 is as it was, and restores as before.")
+                   .arg(Quoted(*chosen));
+  } else if (heldFiles && heldBackup) {
+    keptText = QCoreApplication::translate("s9link", "The earlier backup in %1 is as it was.")
+                   .arg(Quoted(*chosen));
+  } else if (heldFiles) {
+    keptText = QCoreApplication::translate("s9link", "The files in %1 are as they were.")
+                   .arg(Quoted(*chosen));
+  }
   options.date =
       QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
   form.runner.Run(form.commands, "BackUpTheSampler()", [&] {

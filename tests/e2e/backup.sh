@@ -4,7 +4,11 @@
 # demo sampler backed up, restored into an empty one (kept with --state) and
 # backed up again gives the same files, the manifest's checksums agree with
 # gzip's, a damaged backup is refused before a byte goes out, and a backup
-# stopped with Ctrl+C keeps what arrived under a manifest that says so.
+# stopped with Ctrl+C keeps what arrived under a manifest that says so. A
+# sample of no words is named and left out, and every restore brings back
+# the others; a backup --overwrite stopped with Ctrl+C leaves the earlier
+# backup as it was, and one that runs through replaces it; restore
+# --with-baud says which --baud the next commands need.
 source "$(dirname "$0")/lib.sh"
 
 # The CRC-32 that gzip keeps in its trailer, as eight hex digits.
@@ -126,5 +130,83 @@ grep -qx 'sample 1 missing "SAW LOOP"' "$WORK/cut/manifest.txt" || fail "the man
 if ls "$WORK/cut" | grep -q '\.tmp$'; then
   fail "a temporary file was left"
 fi
+stop_sim
+
+# A sampler that holds a sample of no words (a put cut short right after its
+# dump header leaves one): the backup names it and is whole without it.
+cp -r "$(dirname "$0")/../fixtures/sim-state-empty-sample" "$WORK/holey-state"
+start_sim holey --state "$WORK/holey-state"
+"$CLI" --port "$DEVICE" backup "$WORK/holey" >"$WORK/holey.txt" 2>"$WORK/holey.err" ||
+  fail "the backup of a sampler with an empty sample failed: $(cat "$WORK/holey.err")"
+stop_sim
+grep -qxF 'sample 2 "EMPTY" holds no words: not backed up' "$WORK/holey.txt" ||
+  fail "the backup does not name the empty sample: $(tail -n 3 "$WORK/holey.txt")"
+grep -qxF 'sample 2 empty "EMPTY"' "$WORK/holey/manifest.txt" || fail "the manifest lacks the empty sample"
+grep -qx 'state complete' "$WORK/holey/manifest.txt" || fail "the manifest does not say complete"
+[ ! -e "$WORK/holey/02 EMPTY.aki" ] || fail "a file was written for the empty sample"
+
+# Each restore of it: what it says last, and that the sampler then holds the
+# other samples (and no empty one).
+while IFS='|' read -r what options last; do
+  start_sim "holey-$what" --state "$WORK/holey-$what"
+  status=0
+  # shellcheck disable=SC2086 # the options are words
+  "$CLI" --port "$DEVICE" restore $options "$WORK/holey" >"$WORK/holey-$what.txt" 2>&1 || status=$?
+  [ "$status" = 0 ] || fail "restore $options of the backup with an empty sample exited $status: $(tail -n 3 "$WORK/holey-$what.txt")"
+  grep -qxF 'not restored: sample 2 "EMPTY", which holds no words.' "$WORK/holey-$what.txt" ||
+    fail "restore $options does not say what it skipped"
+  [ "$(tail -n 1 "$WORK/holey-$what.txt")" = "$last" ] ||
+    fail "restore $options ends with: $(tail -n 1 "$WORK/holey-$what.txt")"
+  "$CLI" --port "$DEVICE" catalog >"$WORK/holey-$what.catalog" 2>&1
+  if [ "$(grep -c '^[0-9]*:"' "$WORK/holey-$what.catalog")" != 2 ] ||
+    ! grep -qx '0:"KICK"' "$WORK/holey-$what.catalog" || ! grep -qx '1:"BASS"' "$WORK/holey-$what.catalog"; then
+    fail "after restore $options the sampler holds: $(cat "$WORK/holey-$what.catalog")"
+  fi
+  stop_sim
+done <<'CASES'
+whole||restore complete: 2 samples, 0 programs and the overall settings sent; the sampler's catalog lists every name.
+samples|--only samples|restore complete: 2 samples sent; the sampler's catalog lists every name.
+CASES
+
+# backup --overwrite of a whole backup, stopped by Ctrl+C during the second
+# sample: the earlier backup stays as it was, and restores; the new one is
+# beside it. Run through, it takes the earlier one's place.
+cp -r "$WORK/first" "$WORK/over"
+cp -r "$WORK/first" "$WORK/over.before"
+start_sim over-paced --pace
+env --default-signal=INT "$CLI" --port "$DEVICE" backup --overwrite "$WORK/over" >"$WORK/over.txt" 2>&1 &
+cli=$!
+wait_for "$WORK/over.txt" '^backing up 2 of 5'
+kill -INT "$cli"
+status=0
+wait "$cli" || status=$?
+[ "$status" = 130 ] || fail "a backup --overwrite stopped by Ctrl+C exited $status"
+stop_sim
+diff -r "$WORK/over.before" "$WORK/over" || fail "the stopped backup --overwrite changed the earlier backup"
+grep -qxF "backup stopped by the user: the earlier backup in \"$WORK/over\" is as it was, and restores as before; what arrived is in \"$WORK/over.new-backup\", and its manifest says the backup is incomplete." \
+  "$WORK/over.txt" || fail "the stopped backup --overwrite does not say the earlier one is kept: $(tail -n 2 "$WORK/over.txt")"
+grep -qx 'state incomplete' "$WORK/over.new-backup/manifest.txt" || fail "what arrived is not beside the folder"
+start_sim over-restore
+"$CLI" --port "$DEVICE" restore "$WORK/over" >"$WORK/over-restore.txt" 2>&1 ||
+  fail "the earlier backup no longer restores: $(tail -n 3 "$WORK/over-restore.txt")"
+"$CLI" --port "$DEVICE" backup --overwrite "$WORK/over" >"$WORK/over-again.txt" 2>&1 ||
+  fail "a backup --overwrite that runs through failed: $(tail -n 3 "$WORK/over-again.txt")"
+stop_sim
+grep -q '^backup complete: 3 samples' "$WORK/over-again.txt" || fail "no summary for the backup --overwrite"
+[ "$(grep '^date ' "$WORK/over/manifest.txt")" != "$(grep '^date ' "$WORK/over.before/manifest.txt")" ] ||
+  fail "the backup --overwrite did not take the earlier one's place"
+[ ! -e "$WORK/over.new-backup-2" ] || fail "the folder beside it was left behind"
+
+# restore --with-baud of a backup made at 9600: the sampler moves, and the
+# next commands are told to use --baud 9600, even with -q.
+start_sim slow --baud 9600
+"$CLI" --port "$DEVICE" --baud 9600 backup "$WORK/slow" >/dev/null 2>&1 || fail "the backup at 9600 failed"
+stop_sim
+start_sim fast
+"$CLI" -q --port "$DEVICE" restore --with-baud --only settings "$WORK/slow" >"$WORK/slow.txt" 2>&1 ||
+  fail "restore --with-baud failed: $(cat "$WORK/slow.txt")"
+grep -qxF 'the next commands need --baud 9600, e.g. s9link-cli --port DEVICE --baud 9600 catalog' "$WORK/slow.txt" ||
+  fail "restore --with-baud does not say the next commands need --baud 9600: $(cat "$WORK/slow.txt")"
+"$CLI" --port "$DEVICE" --baud 9600 catalog >/dev/null 2>&1 || fail "the sampler does not answer at 9600"
 stop_sim
 echo "backup: ok"

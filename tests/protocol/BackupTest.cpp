@@ -7,6 +7,8 @@
 // unless the backup's is asked for.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -848,6 +850,53 @@ TEST_F(BackupRestore, AnOverwriteNeverUsesAFolderItDidNotCreate) {
   EXPECT_FALSE(fs::exists(dir / "b.new-backup-3"));
   // What the stopped run left beside is kept: it holds what arrived then.
   EXPECT_TRUE(fs::exists(dir / "b.new-backup-2" / kManifestFileName));
+}
+
+// A file of the earlier backup that is a link is written through, as every
+// writer does: the link stays, and the file it leads to takes the new
+// contents.
+TEST_F(BackupRestore, AnOverwriteWritesThroughALink) {
+  const fs::path b = dir / "b";
+  ASSERT_EQ(Backup(demo, b), BackupResult::kComplete);
+  fs::create_directories(dir / "store");
+  fs::rename(b / "00 KICK.aki", dir / "store" / "kick.aki");
+  fs::create_symlink(dir / "store" / "kick.aki", b / "00 KICK.aki");
+  SimMachine other{SamplerWith({Ramp("KICK", 300)})};
+  BackupOptions options;
+  options.folder = b;
+  options.overwrite = true;
+  EXPECT_EQ(BackupSampler(other.machine, options), BackupResult::kComplete)
+      << other.fe.lines.back();
+  EXPECT_TRUE(fs::is_symlink(b / "00 KICK.aki"));
+  SimMachine target{VirtualSampler()};
+  ASSERT_EQ(Restore(target, b), RestoreResult::kDone) << target.fe.lines.back();
+  EXPECT_EQ(Held(target.sampler), std::vector<std::string>{"KICK:300"});
+}
+
+// A pipe of the name of one of the backup's files stands in the way: none of
+// the new backup's files moves, and it stays whole beside the folder.
+TEST_F(BackupRestore, AnOverwriteThatAPipeStandsInTheWayOfMovesNothing) {
+  const fs::path b = dir / "b";
+  ASSERT_EQ(Backup(demo, b), BackupResult::kComplete);
+  fs::remove(b / "02 PAD ALT.aki");
+  ASSERT_EQ(mkfifo((b / "02 PAD ALT.aki").c_str(), 0600), 0);
+  BackupOptions options;
+  options.folder = b;
+  options.overwrite = true;
+  EXPECT_EQ(BackupSampler(demo.machine, options), BackupResult::kIncomplete);
+  ASSERT_GE(demo.fe.lines.size(), 2u);
+  EXPECT_EQ(demo.fe.lines[demo.fe.lines.size() - 2],
+            "cannot write \"" + (b / "02 PAD ALT.aki").string() +
+                "\": it is not a regular file (a device, a pipe, a socket or a folder).");
+  EXPECT_EQ(demo.fe.lines.back(),
+            "the new backup is whole in \"" + (dir / "b.new-backup").string() +
+                "\", but it cannot take the place of the files in \"" + b.string() +
+                "\", which are as they were: restore it from where it is, or move what stands in "
+                "its way and back up again.");
+  EXPECT_TRUE(fs::is_fifo(b / "02 PAD ALT.aki"));
+  SimMachine target{VirtualSampler()};
+  ASSERT_EQ(Restore(target, dir / "b.new-backup"), RestoreResult::kDone);
+  EXPECT_EQ(Held(target.sampler), Held(demo.sampler));
 }
 
 // With the backup's rate, the sampler moves, and whoever runs the next

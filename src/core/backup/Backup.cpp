@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "core/io/File.h"
+#include "core/io/FileLimits.h"
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
 #include "core/program/ProgramTransfer.h"
@@ -116,10 +117,18 @@ std::optional<fs::path> CreateStagingFolder(const fs::path& folder, std::string&
 
 // Moves every file of the whole new backup from the folder beside into the
 // folder, over the files of the same names, the manifest last, and removes the
-// folder beside (which is then empty). Every name is checked first: a rename
-// that cannot be done would fail at the first file, before anything changed,
-// since all go between the same two folders. Empty, or why not.
-std::string MoveIntoPlace(const fs::path& staging, const fs::path& folder) {
+// folder beside (which is then empty). Every name is checked first, as any
+// command checks its target: a device, pipe, socket or folder of that name
+// is never replaced, and then nothing moves. A file is renamed into place,
+// which cannot fail for one file and not for the others (all go between the
+// same two folders); a link is written through, as every writer does, and
+// stays a link. Every thing that stands in the way is told in a line.
+enum class Moved {
+  kAll,
+  kNone,  // the folder is as it was
+  kPart,  // a file could not be moved after others were (a disk that failed)
+};
+Moved MoveIntoPlace(Frontend& fe, const fs::path& staging, const fs::path& folder) {
   std::error_code ec;
   std::vector<std::string> names;
   for (const fs::directory_entry& entry : fs::directory_iterator(staging, ec)) {
@@ -128,24 +137,49 @@ std::string MoveIntoPlace(const fs::path& staging, const fs::path& folder) {
     }
   }
   if (ec) {
-    return DescribeFileError(ec, staging, FileStep::kRead);
+    fe.LogLine(DescribeFileError(ec, staging, FileStep::kRead));
+    return Moved::kNone;
   }
   std::sort(names.begin(), names.end());
   names.push_back(kManifestFileName);
+  bool clear = true;
   for (const std::string& name : names) {
-    const fs::file_status there = fs::symlink_status(folder / name, ec);
-    if (fs::is_directory(there)) {
-      return Quoted(folder / name) + " is a folder, which a file of the backup cannot replace";
+    if (const std::error_code problem = CheckWriteTarget(folder / name, ExistingFile::kReplace)) {
+      fe.LogLine(DescribeFileError(problem, folder / name, FileStep::kWrite));
+      clear = false;
     }
   }
+  if (!clear) {
+    return Moved::kNone;
+  }
+  bool first = true;
   for (const std::string& name : names) {
-    fs::rename(staging / name, folder / name, ec);
-    if (ec) {
-      return DescribeFileError(ec, folder / name, FileStep::kWrite);
+    const Moved failed = first ? Moved::kNone : Moved::kPart;
+    first = false;
+    const fs::path from = staging / name;
+    const fs::path to = folder / name;
+    if (fs::is_symlink(fs::symlink_status(to, ec))) {
+      std::vector<uint8_t> bytes;
+      if (const std::error_code read = ReadRegularFile(from, kMaxWavFileBytes, bytes)) {
+        fe.LogLine(DescribeFileError(read, from, FileStep::kRead));
+        return failed;
+      }
+      if (const std::string error = WriteFileAtomically(to, bytes, ExistingFile::kReplace);
+          !error.empty()) {
+        fe.LogLine(error);
+        return failed;
+      }
+      fs::remove(from, ec);
+    } else {
+      fs::rename(from, to, ec);
+      if (ec) {
+        fe.LogLine(DescribeFileError(ec, to, FileStep::kWrite));
+        return failed;
+      }
     }
   }
   fs::remove(staging, ec);
-  return {};
+  return Moved::kAll;
 }
 
 // The sampler tells its samples apart by number, not by name: two may have
@@ -205,6 +239,17 @@ bool FolderAccepted(Frontend& fe, const BackupOptions& options) {
 
 }  // namespace
 
+bool HoldsWholeBackup(const fs::path& folder) {
+  std::vector<uint8_t> text;
+  if (ReadRegularFile(folder / kManifestFileName, kMaxManifestBytes, text)) {
+    return false;
+  }
+  std::string error;
+  const std::optional<Manifest> manifest =
+      ParseManifest({reinterpret_cast<const char*>(text.data()), text.size()}, error);
+  return manifest && manifest->Complete();
+}
+
 BackupFolder InspectBackupFolder(const fs::path& folder) {
   std::error_code ec;
   const fs::file_status status = fs::status(folder, ec);
@@ -263,6 +308,7 @@ BackupResult BackupSampler(Machine& machine, const BackupOptions& options) {
   // The folder the files arrive in: the chosen one when it is new or empty,
   // else one beside it.
   const BackupFolder chosen = InspectBackupFolder(options.folder);
+  const bool heldWhole = chosen == BackupFolder::kHoldsBackup && HoldsWholeBackup(options.folder);
   std::optional<fs::path> staging;
   std::error_code ec;
   if (chosen == BackupFolder::kHoldsBackup || chosen == BackupFolder::kHoldsOther) {
@@ -387,14 +433,20 @@ BackupResult BackupSampler(Machine& machine, const BackupOptions& options) {
     }
   };
   if (missing.empty()) {
-    if (staging) {
-      if (const std::string error = MoveIntoPlace(*staging, options.folder); !error.empty()) {
-        fe.LogLine("the new backup is whole in " + Quoted(*staging) +
-                   ", but it could not take the place of the files in " + Quoted(options.folder) +
-                   ": " + error + ".");
-        fe.LogLine("move it there by hand, or restore it from where it is.");
-        return BackupResult::kIncomplete;
-      }
+    const Moved moved = staging ? MoveIntoPlace(fe, *staging, options.folder) : Moved::kAll;
+    if (moved == Moved::kNone) {
+      fe.LogLine("the new backup is whole in " + Quoted(*staging) +
+                 ", but it cannot take the place of the files in " + Quoted(options.folder) +
+                 ", which are as they were: restore it from where it is, or move what stands "
+                 "in its way and back up again.");
+      return BackupResult::kIncomplete;
+    }
+    if (moved == Moved::kPart) {
+      fe.LogLine("the new backup was cut short while it moved from " + Quoted(*staging) + " into " +
+                 Quoted(options.folder) +
+                 ": some of its files are in each, and neither folder holds a whole backup; back "
+                 "up again.");
+      return BackupResult::kIncomplete;
     }
     tellEmpty();
     fe.LogLine("backup complete: " + Plural(received, "sample", "samples") + ", " +
@@ -410,14 +462,15 @@ BackupResult BackupSampler(Machine& machine, const BackupOptions& options) {
   // A folder that held files still holds them as they were; what arrived is
   // beside it.
   const std::string kept =
-      !staging ? "what arrived is in " + Quoted(options.folder) +
-                     ", and its manifest says the backup is incomplete."
-               : std::string(chosen == BackupFolder::kHoldsBackup
-                                 ? "the earlier backup in " + Quoted(options.folder) +
-                                       " is as it was, and restores as before"
-                                 : "the files in " + Quoted(options.folder) + " are as they were") +
-                     "; what arrived is in " + Quoted(*staging) +
-                     ", and its manifest says the backup is incomplete.";
+      !staging
+          ? "what arrived is in " + Quoted(options.folder) +
+                ", and its manifest says the backup is incomplete."
+          : std::string(chosen == BackupFolder::kHoldsBackup
+                            ? "the earlier backup in " + Quoted(options.folder) + " is as it was" +
+                                  (heldWhole ? ", and restores as before" : "")
+                            : "the files in " + Quoted(options.folder) + " are as they were") +
+                "; what arrived is in " + Quoted(*staging) +
+                ", and its manifest says the backup is incomplete.";
   if (stopped) {
     fe.LogLine("backup stopped by the user: " + kept);
     return BackupResult::kStopped;

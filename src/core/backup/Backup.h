@@ -30,6 +30,9 @@ enum class BackupFolder {
   kNotAFolder,   // a file of that name
 };
 BackupFolder InspectBackupFolder(const std::filesystem::path& folder);
+// Whether the folder holds a backup whose manifest reads and says it is
+// complete (its files are not read).
+bool HoldsWholeBackup(const std::filesystem::path& folder);
 
 struct BackupOptions {
   std::filesystem::path folder;
@@ -120,8 +123,10 @@ struct SamplerContents {
 // Reads the manifest and checks every file that a restore of `parts` would
 // send: that the backup holds it at all, its size and checksum, and that it
 // reads as its send will read it (a sample as a .aki file, the programs as a
-// .prg file, the settings as one whole settings message). The checked backup,
-// or nothing after a message that says what is wrong.
+// .prg file, the settings as one whole settings message), a sample's record
+// naming the sample the manifest names, with a rate, a period and an end
+// point a sample can have. The checked backup, or nothing after a message
+// that says what is wrong.
 std::optional<CheckedBackup> CheckBackup(const std::filesystem::path& folder,
                                          const RestoreParts& parts, Frontend& frontend);
 
@@ -138,8 +143,9 @@ std::vector<std::string> DescribeRestore(const CheckedBackup& backup, const Rest
 // settings (last, so that a new baud rate cannot cut the line under the rest;
 // read back to confirm them), and reads the catalog and the sample headers
 // back to confirm that the sampler holds every sample, by name and length, and
-// every program. The summary names what was not sent, the partial samples a
-// failed send left, and the programs that were kept. Each send takes the busy
+// every program. A sample of no words is skipped. The summary names what was
+// not sent, the samples skipped, the partial samples a failed send left
+// (also one that holds no words), and the programs that were kept. Each send takes the busy
 // guard itself, as a batch of files does: the caller must not hold it.
 RestoreResult RestoreSampler(Machine& machine, const RestoreOptions& options);
 

@@ -198,7 +198,8 @@ struct Item {
 // Sends the settings message of the backup, and reads the settings back to
 // confirm that the sampler took them: it ignores a message it finds wrong
 // without a word. Unless the backup's rate is wanted too, the message carries
-// the rate the sampler runs at now, so that the line stays up.
+// the rate the sampler runs at now, so that the line stays up; with it, a
+// rate that moves is told, to the log and to the caller.
 bool SendSettings(Machine& machine, const fs::path& path, const RestoreOptions& options) {
   const bool withBaud = options.withBaud;
   Frontend& fe = machine.frontend();
