@@ -58,7 +58,28 @@ class NonActivatingBox : public QMessageBox {
 
 Prompts::Prompts(PromptHooks hooks) : hooks_(std::move(hooks)) {}
 
-void Prompts::Message(QWidget* parent, const QString& text) {
+Prompts::~Prompts() {
+  // The box belongs to its window, which may outlive this by a moment.
+  QObject::disconnect(busyBoxGone_);
+}
+
+namespace {
+
+QMessageBox::Icon IconOf(MessageKind kind) {
+  switch (kind) {
+    case MessageKind::kWarning:
+      return QMessageBox::Warning;
+    case MessageKind::kError:
+      return QMessageBox::Critical;
+    case MessageKind::kInformation:
+      break;
+  }
+  return QMessageBox::Information;
+}
+
+}  // namespace
+
+void Prompts::Message(QWidget* parent, const QString& text, MessageKind kind) {
   if (text == QLatin1String(kBusyAnswer)) {
     Busy(parent, text);
     return;
@@ -67,8 +88,7 @@ void Prompts::Message(QWidget* parent, const QString& text) {
     hooks_.message(text);
     return;
   }
-  auto* box =
-      new QMessageBox(QMessageBox::Information, Tr(kAppTitle), text, QMessageBox::Ok, parent);
+  auto* box = new QMessageBox(IconOf(kind), Tr(kAppTitle), text, QMessageBox::Ok, parent);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::NonModal);
   box->show();
@@ -88,16 +108,29 @@ void Prompts::Busy(QWidget* parent, const QString& text) {
   }
   busyBox_ = new NonActivatingBox(text, parent);
   busyBox_->setObjectName(QStringLiteral("BusyAnswer"));
+  // However the box goes (OK, Escape, the command's end), the status bar no
+  // longer says it.
+  busyBoxGone_ = QObject::connect(busyBox_, &QDialog::finished, busyBox_, [this] {
+    if (busyNotice_) {
+      busyNotice_({});
+    }
+  });
   busyBox_->show();
 }
 
 void Prompts::BusyEnded() {
-  if (busyBox_) {
-    busyBox_->close();
-  }
+  CloseBusyAnswer();
   if (busyNotice_) {
     busyNotice_({});
   }
+}
+
+bool Prompts::CloseBusyAnswer() {
+  if (!busyBox_ || !busyBox_->isVisible()) {
+    return false;
+  }
+  busyBox_->close();
+  return true;
 }
 
 bool Prompts::AskYesNo(QWidget* parent, const QString& caption, const QString& text,
