@@ -62,7 +62,9 @@ void EditorWindow::ShowError(const QString& text) {
 }
 
 void EditorWindow::ReportFailure(const QString& headline, const QString& reason) {
-  ShowBox(runner().FailureText(headline, reason), MessageKind::kError);
+  // A command the user stopped did what was asked of it: no error mark.
+  ShowBox(runner().FailureText(headline, reason),
+          machine().UserAbort ? MessageKind::kWarning : MessageKind::kError);
 }
 
 void EditorWindow::ShowBox(const QString& text, MessageKind kind) {

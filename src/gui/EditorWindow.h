@@ -80,8 +80,8 @@ class EditorWindow : public QWidget, public CommandWindow {
   void ShowMessage(const QString& text);
   // The same with the warning icon: something was refused or went wrong.
   void ShowError(const QString& text);
-  // A failure box (with the critical icon): the headline and why
-  // (CommandRunner::FailureText).
+  // A failure box (with the critical icon, or the warning icon after the
+  // user's stop): the headline and why (CommandRunner::FailureText).
   void ReportFailure(const QString& headline, const QString& reason = {});
 
   void closeEvent(QCloseEvent* event) override;

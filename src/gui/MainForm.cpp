@@ -657,7 +657,9 @@ void TFormMain::FinishPendingClose() {
 }
 
 void TFormMain::ReportFailure(const QString& headline, const QString& reason) {
-  ShowMessageText(runner_->FailureText(headline, reason), MessageKind::kError);
+  // A command the user stopped did what was asked of it: no error mark.
+  ShowMessageText(runner_->FailureText(headline, reason),
+                  machine_->UserAbort ? MessageKind::kWarning : MessageKind::kError);
 }
 
 bool TFormMain::eventFilter(QObject* watched, QEvent* event) {

@@ -1770,12 +1770,13 @@ class MainFormTest : public QObject {
              qPrintable(answers_.messages.front()));
   }
 
-  // A failed command's box has the critical icon, a warning of the core's the
-  // warning icon; a plain message stays a message.
+  // A failed command's box has the critical icon, a stopped one's and a
+  // warning of the core's the warning icon; a plain message stays a message.
   void errorBoxesHaveTheirIcon_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<int>("icon");
     QTest::newRow("catalog failed") << "MenuGetCatalog" << int{QMessageBox::Critical};
+    QTest::newRow("catalog stopped by the user") << "stop" << int{QMessageBox::Warning};
     QTest::newRow("the sampler refused the file") << "MenuPutSample" << int{QMessageBox::Warning};
     QTest::newRow("no editor yet") << "MenuMakeOrEditProgram" << int{QMessageBox::Information};
   }
@@ -1793,8 +1794,14 @@ class MainFormTest : public QObject {
     PromptHooks dialogs = answers_.Dialogs();
     dialogs.message = nullptr;  // the real boxes
     TFormMain form(std::move(dialogs), s9gui::VirtualLine::kInstant);
-    AddFault(form, "silence-after:0");
-    Trigger(form, command.toLatin1().constData());
+    if (command == "stop") {
+      AtRequestToSampler(form, s9::kFuncRequestCatalog,
+                         [&] { QTest::keyClick(form.logPane(), Qt::Key_Escape); });
+      Trigger(form, "MenuGetCatalog");
+    } else {
+      AddFault(form, "silence-after:0");
+      Trigger(form, command.toLatin1().constData());
+    }
     QList<QMessageBox*> boxes;
     for (QMessageBox* box : OpenBoxes(form)) {
       // The offer to try the other rates is a question, declined.
