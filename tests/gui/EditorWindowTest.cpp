@@ -5,7 +5,8 @@
 // an editor stops the command and leaves the window; closing the main window
 // while an editor's command runs waits for it too; an editor with edits asks
 // "Discard changes?" before it closes, once its command has stopped; the menu
-// opens a new editor at each click unless a command runs.
+// opens a new editor at each click unless a command runs, and its keys do so
+// from an editor too.
 #include <QAction>
 #include <QApplication>
 #include <QFile>

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window against the built-in virtual S950: menu, baud box, busy
-// guard, Escape, the log pane, drops, the catalog and receiving a sample;
-// boxes that never hold a transfer up, closing the window mid-transfer,
-// failures shown in a box, and a confirmed file replaced only by a whole
-// receive.
+// guard, Escape (which stops a transfer only in the main window) and the Stop
+// button, the log pane, Help, drops and batches, the catalog, the port and
+// receiving a sample; boxes that never hold a transfer up, Quit and "Change
+// COM port" asking before they stop one, failures shown in a box with their
+// icon, and a confirmed file replaced only by a whole receive.
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
