@@ -102,8 +102,9 @@ void Prompts::Busy(QWidget* parent, const QString& text) {
     hooks_.message(text);
     return;
   }
-  // One is enough: a second click says nothing new.
-  if (busyBox_) {
+  // One is enough: a second click says nothing new. One the user has closed
+  // may still wait to be deleted.
+  if (busyBox_ && busyBox_->isVisible()) {
     return;
   }
   busyBox_ = new NonActivatingBox(text, parent);

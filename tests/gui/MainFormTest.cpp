@@ -937,19 +937,45 @@ class MainFormTest : public QObject {
     ShowAndActivate(form);
     Trigger(form, "MenuGetSample");
     auto* notice = Child<QLabel>(form, "BusyNotice");
+    const auto busyBoxShown = [&form] {
+      for (QMessageBox* box : OpenBoxes(form)) {
+        if (box->objectName() == "BusyAnswer") {
+          return box;
+        }
+      }
+      return static_cast<QMessageBox*>(nullptr);
+    };
     bool shownWithTheBox = false;
     bool goneWithTheBox = false;
-    AtPacketToComputer(form, 3, [&] {
-      Trigger(form, "MenuGetCatalog");
-      auto* box = form.findChild<QMessageBox*>("BusyAnswer");
-      QVERIFY(box != nullptr);
-      shownWithTheBox = box->isVisible() && notice->isVisible() && notice->text() == kBusy;
-      QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-      goneWithTheBox = notice->isHidden() && form.runner().Running();
+    bool shownAgain = false;
+    int packet = 0;
+    form.port().virtualSampler().SetObserver([&](s9::MessageDirection direction,
+                                                 std::span<const uint8_t> bytes) {
+      if (direction != s9::MessageDirection::kToComputer || bytes.size() != s9::kDataPacketLength) {
+        return;
+      }
+      ++packet;
+      if (packet == 3) {
+        Trigger(form, "MenuGetCatalog");
+        QMessageBox* box = busyBoxShown();
+        QVERIFY(box != nullptr);
+        shownWithTheBox = notice->isVisible() && notice->text() == kBusy;
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        goneWithTheBox = notice->isHidden() && busyBoxShown() == nullptr;
+      }
+      // A later try is answered again, also before the closed box is
+      // deleted.
+      if (packet == 4) {
+        Trigger(form, "MenuGetCatalog");
+        shownAgain = busyBoxShown() != nullptr && notice->isVisible();
+      }
     });
     ClickItem(Child<QListWidget>(form, "ListBox1"), 0);
     QVERIFY(shownWithTheBox);
     QVERIFY(goneWithTheBox);
+    QVERIFY(shownAgain);
+    QVERIFY(busyBoxShown() == nullptr);
+    QVERIFY(notice->isHidden());
     QVERIFY(!form.logged.contains("receive aborted by user!"));
   }
 
