@@ -144,6 +144,16 @@ void ChoosablePort::ForgetChoice() {
   choice_.reset();
 }
 
+bool ChoosablePort::ChangeChoice() {
+  std::optional<PortChoice> chosen = chooser_ ? chooser_(previous_) : std::nullopt;
+  if (!chosen) {
+    return false;
+  }
+  ForgetChoice();
+  Select(*chosen);
+  return true;
+}
+
 void ChoosablePort::Choose() {
   if (choice_) {
     return;

@@ -131,9 +131,13 @@ class ChoosablePort final : public s9::SerialPort {
   const std::optional<PortChoice>& Choice() const { return choice_; }
   // Puts a choice in force without asking (the one the last run used).
   void Restore(const PortChoice& choice);
-  // Closes the port and forgets the choice: the next use asks ("Change COM
-  // port"), with the forgotten choice preselected.
+  // Closes the port and forgets the choice: the next use asks, with the
+  // forgotten choice preselected.
   void ForgetChoice();
+  // Asks for a port now ("Change COM port"), the last choice preselected. A
+  // port chosen takes the place of the one in force (which closes); Cancel
+  // keeps the one in force as it was, and gives false.
+  bool ChangeChoice();
   // The last choice made, which the chooser preselects.
   const std::optional<PortChoice>& PreviousChoice() const { return previous_; }
   const s9::PortSettings& Settings() const { return settings_; }

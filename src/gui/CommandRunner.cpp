@@ -47,10 +47,13 @@ class CommandRunner::Scope {
  public:
   Scope(CommandRunner& runner, CommandWindow& window, std::optional<s9::BusyScope>& busy)
       : runner_(runner), window_(window), busy_(busy) {
+    ++window_.runningCommands_;
     if (runner_.runningCommands_++ == 0) {
       runner_.commandLog_.clear();
+      if (runner_.started_) {
+        runner_.started_();
+      }
     }
-    ++window_.runningCommands_;
   }
 
   ~Scope() {

@@ -94,17 +94,20 @@ class CommandRunner {
   bool RefusedAsBusy();
   // Called whenever no command runs any more.
   void SetIdleHandler(std::function<void()> handler) { idle_ = std::move(handler); }
+  // Called whenever a command starts while none ran (the Stop button comes on).
+  void SetStartHandler(std::function<void()> handler) { started_ = std::move(handler); }
 
-  // Asks the running command to stop, as Escape does, for a window that wants
-  // to close. A stop request lasts until the next command starts, and a batch
-  // starts one for each file: until every command has returned, each step
-  // that reports back is told to stop again (KeepStopping).
+  // Asks the running command to stop, as Escape in the main window and its
+  // Stop button do, and a window that wants to close. A stop request lasts until the next command
+  // starts, and a batch starts one for each file: until every command has returned, each step that
+  // reports back is told to stop again (KeepStopping).
   void StopRunningCommands();
   // The log front-end calls this at every line and progress step.
   void KeepStopping();
   // The user has answered a dialog of the running command, which has not
-  // talked to the sampler yet: an Escape pressed in the dialog (to close its
-  // list of completions, say) was the dialog's, not a stop request.
+  // talked to the sampler yet: a stop asked for before (an Escape in the main
+  // window as the dialog came up) stopped nothing, and is not left over for
+  // the transfer that starts now.
   void ForgetStopRequest();
 
   // Every line the log shows goes through here; the lines of the running
@@ -125,6 +128,7 @@ class CommandRunner {
   s9::Machine& machine_;
   s9::Frontend& log_;
   std::function<void()> idle_;
+  std::function<void()> started_;
   int runningCommands_ = 0;
   bool stopping_ = false;
   QStringList commandLog_;

@@ -19,7 +19,8 @@ class EditorWindow::EditorFrontend : public s9::Frontend {
   explicit EditorFrontend(EditorWindow& window) : window_(window) {}
 
   void LogLine(std::string_view text) override { window_.log().LogLine(text); }
-  void ShowMessage(std::string_view text) override { window_.ShowMessage(FromBytes(text)); }
+  // What the core shows in a box is something refused or gone wrong.
+  void ShowMessage(std::string_view text) override { window_.ShowError(FromBytes(text)); }
   bool AskYesNo(std::string_view caption, std::string_view text) override {
     return window_.prompts().AskYesNo(&window_, FromBytes(caption), FromBytes(text),
                                       window_.questionsDefaultNo_);
@@ -53,14 +54,24 @@ CommandRunner::Outcome EditorWindow::RunCommand(std::string_view step,
 }
 
 void EditorWindow::ShowMessage(const QString& text) {
-  if (closePending_) {
-    return;
-  }
-  prompts().Message(this, text);
+  ShowBox(text, MessageKind::kInformation);
+}
+
+void EditorWindow::ShowError(const QString& text) {
+  ShowBox(text, MessageKind::kWarning);
 }
 
 void EditorWindow::ReportFailure(const QString& headline, const QString& reason) {
-  ShowMessage(runner().FailureText(headline, reason));
+  // A command the user stopped did what was asked of it: no error mark.
+  ShowBox(runner().FailureText(headline, reason),
+          machine().UserAbort ? MessageKind::kWarning : MessageKind::kError);
+}
+
+void EditorWindow::ShowBox(const QString& text, MessageKind kind) {
+  if (closePending_) {
+    return;
+  }
+  prompts().Message(this, text, kind);
 }
 
 void EditorWindow::closeEvent(QCloseEvent* event) {
@@ -119,8 +130,18 @@ void EditorWindow::CommandReturned() {
 
 bool EditorWindow::eventFilter(QObject* watched, QEvent* event) {
   const auto* widget = qobject_cast<QWidget*>(watched);
-  if (widget != nullptr && widget->window() == this && event->type() == QEvent::KeyPress &&
-      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+  // A drop-down list or a box of this window is a window of its own, so the
+  // key pressed there to close it never reaches this test.
+  if (widget == nullptr || widget->window() != this || event->type() != QEvent::KeyPress ||
+      static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape) {
+    return QWidget::eventFilter(watched, event);
+  }
+  // The busy answer cannot take the focus: the key pressed to close it
+  // comes here, and closes it.
+  if (prompts().CloseBusyAnswer()) {
+    return true;
+  }
+  if (CommandRunning()) {
     // The key still goes on to the control that has the focus.
     machine().RequestAbort();
   }

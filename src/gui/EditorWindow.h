@@ -9,11 +9,13 @@
 // commands go through the runner like the main window's, so they meet the
 // same busy guard.
 //
-// Escape in an editor asks the running command to stop, as it does in the main
-// window. Closing an editor while its own command waits on the line asks that
-// command to stop; the window closes (and is deleted) only once the command's
-// handler has returned, from the event loop, so that no window is deleted
-// under a running handler.
+// Escape belongs to the window the user is in. In an editor it closes the
+// editor's drop-down list or the busy answer when one is up, and otherwise
+// stops the editor's own command, if one runs; a transfer that another window
+// runs goes on. Closing an editor while its own command waits on the line asks
+// that command to stop; the window closes (and is deleted) only once the
+// command's handler has returned, from the event loop, so that no window is
+// deleted under a running handler.
 //
 // An editor that holds edits made since it last loaded, sent or saved asks
 // "Discard changes?" (default No) before it closes, once no command of its own
@@ -28,11 +30,11 @@
 #include <string_view>
 
 #include "gui/CommandRunner.h"
+#include "gui/Prompts.h"
 
 namespace s9gui {
 
 class EditorWindow;
-class Prompts;
 
 // What the main window hands to each editor it opens.
 struct EditorContext {
@@ -76,12 +78,15 @@ class EditorWindow : public QWidget, public CommandWindow {
   // A message box over this window; none while it waits to close, as the box
   // would only flash up.
   void ShowMessage(const QString& text);
-  // A failure box: the headline and why (CommandRunner::FailureText).
+  // The same with the warning icon: something was refused or went wrong.
+  void ShowError(const QString& text);
+  // A failure box (with the critical icon, or the warning icon after the
+  // user's stop): the headline and why (CommandRunner::FailureText).
   void ReportFailure(const QString& headline, const QString& reason = {});
 
   void closeEvent(QCloseEvent* event) override;
-  // Sees every event of this window's controls first: Escape is a stop request
-  // whichever control has the focus.
+  // Sees every event of this window's controls first: Escape stops this
+  // window's own command whichever control has the focus.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
   bool AcceptsCommands() const override { return !closePending_; }
@@ -94,6 +99,7 @@ class EditorWindow : public QWidget, public CommandWindow {
  private:
   // Asks whether the edits may go; Yes closes the window.
   void AskDiscardChanges();
+  void ShowBox(const QString& text, MessageKind kind);
 
   class EditorFrontend;
 

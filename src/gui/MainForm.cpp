@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QUrl>
@@ -28,6 +29,7 @@
 #include <optional>
 
 #include "core/codec/S9utils.h"
+#include "core/io/File.h"
 #include "core/link/Machine.h"
 #include "core/link/Reports.h"
 #include "core/program/ProgramTransfer.h"
@@ -36,12 +38,14 @@
 #include "core/sample/SampleDump.h"
 #include "gui/AboutDialog.h"
 #include "gui/EditorWindow.h"
+#include "gui/HelpDialog.h"
 #include "gui/RegHelper.h"
 #include "gui/SamplerBackup.h"
 #include "gui/StoredOptions.h"
 #include "gui/TextConversions.h"
 #include "gui/Texts.h"
 #include "midi/MidiLines.h"
+#include "qt/PortErrorText.h"
 
 namespace s9gui {
 
@@ -49,12 +53,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The window as it is designed: the client area, the width of the left pane,
-// and the height "Help" gives the window so that its tips have room.
+// The window as it is designed: the client area and the width of the left pane.
 constexpr int kClientWidth = 668;
 constexpr int kClientHeight = 243;
 constexpr int kLeftPaneWidth = 137;
-constexpr int kHelpHeight = 350;
 // A dropped batch starts this long after the drop, once the drop is handled.
 constexpr auto kSendKickDelay = 50ms;
 // GetCatalog's code for a request that got no reply.
@@ -98,6 +100,7 @@ TFormMain::TFormMain(PromptHooks hooks, VirtualLine virtualLine, QWidget* parent
   machine_ = std::make_unique<s9::Machine>(*port_, *this);
   runner_ = std::make_unique<CommandRunner>(*machine_, *this);
   runner_->SetIdleHandler([this] { CommandsEnded(); });
+  runner_->SetStartHandler([this] { CommandsStarted(); });
 
   CreateControls();
   CreateMenu();
@@ -184,6 +187,14 @@ void TFormMain::CreateControls() {
   ProgressBar->setTextVisible(true);
   ProgressBar->hide();
   statusBar()->addWidget(ProgressBar, 1);
+  // Permanent, so that no message in the status bar ever hides it; right of
+  // the progress bar, which stretches up to it.
+  ButtonStop = new QPushButton(tr("Stop"), this);
+  ButtonStop->setObjectName("ButtonStop");
+  ButtonStop->setToolTip(tr("Stop the running transfer (Escape)"));
+  ButtonStop->setEnabled(false);
+  statusBar()->addPermanentWidget(ButtonStop);
+  connect(ButtonStop, &QPushButton::clicked, this, &TFormMain::ButtonStopClick);
   BusyNotice = new QLabel(this);
   BusyNotice->setObjectName("BusyNotice");
   BusyNotice->hide();
@@ -275,6 +286,12 @@ void TFormMain::CreateMenu() {
   MenuEditOverallSettings =
       item(S9001, "MenuEditOverallSettings", tr("Edit Overall Settings"), {Qt::CTRL | Qt::Key_F12},
            &TFormMain::MenuEditOverallSettingsClick);
+  // An editor open beside another is asked for from where the user works,
+  // the editors too (none of them has these keys).
+  for (QAction* launcher :
+       {MenuMakeOrEditProgram, MenuEditSampleParameters, MenuEditOverallSettings}) {
+    launcher->setShortcutContext(Qt::ApplicationShortcut);
+  }
   separator(S9001, "N4");
   MenuChangeComPort = item(S9001, "MenuChangeComPort", tr("Change COM port"),
                            {Qt::CTRL | Qt::Key_F1}, &TFormMain::MenuChangeComPortClick);
@@ -332,7 +349,7 @@ void TFormMain::FormCreate() {
   m.FileList.clear();
 
   // Files dropped anywhere on the window reach HandleDropFiles through the
-  // event filter; Escape anywhere in it stops the running transfer.
+  // event filter; so does Escape, whichever of its controls has the focus.
   setAcceptDrops(true);
   qApp->installEventFilter(this);
 
@@ -351,7 +368,7 @@ void TFormMain::LoadSettings() {
   s9::Machine& m = *machine_;
   TRegHelper reg(true);
   if (reg.Failed()) {
-    ShowMessageText(tr("Unable to read settings from the registry!"));
+    ShowMessageText(tr("Unable to read settings from the registry!"), MessageKind::kWarning);
     SetDefaultOptions(m);
     return;
   }
@@ -414,16 +431,17 @@ void TFormMain::LogText(const QString& text) {
 }
 
 void TFormMain::ShowMessage(std::string_view text) {
-  ShowMessageText(FromBytes(text));
+  // What the core shows in a box is something refused or gone wrong.
+  ShowMessageText(FromBytes(text), MessageKind::kWarning);
 }
 
-void TFormMain::ShowMessageText(const QString& text) {
+void TFormMain::ShowMessageText(const QString& text, MessageKind kind) {
   // The window is about to go, once the stopped command has returned: a box
   // would only flash up.
   if (closePending_) {
     return;
   }
-  prompts_->Message(this, text);
+  prompts_->Message(this, text, kind);
 }
 
 bool TFormMain::AskYesNo(std::string_view caption, std::string_view text) {
@@ -509,14 +527,28 @@ void TFormMain::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
-  if (runner_->Running() || draining_) {
+  if (runner_->Running() && !closePending_) {
     // A command (this window's or an editor's) is waiting on the line under
-    // this event. It stops at once, says so in the log and cleans up after
-    // itself (the temporary file, the sampler's closing messages); once its
-    // handler has returned the window closes for good (CommandsEnded).
-    // Closing now would end the run with the handler still on the stack.
-    closePending_ = true;
-    runner_->StopRunningCommands();
+    // this event: the user may not know, and a transfer stopped half-way
+    // leaves half a sample. Yes stops it; it says so in the log and cleans up
+    // after itself (the temporary file, the sampler's closing messages), and
+    // once its handler has returned the window closes for good
+    // (CommandsEnded). Closing now would end the run with the handler still
+    // on the stack.
+    event->ignore();
+    AskToStopTransfer(tr("A transfer is running. Stop it and quit?"), [this] {
+      closePending_ = true;
+      if (runner_->Running()) {
+        runner_->StopRunningCommands();
+      } else {
+        // It ended while the question was up.
+        QTimer::singleShot(0, this, &TFormMain::FinishPendingClose);
+      }
+    });
+    return;
+  }
+  if (runner_->Running() || draining_) {
+    // Stopping already; the window closes once the command has returned.
     event->ignore();
     return;
   }
@@ -553,13 +585,68 @@ void TFormMain::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
+void TFormMain::CommandsStarted() {
+  ButtonStop->setEnabled(true);
+}
+
 void TFormMain::CommandsEnded() {
+  ButtonStop->setEnabled(false);
   // The command that the busy answer spoke of is done: the user may try again.
   prompts_->BusyEnded();
   if (closePending_ && !closeAccepted_) {
     // From the event loop, once the handler that ends now has returned.
     QTimer::singleShot(0, this, &TFormMain::FinishPendingClose);
+  } else if (portChangePending_) {
+    portChangePending_ = false;
+    QTimer::singleShot(0, this, &TFormMain::MenuChangeComPortClick);
   }
+}
+
+void TFormMain::AskToStopTransfer(const QString& question, std::function<void()> then) {
+  // A second Quit or "Change COM port" while the question is up asks nothing
+  // more.
+  if (stopQuestionUp_) {
+    return;
+  }
+  stopQuestionUp_ = true;
+  prompts_->AskYesNoLater(this, Tr(kAppTitle), question, /*defaultNo=*/true,
+                          [self = QPointer<TFormMain>(this), then = std::move(then)](bool yes) {
+                            if (self.isNull()) {
+                              return;
+                            }
+                            self->stopQuestionUp_ = false;
+                            if (yes) {
+                              then();
+                            }
+                          });
+}
+
+void TFormMain::ButtonStopClick() {
+  runner_->StopRunningCommands();
+}
+
+bool TFormMain::EscapePressed() {
+  // The busy answer cannot take the focus, so the key pressed to close it
+  // comes to this window; so does one pressed to close a box that the user
+  // clicked away from. Either is closed, the newest first; the transfer runs
+  // on.
+  if (prompts_->CloseBusyAnswer()) {
+    return true;
+  }
+  const QList<QDialog*> dialogs = findChildren<QDialog*>(Qt::FindDirectChildrenOnly);
+  for (auto dialog = dialogs.crbegin(); dialog != dialogs.crend(); ++dialog) {
+    if ((*dialog)->isVisible()) {
+      (*dialog)->close();
+      return true;
+    }
+  }
+  if (runner_->Running()) {
+    runner_->StopRunningCommands();
+  } else {
+    // Stops nothing later: every command clears the request as it starts.
+    machine_->RequestAbort();
+  }
+  return false;
 }
 
 void TFormMain::FinishPendingClose() {
@@ -570,7 +657,9 @@ void TFormMain::FinishPendingClose() {
 }
 
 void TFormMain::ReportFailure(const QString& headline, const QString& reason) {
-  ShowMessageText(runner_->FailureText(headline, reason));
+  // A command the user stopped did what was asked of it: no error mark.
+  ShowMessageText(runner_->FailureText(headline, reason),
+                  machine_->UserAbort ? MessageKind::kWarning : MessageKind::kError);
 }
 
 bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
@@ -578,21 +667,29 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
   if (widget == nullptr) {
     return QMainWindow::eventFilter(watched, event);
   }
-  if (event->type() == QEvent::KeyPress &&
-      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-    // Whichever window has the focus: a box shown during a transfer would
-    // otherwise take the key for itself and the transfer would run on. The
-    // key still goes on to the control that has the focus.
-    if (runner_->Running()) {
-      runner_->StopRunningCommands();
-    } else {
-      machine_->RequestAbort();
-    }
-  }
+  // A box, a drop-down list (the baud box's, the menu) or an editor is a
+  // window of its own: what is pressed there is that window's.
   if (widget->window() != this) {
     return QMainWindow::eventFilter(watched, event);
   }
   switch (event->type()) {
+    case QEvent::KeyPress: {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() == Qt::Key_Escape) {
+        // Stopping, the key still goes on to the control that has the focus.
+        return EscapePressed() || QMainWindow::eventFilter(watched, event);
+      }
+      // As a click on the name does.
+      const bool receiveKey = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+                              key->key() == Qt::Key_Space;
+      if (watched == ListBox1 && receiveKey &&
+          (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+          ListBox1->currentItem() != nullptr) {
+        ListBox1Click();
+        return true;
+      }
+      break;
+    }
     case QEvent::DragEnter:
     case QEvent::DragMove: {
       auto* drag = static_cast<QDragMoveEvent*>(event);
@@ -863,19 +960,35 @@ void TFormMain::MenuEditOverallSettingsClick() {
 // --- Port and texts ----------------------------------------------------------------
 
 void TFormMain::MenuChangeComPortClick() {
+  if (runner_->Running()) {
+    // The port chooser waits for the user, which the running command cannot:
+    // it is stopped first, if the user agrees, and the chooser comes once it
+    // has returned (CommandsEnded).
+    AskToStopTransfer(tr("A transfer is running. Stop it and change the port?"), [this] {
+      if (runner_->Running()) {
+        portChangePending_ = true;
+        runner_->StopRunningCommands();
+      } else {
+        QTimer::singleShot(0, this, &TFormMain::MenuChangeComPortClick);
+      }
+    });
+    return;
+  }
   s9::Machine& m = *machine_;
   const CommandRunner::Outcome outcome = RunCommand("MenuChangeComPortClick()", [&] {
-    // The one way to another port: the choice is forgotten and asked for now
-    // (opening asks), not at the next command.
-    port_->ForgetChoice();
+    // The one way to another port: asked for now, not at the next command.
+    // Cancel keeps the port in force; with none in force it ends the command
+    // as a cancelled choice always does.
+    if (!port_->ChangeChoice()) {
+      if (port_->Choice()) {
+        return;
+      }
+      throw s9::PortError(s9::DescribeNoPortChosen());
+    }
     m.ConfigurePort(m.Baud);
     port_->Open();
   });
-  if (outcome == CommandRunner::Outcome::kBusy) {
-    // The running command stops at its next wait; then the user can try again.
-    ShowMessageText(tr("Aborting... try \"Change COM Port\" again!"));
-    m.RequestAbort();
-  } else if (outcome == CommandRunner::Outcome::kFailed) {
+  if (outcome == CommandRunner::Outcome::kFailed) {
     ReportFailure({});
   }
 }
@@ -901,17 +1014,20 @@ void TFormMain::MenuAboutClick() {
 }
 
 void TFormMain::MainMenuHelpClick() {
-  // The setup tips take the log pane, with room for them; how the program is
-  // used comes in a box beside it.
-  resize(width(), kHelpHeight);
-  Memo1->clear();
-  LogText(SetupTips());
-  ShowMessageText(Tr(kHelpText));
+  // A window of its own, one at a time, shown and left as "About" is; the
+  // log keeps what the commands reported.
+  if (help_ == nullptr) {
+    help_ = new HelpDialog(this);
+    help_->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  help_->show();
+  help_->raise();
+  help_->activateWindow();
 }
 
 void TFormMain::MenuQuitClick() {
-  // As the window's close button: a running command is stopped first, and
-  // editors holding edits ask.
+  // As the window's close button: the user is asked whether a running
+  // command may stop, and editors holding edits ask.
   close();
 }
 
@@ -924,6 +1040,14 @@ void TFormMain::MenuClearClick() {
 void TFormMain::PortChosen() {
   s9::Machine& m = *machine_;
   const std::optional<PortChoice>& choice = port_->Choice();
+  if (listedPort_ && choice != listedPort_) {
+    // The names in the list and the catalog are the other sampler's: a click
+    // would receive whatever the new one holds at that index.
+    ListBox1->clear();
+    m.SampleCount = 0;
+    m.ProgramCount = 0;
+  }
+  listedPort_ = choice;
   const bool midi = choice && choice->IsMidi();
   m.ExclusiveChannel = midi ? static_cast<uint8_t>(choice->channel - kFirstMidiChannel) : 0;
   if (midi == m.MidiLine) {
@@ -991,7 +1115,13 @@ void TFormMain::ListBox1Click() {
     runner_->RunReported(
         "GetSample()", [&] { result = s9::GetSample(m, path, index, s9::ExistingFile::kReplace); });
     const QString reason = runner_->FailureReason();
-    s9::ReportGetSampleResult(*this, result, path);
+    if (result >= 0 && m.Write16BitWavs && s9::LowerExtension(path) != ".aki") {
+      // The file for other programs, not the sampler's 12-bit one: the line
+      // that names it says so.
+      LogLine("sample saved as: \"" + path.string() + "\" (16-bit WAV)");
+    } else {
+      s9::ReportGetSampleResult(*this, result, path);
+    }
     if (result < 0) {
       ReportFailure(tr("The sample \"%1\" was not saved.").arg(sampleName), reason);
     }
@@ -1004,8 +1134,9 @@ bool TFormMain::ChooseSaveFile(const std::string& sampleName, std::filesystem::p
   setup.defaultSuffix = QStringLiteral("wav");
   setup.filters = {tr("Akai files (*.aki)"), tr("WAV files (*.wav)"), tr("All files (*.*)")};
   setup.filterIndex = 2;
-  setup.proposedName =
-      tr("%1 (12-bit mono)").arg(NameFromBytes(s9::TrimTrailingBlanks(sampleName)));
+  const QString name = NameFromBytes(s9::TrimTrailingBlanks(sampleName));
+  setup.proposedName = machine_->Write16BitWavs ? tr("%1 (16-bit mono)").arg(name)
+                                                : tr("%1 (12-bit mono)").arg(name);
   try {
     const std::optional<QString> chosen = prompts_->SaveFile(this, setup);
     if (!chosen || chosen->isEmpty()) {
@@ -1063,9 +1194,16 @@ void TFormMain::SendFileList() {
   if (m.FileList.empty()) {
     return;
   }
+  // One report for the whole batch: the panes are cleared once, here, and
+  // each file's send, which starts by clearing them, adds to them instead.
+  ClearPanes();
+  const bool keptBefore = keepPanes_;
+  keepPanes_ = true;
   // Each file takes the busy guard itself. A batch that stops shows which
   // file failed, why, and which files were not sent (SendFileList).
-  if (!runner_->RunReported("SendFileList()", [&] { s9::SendFileList(m); })) {
+  const bool ranThrough = runner_->RunReported("SendFileList()", [&] { s9::SendFileList(m); });
+  keepPanes_ = keptBefore;
+  if (!ranThrough) {
     m.FileList.clear();
     ReportFailure(tr("The files were not sent."));
   }

@@ -8,15 +8,19 @@
 //
 // Everything runs on the window thread. While a command waits on the line the
 // window's events keep running (the port waits on a local event loop), so the
-// user can press Escape, open "About" or "Help" or clear the log meanwhile; commands that
-// would talk to the sampler meet the busy guard. Nothing shown meanwhile may
-// hold the command up: message boxes open without an event loop of their own
-// (a box's nested loop would sit above the command's wait, and the transfer
-// could only go on once the user closed the box).
+// user can stop it, open "About" or "Help" or clear the log meanwhile; commands
+// that would talk to the sampler meet the busy guard. Nothing shown meanwhile
+// may hold the command up: message boxes and questions open without an event
+// loop of their own (a box's nested loop would sit above the command's wait,
+// and the transfer could only go on once the user closed the box).
 //
-// Closing the window while a command runs (its own or an editor's) asks the
-// command to stop (as Escape does); the window closes once the command's
-// handler has returned, never under it.
+// A running command stops only when the user asks it to: with the Stop button
+// beside the progress bar, or Escape in this window while no box of it is
+// open. Escape in a box, a drop-down list or an editor belongs to that window
+// (it closes the box or the list). "Change COM port" and Quit (or closing the
+// window) while a command runs ask first whether to stop it, No by default;
+// after Yes the command stops, and the port is asked for, or the window closes,
+// once the command's handler has returned, never under it.
 #pragma once
 
 #include <QMainWindow>
@@ -49,6 +53,7 @@ class QListWidget;
 class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
+class QPushButton;
 
 namespace s9 {
 class Machine;
@@ -102,9 +107,10 @@ class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow 
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  // Sees every event of the application first: Escape is a stop request
-  // wherever the focus is (this window, a box, an editor), and files dropped
-  // anywhere on this window are the window's.
+  // Sees every event of the application first: Escape in this window is a
+  // stop request (or closes a box of it that is open), Enter and Space on the
+  // list of samples receive the sample, and files dropped anywhere on this
+  // window are the window's.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
   // --- CommandWindow ---------------------------------------------------------
@@ -123,9 +129,20 @@ class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow 
   CommandRunner::Outcome RunCommand(
       std::string_view step, const std::function<void()>& body,
       CommandRunner::Guard guard = CommandRunner::Guard::kWholeCommand);
-  // No command runs any more: a close that waited for one goes on.
+  // A command starts while none ran: the Stop button comes on.
+  void CommandsStarted();
+  // No command runs any more: a close or a change of port that waited for one
+  // goes on.
   void CommandsEnded();
   void FinishPendingClose();
+  // Escape in this window: closes the busy answer or the newest box of this
+  // window that is open (true), else asks the running command to stop.
+  bool EscapePressed();
+  // The Stop button: the running command stops at its next wait.
+  void ButtonStopClick();
+  // Asks "A transfer is running. Stop it and <what>?" (No by default)
+  // without an event loop of its own; `then` runs after Yes.
+  void AskToStopTransfer(const QString& question, std::function<void()> then);
 
   // Menu commands.
   void MenuGetCatalogClick();
@@ -171,7 +188,8 @@ class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow 
   // at before.
   void PortChosen();
 
-  // Receiving a sample: a click on a name in the list pane.
+  // Receiving a sample: a click on a name in the list pane, or Enter or Space
+  // on it.
   void ListBox1Click();
   bool ChooseSaveFile(const std::string& sampleName, std::filesystem::path& path);
 
@@ -182,7 +200,7 @@ class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow 
 
   // Appends text to the log pane, each of its lines ("\r\n" or "\n") as one line.
   void LogText(const QString& text);
-  void ShowMessageText(const QString& text);
+  void ShowMessageText(const QString& text, MessageKind kind = MessageKind::kInformation);
 
   std::unique_ptr<Prompts> prompts_;
   std::unique_ptr<ChoosablePort> port_;
@@ -194,6 +212,8 @@ class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow 
   QListWidget* ListBox1 = nullptr;
   QPlainTextEdit* Memo1 = nullptr;
   QProgressBar* ProgressBar = nullptr;
+  // Beside the progress bar; enabled while a command runs.
+  QPushButton* ButtonStop = nullptr;
   // The busy guard's answer, for as long as the command that was running runs.
   QLabel* BusyNotice = nullptr;
   QMetaObject::Connection baudChange_;
@@ -224,8 +244,9 @@ class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow 
   QAction* MainMenuHelp = nullptr;
   QAction* MenuClear = nullptr;
   QAction* MenuQuit = nullptr;
-  // "About", while it is open.
+  // "About" and "Help", while they are open.
   QPointer<QDialog> about_;
+  QPointer<QDialog> help_;
 
   // The editors the menu opens: what the user calls each, and its factory.
   struct EditorLauncher {
@@ -239,6 +260,13 @@ class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow 
 
   // The user closed the window while a command ran: it closes after it.
   bool closePending_ = false;
+  // "Stop it and ...?" is up.
+  bool stopQuestionUp_ = false;
+  // The user agreed to stop the running command for another port: it is asked
+  // for once the command has returned.
+  bool portChangePending_ = false;
+  // The port whose samples the list pane shows (the last one put in force).
+  std::optional<PortChoice> listedPort_;
   // ClearPanes leaves the panes alone (KeepPanes).
   bool keepPanes_ = false;
   // The line drains before the window closes.

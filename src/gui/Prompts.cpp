@@ -82,7 +82,28 @@ class NonActivatingBox : public QMessageBox {
 
 Prompts::Prompts(PromptHooks hooks) : hooks_(std::move(hooks)) {}
 
-void Prompts::Message(QWidget* parent, const QString& text) {
+Prompts::~Prompts() {
+  // The box belongs to its window, which may outlive this by a moment.
+  QObject::disconnect(busyBoxGone_);
+}
+
+namespace {
+
+QMessageBox::Icon IconOf(MessageKind kind) {
+  switch (kind) {
+    case MessageKind::kWarning:
+      return QMessageBox::Warning;
+    case MessageKind::kError:
+      return QMessageBox::Critical;
+    case MessageKind::kInformation:
+      break;
+  }
+  return QMessageBox::Information;
+}
+
+}  // namespace
+
+void Prompts::Message(QWidget* parent, const QString& text, MessageKind kind) {
   if (text == QLatin1String(kBusyAnswer)) {
     Busy(parent, text);
     return;
@@ -91,8 +112,7 @@ void Prompts::Message(QWidget* parent, const QString& text) {
     hooks_.message(text);
     return;
   }
-  auto* box =
-      new QMessageBox(QMessageBox::Information, Tr(kAppTitle), text, QMessageBox::Ok, parent);
+  auto* box = new QMessageBox(IconOf(kind), Tr(kAppTitle), text, QMessageBox::Ok, parent);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::NonModal);
   box->show();
@@ -106,22 +126,36 @@ void Prompts::Busy(QWidget* parent, const QString& text) {
     hooks_.message(text);
     return;
   }
-  // One is enough: a second click says nothing new.
-  if (busyBox_) {
+  // One is enough: a second click says nothing new. One the user has closed
+  // may still wait to be deleted.
+  if (busyBox_ && busyBox_->isVisible()) {
     return;
   }
   busyBox_ = new NonActivatingBox(text, parent);
   busyBox_->setObjectName(QStringLiteral("BusyAnswer"));
+  // However the box goes (OK, Escape, the command's end), the status bar no
+  // longer says it.
+  busyBoxGone_ = QObject::connect(busyBox_, &QDialog::finished, busyBox_, [this] {
+    if (busyNotice_) {
+      busyNotice_({});
+    }
+  });
   busyBox_->show();
 }
 
 void Prompts::BusyEnded() {
-  if (busyBox_) {
-    busyBox_->close();
-  }
+  CloseBusyAnswer();
   if (busyNotice_) {
     busyNotice_({});
   }
+}
+
+bool Prompts::CloseBusyAnswer() {
+  if (!busyBox_ || !busyBox_->isVisible()) {
+    return false;
+  }
+  busyBox_->close();
+  return true;
 }
 
 bool Prompts::AskYesNo(QWidget* parent, const QString& caption, const QString& text,

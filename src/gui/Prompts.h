@@ -44,6 +44,11 @@ struct FileDialogSetup {
   QString startFolder;
 };
 
+// What a message box tells: a plain message (the information icon), a warning
+// (something was refused or went wrong on the way: the warning icon) or a
+// failed command (the critical icon).
+enum class MessageKind { kInformation, kWarning, kError };
+
 // What a folder is chosen for: to write into (a backup: the next save opens
 // beside it) or to read from.
 enum class FolderUse { kSave, kOpen };
@@ -65,26 +70,33 @@ struct PromptHooks {
 class Prompts {
  public:
   explicit Prompts(PromptHooks hooks = {});
+  ~Prompts();
+
+  Prompts(const Prompts&) = delete;
+  Prompts& operator=(const Prompts&) = delete;
 
   // A box with an OK button, shown and left: it never waits for the user, so
   // it may open while a command waits on the line without holding it up.
-  // Not modal either, so that Escape still reaches the windows and several
-  // boxes may be up at once.
+  // Not modal either, so that the other windows keep working and several
+  // boxes may be up at once. Escape in the box closes it, and only it.
   // The busy guard's answer (kBusyAnswer) goes to Busy, whichever window
   // shows it.
-  void Message(QWidget* parent, const QString& text);
+  void Message(QWidget* parent, const QString& text, MessageKind kind = MessageKind::kInformation);
 
   // The busy guard's answer. It comes while a transfer runs, as often as the
   // user clicks, and it must not take the keyboard from the window the user
-  // works in: Escape must still reach the running command, and the shortcuts
-  // must still reach their window once it is done (they only reach the active
-  // window). So the box opens without being activated and never takes the
-  // focus, there is at most one, and it goes by itself when the command that
-  // was running ends (BusyEnded). The notice (the main window's status bar)
-  // says the same meanwhile.
+  // works in: the shortcuts must still reach their window once the command
+  // is done (they only reach the active window). So the box opens without
+  // being activated and never takes the focus, there is at most one, and it
+  // goes by itself when the command that was running ends (BusyEnded). As it
+  // cannot have the focus, Escape in the window the user works in closes it
+  // (CloseBusyAnswer) before it does anything else. The notice (the main
+  // window's status bar) says the same for as long as the box is up.
   void Busy(QWidget* parent, const QString& text);
   // No command runs any more: the busy answer goes.
   void BusyEnded();
+  // Closes the busy answer; false when none was up.
+  bool CloseBusyAnswer();
   // Told the busy answer's text when it comes, and an empty text when it goes.
   void SetBusyNotice(std::function<void(const QString& text)> notice) {
     busyNotice_ = std::move(notice);
@@ -150,8 +162,9 @@ class Prompts {
   QFileDialog* MakeFileDialog(QWidget* parent, const FileDialogSetup& setup, FileDialogKind kind);
 
   PromptHooks hooks_;
-  // The busy answer on show, if any.
+  // The busy answer on show, if any, and what clears the notice when it goes.
   QPointer<QMessageBox> busyBox_;
+  QMetaObject::Connection busyBoxGone_;
   std::function<void(const QString& text)> busyNotice_;
   // The folders the save and open dialogs showed last.
   QString saveFolder_;

@@ -55,13 +55,15 @@ QString Tr(const char* text) {
   return QCoreApplication::translate("s9link", text);
 }
 
-QString SetupTips() {
+QString MainHelpText() {
   QString tips = Tr(kSetupTips);
 #ifndef Q_OS_WIN
   // Only Windows names its serial ports COM1, COM2, ...
   tips.replace(QStringLiteral("COM1"), QCoreApplication::translate("s9link", "the serial port"));
 #endif
-  return tips + Tr(kSetupCredits);
+  QString text = tips + Tr(kHelpText) + Tr(kSetupCredits);
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return text;
 }
 
 QString FirstRunText(const QString& location) {

@@ -17,8 +17,8 @@ extern const char* const kAppVersion;
 extern const char kConnectionTips[];
 // Below the first-run note.
 extern const char kCreditsLine[];
-// "Help": how to connect and set up the sampler, then the credits (in the log
-// pane, SetupTips), and how the program is used (in a box).
+// "Help": how to connect and set up the sampler, how the program is used,
+// then the credits (MainHelpText).
 extern const char kSetupTips[];
 extern const char kSetupCredits[];
 extern const char kHelpText[];
@@ -29,9 +29,10 @@ extern const char kClickHint[];
 // where a translation is loaded.
 QString Tr(const char* text);
 
-// The setup tips and the credits, translated; where ports are not called COM1
-// (every system but Windows) the tips speak of the serial port instead.
-QString SetupTips();
+// All of "Help", translated: the setup tips, how the program is used and the
+// credits, each line ending in "\n". Where ports are not called COM1 (every
+// system but Windows) the tips speak of the serial port instead.
+QString MainHelpText();
 
 // The first-run note: where the settings are and how to remove them.
 QString FirstRunText(const QString& location);

@@ -5,7 +5,8 @@
 // an editor stops the command and leaves the window; closing the main window
 // while an editor's command runs waits for it too; an editor with edits asks
 // "Discard changes?" before it closes, once its command has stopped; the menu
-// opens a new editor at each click unless a command runs.
+// opens a new editor at each click unless a command runs, and its keys do so
+// from an editor too.
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -24,6 +25,7 @@
 namespace {
 
 const char kBusy[] = "Communications busy. Try Again...";
+const char kStopAndQuit[] = "A transfer is running. Stop it and quit?";
 // A close that waits for a command that never returns would hang the test;
 // after this long the main loop is ended and the test fails.
 constexpr int kHangGuardMs = 5000;
@@ -259,6 +261,11 @@ class EditorWindowTest : public QObject {
   void aCloseKeptForAnEditorsEditsLeavesTheMainWindowWorking() {
     QStringList questions;
     PromptHooks hooks = answers_.DialogsRecordingQuestions(questions);
+    // The transfer may stop; the edits are kept.
+    hooks.yesNo = [&questions](const QString& caption, const QString& text) {
+      questions << caption + "|" + text;
+      return text == kStopAndQuit;
+    };
     TFormMain form(hooks, s9gui::VirtualLine::kPacedVirtualTime);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -268,7 +275,8 @@ class EditorWindowTest : public QObject {
     QPointer<ReceivingEditor> receiving = OpenEditor(form);
     AtPacketToComputer(form, 3, [&] { form.close(); });
     QTest::mouseClick(receiving->button, Qt::LeftButton);
-    QTRY_COMPARE(questions, QStringList{"Some Editor|Discard changes?"});
+    QTRY_COMPARE(questions, (QStringList{"Akai S900/S950 (rs232)|" + QString(kStopAndQuit),
+                                         "Some Editor|Discard changes?"}));
     QTest::qWait(0);
     QVERIFY(form.isVisible());
     QVERIFY(!edited.isNull() && edited->isVisible());
@@ -279,7 +287,9 @@ class EditorWindowTest : public QObject {
     QCOMPARE(form.machine().BusyCounter, 0);
   }
 
+  // After Yes to "Stop it and quit?".
   void closingTheMainWindowWaitsForAnEditorsCommand() {
+    answers_.answerYes = true;
     TFormMain form(answers_.Dialogs(), s9gui::VirtualLine::kPacedVirtualTime);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -308,6 +318,33 @@ class EditorWindowTest : public QObject {
     QVERIFY(LogLines(form).contains("receive aborted by user!"));
     QCOMPARE(form.machine().BusyCounter, 0);
     QVERIFY(!QFile::exists(Target()));
+  }
+
+  void theMainWindowsEditorKeysWorkInAnEditor_data() {
+    QTest::addColumn<QKeySequence>("key");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("Ctrl+F10") << QKeySequence(Qt::CTRL | Qt::Key_F10)
+                              << "The program editor is not available yet.";
+    QTest::newRow("Ctrl+F11") << QKeySequence(Qt::CTRL | Qt::Key_F11)
+                              << "The sample parameter editor is not available yet.";
+    QTest::newRow("Ctrl+F12") << QKeySequence(Qt::CTRL | Qt::Key_F12)
+                              << "The overall settings editor is not available yet.";
+  }
+
+  // Another editor is asked for from the one the user works in, as from the
+  // main window.
+  void theMainWindowsEditorKeysWorkInAnEditor() {
+    QFETCH(QKeySequence, key);
+    QFETCH(QString, message);
+    TFormMain form(answers_.Dialogs(), s9gui::VirtualLine::kInstant);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QPointer<ReceivingEditor> editor = OpenEditor(form);
+    QApplication::setActiveWindow(editor);
+    QVERIFY(QTest::qWaitForWindowActive(editor));
+    editor->button->setFocus();
+    QTest::keySequence(editor->button, key);
+    QCOMPARE(answers_.messages, QStringList{message});
   }
 
   void theMenuOpensANewEditorAtEachClickUnlessACommandRuns() {

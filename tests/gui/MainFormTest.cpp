@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window against the built-in virtual S950: menu, baud box, busy
-// guard, Escape, the log pane, drops, the catalog and receiving a sample;
-// boxes that never hold a transfer up, closing the window mid-transfer,
-// failures shown in a box, and a confirmed file replaced only by a whole
-// receive.
+// guard, Escape (which stops a transfer only in the main window) and the Stop
+// button, the log pane, Help, drops and batches, the catalog, the port and
+// receiving a sample; boxes that never hold a transfer up, Quit and "Change
+// COM port" asking before they stop one, failures shown in a box with their
+// icon, and a confirmed file replaced only by a whole receive.
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
@@ -306,8 +307,6 @@ class MainFormTest : public QObject {
   void shortcutKeysReachTheirCommands_data() {
     QTest::addColumn<QKeySequence>("key");
     QTest::addColumn<QString>("message");
-    QTest::newRow("F1 Help") << QKeySequence(Qt::Key_F1)
-                             << "WAV File uploader for the Akai S900/S950 digital sampler.";
     QTest::newRow("Ctrl+F10 Program editor")
         << QKeySequence(Qt::CTRL | Qt::Key_F10) << "The program editor is not available yet.";
     QTest::newRow("Ctrl+F11 Sample editor") << QKeySequence(Qt::CTRL | Qt::Key_F11)
@@ -394,37 +393,46 @@ class MainFormTest : public QObject {
     QCOMPARE(answers_.messages, QStringList{kBusy});
   }
 
-  // The setup tips that "About" used to give: the log pane, with room for
-  // them; the box on how the program is used comes too.
-  void helpReplacesTheLogAndLaterLinesFollowIt() {
+  // F1: a window of its own, one at a time, that leaves the log and the
+  // window's size alone; Escape in it closes it.
+  void helpIsAWindowOfItsOwnAndLeavesTheLog() {
     auto form = MakeForm();
+    ShowAndActivate(*form);
     form->LogLine("a line of an earlier command");
-    Trigger(*form, "MainMenuHelp");
-    QCOMPARE(form->height(), 350);
-    form->LogLine("a later line");
-    const QStringList log = LogLines(*form);
-    QCOMPARE(log.front(),
+    const QSize size = form->size();
+    QTest::keySequence(form->logPane(), QKeySequence(Qt::Key_F1));
+    QPointer<QDialog> help = Child<QDialog>(*form, "HelpDialog");
+    QVERIFY(help->isVisible());
+    QVERIFY(!help->isModal());
+    QCOMPARE(help->windowTitle(), QString("s9link Help"));
+    QCOMPARE(LogLines(*form), QStringList{"a line of an earlier command"});
+    QCOMPARE(form->size(), size);
+    QVERIFY(answers_.messages.isEmpty());
+
+    const QStringList text = Child<QPlainTextEdit>(*help, "HelpText")->toPlainText().split('\n');
+    QCOMPARE(text.front(),
              QString("Connect a quality USB to RS232 cable from your computer to the DB-25 "
                      "female connector on the Akai S950/S900 sampler."));
-    QVERIFY(log.contains("(\"5760\" will show 55555 and set 57600 baud)."));
-    QCOMPARE(log.mid(log.size() - 3), (QStringList{"", "Happy sampling!", "a later line"}));
-    QVERIFY(!log.contains("a line of an earlier command"));
+    QVERIFY(text.contains("(\"5760\" will show 55555 and set 57600 baud)."));
+    QVERIFY(text.contains("WAV File uploader for the Akai S900/S950 digital sampler."));
+    QVERIFY(text.contains("A single .prg file can hold multiple S900/S950 programs."));
+    QCOMPARE(text.back(), QString("Happy sampling!"));
     // Only Windows calls its serial ports COM1, COM2...
     const QString portHint =
         "To test, select \"Get list of samples and programs\" from the menu. A box may appear "
         "asking for the com port. Select a port (usually %1) and click OK. You should see the "
         "samples and programs listed in this window.";
 #ifdef Q_OS_WIN
-    QVERIFY(log.contains(portHint.arg("COM1")));
+    QVERIFY(text.contains(portHint.arg("COM1")));
 #else
-    QVERIFY(log.contains(portHint.arg("the serial port")));
+    QVERIFY(text.contains(portHint.arg("the serial port")));
 #endif
-    QCOMPARE(answers_.messages.size(), 1);
-    QVERIFY(answers_.messages.front().startsWith(
-        "WAV File uploader for the Akai S900/S950 digital sampler."));
 
-    Trigger(*form, "MenuClear");
-    QVERIFY(form->logPane()->toPlainText().isEmpty());
+    Trigger(*form, "MainMenuHelp");
+    QCOMPARE(form->findChildren<QDialog*>("HelpDialog").size(), 1);
+    QTest::keyClick(Child<QPlainTextEdit>(*help, "HelpText"), Qt::Key_Escape);
+    QTRY_VERIFY(help.isNull() || !help->isVisible());
+    QCOMPARE(LogLines(*form), QStringList{"a line of an earlier command"});
   }
 
   // --- Log pane -------------------------------------------------------------------
@@ -786,16 +794,19 @@ class MainFormTest : public QObject {
     QVERIFY(form->machine().UserAbort);
   }
 
-  void escapeInAnyWindowStopsTheRunningCommand_data() {
-    QTest::addColumn<bool>("inABox");
-    QTest::newRow("a box shown meanwhile") << true;
-    QTest::newRow("an editor") << false;
+  void escapeInABoxAListOrAnEditorLeavesTheTransferRunning_data() {
+    QTest::addColumn<QString>("where");
+    for (const char* where : {"busy answer", "message box", "About", "Help", "baud box's list",
+                              "editor", "editor's list", "busy answer over an editor"}) {
+      QTest::newRow(where) << QString(where);
+    }
   }
 
-  // Wherever the focus is: a box would otherwise take the key for itself (to
-  // close) and the transfer would run on.
-  void escapeInAnyWindowStopsTheRunningCommand() {
-    QFETCH(bool, inABox);
+  // Escape belongs to the window the user is in: pressed to close a box or a
+  // drop-down list, or in an editor, while the main window receives a
+  // sample, it closes the box or the list and the sample arrives whole.
+  void escapeInABoxAListOrAnEditorLeavesTheTransferRunning() {
+    QFETCH(QString, where);
     QTemporaryDir dir;
     const QString target = dir.filePath("kick.wav");
     answers_.savePath = target;
@@ -804,33 +815,168 @@ class MainFormTest : public QObject {
     WatchedForm form(std::move(dialogs), s9gui::VirtualLine::kPacedVirtualTime);
     ShowAndActivate(form);
     Trigger(form, "MenuGetSample");
-    QPointer<QWidget> other;
-    QWidget* activeWhenPressed = nullptr;
+    QPointer<s9gui::EditorWindow> editor;
+    // What the key closes (nothing for an editor), and whether it did.
+    QPointer<QWidget> closes;
+    bool opened = false;
+    bool closed = false;
     AtPacketToComputer(form, 3, [&] {
-      if (inABox) {
-        Trigger(form, "MainMenuHelp");
-        other = OpenBoxes(form).value(0);
+      // Where the key is pressed.
+      QWidget* pressed = nullptr;
+      if (where == "busy answer") {
+        Trigger(form, "MenuGetCatalog");
+        closes = form.findChild<QMessageBox*>("BusyAnswer");
+        // It takes no focus: the key pressed to close it goes to the window.
+        pressed = form.logPane();
+      } else if (where == "message box") {
+        form.ShowMessage("a message of the running command");
+        closes = OpenBoxes(form).value(0);
+      } else if (where == "About" || where == "Help") {
+        Trigger(form, where == "About" ? "MenuAbout" : "MainMenuHelp");
+        closes = Child<QDialog>(form, where == "About" ? "AboutDialog" : "HelpDialog");
+      } else if (where == "baud box's list") {
+        auto* baud = Child<QComboBox>(form, "ComboBoxBaudRate");
+        baud->showPopup();
+        closes = baud->view()->window();
+        pressed = baud->view();
       } else {
-        other = new s9gui::EditorWindow(form.editorContext(), &form);
-        other->show();
+        editor = new s9gui::EditorWindow(form.editorContext(), &form);
+        auto* list = new QComboBox(editor);
+        list->addItems({"KICK", "SAW LOOP"});
+        editor->show();
+        editor->activateWindow();
+        if (where == "editor's list") {
+          list->showPopup();
+          closes = list->view()->window();
+          pressed = list->view();
+        } else if (where == "busy answer over an editor") {
+          Trigger(form, "MenuGetCatalog");
+          closes = form.findChild<QMessageBox*>("BusyAnswer");
+          pressed = list;
+        } else {
+          pressed = list;
+        }
       }
-      QVERIFY(other);
-      other->activateWindow();
       for (int pass = 0; pass < 5; ++pass) {
         QCoreApplication::processEvents();
       }
-      activeWhenPressed = QApplication::activeWindow();
-      QWidget* focus = other->focusWidget() != nullptr ? other->focusWidget() : other.data();
-      QTest::keyClick(focus, Qt::Key_Escape);
+      if (closes) {
+        opened = closes->isVisible();
+        closes->activateWindow();
+      } else {
+        opened = editor && editor->isVisible();
+      }
+      if (pressed == nullptr) {
+        pressed = closes->focusWidget() != nullptr ? closes->focusWidget() : closes.data();
+      }
+      QTest::keyClick(pressed, Qt::Key_Escape);
+      QCoreApplication::processEvents();
+      closed = closes.isNull() || !closes->isVisible();
     });
     ClickItem(Child<QListWidget>(form, "ListBox1"), 0);
 
-    QCOMPARE(activeWhenPressed, other.data());
+    QVERIFY(opened);
+    QVERIFY(closed);
+    QVERIFY(!form.logged.contains("receive aborted by user!"));
+    QCOMPARE(LogLines(form).back(), "sample saved as: \"" + target + "\"");
+    QVERIFY(QFileInfo(target).size() > 4410 * 2);
+    QVERIFY(Child<QLabel>(form, "BusyNotice")->isHidden());
+    QCOMPARE(form.machine().BusyCounter, 0);
+    delete editor;
+  }
+
+  // The Stop button beside the progress bar: on only while a command runs, and
+  // it stops the command as Escape in the main window does.
+  void theStopButtonStopsTheTransferAndIsOffWhenIdle() {
+    QTemporaryDir dir;
+    const QString target = dir.filePath("kick.wav");
+    answers_.savePath = target;
+    WatchedForm form(answers_.Dialogs(), s9gui::VirtualLine::kPacedVirtualTime);
+    ShowAndActivate(form);
+    auto* stop = Child<QPushButton>(form, "ButtonStop");
+    auto* bar = Child<QProgressBar>(form, "ProgressBar");
+    QCOMPARE(stop->text(), QString("Stop"));
+    QVERIFY(stop->isVisible());
+    QVERIFY(!stop->isEnabled());
+    Trigger(form, "MenuGetSample");
+    QVERIFY(!stop->isEnabled());
+
+    bool onMeanwhile = false;
+    bool besideTheBar = false;
+    AtPacketToComputer(form, 3, [&] {
+      onMeanwhile = stop->isEnabled();
+      besideTheBar = bar->isVisible() && stop->parentWidget() == bar->parentWidget() &&
+                     stop->geometry().left() >= bar->geometry().right() &&
+                     stop->geometry().left() - bar->geometry().right() < 20;
+      QTest::mouseClick(stop, Qt::LeftButton);
+    });
+    ClickItem(Child<QListWidget>(form, "ListBox1"), 0);
+
+    QVERIFY(onMeanwhile);
+    QVERIFY(besideTheBar);
     QVERIFY(form.logged.contains("receive aborted by user!"));
     QVERIFY(!QFile::exists(target));
     QVERIFY(!QFile::exists(target + ".tmp"));
+    QVERIFY(!stop->isEnabled());
     QCOMPARE(form.machine().BusyCounter, 0);
-    delete other;
+
+    // The next command runs as usual.
+    answers_.messages.clear();
+    ClickItem(Child<QListWidget>(form, "ListBox1"), 0);
+    QCOMPARE(LogLines(form).back(), "sample saved as: \"" + target + "\"");
+  }
+
+  // The busy answer's line in the status bar goes with its box, though the
+  // command that was running runs on.
+  void theBusyNoticeGoesWhenItsBoxIsClosed() {
+    QTemporaryDir dir;
+    answers_.savePath = dir.filePath("kick.wav");
+    PromptHooks dialogs = answers_.Dialogs();
+    dialogs.message = nullptr;  // the real boxes
+    WatchedForm form(std::move(dialogs), s9gui::VirtualLine::kPacedVirtualTime);
+    ShowAndActivate(form);
+    Trigger(form, "MenuGetSample");
+    auto* notice = Child<QLabel>(form, "BusyNotice");
+    const auto busyBoxShown = [&form] {
+      for (QMessageBox* box : OpenBoxes(form)) {
+        if (box->objectName() == "BusyAnswer") {
+          return box;
+        }
+      }
+      return static_cast<QMessageBox*>(nullptr);
+    };
+    bool shownWithTheBox = false;
+    bool goneWithTheBox = false;
+    bool shownAgain = false;
+    int packet = 0;
+    form.port().virtualSampler().SetObserver([&](s9::MessageDirection direction,
+                                                 std::span<const uint8_t> bytes) {
+      if (direction != s9::MessageDirection::kToComputer || bytes.size() != s9::kDataPacketLength) {
+        return;
+      }
+      ++packet;
+      if (packet == 3) {
+        Trigger(form, "MenuGetCatalog");
+        QMessageBox* box = busyBoxShown();
+        QVERIFY(box != nullptr);
+        shownWithTheBox = notice->isVisible() && notice->text() == kBusy;
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        goneWithTheBox = notice->isHidden() && busyBoxShown() == nullptr;
+      }
+      // A later try is answered again, also before the closed box is
+      // deleted.
+      if (packet == 4) {
+        Trigger(form, "MenuGetCatalog");
+        shownAgain = busyBoxShown() != nullptr && notice->isVisible();
+      }
+    });
+    ClickItem(Child<QListWidget>(form, "ListBox1"), 0);
+    QVERIFY(shownWithTheBox);
+    QVERIFY(goneWithTheBox);
+    QVERIFY(shownAgain);
+    QVERIFY(busyBoxShown() == nullptr);
+    QVERIFY(notice->isHidden());
+    QVERIFY(!form.logged.contains("receive aborted by user!"));
   }
 
   // --- Drops ------------------------------------------------------------------------
@@ -944,7 +1090,7 @@ class MainFormTest : public QObject {
     QCOMPARE(answers_.messages, QStringList{noPort});
   }
 
-  void changeComPortAsksAtOnceOrStopsTheRunningCommand() {
+  void changeComPortAsksAtOnceAndMeetsTheBusyGuard() {
     auto form = MakeForm();
     Trigger(*form, "MenuChangeComPort");
     QCOMPARE(answers_.portQuestions, 1);
@@ -952,9 +1098,54 @@ class MainFormTest : public QObject {
 
     form->machine().BusyCounter = 1;
     Trigger(*form, "MenuChangeComPort");
-    QCOMPARE(answers_.messages, (QStringList{kBusy, "Aborting... try \"Change COM Port\" again!"}));
-    QVERIFY(form->machine().UserAbort);
+    QCOMPARE(answers_.messages, QStringList{kBusy});
+    QVERIFY(!form->machine().UserAbort);
     QCOMPARE(answers_.portQuestions, 1);
+  }
+
+  // Cancel in "Select Port" changes nothing: the port in force stays, open,
+  // and the next command uses it without asking.
+  void theChoosersCancelKeepsThePort() {
+    auto form = MakeForm();
+    Trigger(*form, "MenuGetCatalog");
+    QCOMPARE(answers_.portQuestions, 1);
+    answers_.portAnswer.reset();
+    Trigger(*form, "MenuChangeComPort");
+    QCOMPARE(answers_.portQuestions, 2);
+    QCOMPARE(answers_.lastPreselected, s9gui::PortChoice::Virtual());
+    QCOMPARE(form->port().Choice(), s9gui::PortChoice::Virtual());
+    QVERIFY(form->port().IsOpen());
+    QVERIFY(answers_.messages.isEmpty());
+    Trigger(*form, "MenuGetCatalog");
+    QCOMPARE(LogLines(*form), kDemoCatalog);
+    QCOMPARE(answers_.portQuestions, 2);
+  }
+
+  void theListOfSamplesGoesWhenThePortChanges_data() {
+    QTest::addColumn<bool>("otherPort");
+    QTest::newRow("another port") << true;
+    QTest::newRow("the same port again") << false;
+  }
+
+  // The names are the other sampler's: a click would receive whatever the
+  // new one holds at that index.
+  void theListOfSamplesGoesWhenThePortChanges() {
+    QFETCH(bool, otherPort);
+    FakeMidiLine line;
+    auto form = MakeForm();
+    form->port().SetMidiOpener(line.Opener());
+    Trigger(*form, "MenuGetSample");
+    auto* list = Child<QListWidget>(*form, "ListBox1");
+    QCOMPARE(list->count(), 3);
+    QCOMPARE(form->machine().SampleCount, 3);
+    if (otherPort) {
+      answers_.portAnswer = s9gui::PortChoice::Midi("hw:1,0,0", 1);
+    }
+    Trigger(*form, "MenuChangeComPort");
+    QVERIFY(answers_.messages.isEmpty());
+    QCOMPARE(list->count(), otherPort ? 0 : 3);
+    QCOMPARE(form->machine().SampleCount, otherPort ? 0 : 3);
+    QCOMPARE(form->machine().ProgramCount, otherPort ? 0 : 2);
   }
 
   // --- MIDI lines ------------------------------------------------------------------
@@ -1212,8 +1403,10 @@ class MainFormTest : public QObject {
     guard.start(kHangGuardMs);
     // While the sampler sends, the user tries another command and asks for
     // Help: both boxes open on top of the running receive.
+    QStringList reportBeforeHelp;
     AtPacketToComputer(form, 3, [&] {
       Trigger(form, "MenuGetCatalog");
+      reportBeforeHelp = LogLines(form);
       Trigger(form, "MainMenuHelp");
     });
     ClickItem(Child<QListWidget>(form, "ListBox1"), 0);
@@ -1222,21 +1415,22 @@ class MainFormTest : public QObject {
     QVERIFY2(!hung, "a box held the transfer up until it was closed");
     QCOMPARE(LogLines(form).back(), "sample saved as: \"" + target + "\"");
     QVERIFY(QFileInfo(target).size() > 4410 * 2);
-    // The busy answer went with the receive; Help stays until it is read.
-    const QList<QMessageBox*> boxes = OpenBoxes(form);
-    QCOMPARE(boxes.size(), 1);
-    QVERIFY(boxes[0]->text().startsWith("WAV File uploader for the Akai S900/S950"));
-    for (QMessageBox* box : boxes) {
-      QVERIFY(!box->isModal());
-      box->close();
-    }
-    QTRY_VERIFY(form.findChildren<QMessageBox*>().isEmpty());
+    // The busy answer went with the receive; Help stays until it is read, and
+    // the log holds the receive's whole report.
+    QVERIFY(OpenBoxes(form).isEmpty());
+    QPointer<QDialog> help = Child<QDialog>(form, "HelpDialog");
+    QVERIFY(help->isVisible() && !help->isModal());
+    QCOMPARE(LogLines(form).mid(0, reportBeforeHelp.size()), reportBeforeHelp);
+    help->close();
+    QTRY_VERIFY(help.isNull());
   }
 
+  // After Yes to "Stop it and quit?".
   void closingDuringATransferStopsItAndQuitsAfterwards() {
     QTemporaryDir dir;
     const QString target = dir.filePath("kick.wav");
     answers_.savePath = target;
+    answers_.answerYes = true;
     WatchedForm form(answers_.Dialogs(), s9gui::VirtualLine::kPacedVirtualTime);
     ShowAndActivate(form);
     Trigger(form, "MenuMax12BitsPerSample");
@@ -1277,9 +1471,99 @@ class MainFormTest : public QObject {
     QVERIFY(!sampler.DumpInProgress());
     QCOMPARE(form.port().virtualPort().OutQueueUsed(), std::size_t{0});
     // No box flashed up for the stopped receive; the settings were saved.
-    QVERIFY(answers_.messages.isEmpty());
+    QCOMPARE(answers_.messages, QStringList{"A transfer is running. Stop it and quit?"});
     QCOMPARE(TempSettings::Store().value("SendAs12Bits").toInt(), 1);
     QCOMPARE(TempSettings::Store().value("Port").toString(), QString("Virtual S950 (built-in)"));
+  }
+
+  void quitAndChangeComPortAskBeforeTheyStopATransfer_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("yes");
+    for (const char* command : {"Quit", "close button", "Change COM port"}) {
+      QTest::newRow(qPrintable(QString(command) + ", No")) << QString(command) << false;
+      QTest::newRow(qPrintable(QString(command) + ", Yes")) << QString(command) << true;
+    }
+  }
+
+  // The real question, asked while the sampler sends: it holds nothing up,
+  // Enter answers No, and No leaves the transfer running to its end. Yes
+  // stops it; then the window closes, or "Select Port" comes.
+  void quitAndChangeComPortAskBeforeTheyStopATransfer() {
+    QFETCH(QString, command);
+    QFETCH(bool, yes);
+    QTemporaryDir dir;
+    const QString target = dir.filePath("kick.wav");
+    answers_.savePath = target;
+    PromptHooks dialogs = answers_.Dialogs();
+    dialogs.yesNo = nullptr;  // the real question box
+    WatchedForm form(std::move(dialogs), s9gui::VirtualLine::kPacedVirtualTime);
+    ShowAndActivate(form);
+    Trigger(form, "MenuGetSample");
+    form.logged.clear();
+    QCOMPARE(answers_.portQuestions, 1);
+
+    QPointer<QMessageBox> question;
+    QString asked;
+    bool defaultNo = false;
+    int packet = 0;
+    form.port().virtualSampler().SetObserver([&](s9::MessageDirection direction,
+                                                 std::span<const uint8_t> bytes) {
+      if (direction != s9::MessageDirection::kToComputer || bytes.size() != s9::kDataPacketLength) {
+        return;
+      }
+      ++packet;
+      if (packet == 3) {
+        if (command == "Quit") {
+          QTest::keySequence(form.logPane(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+        } else if (command == "close button") {
+          form.close();
+        } else {
+          QTest::keySequence(form.logPane(), QKeySequence(Qt::CTRL | Qt::Key_F1));
+        }
+        for (QMessageBox* box : OpenBoxes(form)) {
+          if (box->button(QMessageBox::Yes) != nullptr) {
+            question = box;
+          }
+        }
+        if (question) {
+          asked = question->text();
+          defaultNo = question->defaultButton() == question->button(QMessageBox::No);
+        }
+      }
+      if (packet == 6 && question) {
+        question->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+      }
+    });
+    ClickItem(Child<QListWidget>(form, "ListBox1"), 0);
+
+    QVERIFY(!question.isNull() || !asked.isEmpty());
+    QCOMPARE(asked, command == "Change COM port"
+                        ? QString("A transfer is running. Stop it and change the port?")
+                        : QString("A transfer is running. Stop it and quit?"));
+    QVERIFY(defaultNo);
+    if (!yes) {
+      QVERIFY(answers_.messages.isEmpty());
+      QVERIFY(!form.logged.contains("receive aborted by user!"));
+      QCOMPARE(LogLines(form).back(), "sample saved as: \"" + target + "\"");
+      QTest::qWait(0);
+      QVERIFY(form.isVisible());
+      QCOMPARE(answers_.portQuestions, 1);
+      return;
+    }
+    QVERIFY(form.logged.contains("receive aborted by user!"));
+    QVERIFY(!QFile::exists(target));
+    QVERIFY(!QFile::exists(target + ".tmp"));
+    if (command == "Change COM port") {
+      // The stop is reported as any stop is.
+      QCOMPARE(answers_.messages,
+               QStringList{"The sample \"KICK\" was not saved.\nreceive aborted by user!"});
+      QTRY_COMPARE(answers_.portQuestions, 2);
+      QVERIFY(form.isVisible());
+    } else {
+      // No box flashes up for a window that goes.
+      QVERIFY(answers_.messages.isEmpty());
+      QTRY_VERIFY(form.isHidden());
+    }
   }
 
   void aConfirmedFileIsReplacedOnlyByAWholeReceive_data() {
@@ -1381,6 +1665,65 @@ class MainFormTest : public QObject {
     QCOMPARE(form->machine().BusyCounter, 0);
   }
 
+  void enterOrSpaceOnANameReceivesTheSample_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Return") << int{Qt::Key_Return} << int{Qt::NoModifier};
+    QTest::newRow("Enter") << int{Qt::Key_Enter} << int{Qt::KeypadModifier};
+    QTest::newRow("Space") << int{Qt::Key_Space} << int{Qt::NoModifier};
+  }
+
+  // As a click on the name does.
+  void enterOrSpaceOnANameReceivesTheSample() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QTemporaryDir dir;
+    const QString target = dir.filePath("saw.wav");
+    answers_.savePath = target;
+    auto form = MakeForm();
+    ShowAndActivate(*form);
+    Trigger(*form, "MenuGetSample");
+    auto* list = Child<QListWidget>(*form, "ListBox1");
+    list->setFocus();
+    list->setCurrentRow(0);
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentRow(), 1);
+    QVERIFY(!answers_.lastSaveSetup.has_value());
+    QTest::keyClick(list, static_cast<Qt::Key>(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(answers_.lastSaveSetup.has_value());
+    QCOMPARE(answers_.lastSaveSetup->proposedName, QString("SAW LOOP (12-bit mono)"));
+    QCOMPARE(LogLines(*form).back(), "sample saved as: \"" + target + "\"");
+    QVERIFY(QFileInfo(target).size() > 8000 * 2);
+    QVERIFY(answers_.messages.isEmpty());
+  }
+
+  void aSixteenBitWavIsProposedAndLoggedAsSuch_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("WAV") << "kick.wav"
+                         << " (16-bit WAV)";
+    QTest::newRow(".aki, which keeps the sampler's words") << "kick.aki"
+                                                           << "";
+  }
+
+  void aSixteenBitWavIsProposedAndLoggedAsSuch() {
+    QFETCH(QString, name);
+    QFETCH(QString, saved);
+    QTemporaryDir dir;
+    const QString target = dir.filePath(name);
+    answers_.savePath = target;
+    auto form = MakeForm();
+    Trigger(*form, "MenuWrite16BitWavs");
+    Trigger(*form, "MenuGetSample");
+    ClickItem(Child<QListWidget>(*form, "ListBox1"), 0);
+    QCOMPARE(answers_.lastSaveSetup->proposedName, QString("KICK (16-bit mono)"));
+    QCOMPARE(LogLines(*form).back(), "sample saved as: \"" + target + "\"" + saved);
+    if (name.endsWith(".wav")) {
+      // 16 bits per sample in the format chunk.
+      QCOMPARE(Contents(target).mid(34, 2), QByteArray("\x10\x00", 2));
+    }
+  }
+
   void aCancelledSaveDialogReceivesNothing() {
     auto form = MakeForm();
     ShowAndActivate(*form);
@@ -1403,6 +1746,101 @@ class MainFormTest : public QObject {
     QCOMPARE(answers_.messages, QStringList{kBusy});
     QVERIFY(!answers_.lastSaveSetup.has_value());
     QCOMPARE(form->machine().BusyCounter, 1);
+  }
+
+  // Several files in one go: the log holds each one's report, not only the
+  // last one's, and it was cleared once, as the batch began.
+  void aBatchKeepsTheReportOfEveryFile() {
+    QTemporaryDir dir;
+    const QString kick = dir.filePath("KICK.aki");
+    const QString saw = dir.filePath("SAW LOOP.aki");
+    const QString prg = dir.filePath("progs.prg");
+    auto form = MakeForm();
+    Trigger(*form, "MenuGetSample");
+    answers_.savePath = kick;
+    ClickItem(Child<QListWidget>(*form, "ListBox1"), 0);
+    answers_.savePath = saw;
+    ClickItem(Child<QListWidget>(*form, "ListBox1"), 1);
+    answers_.savePath = prg;
+    Trigger(*form, "MenuGetPrograms");
+    form->LogLine("a line from before the batch");
+
+    answers_.openPaths = {kick, saw, prg};
+    Trigger(*form, "MenuPutSample");
+    const QStringList log = LogLines(*form);
+    QVERIFY(!log.contains("a line from before the batch"));
+    QCOMPARE(log.filter(QRegularExpression("^sample written ok!")).size(), 2);
+    QCOMPARE(log.back(), QString("2 programs successfully sent!"));
+    QVERIFY(answers_.messages.isEmpty());
+  }
+
+  void aStoppedBatchKeepsTheReportOfTheFilesSentBeforeIt() {
+    QTemporaryDir dir;
+    const QString kick = dir.filePath("KICK.aki");
+    const QString bad = dir.filePath("bad.wav");
+    {
+      QFile file(bad);
+      QVERIFY(file.open(QIODevice::WriteOnly) && file.write("not a sound") > 0);
+    }
+    auto form = MakeForm();
+    Trigger(*form, "MenuGetSample");
+    answers_.savePath = kick;
+    ClickItem(Child<QListWidget>(*form, "ListBox1"), 0);
+
+    answers_.openPaths = {kick, bad, kick};
+    Trigger(*form, "MenuPutSample");
+    const QStringList log = LogLines(*form);
+    QCOMPARE(log.filter(QRegularExpression("^sample written ok!")).size(), 1);
+    QVERIFY(log.contains("files not sent:"));
+    QCOMPARE(answers_.messages.size(), 1);
+    QVERIFY2(answers_.messages.front().startsWith("Could not send \"" + bad + "\""),
+             qPrintable(answers_.messages.front()));
+  }
+
+  // A failed command's box has the critical icon, a stopped one's and a
+  // warning of the core's the warning icon; a plain message stays a message.
+  void errorBoxesHaveTheirIcon_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("icon");
+    QTest::newRow("catalog failed") << "MenuGetCatalog" << int{QMessageBox::Critical};
+    QTest::newRow("catalog stopped by the user") << "stop" << int{QMessageBox::Warning};
+    QTest::newRow("the sampler refused the file") << "MenuPutSample" << int{QMessageBox::Warning};
+    QTest::newRow("no editor yet") << "MenuMakeOrEditProgram" << int{QMessageBox::Information};
+  }
+
+  void errorBoxesHaveTheirIcon() {
+    QFETCH(QString, command);
+    QFETCH(int, icon);
+    QTemporaryDir dir;
+    const QString bad = dir.filePath("bad.wav");
+    {
+      QFile file(bad);
+      QVERIFY(file.open(QIODevice::WriteOnly) && file.write("not a sound") > 0);
+    }
+    answers_.openPaths = {bad};
+    PromptHooks dialogs = answers_.Dialogs();
+    dialogs.message = nullptr;  // the real boxes
+    TFormMain form(std::move(dialogs), s9gui::VirtualLine::kInstant);
+    if (command == "stop") {
+      AtRequestToSampler(form, s9::kFuncRequestCatalog,
+                         [&] { QTest::keyClick(form.logPane(), Qt::Key_Escape); });
+      Trigger(form, "MenuGetCatalog");
+    } else {
+      AddFault(form, "silence-after:0");
+      Trigger(form, command.toLatin1().constData());
+    }
+    QList<QMessageBox*> boxes;
+    for (QMessageBox* box : OpenBoxes(form)) {
+      // The offer to try the other rates is a question, declined.
+      if (box->button(QMessageBox::Yes) == nullptr) {
+        boxes << box;
+      }
+    }
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(int{boxes.front()->icon()}, icon);
+    for (QMessageBox* box : OpenBoxes(form)) {
+      box->close();
+    }
   }
 
   // --- Backup, restore and the sampler's rate -------------------------------------

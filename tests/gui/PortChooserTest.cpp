@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // "Select Port" and the port that asks it: preselection, typed devices, MIDI
-// lines with their channel, and a device that will not open being asked for
-// again.
+// lines with their channel, a device that will not open being asked for
+// again, and Cancel keeping the port in force.
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -161,6 +161,37 @@ class PortChooserTest : public QObject {
     port.Open();
     QCOMPARE(preselected.size(), std::size_t{3});
     QCOMPARE(preselected[2], PortChoice::Virtual());
+  }
+
+  // "Change COM port": Cancel leaves the port in force as it was, open; a new
+  // choice closes it and takes its place.
+  void changingThePortKeepsTheOneInForceOnCancel() {
+    std::optional<PortChoice> answer = PortChoice::Virtual();
+    std::vector<std::optional<PortChoice>> preselected;
+    s9gui::ChoosablePort port(
+        [&](const std::optional<PortChoice>& previous) {
+          preselected.push_back(previous);
+          return answer;
+        },
+        s9gui::VirtualLine::kInstant);
+    int putInForce = 0;
+    port.SetChoiceHandler([&] { ++putInForce; });
+    port.Open();
+    QCOMPARE(putInForce, 1);
+
+    answer.reset();
+    QVERIFY(!port.ChangeChoice());
+    QCOMPARE(preselected.back(), PortChoice::Virtual());
+    QCOMPARE(port.Choice(), PortChoice::Virtual());
+    QVERIFY(port.IsOpen());
+    QCOMPARE(putInForce, 1);
+
+    answer = PortChoice::Device("/dev/s9link-test-no-such-tty");
+    QVERIFY(port.ChangeChoice());
+    QCOMPARE(port.Choice(), answer);
+    QVERIFY(!port.virtualPort().IsOpen());
+    QCOMPARE(putInForce, 2);
+    QCOMPARE(preselected.size(), std::size_t{3});
   }
 
   // A MIDI line has one rate; a line that cannot be made is asked for again.

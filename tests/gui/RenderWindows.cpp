@@ -5,8 +5,8 @@
 //   ctest -R gui.RenderWindows   (files in <build>/tests/gui/windows/)
 //
 // The main window is shown in the states a user meets: the first start, the
-// list of samples, a receive in progress, "Help", the menu, and the dialogs
-// ("About" among them).
+// list of samples, a receive in progress (also at 1024x600), the menu, and the
+// dialogs ("About" and "Help" among them).
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
@@ -109,10 +109,10 @@ class RenderWindows : public QObject {
     Save(form, "main-received");
   }
 
-  void mainWindowHelp() {
+  void help() {
     auto form = answers_.MakeForm();
     Child<QAction>(*form, "MainMenuHelp")->trigger();
-    Save(*form, "main-help");
+    Save(*Child<QDialog>(*form, "HelpDialog"), "help");
   }
 
   void aboutDialog() {
@@ -222,18 +222,40 @@ class RenderWindows : public QObject {
   }
 
   void messageBoxes() {
-    // The busy guard's box and the Help box, as the main window shows them.
-    auto form = answers_.MakeForm();
-    Child<QAction>(*form, "MainMenuHelp")->trigger();
-    form->machine().BusyCounter = 1;
-    Child<QAction>(*form, "MenuGetCatalog")->trigger();
-    QCOMPARE(answers_.messages.size(), 2);
-    const char* names[] = {"message-help", "message-busy"};
-    for (int i = 0; i < 2; ++i) {
-      QMessageBox box(QMessageBox::Information, QString::fromLatin1(s9gui::kAppTitle),
-                      answers_.messages[i], QMessageBox::Ok, form.get());
-      Save(box, names[i]);
+    // The busy guard's box and a failure's, as the main window shows them.
+    PromptHooks dialogs = answers_.Dialogs();
+    dialogs.message = nullptr;  // the real boxes
+    TFormMain form(std::move(dialogs), s9gui::VirtualLine::kInstant);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.machine().BusyCounter = 1;
+    Child<QAction>(form, "MenuGetCatalog")->trigger();
+    Save(*Child<QMessageBox>(form, "BusyAnswer"), "message-busy");
+    form.machine().BusyCounter = 0;
+    answers_.portAnswer.reset();
+    Child<QAction>(form, "MenuGetCatalog")->trigger();
+    for (QMessageBox* box : form.findChildren<QMessageBox*>()) {
+      if (box->isVisible() && box->objectName().isEmpty()) {
+        Save(*box, "message-failure");
+      }
     }
+  }
+
+  void mainWindowAt1024x600WhileReceiving() {
+    // The Stop button beside the progress bar, on a small screen's window.
+    QTemporaryDir dir;
+    answers_.savePath = dir.filePath("kick.wav");
+    FormDuringTransfer form(answers_.Dialogs(), s9gui::VirtualLine::kPacedVirtualTime);
+    form.grabAt = 30;
+    form.resize(1024, 600);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    Child<QAction>(form, "MenuGetSample")->trigger();
+    auto* list = Child<QListWidget>(form, "ListBox1");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(0)).center());
+    QVERIFY(!form.grabbed.isNull());
+    QVERIFY(form.grabbed.save(OutputFolder() + "/main-receiving-1024x600.png"));
   }
 };
 
