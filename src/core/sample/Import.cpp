@@ -403,8 +403,8 @@ bool LooksLikeText(std::span<const uint8_t> bytes) {
 
 FileContent RecogniseFileContent(std::span<const uint8_t> bytes) {
   const auto holds = [&](std::string_view magic, std::size_t at) {
-    return bytes.size() >= at + magic.size() &&
-           std::memcmp(bytes.data() + at, magic.data(), magic.size()) == 0;
+    return magic.empty() || (bytes.size() >= at + magic.size() &&
+                             std::memcmp(bytes.data() + at, magic.data(), magic.size()) == 0);
   };
   // The W64 header's first GUID begins with "riff" and these bytes.
   constexpr std::string_view kW64Riff{"riff\x2E\x91\xCF\x11", 8};
