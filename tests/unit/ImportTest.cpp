@@ -324,6 +324,12 @@ TEST(ImportWavRefusals, EveryCheckLogsItsLineAndWhatIsWrong) {
         "\"x.wav\" holds only 4 bytes, too few for a WAV file (44 for its header, then its "
         "sound)" +
             cutShort}},
+      {"no bytes", {}, {"bad file (1)", "\"x.wav\" is empty; choose the sound file itself"}},
+      {"2 bytes",
+       {0x00, 0x01},
+       {"bad file (1)",
+        "\"x.wav\" is not a WAV file: it starts with the bytes 00 01, where a WAV file starts "
+        "with \"RIFF\"; choose the sound file itself, or save the sound as WAV in a sound editor"}},
       // A text file or a web page saved under a sound file's name.
       {"a line of text",
        Text("hello\n"),

@@ -461,6 +461,9 @@ std::string NotWavLine(std::span<const uint8_t> buffer, const std::string& named
     return named + " is " + content.kind + ", not a WAV file: rename it to end in " +
            content.extension + " and send it again";
   }
+  if (buffer.empty()) {
+    return named + " is empty; choose the sound file itself";
+  }
   std::string start;
   for (std::size_t i = 0; i < std::min<std::size_t>(buffer.size(), 4); ++i) {
     start += (i == 0 ? "" : " ") + Hex(buffer[i], 2);
@@ -660,7 +663,7 @@ bool ImportWav(std::span<const uint8_t> buffer, std::string_view sampleName, int
       fe.LogLine("no audio frames");
       return false;
     }
-    if (!IdIs(file, kWavRiffId)) {
+    if (size < 4 || !IdIs(file, kWavRiffId)) {
       return refuse("bad file (1)", NotWavLine(buffer, named));
     }
     if (size >= kRiffHeaderBytes && !IdIs(file + 8, kWavWaveId)) {
