@@ -75,8 +75,8 @@ refused "program import of a huge CSV" "is no program CSV: it is far too large" 
   "$CLI" program import "$WORK/huge.csv" --file "$WORK/new.prg"
 # Sound files cut short or no sound at all, each made from half a second of a
 # 22,050 Hz mono tone (11,025 frames). A row: the file put; how it is made
-# (sox OPTIONS: converted by sox, OPTIONS before the output; convert: by
-# sndfile-convert; pipe TYPE: written by sox to a pipe, where a header can
+# (sox OPTIONS: converted by sox, OPTIONS before the output; convert
+# OPTIONS: by sndfile-convert; pipe TYPE: written by sox to a pipe, where a header can
 # give no length; text TEXT: a text file); what is kept of it (N%, -N bytes
 # off the end, the first N bytes, +N zero bytes appended, or all of it); the exit
 # status; what it says (FILE: the file's name in quotes). A refused file
@@ -88,7 +88,8 @@ make_sound() {
   local out=$1 how=$2 options
   case $how in
     sox*) read -r -a options <<<"${how#sox}" && sox -D "$WORK/tone.wav" "${options[@]}" "$out" ;;
-    convert) sndfile-convert "$WORK/tone.wav" "$out" >/dev/null ;;
+    convert*) read -r -a options <<<"${how#convert}" &&
+      sndfile-convert "${options[@]}" "$WORK/tone.wav" "$out" >/dev/null ;;
     pipe*) sox -D "$WORK/tone.wav" -t raw - |
       sox -t raw -r 22050 -e signed -b 16 -c 1 - -t "${how#pipe }" - 2>/dev/null | cat >"$out" ;;
     text*) printf '%b' "${how#text }" >"$out" ;;
@@ -138,6 +139,7 @@ half.au|sox|50%|1|FILE CUT
 ulaw.au|sox -e u-law|50%|1|FILE CUT
 half.w64|sox|50%|1|FILE CUT
 half.rf64|convert|50%|1|FILE CUT
+ima.w64|convert -ima-adpcm|50%|1|FILE holds [0-9]* of the [0-9]* bytes of sound its header announces: it was cut short
 half.flac|sox|50%|1|FILE CUT
 short.flac|sox|-3|1|FILE CUT
 half.caf|sox|50%|1|libsndfile cannot read FILE ("Supported file format but file is malformed."): DAMAGED

@@ -364,7 +364,9 @@ TEST(DecodeAudio, WhatLibsndfileCannotReadIsRefusedWithItsReason) {
 // What reading a sound file gives.
 enum class Outcome {
   kWhole,           // every frame
+  kWholeInBlocks,   // every frame, and the rest of the last block of an ADPCM encoding
   kCutShort,        // refused: it ends before the frames its header announces
+  kBytesShort,      // refused: it holds fewer bytes of sound than its header announces
   kLibraryRefuses,  // refused by libsndfile itself, which finds the file malformed
   kReadToItsEnd,    // its header gives no length: what it holds, without a word
 };
@@ -413,6 +415,26 @@ TEST_P(CutShort, IsRefusedWhenItsHeaderAnnouncesMoreFrames) {
       ASSERT_TRUE(imported->ok) << last;
       EXPECT_EQ(imported->sample.parms.length, kFrames);
       break;
+    case Outcome::kWholeInBlocks:
+      ASSERT_TRUE(imported->ok) << last;
+      EXPECT_GE(imported->sample.parms.length, kFrames);
+      break;
+    case Outcome::kBytesShort: {
+      EXPECT_FALSE(imported->ok);
+      const std::string start = "\"cut." + std::string(c.ext) + "\" holds ";
+      const std::string end =
+          " bytes of sound its header announces: it was cut short (a copy or a download that "
+          "broke off?); send a complete copy of it";
+      ASSERT_TRUE(last.starts_with(start) && last.ends_with(end)) << last;
+      std::size_t after = 0;
+      const uint64_t held = std::stoull(last.substr(start.size()), &after);
+      const std::string of = " of the ";
+      ASSERT_EQ(last.substr(start.size() + after, of.size()), of) << last;
+      const uint64_t announced = std::stoull(last.substr(start.size() + after + of.size()));
+      EXPECT_LT(held, announced) << last;
+      EXPECT_GT(held, announced / 3) << last;  // half the file is there
+      break;
+    }
     case Outcome::kCutShort: {
       EXPECT_FALSE(imported->ok);
       const std::string start = "\"cut." + std::string(c.ext) + "\" ends after ";
@@ -457,6 +479,14 @@ INSTANTIATE_TEST_SUITE_P(
         CutFile{"w64_whole", "w64", "sox IN OUT", 1, 0, Outcome::kWhole},
         CutFile{"w64_half", "w64", "sox IN OUT", 0.5, 0, Outcome::kCutShort},
         CutFile{"w64_3_bytes", "w64", "sox IN OUT", 1, 3, Outcome::kCutShort},
+        CutFile{"w64_ima_adpcm_whole", "w64", "sndfile-convert -ima-adpcm IN OUT", 1, 0,
+                Outcome::kWholeInBlocks},
+        CutFile{"w64_ima_adpcm_half", "w64", "sndfile-convert -ima-adpcm IN OUT", 0.5, 0,
+                Outcome::kBytesShort},
+        CutFile{"aifc_ima_adpcm_whole", "aifc", "sndfile-convert -ima-adpcm IN OUT", 1, 0,
+                Outcome::kWholeInBlocks},
+        CutFile{"aifc_ima_adpcm_half", "aifc", "sndfile-convert -ima-adpcm IN OUT", 0.5, 0,
+                Outcome::kBytesShort},
         CutFile{"rf64_whole", "rf64", "sndfile-convert IN OUT", 1, 0, Outcome::kWhole},
         CutFile{"rf64_half", "rf64", "sndfile-convert IN OUT", 0.5, 0, Outcome::kCutShort},
         CutFile{"flac_whole", "flac", "sox IN OUT", 1, 0, Outcome::kWhole},

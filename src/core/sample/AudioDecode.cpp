@@ -303,33 +303,58 @@ int StoredSampleBytes(int subformat) {
   }
 }
 
-// The sound bytes an uncompressed container's header announces, or nothing
-// where it gives no length: an AU file's size 0xFFFFFFFF, a CAF file's -1.
-std::optional<uint64_t> AnnouncedSoundBytes(std::span<const uint8_t> file, int container,
-                                            uint64_t frameBytes) {
+// What an uncompressed container's header says of its sound: the bytes it
+// announces, where they start, and for AIFF the frames of `COMM` too.
+struct AnnouncedSound {
+  uint64_t bytes = 0;
+  uint64_t start = 0;
+  std::optional<uint64_t> frames;
+};
+
+// Nothing where the container is of another kind or its header gives no
+// length: an AU file's size 0xFFFFFFFF, a CAF file's -1.
+std::optional<AnnouncedSound> SoundInHeader(std::span<const uint8_t> file, int container) {
   constexpr uint64_t kUnknownAuSize = 0xFFFFFFFF;
   constexpr uint64_t kUnknownCafSize = ~uint64_t{0};
   constexpr uint32_t kRf64InDs64 = 0xFFFFFFFF;  // the 64-bit length is in `ds64`
   constexpr uint64_t kDs64DataSize = 8;
   constexpr uint64_t kCafEditCount = 4;  // before the sound in the `data` chunk
+  const uint64_t size = file.size();
   switch (container) {
-    case SF_FORMAT_AIFF: {  // and AIFF-C: the frame count of `COMM`
-      constexpr uint64_t kCommFrames = 2;
-      const auto comm = FindStatedChunk(file, kAiffChunks, IdBytes("COMM"));
-      if (!comm || comm->body + kCommFrames + 4 > file.size()) {
+    case SF_FORMAT_AIFF: {  // and AIFF-C
+      // `SSND` starts with the offset of the sound in it and a block size.
+      constexpr uint64_t kSsndHeader = 8;
+      const auto ssnd = FindStatedChunk(file, kAiffChunks, IdBytes("SSND"));
+      if (!ssnd || ssnd->body + kSsndHeader > size) {
         return std::nullopt;
       }
-      return BigEndian(file, comm->body + kCommFrames, 4) * frameBytes;
+      const uint64_t offset = kSsndHeader + BigEndian(file, ssnd->body, 4);
+      if (ssnd->length < offset) {
+        return std::nullopt;
+      }
+      AnnouncedSound sound{ssnd->length - offset, ssnd->body + offset, {}};
+      constexpr uint64_t kCommFrames = 2;  // after the channel count
+      const auto comm = FindStatedChunk(file, kAiffChunks, IdBytes("COMM"));
+      if (comm && comm->body + kCommFrames + 4 <= size) {
+        sound.frames = BigEndian(file, comm->body + kCommFrames, 4);
+      }
+      return sound;
     }
-    case SF_FORMAT_AU: {  // the data size after the magic and the data offset
+    case SF_FORMAT_AU: {  // the magic, the data offset, the data size
+      constexpr uint64_t kAuDataOffset = 4;
       constexpr uint64_t kAuDataSize = 8;
-      if (file.size() < kAuDataSize + 4) {
+      if (size < kAuDataSize + 4) {
         return std::nullopt;
       }
       const bool big = std::memcmp(file.data(), ".snd", 4) == 0;
-      const uint64_t stated =
-          big ? BigEndian(file, kAuDataSize, 4) : LittleEndian(file, kAuDataSize, 4);
-      return stated == kUnknownAuSize ? std::nullopt : std::optional<uint64_t>(stated);
+      const auto field = [&](uint64_t at) {
+        return big ? BigEndian(file, at, 4) : LittleEndian(file, at, 4);
+      };
+      const uint64_t stated = field(kAuDataSize);
+      if (stated == kUnknownAuSize) {
+        return std::nullopt;
+      }
+      return AnnouncedSound{stated, field(kAuDataOffset), {}};
     }
     case SF_FORMAT_WAV:
     case SF_FORMAT_WAVEX:
@@ -341,58 +366,82 @@ std::optional<uint64_t> AnnouncedSoundBytes(std::span<const uint8_t> file, int c
       }
       if (container == SF_FORMAT_RF64 && length == kRf64InDs64) {
         uint32_t ds64Length = 0;
-        if (FindChunk(file, "ds64", ds64Length, body) != 0 ||
-            body + kDs64DataSize + 8 > file.size()) {
+        uint64_t ds64 = 0;
+        if (FindChunk(file, "ds64", ds64Length, ds64) != 0 || ds64 + kDs64DataSize + 8 > size) {
           return std::nullopt;
         }
-        return LittleEndian(file, body + kDs64DataSize, 8);
+        return AnnouncedSound{LittleEndian(file, ds64 + kDs64DataSize, 8), body, {}};
       }
-      return length;
+      return AnnouncedSound{length, body, {}};
     }
     case SF_FORMAT_W64: {
       const auto data = FindStatedChunk(file, kW64Chunks, kW64DataGuid);
-      return data ? std::optional<uint64_t>(data->length) : std::nullopt;
+      if (!data) {
+        return std::nullopt;
+      }
+      return AnnouncedSound{data->length, data->body, {}};
     }
     case SF_FORMAT_CAF: {
       const auto data = FindStatedChunk(file, kCafChunks, IdBytes("data"));
       if (!data || data->length == kUnknownCafSize || data->length < kCafEditCount) {
         return std::nullopt;
       }
-      return data->length - kCafEditCount;
+      return AnnouncedSound{data->length - kCafEditCount, data->body + kCafEditCount, {}};
     }
     default:
       return std::nullopt;
   }
 }
 
-// The frames a file's header announces. libsndfile reads an AIFF, AU, W64 or
-// RF64 file that was cut short to where it ends, shrinking its count to what
-// is there without a word; a FLAC file keeps the total of its STREAMINFO and
-// decodes what there is. So the count is taken from the header here. Nothing
-// where the header gives no length: FLAC's total of 0 (which libsndfile
-// reports as SF_COUNT_MAX), the unknown sizes above, encodings stored in
-// blocks of their own, and a length beyond the largest sound file read at
-// all, which no file of the kind ever had (sox, writing to a pipe, leaves
-// 0x7F000000 or so in its place).
-std::optional<uint64_t> AnnouncedFrames(std::span<const uint8_t> file, const SF_INFO& info) {
+// How a file falls short of what its header announces, `read` frames having
+// been decoded: "ends after N of the M frames its header announces", or, for
+// encodings stored in blocks of their own, whose frames the header does not
+// count, "holds H of the B bytes of sound its header announces".
+//
+// libsndfile reads an AIFF, AU, W64, RF64 or CAF file that was cut short to
+// where it ends, shrinking its count of frames to what is there without a
+// word; a FLAC file keeps the total of its STREAMINFO and decodes what there
+// is. So the length is taken from the header here. Nothing when the file
+// holds it all, or when the header gives no length: FLAC's total of 0 (which
+// libsndfile reports as SF_COUNT_MAX), the unknown sizes above, or one beyond
+// the largest sound file read at all, which no file of the kind ever had
+// (sox, writing to a pipe, leaves 0x7F000000 or so in its place).
+std::optional<std::string> Shortfall(std::span<const uint8_t> file, const SF_INFO& info,
+                                     uint64_t read) {
+  const auto framesShort = [&](uint64_t announced) -> std::optional<std::string> {
+    if (read >= announced) {
+      return std::nullopt;
+    }
+    return "ends after " + std::to_string(read) + " of the " + std::to_string(announced) +
+           " frames its header announces";
+  };
   const int container = info.format & SF_FORMAT_TYPEMASK;
   if (container == SF_FORMAT_FLAC) {
     if (info.frames > 0 && info.frames < SF_COUNT_MAX) {
-      return static_cast<uint64_t>(info.frames);
+      return framesShort(static_cast<uint64_t>(info.frames));
     }
     return std::nullopt;
   }
+  const std::optional<AnnouncedSound> sound = SoundInHeader(file, container);
+  if (!sound || sound->bytes > kMaxWavFileBytes) {
+    return std::nullopt;
+  }
   const int sampleBytes = StoredSampleBytes(info.format & SF_FORMAT_SUBMASK);
-  if (sampleBytes == 0) {
+  if (sampleBytes > 0) {
+    const uint64_t frameBytes =
+        static_cast<uint64_t>(sampleBytes) * static_cast<uint64_t>(info.channels);
+    const uint64_t announced = sound->frames.value_or(sound->bytes / frameBytes);
+    if (announced * frameBytes > kMaxWavFileBytes) {
+      return std::nullopt;
+    }
+    return framesShort(announced);
+  }
+  const uint64_t held = file.size() > sound->start ? file.size() - sound->start : 0;
+  if (held >= sound->bytes) {
     return std::nullopt;
   }
-  const uint64_t frameBytes =
-      static_cast<uint64_t>(sampleBytes) * static_cast<uint64_t>(info.channels);
-  const std::optional<uint64_t> bytes = AnnouncedSoundBytes(file, container, frameBytes);
-  if (!bytes || *bytes > kMaxWavFileBytes) {
-    return std::nullopt;
-  }
-  return *bytes / frameBytes;
+  return "holds " + std::to_string(held) + " of the " + std::to_string(sound->bytes) +
+         " bytes of sound its header announces";
 }
 
 }  // namespace
@@ -508,12 +557,10 @@ bool DecodeAudio(std::span<const uint8_t> file, DecodedAudio& out, Frontend& fe,
   }
   // The sampler is told the length before the first word goes: a file cut
   // short would go as a shorter sample and be reported as sent.
-  if (const std::optional<uint64_t> announced = AnnouncedFrames(file, info);
-      announced && frames < *announced) {
-    fe.LogLine(FileNameForLog(fileName) + " ends after " + std::to_string(frames) + " of the " +
-               std::to_string(*announced) +
-               " frames its header announces: it was cut short (a copy or a download that "
-               "broke off?); send a complete copy of it");
+  if (const std::optional<std::string> shortfall = Shortfall(file, info, frames)) {
+    fe.LogLine(FileNameForLog(fileName) + " " + *shortfall +
+               ": it was cut short (a copy or a download that broke off?); send a complete copy "
+               "of it");
     return false;
   }
 
