@@ -202,7 +202,10 @@ TEST(WavFallback, AFileRefusedForItsLayoutIsNotHandedOn) {
   test::WriteFileBytes(path, file);
   const auto imported = Import(path);
   EXPECT_FALSE(imported->ok);
-  EXPECT_EQ(imported->fe.lines.back(), "error: (NumChannels * BytesPerWord != BytesPerFrame)");
+  EXPECT_TRUE(Logged(imported->fe, "error: (NumChannels * BytesPerWord != BytesPerFrame)"));
+  EXPECT_EQ(imported->fe.lines.back(),
+            "\"bad.wav\" gives 4 bytes per frame, where 1 channel of 16 bits take 2: its header "
+            "is damaged; save the sound again as WAV in a sound editor");
   EXPECT_FALSE(Logged(imported->fe, "reading the WAV file through libsndfile instead"));
 }
 
@@ -330,20 +333,177 @@ TEST(AiffInstrument, PitchStaysOnTheKeyboard) {
 // --- Refusals -----------------------------------------------------------------
 
 TEST(DecodeAudio, WhatLibsndfileCannotReadIsRefusedWithItsReason) {
-  const std::vector<std::vector<uint8_t>> files = {
-      std::vector<uint8_t>(200, 0x55),                       // no sound file at all
-      {'f', 'L', 'a', 'C', 0, 0, 0, 0},                      // a FLAC file cut off
-      {'F', 'O', 'R', 'M', 0, 0, 0, 4, 'A', 'I', 'F', 'F'},  // an AIFF of no chunks
+  const std::string damaged =
+      "): it is damaged, cut short or of a kind not read here; if it plays in other programs, "
+      "save it again as WAV in a sound editor";
+  const struct {
+    std::vector<uint8_t> file;
+    std::string line;
+  } cases[] = {
+      {std::vector<uint8_t>(200, 0x01),  // no sound file at all
+       "libsndfile cannot read \"x.aif\" (\"Format not recognised.\"" + damaged},
+      {{'f', 'L', 'a', 'C', 0, 0, 0, 0},  // a FLAC file cut off
+       "libsndfile cannot read \"x.aif\" (\"Format not recognised.\"" + damaged},
+      {{'F', 'O', 'R', 'M', 0, 0, 0, 4, 'A', 'I', 'F', 'F'},  // an AIFF of no chunks
+       "libsndfile cannot read \"x.aif\" (\"Channel count is zero.\"" + damaged},
+      {std::vector<uint8_t>(200, 'U'),  // text
+       "libsndfile cannot read \"x.aif\" (\"Format not recognised.\"): it is text, not a sound "
+       "file (\"UUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUU...\"); choose the sound file itself"},
   };
-  for (const auto& file : files) {
+  for (const auto& c : cases) {
     RecordingFrontend fe;
     DecodedAudio decoded;
-    EXPECT_FALSE(DecodeAudio(file, decoded, fe));
+    EXPECT_FALSE(DecodeAudio(c.file, decoded, fe, nullptr, "x.aif"));
     ASSERT_FALSE(fe.lines.empty());
-    EXPECT_TRUE(fe.lines.back().starts_with("libsndfile cannot read this file: "))
-        << fe.lines.back();
+    EXPECT_EQ(fe.lines.back(), c.line);
   }
 }
+
+// --- Files cut short ----------------------------------------------------------
+
+// What reading a sound file gives.
+enum class Outcome {
+  kWhole,           // every frame
+  kWholeInBlocks,   // every frame, and the rest of the last block of an ADPCM encoding
+  kCutShort,        // refused: it ends before the frames its header announces
+  kBytesShort,      // refused: it holds fewer bytes of sound than its header announces
+  kLibraryRefuses,  // refused by libsndfile itself, which finds the file malformed
+  kReadToItsEnd,    // its header gives no length: what it holds, without a word
+};
+
+struct CutFile {
+  const char* name;
+  const char* ext;
+  // Makes OUT from IN, half a second of a mono 16-bit tone at 22,050 Hz
+  // (11,025 frames). Written to a pipe, a file's header gives no length.
+  const char* make;
+  double keep;         // the share of the file kept
+  uint64_t lessBytes;  // and bytes taken off that
+  Outcome outcome;
+};
+
+void PrintTo(const CutFile& file, std::ostream* out) {
+  *out << file.name;
+}
+
+class CutShort : public ::testing::TestWithParam<CutFile> {};
+
+TEST_P(CutShort, IsRefusedWhenItsHeaderAnnouncesMoreFrames) {
+  if (!HaveSox() || !Shell("command -v sndfile-convert")) {
+    GTEST_SKIP() << "sox or sndfile-convert is not installed (./install-deps installs them)";
+  }
+  constexpr uint64_t kFrames = 11025;
+  const CutFile& c = GetParam();
+  TempDir dir;
+  const auto in = dir / "in.wav";
+  const auto whole = dir / (std::string("whole.") + c.ext);
+  ASSERT_TRUE(Shell("sox -D -n -r 22050 -b 16 -c 1 '" + in.string() + "' synth 0.5 sine 440"));
+  std::string make = c.make;
+  for (const auto& [name, path] : {std::pair{"IN", in}, {"OUT", whole}}) {
+    make.replace(make.find(name), std::strlen(name), "'" + path.string() + "'");
+  }
+  ASSERT_TRUE(Shell(make)) << make;
+  std::vector<uint8_t> bytes = Bytes(whole);
+  bytes.resize(static_cast<std::size_t>(static_cast<double>(bytes.size()) * c.keep) - c.lessBytes);
+  const auto cut = dir / (std::string("cut.") + c.ext);
+  test::WriteFileBytes(cut, bytes);
+
+  const auto imported = Import(cut);
+  const std::string& last = imported->fe.lines.back();
+  switch (c.outcome) {
+    case Outcome::kWhole:
+      ASSERT_TRUE(imported->ok) << last;
+      EXPECT_EQ(imported->sample.parms.length, kFrames);
+      break;
+    case Outcome::kWholeInBlocks:
+      ASSERT_TRUE(imported->ok) << last;
+      EXPECT_GE(imported->sample.parms.length, kFrames);
+      break;
+    case Outcome::kBytesShort: {
+      EXPECT_FALSE(imported->ok);
+      const std::string start = "\"cut." + std::string(c.ext) + "\" holds ";
+      const std::string end =
+          " bytes of sound its header announces: it was cut short (a copy or a download that "
+          "broke off?); send a complete copy of it";
+      ASSERT_TRUE(last.starts_with(start) && last.ends_with(end)) << last;
+      std::size_t after = 0;
+      const uint64_t held = std::stoull(last.substr(start.size()), &after);
+      const std::string of = " of the ";
+      ASSERT_EQ(last.substr(start.size() + after, of.size()), of) << last;
+      const uint64_t announced = std::stoull(last.substr(start.size() + after + of.size()));
+      EXPECT_LT(held, announced) << last;
+      EXPECT_GT(held, announced / 3) << last;  // half the file is there
+      break;
+    }
+    case Outcome::kCutShort: {
+      EXPECT_FALSE(imported->ok);
+      const std::string start = "\"cut." + std::string(c.ext) + "\" ends after ";
+      const std::string end = " of the " + std::to_string(kFrames) +
+                              " frames its header announces: it was cut short (a copy or a "
+                              "download that broke off?); send a complete copy of it";
+      ASSERT_TRUE(last.starts_with(start) && last.ends_with(end)) << last;
+      const uint64_t held = std::stoull(last.substr(start.size()));
+      EXPECT_LT(held, kFrames) << last;
+      break;
+    }
+    case Outcome::kLibraryRefuses:
+      EXPECT_FALSE(imported->ok);
+      EXPECT_TRUE(last.starts_with("libsndfile cannot read \"cut." + std::string(c.ext) + "\""))
+          << last;
+      break;
+    case Outcome::kReadToItsEnd:
+      ASSERT_TRUE(imported->ok) << last;
+      EXPECT_GT(imported->sample.parms.length, 0u);
+      EXPECT_LT(imported->sample.parms.length, kFrames);
+      break;
+  }
+}
+
+// sox writes to a pipe when OUT is "-"; "| cat >" makes the file.
+#define PIPED(type) \
+  "sox IN -t raw - | sox -t raw -r 22050 -e signed -b 16 -c 1 - -t " type " - | cat > OUT"
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, CutShort,
+    ::testing::Values(
+        CutFile{"aiff_whole", "aiff", "sox IN OUT", 1, 0, Outcome::kWhole},
+        CutFile{"aiff_half", "aiff", "sox IN OUT", 0.5, 0, Outcome::kCutShort},
+        CutFile{"aiff_3_bytes", "aiff", "sox IN OUT", 1, 3, Outcome::kCutShort},
+        CutFile{"aiff_24bit_stereo_half", "aiff", "sox IN -b 24 -c 2 OUT", 0.5, 0,
+                Outcome::kCutShort},
+        CutFile{"aifc_float_half", "aifc", "sox IN -e floating-point -b 32 OUT", 0.5, 0,
+                Outcome::kCutShort},
+        CutFile{"au_whole", "au", "sox IN OUT", 1, 0, Outcome::kWhole},
+        CutFile{"au_half", "au", "sox IN OUT", 0.5, 0, Outcome::kCutShort},
+        CutFile{"au_ulaw_half", "au", "sox IN -e u-law OUT", 0.5, 0, Outcome::kCutShort},
+        CutFile{"w64_whole", "w64", "sox IN OUT", 1, 0, Outcome::kWhole},
+        CutFile{"w64_half", "w64", "sox IN OUT", 0.5, 0, Outcome::kCutShort},
+        CutFile{"w64_3_bytes", "w64", "sox IN OUT", 1, 3, Outcome::kCutShort},
+        CutFile{"w64_ima_adpcm_whole", "w64", "sndfile-convert -ima-adpcm IN OUT", 1, 0,
+                Outcome::kWholeInBlocks},
+        CutFile{"w64_ima_adpcm_half", "w64", "sndfile-convert -ima-adpcm IN OUT", 0.5, 0,
+                Outcome::kBytesShort},
+        CutFile{"aifc_ima_adpcm_whole", "aifc", "sndfile-convert -ima-adpcm IN OUT", 1, 0,
+                Outcome::kWholeInBlocks},
+        CutFile{"aifc_ima_adpcm_half", "aifc", "sndfile-convert -ima-adpcm IN OUT", 0.5, 0,
+                Outcome::kBytesShort},
+        CutFile{"rf64_whole", "rf64", "sndfile-convert IN OUT", 1, 0, Outcome::kWhole},
+        CutFile{"rf64_half", "rf64", "sndfile-convert IN OUT", 0.5, 0, Outcome::kCutShort},
+        CutFile{"flac_whole", "flac", "sox IN OUT", 1, 0, Outcome::kWhole},
+        CutFile{"flac_half", "flac", "sox IN OUT", 0.5, 0, Outcome::kCutShort},
+        CutFile{"flac_3_bytes", "flac", "sox IN OUT", 1, 3, Outcome::kCutShort},
+        CutFile{"caf_whole", "caf", "sox IN OUT", 1, 0, Outcome::kWhole},
+        CutFile{"caf_half", "caf", "sox IN OUT", 0.5, 0, Outcome::kLibraryRefuses},
+        CutFile{"caf_3_bytes", "caf", "sox IN OUT", 1, 3, Outcome::kCutShort},
+        // An AU file of unknown size (0xFFFFFFFF), a FLAC file of 0 total
+        // samples, and an AIFF file with sox's placeholder lengths.
+        CutFile{"au_from_a_pipe_half", "au", PIPED("au"), 0.5, 0, Outcome::kReadToItsEnd},
+        CutFile{"flac_from_a_pipe_half", "flac", PIPED("flac"), 0.5, 0, Outcome::kReadToItsEnd},
+        CutFile{"aiff_from_a_pipe_half", "aiff", PIPED("aiff"), 0.5, 0, Outcome::kReadToItsEnd},
+        CutFile{"aiff_from_a_pipe_whole", "aiff", PIPED("aiff"), 1, 0, Outcome::kWhole}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+#undef PIPED
 
 TEST(DecodeAudio, AStopBetweenBlocksEndsTheDecoding) {
   if (!HaveSox()) {

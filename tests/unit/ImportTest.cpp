@@ -248,7 +248,9 @@ INSTANTIATE_TEST_SUITE_P(Formats, ImportSoxWav,
 struct Refusal {
   const char* name;
   std::vector<uint8_t> file;
-  std::string lastLine;
+  // The lines the refusal ends with: the reader's own short line, then the
+  // one that says what is wrong with the file and what to try.
+  Lines lastLines;
 };
 
 std::vector<uint8_t> Patched(std::vector<uint8_t> bytes, std::size_t at, std::string_view with) {
@@ -261,7 +263,11 @@ std::vector<uint8_t> WithRiffLength(std::vector<uint8_t> bytes, uint32_t length)
   return bytes;
 }
 
-TEST(ImportWavRefusals, EveryCheckLogsItsLine) {
+std::vector<uint8_t> Text(std::string_view text) {
+  return {text.begin(), text.end()};
+}
+
+TEST(ImportWavRefusals, EveryCheckLogsItsLineAndWhatIsWrong) {
   const auto good = Riff({Fmt(1, 1, 22050, 2, 16), Data(20)});
   ASSERT_EQ(good.size(), 64u);
   std::vector<uint8_t> extraByte = good;
@@ -277,82 +283,238 @@ TEST(ImportWavRefusals, EveryCheckLogsItsLine) {
   cutExtensible.statedLength = 40;
   const std::array<uint8_t, 14> ambisonicTail{0x00, 0x00, 0x21, 0x07, 0xD3, 0x11, 0x86,
                                               0x44, 0xC8, 0xC1, 0xCA, 0x00, 0x00, 0x00};
-  const char* const kShortExtensible =
-      "bad file (6) ['fmt ' sub-section of WAVE_FORMAT_EXTENSIBLE is < 40 bytes!]";
+  // A WAV file of 100 frames of which the copy kept the first 32 bytes of sound.
+  auto cut = Riff({Fmt(1, 1, 22050, 2, 16), Data(200)});
+  cut.resize(44 + 32);
+  const std::string again = "; save the sound again as WAV in a sound editor";
+  const std::string cutShort =
+      ": it was cut short (a copy or a download that broke off?); send a complete copy of it";
+  const std::string notRiff = "bad file (2) [no 'RIFF' preamble!]";
 
   const Refusal cases[] = {
       // A header of 44 bytes is a recording of nothing, and says so; other
       // files of under 45 bytes are no WAV files.
-      {"44 bytes", Riff({Fmt(1, 1, 22050, 2, 16), Data(0)}), "no audio frames"},
-      {"44 bytes, not WAVE", Patched(Riff({Fmt(1, 1, 22050, 2, 16), Data(0)}), 8, "AVI "),
-       "bad file (1)"},
-      {"44 bytes, data stated as 2 bytes", Riff({Fmt(1, 1, 22050, 2, 16), Data(0, 2)}),
-       "bad file (1)"},
-      {"44 bytes, RIFF length wrong", WithRiffLength(Riff({Fmt(1, 1, 22050, 2, 16), Data(0)}), 38),
-       "bad file (1)"},
-      {"12 bytes", Riff({}), "bad file (1)"},
-      {"4 bytes", Patched(std::vector<uint8_t>(4), 0, "RIFF"), "bad file (1)"},
-      {"not RIFF", Patched(good, 0, "RIFX"), "bad file (2) [no 'RIFF' preamble!]"},
-      {"RIFF length one short", WithRiffLength(good, 55),
-       "bad file (3), (file_size = 63, iBytesRead = 64)!"},
-      {"a byte after the RIFF chunk", extraByte,
-       "bad file (3), (file_size = 64, iBytesRead = 65)!"},
-      {"RIFF length 0xFFFFFFFF", WithRiffLength(good, 0xFFFFFFFF),
-       "bad file (3), (file_size = 4294967303, iBytesRead = 64)!"},
-      {"not WAVE", Patched(good, 8, "AVI "), "bad file (4) [no 'WAVE' preamble!]"},
-      {"no fmt", Riff({Junk("LIST", 16), Data(20)}), "bad file (4) [no 'fmt ' sub-section!]"},
-      {"fmt of 14 bytes", Riff({shortFmt, Data(20)}),
-       "bad file (6) ['fmt ' sub-section is < 16 bytes!]"},
-      {"fmt cut off by the end", Riff({Data(20), cutFmt}),
-       "bad file (6) ['fmt ' sub-section is < 16 bytes!]"},
-      {"no data", Riff({Fmt(1, 1, 22050, 2, 16), Junk("LIST", 20)}),
-       "bad file (4) [no 'data' sub-section!]"},
-      {"ADPCM", Riff({Fmt(2, 1, 22050, 4, 4), Data(20)}), "cannot read this WAV file-type 2!"},
-      {"tag 0xFFFF", Riff({Fmt(0xFFFF, 1, 22050, 2, 16), Data(20)}),
-       "cannot read this WAV file-type -1!"},
-      {"extensible with a plain fmt", Riff({Fmt(0xFFFE, 2, 44100, 6, 24), Data(24)}),
-       kShortExtensible},
-      {"extensible cut off by the end", Riff({Data(20), cutExtensible}), kShortExtensible},
-      {"extensible A-law", Riff({FmtExtensible(1, 8000, 1, 8, 6), Data(20)}),
-       "cannot read this WAV file-type: extensible with sub-format 0x0006!"},
-      {"extensible ambisonic", Riff({FmtExtensible(4, 44100, 8, 16, 1, ambisonicTail), Data(24)}),
-       "cannot read this WAV file-type: extensible with sub-format "
-       "{00000001-0721-11D3-8644-C8C1CA000000}!"},
-      {"float of 24 bits", Riff({Fmt(3, 1, 22050, 3, 24), Data(21)}),
-       "bits per sample out of range for IEEE float: 24 (only 32 or 64 can be read)"},
-      {"extensible float of 16 bits", Riff({FmtExtensible(1, 22050, 2, 16, 3), Data(20)}),
-       "bits per sample out of range for IEEE float: 16 (only 32 or 64 can be read)"},
-      {"stereo float claiming 4 bytes per frame", Riff({Fmt(3, 2, 22050, 4, 32), Data(24)}),
-       "error: (NumChannels * BytesPerWord != BytesPerFrame)"},
+      {"44 bytes", Riff({Fmt(1, 1, 22050, 2, 16), Data(0)}), {"no audio frames"}},
+      {"44 bytes, not WAVE",
+       Patched(Riff({Fmt(1, 1, 22050, 2, 16), Data(0)}), 8, "AVI "),
+       {"bad file (1)",
+        "\"x.wav\" is a RIFF file of the kind \"AVI \", not a WAV file (\"WAVE\"); choose the "
+        "sound file itself"}},
+      {"44 bytes, data stated as 2 bytes",
+       Riff({Fmt(1, 1, 22050, 2, 16), Data(0, 2)}),
+       {"bad file (1)",
+        "\"x.wav\" holds only 44 bytes, too few for a WAV file (44 for its header, then its "
+        "sound)" +
+            cutShort}},
+      {"44 bytes, RIFF length wrong",
+       WithRiffLength(Riff({Fmt(1, 1, 22050, 2, 16), Data(0)}), 38),
+       {"bad file (1)",
+        "\"x.wav\" holds only 44 bytes, too few for a WAV file (44 for its header, then its "
+        "sound)" +
+            cutShort}},
+      {"12 bytes",
+       Riff({}),
+       {"bad file (1)",
+        "\"x.wav\" holds only 12 bytes, too few for a WAV file (44 for its header, then its "
+        "sound)" +
+            cutShort}},
+      {"4 bytes",
+       Patched(std::vector<uint8_t>(4), 0, "RIFF"),
+       {"bad file (1)",
+        "\"x.wav\" holds only 4 bytes, too few for a WAV file (44 for its header, then its "
+        "sound)" +
+            cutShort}},
+      {"no bytes", {}, {"bad file (1)", "\"x.wav\" is empty; choose the sound file itself"}},
+      {"2 bytes",
+       {0x00, 0x01},
+       {"bad file (1)",
+        "\"x.wav\" is not a WAV file: it starts with the bytes 00 01, where a WAV file starts "
+        "with \"RIFF\"; choose the sound file itself, or save the sound as WAV in a sound editor"}},
+      // A text file or a web page saved under a sound file's name.
+      {"a line of text",
+       Text("hello\n"),
+       {"bad file (1)",
+        "\"x.wav\" is text, not a WAV file (\"hello\"); choose the sound file itself"}},
+      {"a web page",
+       Text("\n<!DOCTYPE html>\n<html><head><title>404 Not Found</title></head></html>\n"),
+       {notRiff,
+        "\"x.wav\" is text, not a WAV file (\"<!DOCTYPE html>\"); choose the sound file itself"}},
+      {"a long line of UTF-8 text",
+       Text("Caf\xC3\xA9 au lait, une boisson chaude \xC3\xA0 base de caf\xC3\xA9 et de lait"),
+       {notRiff,
+        "\"x.wav\" is text, not a WAV file (\"Caf?? au lait, une boisson chaud...\"); choose the "
+        "sound file itself"}},
+      {"an AIFF file",
+       Patched(std::vector<uint8_t>(60), 0,
+               std::string_view("FORM\0\0\0\x34"
+                                "AIFF",
+                                12)),
+       {notRiff,
+        "\"x.wav\" is an AIFF file, not a WAV file: rename it to end in .aif and send it again"}},
+      {"a .aki file",
+       Patched(std::vector<uint8_t>(200), 0, "\x5C\x2A\x0C\x1B"),
+       {notRiff,
+        "\"x.wav\" is a .aki sample file, not a WAV file: rename it to end in .aki and send it "
+        "again"}},
+      {"not RIFF",
+       Patched(good, 0, "RIFX"),
+       {notRiff,
+        "\"x.wav\" is not a WAV file: it starts with the bytes 52 49 46 58, where a WAV file "
+        "starts with \"RIFF\"; choose the sound file itself, or save the sound as WAV in a sound "
+        "editor"}},
+      {"RIFF length one short",
+       WithRiffLength(good, 55),
+       {"bad file (3), (file_size = 63, iBytesRead = 64)!",
+        "\"x.wav\" holds 1 byte more than the 63 its RIFF header announces (something was added "
+        "after its end, or its header was not brought up to date)" +
+            again}},
+      {"a byte after the RIFF chunk",
+       extraByte,
+       {"bad file (3), (file_size = 64, iBytesRead = 65)!",
+        "\"x.wav\" holds 1 byte more than the 64 its RIFF header announces (something was added "
+        "after its end, or its header was not brought up to date)" +
+            again}},
+      {"cut short",
+       cut,
+       {"bad file (3), (file_size = 244, iBytesRead = 76)!",
+        "\"x.wav\" ends after 76 of the 244 bytes its RIFF header announces" + cutShort}},
+      {"RIFF length 0xFFFFFFFF",
+       WithRiffLength(good, 0xFFFFFFFF),
+       {"bad file (3), (file_size = 4294967303, iBytesRead = 64)!",
+        "\"x.wav\" gives no true length in its RIFF header (4294967295, as a program writing to a "
+        "pipe leaves it)" +
+            again}},
+      {"RIFF length 0",
+       WithRiffLength(good, 0),
+       {"bad file (3), (file_size = 8, iBytesRead = 64)!",
+        "\"x.wav\" gives no true length in its RIFF header (0, as a program writing to a pipe "
+        "leaves it)" +
+            again}},
+      {"not WAVE",
+       Patched(good, 8, "AVI "),
+       {"bad file (4) [no 'WAVE' preamble!]",
+        "\"x.wav\" is a RIFF file of the kind \"AVI \", not a WAV file (\"WAVE\"); choose the "
+        "sound file itself"}},
+      {"no fmt",
+       Riff({Junk("LIST", 16), Data(20)}),
+       {"bad file (4) [no 'fmt ' sub-section!]",
+        "\"x.wav\" has no 'fmt ' chunk, which says how its sound is stored: it is damaged, or was "
+        "not written as a WAV file" +
+            again}},
+      {"fmt of 14 bytes",
+       Riff({shortFmt, Data(20)}),
+       {"bad file (6) ['fmt ' sub-section is < 16 bytes!]",
+        "\"x.wav\" has a 'fmt ' chunk of 14 bytes, too few for the 16 that say how its sound is "
+        "stored: it is damaged or cut short" +
+            again}},
+      {"fmt cut off by the end",
+       Riff({Data(20), cutFmt}),
+       {"bad file (6) ['fmt ' sub-section is < 16 bytes!]",
+        "\"x.wav\" has a 'fmt ' chunk of 10 bytes, too few for the 16 that say how its sound is "
+        "stored: it is damaged or cut short" +
+            again}},
+      {"no data",
+       Riff({Fmt(1, 1, 22050, 2, 16), Junk("LIST", 20)}),
+       {"bad file (4) [no 'data' sub-section!]",
+        "\"x.wav\" has no 'data' chunk, which holds the sound: it is damaged or cut short" +
+            again}},
+      {"ADPCM", Riff({Fmt(2, 1, 22050, 4, 4), Data(20)}), {"cannot read this WAV file-type 2!"}},
+      {"tag 0xFFFF",
+       Riff({Fmt(0xFFFF, 1, 22050, 2, 16), Data(20)}),
+       {"cannot read this WAV file-type -1!"}},
+      {"extensible with a plain fmt",
+       Riff({Fmt(0xFFFE, 2, 44100, 6, 24), Data(24)}),
+       {"\"x.wav\" has a 'fmt ' chunk of 16 bytes, too few for the 40 of the extensible form "
+        "(WAVE_FORMAT_EXTENSIBLE) it declares: it is damaged or cut short" +
+        again}},
+      {"extensible cut off by the end",
+       Riff({Data(20), cutExtensible}),
+       {"\"x.wav\" has a 'fmt ' chunk of 30 bytes, too few for the 40 of the extensible form "
+        "(WAVE_FORMAT_EXTENSIBLE) it declares: it is damaged or cut short" +
+        again}},
+      {"extensible A-law",
+       Riff({FmtExtensible(1, 8000, 1, 8, 6), Data(20)}),
+       {"cannot read this WAV file-type: extensible with sub-format 0x0006!"}},
+      {"extensible ambisonic",
+       Riff({FmtExtensible(4, 44100, 8, 16, 1, ambisonicTail), Data(24)}),
+       {"cannot read this WAV file-type: extensible with sub-format "
+        "{00000001-0721-11D3-8644-C8C1CA000000}!"}},
+      {"float of 24 bits",
+       Riff({Fmt(3, 1, 22050, 3, 24), Data(21)}),
+       {"bits per sample out of range for IEEE float: 24 (only 32 or 64 can be read)"}},
+      {"extensible float of 16 bits",
+       Riff({FmtExtensible(1, 22050, 2, 16, 3), Data(20)}),
+       {"bits per sample out of range for IEEE float: 16 (only 32 or 64 can be read)"}},
+      {"stereo float claiming 4 bytes per frame",
+       Riff({Fmt(3, 2, 22050, 4, 32), Data(24)}),
+       {"error: (NumChannels * BytesPerWord != BytesPerFrame)",
+        "\"x.wav\" gives 4 bytes per frame, where 2 channels of 32 bits take 8: its header is "
+        "damaged" +
+            again}},
       {"64-bit float claiming 4 bytes per frame",
        Riff({FmtExtensible(1, 22050, 4, 64, 3), Data(24)}),
-       "error: (NumChannels * BytesPerWord != BytesPerFrame)"},
-      {"extensible 65 bits", Riff({FmtExtensible(1, 22050, 9, 65, 1), Data(18)}),
-       "bits per sample out of range: 65"},
-      {"7 bits", Riff({Fmt(1, 1, 22050, 1, 7), Data(20)}), "bits per sample out of range: 7"},
-      {"65 bits", Riff({Fmt(1, 1, 22050, 9, 65), Data(18)}), "bits per sample out of range: 65"},
-      {"24-bit stereo claiming 4 bytes per frame", Riff({Fmt(1, 2, 44100, 4, 24), Data(24)}),
-       "error: (NumChannels * BytesPerWord != BytesPerFrame)"},
-      {"negative channels and frame size", Riff({Fmt(1, 0xFFFE, 44100, 0xFFFC, 16), Data(24)}),
-       "error: (NumChannels * BytesPerWord != BytesPerFrame)"},
-      {"half a frame at the end", Riff({Fmt(1, 1, 22050, 2, 16), Data(21)}),
-       "error: incomplete data-block!"},
-      {"data past the end", Riff({Fmt(1, 1, 22050, 2, 16), Data(20, 40)}),
-       "error: [dataPtr+dataLength > fileBuf+iBytesRead!]"},
-      {"data length that wraps 32 bits", Riff({Fmt(1, 1, 22050, 2, 16), Data(20, 0xFFFFFFFE)}),
-       "error: [dataPtr+dataLength > fileBuf+iBytesRead!]"},
-      {"no frames at all", Riff({Fmt(1, 1, 22050, 2, 16), Data(0), Junk("LIST", 4)}),
-       "no audio frames"},
+       {"error: (NumChannels * BytesPerWord != BytesPerFrame)",
+        "\"x.wav\" gives 4 bytes per frame, where 1 channel of 64 bits take 8: its header is "
+        "damaged" +
+            again}},
+      {"extensible 65 bits",
+       Riff({FmtExtensible(1, 22050, 9, 65, 1), Data(18)}),
+       {"bits per sample out of range: 65"}},
+      {"7 bits", Riff({Fmt(1, 1, 22050, 1, 7), Data(20)}), {"bits per sample out of range: 7"}},
+      {"65 bits", Riff({Fmt(1, 1, 22050, 9, 65), Data(18)}), {"bits per sample out of range: 65"}},
+      {"24-bit stereo claiming 4 bytes per frame",
+       Riff({Fmt(1, 2, 44100, 4, 24), Data(24)}),
+       {"error: (NumChannels * BytesPerWord != BytesPerFrame)",
+        "\"x.wav\" gives 4 bytes per frame, where 2 channels of 24 bits take 6: its header is "
+        "damaged" +
+            again}},
+      {"negative channels and frame size",
+       Riff({Fmt(1, 0xFFFE, 44100, 0xFFFC, 16), Data(24)}),
+       {"error: (NumChannels * BytesPerWord != BytesPerFrame)",
+        "\"x.wav\" gives -4 bytes per frame, where -2 channels of 16 bits take -4: its header is "
+        "damaged" +
+            again}},
+      {"half a frame at the end",
+       Riff({Fmt(1, 1, 22050, 2, 16), Data(21)}),
+       {"error: incomplete data-block!",
+        "\"x.wav\" has a 'data' chunk of 21 bytes, which ends inside a frame (2 bytes each): it is "
+        "damaged" +
+            again}},
+      {"data past the end",
+       Riff({Fmt(1, 1, 22050, 2, 16), Data(20, 40)}),
+       {"error: [dataPtr+dataLength > fileBuf+iBytesRead!]",
+        "\"x.wav\" ends after 10 of the 20 frames its 'data' chunk announces" + cutShort}},
+      {"data length that wraps 32 bits",
+       Riff({Fmt(1, 1, 22050, 2, 16), Data(20, 0xFFFFFFFE)}),
+       {"error: [dataPtr+dataLength > fileBuf+iBytesRead!]",
+        "\"x.wav\" gives no true length for its 'data' chunk (4294967294, as a program writing to "
+        "a pipe leaves it)" +
+            again}},
+      {"no frames at all",
+       Riff({Fmt(1, 1, 22050, 2, 16), Data(0), Junk("LIST", 4)}),
+       {"no audio frames"}},
   };
   for (const Refusal& c : cases) {
     RecordingFrontend fe;
     SampParms parms;
     SampleSource source;
-    EXPECT_FALSE(ImportWav(c.file, "X", 14, true, parms, source, fe)) << c.name;
-    ASSERT_FALSE(fe.lines.empty()) << c.name;
-    EXPECT_EQ(fe.lines.back(), c.lastLine) << c.name;
+    EXPECT_FALSE(ImportWav(c.file, "X", 14, true, parms, source, fe, nullptr, "x.wav")) << c.name;
+    ASSERT_GE(fe.lines.size(), c.lastLines.size()) << c.name;
+    EXPECT_EQ(
+        Lines(fe.lines.end() - static_cast<std::ptrdiff_t>(c.lastLines.size()), fe.lines.end()),
+        c.lastLines)
+        << c.name;
     EXPECT_TRUE(fe.messages.empty()) << c.name;
   }
+}
+
+TEST(ImportWavRefusals, WithoutAFileNameTheLineSaysTheFile) {
+  RecordingFrontend fe;
+  SampParms parms;
+  SampleSource source;
+  EXPECT_FALSE(ImportWav(Text("hello\n"), "X", 14, true, parms, source, fe));
+  EXPECT_EQ(fe.lines.back(),
+            "the file is text, not a WAV file (\"hello\"); choose the sound file itself");
 }
 
 TEST(ImportWavRates, OnlyRatesWhosePeriodTheDumpHeaderCarries) {

@@ -10,9 +10,11 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/io/File.h"
+#include "core/io/FileLimits.h"
 #include "core/link/Frontend.h"
 
 namespace s9 {
@@ -201,6 +203,247 @@ uint16_t AiffSustainPlayMode(std::span<const uint8_t> file) {
 
 constexpr uint16_t kAiffForwardBackward = 2;
 
+// Header integers of `bytes` bytes at `at`, which the caller has checked lie
+// within the file.
+uint64_t BigEndian(std::span<const uint8_t> file, uint64_t at, int bytes) {
+  uint64_t value = 0;
+  for (int i = 0; i < bytes; ++i) {
+    value = value << 8 | file[static_cast<std::size_t>(at) + static_cast<std::size_t>(i)];
+  }
+  return value;
+}
+uint64_t LittleEndian(std::span<const uint8_t> file, uint64_t at, int bytes) {
+  uint64_t value = 0;
+  for (int i = bytes - 1; i >= 0; --i) {
+    value = value << 8 | file[static_cast<std::size_t>(at) + static_cast<std::size_t>(i)];
+  }
+  return value;
+}
+
+// A chunk as its header states it: where its body starts and the length the
+// header gives, which may run past the end of a file cut short.
+struct StatedChunk {
+  uint64_t body = 0;
+  uint64_t length = 0;
+};
+
+// The chunk layouts of the containers whose length is checked: how big an id
+// and a length are, where the first chunk starts, and how a chunk's length
+// is counted and padded.
+struct ChunkLayout {
+  uint64_t first;        // offset of the first chunk
+  int idBytes;           // 4, or a 16-byte GUID (W64)
+  int lengthBytes;       // 4 or 8
+  bool bigEndian;        // AIFF and CAF
+  bool lengthHasHeader;  // W64 counts the chunk's header in its length
+  uint64_t align;        // bodies are padded to a multiple of this
+};
+constexpr ChunkLayout kAiffChunks{12, 4, 4, true, false, 2};
+constexpr ChunkLayout kCafChunks{8, 4, 8, true, false, 1};
+constexpr ChunkLayout kW64Chunks{40, 16, 8, false, true, 8};
+
+// The first chunk whose id starts with `id` (the whole GUID for W64), or
+// nothing when none has its header within the file. A length that runs past
+// the end of the file ends the walk there.
+std::optional<StatedChunk> FindStatedChunk(std::span<const uint8_t> file, const ChunkLayout& layout,
+                                           std::span<const uint8_t> id) {
+  const uint64_t size = file.size();
+  const auto header = static_cast<uint64_t>(layout.idBytes + layout.lengthBytes);
+  uint64_t at = layout.first;
+  while (at + header <= size) {
+    const uint64_t stated = layout.bigEndian
+                                ? BigEndian(file, at + layout.idBytes, layout.lengthBytes)
+                                : LittleEndian(file, at + layout.idBytes, layout.lengthBytes);
+    if (layout.lengthHasHeader && stated < header) {
+      return std::nullopt;  // a length that does not even hold its header
+    }
+    const uint64_t length = layout.lengthHasHeader ? stated - header : stated;
+    const uint64_t body = at + header;
+    if (std::equal(id.begin(), id.end(), file.begin() + static_cast<std::ptrdiff_t>(at))) {
+      return StatedChunk{body, length};
+    }
+    if (length > size - body) {
+      return std::nullopt;
+    }
+    const uint64_t padded = length + (layout.align - length % layout.align) % layout.align;
+    at = body + padded;
+  }
+  return std::nullopt;
+}
+
+std::span<const uint8_t> IdBytes(const char (&id)[5]) {
+  return {reinterpret_cast<const uint8_t*>(id), 4};
+}
+
+// The `data` chunk's GUID in a W64 file.
+constexpr std::array<uint8_t, 16> kW64DataGuid{'d',  'a',  't',  'a',  0xF3, 0xAC, 0xD3, 0x11,
+                                               0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
+
+// The bytes of one stored sample in the encodings that store every frame in
+// the same number of bytes; 0 for those stored in blocks of their own (the
+// ADPCM kinds, GSM, DWVW, ...), whose headers count other units.
+int StoredSampleBytes(int subformat) {
+  switch (subformat) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW:
+      return 1;
+    case SF_FORMAT_PCM_16:
+      return 2;
+    case SF_FORMAT_PCM_24:
+      return 3;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+      return 4;
+    case SF_FORMAT_DOUBLE:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
+// What an uncompressed container's header says of its sound: the bytes it
+// announces, where they start, and for AIFF the frames of `COMM` too.
+struct AnnouncedSound {
+  uint64_t bytes = 0;
+  uint64_t start = 0;
+  std::optional<uint64_t> frames;
+};
+
+// Nothing where the container is of another kind or its header gives no
+// length: an AU file's size 0xFFFFFFFF, a CAF file's -1.
+std::optional<AnnouncedSound> SoundInHeader(std::span<const uint8_t> file, int container) {
+  constexpr uint64_t kUnknownAuSize = 0xFFFFFFFF;
+  constexpr uint64_t kUnknownCafSize = ~uint64_t{0};
+  constexpr uint32_t kRf64InDs64 = 0xFFFFFFFF;  // the 64-bit length is in `ds64`
+  constexpr uint64_t kDs64DataSize = 8;
+  constexpr uint64_t kCafEditCount = 4;  // before the sound in the `data` chunk
+  const uint64_t size = file.size();
+  switch (container) {
+    case SF_FORMAT_AIFF: {  // and AIFF-C
+      // `SSND` starts with the offset of the sound in it and a block size.
+      constexpr uint64_t kSsndHeader = 8;
+      const auto ssnd = FindStatedChunk(file, kAiffChunks, IdBytes("SSND"));
+      if (!ssnd || ssnd->body + kSsndHeader > size) {
+        return std::nullopt;
+      }
+      const uint64_t offset = kSsndHeader + BigEndian(file, ssnd->body, 4);
+      if (ssnd->length < offset) {
+        return std::nullopt;
+      }
+      AnnouncedSound sound{ssnd->length - offset, ssnd->body + offset, {}};
+      constexpr uint64_t kCommFrames = 2;  // after the channel count
+      const auto comm = FindStatedChunk(file, kAiffChunks, IdBytes("COMM"));
+      if (comm && comm->body + kCommFrames + 4 <= size) {
+        sound.frames = BigEndian(file, comm->body + kCommFrames, 4);
+      }
+      return sound;
+    }
+    case SF_FORMAT_AU: {  // the magic, the data offset, the data size
+      constexpr uint64_t kAuDataOffset = 4;
+      constexpr uint64_t kAuDataSize = 8;
+      if (size < kAuDataSize + 4) {
+        return std::nullopt;
+      }
+      const bool big = std::memcmp(file.data(), ".snd", 4) == 0;
+      const auto field = [&](uint64_t at) {
+        return big ? BigEndian(file, at, 4) : LittleEndian(file, at, 4);
+      };
+      const uint64_t stated = field(kAuDataSize);
+      if (stated == kUnknownAuSize) {
+        return std::nullopt;
+      }
+      return AnnouncedSound{stated, field(kAuDataOffset), {}};
+    }
+    case SF_FORMAT_WAV:
+    case SF_FORMAT_WAVEX:
+    case SF_FORMAT_RF64: {
+      uint32_t length = 0;
+      uint64_t body = 0;
+      if (FindChunk(file, kWavDataId, length, body) != 0) {
+        return std::nullopt;
+      }
+      if (container == SF_FORMAT_RF64 && length == kRf64InDs64) {
+        uint32_t ds64Length = 0;
+        uint64_t ds64 = 0;
+        if (FindChunk(file, "ds64", ds64Length, ds64) != 0 || ds64 + kDs64DataSize + 8 > size) {
+          return std::nullopt;
+        }
+        return AnnouncedSound{LittleEndian(file, ds64 + kDs64DataSize, 8), body, {}};
+      }
+      return AnnouncedSound{length, body, {}};
+    }
+    case SF_FORMAT_W64: {
+      const auto data = FindStatedChunk(file, kW64Chunks, kW64DataGuid);
+      if (!data) {
+        return std::nullopt;
+      }
+      return AnnouncedSound{data->length, data->body, {}};
+    }
+    case SF_FORMAT_CAF: {
+      const auto data = FindStatedChunk(file, kCafChunks, IdBytes("data"));
+      if (!data || data->length == kUnknownCafSize || data->length < kCafEditCount) {
+        return std::nullopt;
+      }
+      return AnnouncedSound{data->length - kCafEditCount, data->body + kCafEditCount, {}};
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+// How a file falls short of what its header announces, `read` frames having
+// been decoded: "ends after N of the M frames its header announces", or, for
+// encodings stored in blocks of their own, whose frames the header does not
+// count, "holds H of the B bytes of sound its header announces".
+//
+// libsndfile reads an AIFF, AU, W64, RF64 or CAF file that was cut short to
+// where it ends, shrinking its count of frames to what is there without a
+// word; a FLAC file keeps the total of its STREAMINFO and decodes what there
+// is. So the length is taken from the header here. Nothing when the file
+// holds it all, or when the header gives no length: FLAC's total of 0 (which
+// libsndfile reports as SF_COUNT_MAX), the unknown sizes above, or one beyond
+// the largest sound file read at all, which no file of the kind ever had
+// (sox, writing to a pipe, leaves 0x7F000000 or so in its place).
+std::optional<std::string> Shortfall(std::span<const uint8_t> file, const SF_INFO& info,
+                                     uint64_t read) {
+  const auto framesShort = [&](uint64_t announced) -> std::optional<std::string> {
+    if (read >= announced) {
+      return std::nullopt;
+    }
+    return "ends after " + std::to_string(read) + " of the " + std::to_string(announced) +
+           " frames its header announces";
+  };
+  const int container = info.format & SF_FORMAT_TYPEMASK;
+  if (container == SF_FORMAT_FLAC) {
+    if (info.frames > 0 && info.frames < SF_COUNT_MAX) {
+      return framesShort(static_cast<uint64_t>(info.frames));
+    }
+    return std::nullopt;
+  }
+  const std::optional<AnnouncedSound> sound = SoundInHeader(file, container);
+  if (!sound || sound->bytes > kMaxWavFileBytes) {
+    return std::nullopt;
+  }
+  const int sampleBytes = StoredSampleBytes(info.format & SF_FORMAT_SUBMASK);
+  if (sampleBytes > 0) {
+    const uint64_t frameBytes =
+        static_cast<uint64_t>(sampleBytes) * static_cast<uint64_t>(info.channels);
+    const uint64_t announced = sound->frames.value_or(sound->bytes / frameBytes);
+    if (announced * frameBytes > kMaxWavFileBytes) {
+      return std::nullopt;
+    }
+    return framesShort(announced);
+  }
+  const uint64_t held = file.size() > sound->start ? file.size() - sound->start : 0;
+  if (held >= sound->bytes) {
+    return std::nullopt;
+  }
+  return "holds " + std::to_string(held) + " of the " + std::to_string(sound->bytes) +
+         " bytes of sound its header announces";
+}
+
 }  // namespace
 
 bool IsDecodedAudioFile(const std::filesystem::path& path) {
@@ -210,14 +453,25 @@ bool IsDecodedAudioFile(const std::filesystem::path& path) {
 }
 
 bool DecodeAudio(std::span<const uint8_t> file, DecodedAudio& out, Frontend& fe,
-                 const bool* userAbort) {
+                 const bool* userAbort, std::string_view fileName) {
   out = DecodedAudio{};
   MemoryFile memory{file, 0};
   SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
   SF_INFO info{};
   SndfilePtr sound(sf_open_virtual(&io, SFM_READ, &info, &memory));
   if (!sound) {
-    fe.LogLine(std::string("libsndfile cannot read this file: ") + sf_strerror(nullptr));
+    const FileContent content = RecogniseFileContent(file);
+    std::string line = "libsndfile cannot read " + FileNameForLog(fileName) + " (\"" +
+                       sf_strerror(nullptr) + "\"): ";
+    if (content.text) {
+      line += "it is text, not a sound file (\"" + content.excerpt +
+              "\"); choose the sound file itself";
+    } else {
+      line +=
+          "it is damaged, cut short or of a kind not read here; if it plays in other "
+          "programs, save it again as WAV in a sound editor";
+    }
+    fe.LogLine(line);
     return false;
   }
   const int subformat = info.format & SF_FORMAT_SUBMASK;
@@ -299,6 +553,14 @@ bool DecodeAudio(std::span<const uint8_t> file, DecodedAudio& out, Frontend& fe,
   if (sf_error(sound.get()) != SF_ERR_NO_ERROR) {
     fe.LogLine(std::string("libsndfile could not read the whole file: ") +
                sf_strerror(sound.get()));
+    return false;
+  }
+  // The sampler is told the length before the first word goes: a file cut
+  // short would go as a shorter sample and be reported as sent.
+  if (const std::optional<std::string> shortfall = Shortfall(file, info, frames)) {
+    fe.LogLine(FileNameForLog(fileName) + " " + *shortfall +
+               ": it was cut short (a copy or a download that broke off?); send a complete copy "
+               "of it");
     return false;
   }
 

@@ -58,9 +58,11 @@ bool IsDecodedAudioFile(const std::filesystem::path& path);
 // Decodes the whole file. False after logging why: a file libsndfile cannot
 // read (its own words are logged), no channels, a rate of 0, a sound larger
 // than kMaxDecodedBytes or than the 32-bit offsets of SampleSource reach, a
-// read that fails part-way, or the user's stop (checked between blocks, with
-// the front-end given time to run, as the scan does).
+// read that fails part-way, a file that ends before the frames its header
+// announces (a copy cut short), or the user's stop (checked between blocks,
+// with the front-end given time to run, as the scan does). The lines about
+// the file name it by `fileName` (without folder).
 bool DecodeAudio(std::span<const uint8_t> file, DecodedAudio& out, Frontend& fe,
-                 const bool* userAbort = nullptr);
+                 const bool* userAbort = nullptr, std::string_view fileName = {});
 
 }  // namespace s9

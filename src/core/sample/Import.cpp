@@ -73,6 +73,11 @@ std::string Hex(uint64_t value, int digits) {
   return text;
 }
 
+// "1 byte", "2 bytes".
+std::string Counted(int64_t count, std::string_view unit) {
+  return std::to_string(count) + " " + std::string(unit) + (count == 1 ? "" : "s");
+}
+
 // A GUID as it is usually written: {00000006-0000-0010-8000-00AA00389B71}.
 std::string GuidText(const uint8_t* guid) {
   std::string text = "{" + Hex(GetLE32(guid), 8) + "-" + Hex(GetLE16(guid + 4), 4) + "-" +
@@ -353,6 +358,121 @@ bool IsFramelessWav(std::span<const uint8_t> buffer) {
   return false;
 }
 
+// A text's first line as a log line may show it: printable ASCII, other
+// characters as '?', cut after a few words.
+std::string Excerpt(std::span<const uint8_t> bytes) {
+  constexpr std::size_t kExcerptCharacters = 32;
+  std::string text;
+  for (const uint8_t byte : bytes) {
+    if (byte == '\n' || byte == '\r') {
+      if (text.find_first_not_of(" \t") != std::string::npos) {
+        break;
+      }
+      text.clear();  // blank lines before the first words
+      continue;
+    }
+    if (text.size() == kExcerptCharacters) {
+      return text + "...";
+    }
+    text.push_back(byte >= 0x20 && byte <= 0x7E ? static_cast<char>(byte) : '?');
+  }
+  return text;
+}
+
+// True when the first bytes read as text: printable characters, blanks and
+// line ends, in ASCII or UTF-8. A sequence cut off at the end of what is
+// looked at still counts.
+bool LooksLikeText(std::span<const uint8_t> bytes) {
+  constexpr std::size_t kLookedAt = 512;
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()),
+                              std::min(bytes.size(), kLookedAt));
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t at = pos;
+    const uint32_t code = NextCharacter(text, pos);
+    const bool control = code < 0x20 && code != '\t' && code != '\n' && code != '\r';
+    const bool brokenSequence = code >= 0x80 && code <= 0xFF && pos == at + 1;
+    if (control || code == 0x7F || (brokenSequence && text.size() - at > 3)) {
+      return false;
+    }
+  }
+  return !text.empty();
+}
+
+}  // namespace
+
+FileContent RecogniseFileContent(std::span<const uint8_t> bytes) {
+  const auto holds = [&](std::string_view magic, std::size_t at) {
+    return magic.empty() || (bytes.size() >= at + magic.size() &&
+                             std::memcmp(bytes.data() + at, magic.data(), magic.size()) == 0);
+  };
+  // The W64 header's first GUID begins with "riff" and these bytes.
+  constexpr std::string_view kW64Riff{"riff\x2E\x91\xCF\x11", 8};
+  const struct {
+    std::string_view magic;  // at the start
+    std::string_view form;   // at offset 8, when the kind has one there
+    const char* kind;
+    const char* extension;
+  } kinds[] = {
+      {"RIFF", "WAVE", "a WAV file", ".wav"},   {"RF64", "WAVE", "an RF64 file", ".rf64"},
+      {"FORM", "AIFF", "an AIFF file", ".aif"}, {"FORM", "AIFC", "an AIFF-C file", ".aifc"},
+      {"fLaC", {}, "a FLAC file", ".flac"},     {"OggS", {}, "an Ogg file", ".ogg"},
+      {"caff", {}, "a CAF file", ".caf"},       {".snd", {}, "an AU file", ".au"},
+      {kW64Riff, {}, "a W64 file", ".w64"},     {"ID3", {}, "an MP3 file", ".mp3"},
+  };
+  for (const auto& kind : kinds) {
+    if (holds(kind.magic, 0) && holds(kind.form, 8)) {
+      return {false, {}, kind.kind, kind.extension};
+    }
+  }
+  if (bytes.size() >= 4 && GetLE32(bytes.data()) == AkiMagic) {
+    return {false, {}, "a .aki sample file", ".aki"};
+  }
+  if (LooksLikeText(bytes)) {
+    return {true, Excerpt(bytes), {}, {}};
+  }
+  return {};
+}
+
+std::string FileNameForLog(std::string_view fileName) {
+  return fileName.empty() ? std::string("the file") : "\"" + std::string(fileName) + "\"";
+}
+
+namespace {
+
+// A chunk id or a kind of RIFF file as a line shows it: its characters when
+// they are printable, else its bytes in hexadecimal.
+std::string PrintableId(const uint8_t* id) {
+  if (std::all_of(id, id + 4, [](uint8_t c) { return c >= 0x20 && c <= 0x7E; })) {
+    return std::string(reinterpret_cast<const char*>(id), 4);
+  }
+  return Hex(GetLE32(id), 8);
+}
+
+// What a file that does not start as a WAV file does holds instead, and what
+// to try.
+std::string NotWavLine(std::span<const uint8_t> buffer, const std::string& named) {
+  const FileContent content = RecogniseFileContent(buffer);
+  if (content.text) {
+    return named + " is text, not a WAV file (\"" + content.excerpt +
+           "\"); choose the sound file itself";
+  }
+  if (!content.extension.empty()) {
+    return named + " is " + content.kind + ", not a WAV file: rename it to end in " +
+           content.extension + " and send it again";
+  }
+  if (buffer.empty()) {
+    return named + " is empty; choose the sound file itself";
+  }
+  std::string start;
+  for (std::size_t i = 0; i < std::min<std::size_t>(buffer.size(), 4); ++i) {
+    start += (i == 0 ? "" : " ") + Hex(buffer[i], 2);
+  }
+  return named + " is not a WAV file: it starts with the bytes " + start +
+         ", where a WAV file starts with \"RIFF\"; choose the sound file itself, or save the "
+         "sound as WAV in a sound editor";
+}
+
 }  // namespace
 
 int TargetBits(bool sendAs12Bits) {
@@ -510,7 +630,7 @@ int FindChunk(std::span<const uint8_t> buffer, const char (&id)[5], uint32_t& le
 
 bool ImportWav(std::span<const uint8_t> buffer, std::string_view sampleName, int targetBits,
                bool autoRename, SampParms& parms, SampleSource& source, Frontend& fe,
-               bool* otherEncoding) {
+               bool* otherEncoding, std::string_view fileName) {
   if (otherEncoding != nullptr) {
     *otherEncoding = false;
   }
@@ -523,40 +643,93 @@ bool ImportWav(std::span<const uint8_t> buffer, std::string_view sampleName, int
   };
   const uint64_t size = buffer.size();
   const uint8_t* file = buffer.data();
-  if (size < kMinWavFileBytes) {
-    fe.LogLine(IsFramelessWav(buffer) ? "no audio frames" : "bad file (1)");
+  const std::string named = FileNameForLog(fileName);
+  // Each check logs the reader's own short line, then what it means for the
+  // file and what to try.
+  const auto refuse = [&](const std::string& line, const std::string& why) {
+    fe.LogLine(line);
+    fe.LogLine(why);
     return false;
+  };
+  const std::string saveAgain = "; save the sound again as WAV in a sound editor";
+  const std::string cutShort =
+      ": it was cut short (a copy or a download that broke off?); send a complete copy of it";
+  const auto otherRiffKind = [&] {
+    return named + " is a RIFF file of the kind \"" + PrintableId(file + 8) +
+           "\", not a WAV file (\"WAVE\"); choose the sound file itself";
+  };
+  if (size < kMinWavFileBytes) {
+    if (IsFramelessWav(buffer)) {
+      fe.LogLine("no audio frames");
+      return false;
+    }
+    if (size < 4 || !IdIs(file, kWavRiffId)) {
+      return refuse("bad file (1)", NotWavLine(buffer, named));
+    }
+    if (size >= kRiffHeaderBytes && !IdIs(file + 8, kWavWaveId)) {
+      return refuse("bad file (1)", otherRiffKind());
+    }
+    return refuse("bad file (1)", named + " holds only " + std::to_string(size) +
+                                      " bytes, too few for a WAV file (44 for its header, then "
+                                      "its sound)" +
+                                      cutShort);
   }
   if (!IdIs(file, kWavRiffId)) {
-    fe.LogLine("bad file (2) [no 'RIFF' preamble!]");
-    return false;
+    return refuse("bad file (2) [no 'RIFF' preamble!]", NotWavLine(buffer, named));
   }
-  const uint64_t riffFileSize = uint64_t{GetLE32(file + 4)} + 8;
+  const uint32_t riffLength = GetLE32(file + 4);
+  const uint64_t riffFileSize = uint64_t{riffLength} + 8;
   if (riffFileSize != size) {
-    fe.LogLine("bad file (3), (file_size = " + std::to_string(riffFileSize) +
-               ", iBytesRead = " + std::to_string(size) + ")!");
-    return false;
+    const std::string line = "bad file (3), (file_size = " + std::to_string(riffFileSize) +
+                             ", iBytesRead = " + std::to_string(size) + ")!";
+    // A program that writes to a pipe cannot go back to fill in the length:
+    // it leaves 0, 0xFFFFFFFF or some other figure no WAV file read here has.
+    if (riffLength == 0 || riffFileSize > kMaxWavFileBytes) {
+      return refuse(line, named + " gives no true length in its RIFF header (" +
+                              std::to_string(riffLength) +
+                              ", as a program writing to a pipe leaves it)" + saveAgain);
+    }
+    if (riffFileSize > size) {
+      return refuse(line, named + " ends after " + std::to_string(size) + " of the " +
+                              std::to_string(riffFileSize) + " bytes its RIFF header announces" +
+                              cutShort);
+    }
+    return refuse(line, named + " holds " +
+                            Counted(static_cast<int64_t>(size - riffFileSize), "byte") +
+                            " more than the " + std::to_string(riffFileSize) +
+                            " its RIFF header announces (something was added after its end, or "
+                            "its header was not brought up to date)" +
+                            saveAgain);
   }
   if (!IdIs(file + 8, kWavWaveId)) {
-    fe.LogLine("bad file (4) [no 'WAVE' preamble!]");
-    return false;
+    return refuse("bad file (4) [no 'WAVE' preamble!]", otherRiffKind());
   }
   uint32_t fmtLength = 0;
   uint64_t fmtOffset = 0;
   if (FindChunk(buffer, kWavFmtId, fmtLength, fmtOffset) != 0) {
-    fe.LogLine("bad file (4) [no 'fmt ' sub-section!]");
-    return false;
+    return refuse("bad file (4) [no 'fmt ' sub-section!]",
+                  named +
+                      " has no 'fmt ' chunk, which says how its sound is stored: it is "
+                      "damaged, or was not written as a WAV file" +
+                      saveAgain);
   }
   // A `fmt ` chunk cut off by the end of the file holds only what is there.
-  if (fmtLength < kFmtBodyBytes || size - fmtOffset < kFmtBodyBytes) {
-    fe.LogLine("bad file (6) ['fmt ' sub-section is < 16 bytes!]");
-    return false;
+  const uint64_t fmtHeld = std::min<uint64_t>(fmtLength, size - fmtOffset);
+  if (fmtHeld < kFmtBodyBytes) {
+    return refuse("bad file (6) ['fmt ' sub-section is < 16 bytes!]",
+                  named + " has a 'fmt ' chunk of " + std::to_string(fmtHeld) +
+                      " bytes, too few for the 16 that say how its sound is stored: it is "
+                      "damaged or cut short" +
+                      saveAgain);
   }
   uint32_t dataLength = 0;
   uint64_t dataOffset = 0;
   if (FindChunk(buffer, kWavDataId, dataLength, dataOffset) != 0) {
-    fe.LogLine("bad file (4) [no 'data' sub-section!]");
-    return false;
+    return refuse("bad file (4) [no 'data' sub-section!]",
+                  named +
+                      " has no 'data' chunk, which holds the sound: it is damaged or cut "
+                      "short" +
+                      saveAgain);
   }
   fe.LogDetail("data-section length (in bytes): " + std::to_string(dataLength));
 
@@ -572,8 +745,11 @@ bool ImportWav(std::span<const uint8_t> buffer, std::string_view sampleName, int
   // bits below it need no attention, the bits under them being zeros).
   uint16_t format = tag;
   if (tag == kWavFormatExtensible) {
-    if (fmtLength < kFmtExtensibleBytes || size - fmtOffset < kFmtExtensibleBytes) {
-      fe.LogLine("bad file (6) ['fmt ' sub-section of WAVE_FORMAT_EXTENSIBLE is < 40 bytes!]");
+    if (fmtHeld < kFmtExtensibleBytes) {
+      fe.LogLine(named + " has a 'fmt ' chunk of " + std::to_string(fmtHeld) +
+                 " bytes, too few for the 40 of the extensible form (WAVE_FORMAT_EXTENSIBLE) it "
+                 "declares: it is damaged or cut short" +
+                 saveAgain);
       return false;
     }
     const uint8_t* guid = fmt + kFmtSubFormat;
@@ -613,24 +789,36 @@ bool ImportWav(std::span<const uint8_t> buffer, std::string_view sampleName, int
   // A negative frame size passes the product test with a negative channel
   // count, but no frame can be stepped through backwards.
   if (channels * bytesPerSample != blockAlign || blockAlign < 0) {
-    fe.LogLine("error: (NumChannels * BytesPerWord != BytesPerFrame)");
-    return false;
+    return refuse("error: (NumChannels * BytesPerWord != BytesPerFrame)",
+                  named + " gives " + std::to_string(blockAlign) + " bytes per frame, where " +
+                      Counted(channels, "channel") + " of " + std::to_string(bitsPerSample) +
+                      " bits take " + std::to_string(channels * bytesPerSample) +
+                      ": its header is damaged" + saveAgain);
   }
   if (blockAlign == 0) {
     throw ImportFault("the WAV file has frames of 0 bytes");
   }
   const auto frameBytes = static_cast<uint32_t>(blockAlign);
   if (dataLength % frameBytes != 0) {
-    fe.LogLine("error: incomplete data-block!");
-    return false;
+    return refuse("error: incomplete data-block!",
+                  named + " has a 'data' chunk of " + std::to_string(dataLength) +
+                      " bytes, which ends inside a frame (" + std::to_string(frameBytes) +
+                      " bytes each): it is damaged" + saveAgain);
   }
   const uint32_t frameCount = dataLength / frameBytes;
   fe.LogDetail("bytes per sample: " + std::to_string(bytesPerSample));
   fe.LogDetail("number of frames: " + std::to_string(frameCount));
   const uint64_t dataEnd = dataOffset + dataLength;
   if (dataEnd > size || dataEnd > kMaxSampleFileBytes) {
-    fe.LogLine("error: [dataPtr+dataLength > fileBuf+iBytesRead!]");
-    return false;
+    const std::string line = "error: [dataPtr+dataLength > fileBuf+iBytesRead!]";
+    if (dataLength > kMaxWavFileBytes) {
+      return refuse(line, named + " gives no true length for its 'data' chunk (" +
+                              std::to_string(dataLength) +
+                              ", as a program writing to a pipe leaves it)" + saveAgain);
+    }
+    return refuse(line, named + " ends after " + std::to_string((size - dataOffset) / frameBytes) +
+                            " of the " + std::to_string(frameCount) +
+                            " frames its 'data' chunk announces" + cutShort);
   }
   if (!FramesAndRateFit(frameCount, sampleRate, fe)) {
     return false;
@@ -691,15 +879,16 @@ bool ImportSampleFile(std::span<const uint8_t> buffer, const std::filesystem::pa
     return ImportAki(buffer, targetBits, sample.parms, sample.source, fe);
   }
   DecodedAudio decoded;
+  const std::string fileName = path.filename().string();
   if (IsDecodedAudioFile(path)) {
-    if (!DecodeAudio(buffer, decoded, fe, userAbort) ||
+    if (!DecodeAudio(buffer, decoded, fe, userAbort, fileName) ||
         !ImportDecoded(decoded, sampleName, targetBits, autoRename, sample.parms, fe)) {
       return false;
     }
   } else {
     bool otherEncoding = false;
     if (ImportWav(buffer, sampleName, targetBits, autoRename, sample.parms, sample.source, fe,
-                  &otherEncoding)) {
+                  &otherEncoding, fileName)) {
       return true;
     }
     if (!otherEncoding) {
@@ -709,7 +898,7 @@ bool ImportSampleFile(std::span<const uint8_t> buffer, const std::filesystem::pa
     // points, the loop and this system's block are still read by the own
     // reader, by the same rules as for any WAV file.
     fe.LogLine("reading the WAV file through libsndfile instead");
-    if (!DecodeAudio(buffer, decoded, fe, userAbort)) {
+    if (!DecodeAudio(buffer, decoded, fe, userAbort, fileName)) {
       return false;
     }
     decoded.hasInstrument = false;

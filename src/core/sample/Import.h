@@ -109,9 +109,26 @@ constexpr int kChunkWalkFault = -3;
 int FindChunk(std::span<const uint8_t> buffer, const char (&id)[5], uint32_t& length,
               uint64_t& bodyOffset);
 
+// What a file's first bytes show it to be, for the line that says why it was
+// not read: text (a web page saved under a sound file's name, say), or a file
+// of a kind this system reads under another extension.
+struct FileContent {
+  bool text = false;
+  std::string excerpt;    // text: its first line, printable and cut short
+  std::string kind;       // a file of a known kind: "an AIFF file", ...
+  std::string extension;  // and the extension it is read by, e.g. ".aif"
+};
+FileContent RecogniseFileContent(std::span<const uint8_t> bytes);
+
+// A file's name as the lines about it show it: in double quotes, or "the
+// file" when no name is given.
+std::string FileNameForLog(std::string_view fileName);
+
 // Reads a WAV file of integer PCM or IEEE float samples, in the plain or the
 // extensible form: true with `parms` and `source` filled, or false after
-// logging why. `sampleName` is the name from SampleNameFromFileName; a name
+// logging why. A refusal logs the reader's own short line, then one that
+// names the file (`fileName`, without folder), says what is wrong with it and
+// what to try. `sampleName` is the name from SampleNameFromFileName; a name
 // that breaks the sampler's rule is repaired (and logged) all the same. With
 // `autoRename` the loop spans the whole sample unless the file gives one.
 // A file without frames ("no audio frames") and a rate below 477 Hz, whose
@@ -122,7 +139,7 @@ int FindChunk(std::span<const uint8_t> buffer, const char (&id)[5], uint32_t& le
 // DecodeAudio may still read.
 bool ImportWav(std::span<const uint8_t> buffer, std::string_view sampleName, int targetBits,
                bool autoRename, SampParms& parms, SampleSource& source, Frontend& fe,
-               bool* otherEncoding = nullptr);
+               bool* otherEncoding = nullptr, std::string_view fileName = {});
 
 struct DecodedAudio;
 
