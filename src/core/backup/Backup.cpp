@@ -345,7 +345,7 @@ BackupResult BackupSampler(Machine& machine, const BackupOptions& options) {
   }
 
   // The files arrive in a folder that held none of them.
-  const ExistingFile existing = ExistingFile::kRefuse;
+  constexpr ExistingFile kExisting = ExistingFile::kRefuse;
   std::vector<Item> items;
   for (std::size_t i = 0; i < samples.size(); ++i) {
     if (manifest.samples[i].empty) {
@@ -355,13 +355,13 @@ BackupResult BackupSampler(Machine& machine, const BackupOptions& options) {
     const std::string name = SampleFileName(sample.index, sample.name);
     items.push_back({"sample " + std::to_string(sample.index) + " \"" + sample.name + "\"",
                      SampleLineBytes(sampleWords[i]),
-                     [&machine, &work, name, sample, existing] {
-                       const int result = GetSample(machine, work / name, sample.index, existing);
+                     [&machine, &work, name, sample] {
+                       const int result = GetSample(machine, work / name, sample.index, kExisting);
                        if (result < 0) {
                          return BackupFile{};
                        }
                        if (machine.Write16BitWavs) {
-                         SaveWavCopy(machine.frontend(), work / name, existing);
+                         SaveWavCopy(machine.frontend(), work / name, kExisting);
                        }
                        return Describe(work, name);
                      },
@@ -369,8 +369,8 @@ BackupResult BackupSampler(Machine& machine, const BackupOptions& options) {
   }
   if (manifest.programs) {
     items.push_back({"the programs", programs.size() * kEstimatedProgramBytes,
-                     [&machine, &work, existing] {
-                       const int result = GetPrograms(machine, work / kProgramsFileName, existing);
+                     [&machine, &work] {
+                       const int result = GetPrograms(machine, work / kProgramsFileName, kExisting);
                        return result < 1 ? BackupFile{} : Describe(work, kProgramsFileName);
                      },
                      &*manifest.programs});
