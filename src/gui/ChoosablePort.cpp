@@ -26,6 +26,9 @@ s9::SimulatedPort::Options LineOptions(VirtualLine line) {
   options.realTime = line == VirtualLine::kRealTime;
   // A session may move megabytes; nobody reads the log of sent bytes here.
   options.keepSentLog = line != VirtualLine::kRealTime;
+  // The sampler's rate follows the port's only until it was moved
+  // (ChoosablePort::Configure).
+  options.samplerFollowsPort = false;
   return options;
 }
 
@@ -96,6 +99,14 @@ ChoosablePort::ChoosablePort(PortChooser chooser, VirtualLine line)
       midiOpener_(OpenMidiLine) {
   simulated_.Configure(settings_);
   real_.Configure(settings_);
+  FollowPortRate();
+}
+
+void ChoosablePort::FollowPortRate() {
+  if (sampler_.Baud() == followedBaud_ || followedBaud_ == 0) {
+    followedBaud_ = static_cast<uint32_t>(settings_.baud);
+    sampler_.SetBaud(followedBaud_);
+  }
 }
 
 ChoosablePort::~ChoosablePort() = default;
@@ -118,6 +129,7 @@ bool ChoosablePort::Configure(const s9::PortSettings& settings) {
   // The choice stays: the real port reopens the same device at the new
   // settings at its next use (it asks pendingDevice_ for it).
   settings_ = settings;
+  FollowPortRate();
   if (midi_) {
     midi_->Configure(MidiSettings());
   }

@@ -575,6 +575,75 @@ TEST_F(VirtualSamplerDumpIn, RefusedDumpHeaderIsNaked) {
   EXPECT_EQ(Exchange(s, ComputerDumpHeader({.number = 5, .length = 10})), Handshake(ACK));
 }
 
+// --- Sample memory ------------------------------------------------------------------
+
+// A dump of `length` words (the 10-word samples ZERO and ONE take 20) into a
+// memory of `memory` words: the packets that fit are taken, the first that
+// does not is refused as often as it comes, and what arrived is kept.
+struct MemoryRow {
+  const char* name;
+  uint64_t memory;
+  int number;  // where the dump goes: 2 is free, 1 replaces ONE
+  uint32_t length;
+  bool headerTaken;
+  std::size_t wordsKept;  // 0: no sample is left at `number` (or ONE stays)
+};
+
+const MemoryRow kMemoryRows[] = {
+    {"Fits", 20 + 300, 2, 300, true, 300},
+    {"FitsToTheLastWord", 20 + 290, 2, 290, true, 290},
+    {"FullAfterTwoPackets", 20 + 150, 2, 300, true, 120},
+    {"FullBeforeTheFirstPacket", 20 + 59, 2, 300, true, 0},
+    {"NoWordFree", 20, 2, 300, false, 0},
+    // The sample a dump replaces gives its room to the new one.
+    {"ReplacingFreesTheOldWords", 20 + 290, 1, 300, true, 300},
+};
+
+void PrintTo(const MemoryRow& row, std::ostream* os) {
+  *os << row.name;
+}
+
+class VirtualSamplerMemory : public VirtualSamplerDumpIn,
+                             public testing::WithParamInterface<MemoryRow> {};
+
+TEST_P(VirtualSamplerMemory, ADumpThatDoesNotFitIsRefusedFromThePacketThatOverflows) {
+  const MemoryRow& row = GetParam();
+  s.SetMemoryWords(row.memory);
+  const std::vector<int16_t> words = Ramp12(row.length);
+  const int packets = static_cast<int>((row.length + 59) / 60);
+  const int taken = static_cast<int>((row.wordsKept + 59) / 60);
+  ASSERT_EQ(Exchange(s, ComputerDumpHeader({.number = row.number, .length = row.length})),
+            Handshake(row.headerTaken ? ACK : NAK));
+  if (row.headerTaken) {
+    for (int k = 0; k < packets; ++k) {
+      EXPECT_EQ(Exchange(s, Packet12(k, words)), Handshake(k < taken ? ACK : NAK)) << k;
+      if (k >= taken) {
+        // Sent again as the computer does: refused again.
+        EXPECT_EQ(Exchange(s, Packet12(k, words)), Handshake(NAK)) << k;
+        break;
+      }
+    }
+    s.Receive(Bytes{EEX});
+  }
+  const VirtualSampler::Sample* kept = s.FindSample(row.number);
+  if (row.wordsKept == 0) {
+    EXPECT_EQ(kept == nullptr, row.number == 2);
+    EXPECT_LE(s.WordsInUse(), row.memory);
+    return;
+  }
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->words, std::vector<int16_t>(words.begin(), words.begin() + row.wordsKept));
+  EXPECT_LE(s.WordsInUse(), row.memory);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dumps, VirtualSamplerMemory, testing::ValuesIn(kMemoryRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VirtualSamplerMemory, AnS950HoldsItsStandardMemoryByDefault) {
+  EXPECT_EQ(VirtualSampler().MemoryWords(), 512000u);
+  EXPECT_EQ(VirtualSampler::WithDemoContent().MemoryWords(), 512000u);
+}
+
 // --- Programs -------------------------------------------------------------------
 
 TEST(VirtualSamplerPrograms, RequestAnswersTheStoredMessage) {
@@ -825,6 +894,28 @@ TEST(VirtualSamplerFaults, SilenceAfterNMessagesIgnoresEverythingAfter) {
   EXPECT_TRUE(Exchange(s, Request(kFuncRequestCatalog)).empty());
   s.Receive(ProgramMessage("LATE", 1, 0));
   EXPECT_TRUE(s.ProgramMessages().empty());
+}
+
+// A sampler that hangs in the middle of a dump keeps the words that arrived,
+// whether more bytes come after (unheard) or none at all.
+TEST(VirtualSamplerFaults, SilenceInTheMiddleOfADumpKeepsTheWordsThatArrived) {
+  const std::vector<int16_t> words = Ramp12(300);
+  for (const bool moreComes : {false, true}) {
+    VirtualSampler s;
+    s.AddFault(*ParseFault("silence-after:3"));  // the header and two packets
+    EXPECT_EQ(Exchange(s, ComputerDumpHeader({.number = 0, .length = 300})), Handshake(ACK));
+    EXPECT_EQ(Exchange(s, Packet12(0, words)), Handshake(ACK));
+    EXPECT_EQ(Exchange(s, Packet12(1, words)), Handshake(ACK));
+    if (moreComes) {
+      EXPECT_TRUE(Exchange(s, Packet12(2, words)).empty());
+      s.Receive(Bytes{EEX});
+    }
+    const VirtualSampler::Sample* kept = s.FindSample(0);
+    ASSERT_NE(kept, nullptr) << moreComes;
+    EXPECT_EQ(kept->words, std::vector<int16_t>(words.begin(), words.begin() + 120));
+    EXPECT_EQ(NameText(kept->parms.name), "00");
+    EXPECT_FALSE(s.DumpInProgress());
+  }
 }
 
 // --- Robustness and observation -----------------------------------------------------
