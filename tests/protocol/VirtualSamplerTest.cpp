@@ -1141,5 +1141,55 @@ TEST(SimulatedPort, RealTimeModeCarriesARoundTrip) {
   EXPECT_EQ(port.NextEventMs(), -1);
 }
 
+// A real-time line on a clock the test moves, sleeping through a hook as the
+// window's built-in sampler does on its event loop. The link looks at its
+// receive queue, finds it empty, and waits; a byte that falls due between the
+// look and the wait is brought in by the wait's own look at the line. The
+// wait must return for it: with nothing else on its way it would otherwise
+// sleep to its limit, 3 seconds at 38400 baud, and the transfer would stall
+// without a word in the log.
+TEST(SimulatedPort, RealTimeWaitReturnsForAByteThatFellDueJustBeforeIt) {
+  VirtualSampler s;
+  int64_t clockNs = 0;
+  std::vector<int64_t> slept;
+  SimulatedPort::Options options{.paced = true, .realTime = true};
+  options.clockNs = [&] { return clockNs; };
+  options.sleep = [&](int64_t ms) {
+    slept.push_back(ms);
+    clockNs += ms * 1'000'000;
+  };
+  SimulatedPort port(s, options);
+  ASSERT_TRUE(port.Configure({.baud = 38400}));
+  const int64_t byteNs = port.ByteTimeNs();
+  const Bytes request = Request(kFuncRequestSettings);
+  port.Put(request.data(), request.size());
+
+  // All of the 89-byte reply but its last byte has arrived, and is read.
+  clockNs = static_cast<int64_t>(request.size() + kOverallSettingsLength - 1) * byteNs;
+  uint8_t byte = 0;
+  std::size_t read = 0;
+  while (port.TakeByte(byte)) {
+    ++read;
+  }
+  ASSERT_EQ(read, kOverallSettingsLength - 1);
+  ASSERT_EQ(port.InQueueUsed(), 0u);
+
+  clockNs += byteNs;  // the EEX falls due now
+  port.WaitForActivity(3000);
+  EXPECT_EQ(slept, std::vector<int64_t>{}) << "the wait slept through the byte it brought in";
+  ASSERT_EQ(port.InQueueUsed(), 1u);
+  ASSERT_TRUE(port.TakeByte(byte));
+  EXPECT_EQ(byte, EEX);
+
+  // With nothing on its way a wait sleeps to its limit; with a byte on its
+  // way, until that byte is due (at least a millisecond).
+  port.WaitForActivity(3000);
+  EXPECT_EQ(slept, std::vector<int64_t>{3000});
+  slept.clear();
+  port.Put(request.data(), request.size());
+  port.WaitForActivity(3000);
+  EXPECT_EQ(slept, std::vector<int64_t>{1});
+}
+
 }  // namespace
 }  // namespace s9
