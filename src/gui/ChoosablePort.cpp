@@ -20,12 +20,21 @@ const char* const kVirtualSamplerCaption =
 
 namespace {
 
-s9::SimulatedPort::Options LineOptions(VirtualLine line) {
+s9::SimulatedPort::Options LineOptions(VirtualLine line, std::function<void(int64_t)> sleep) {
   s9::SimulatedPort::Options options;
   options.paced = line != VirtualLine::kInstant;
   options.realTime = line == VirtualLine::kRealTime;
   // A session may move megabytes; nobody reads the log of sent bytes here.
   options.keepSentLog = line != VirtualLine::kRealTime;
+  // The sampler's rate follows the port's only until it was moved
+  // (ChoosablePort::Configure).
+  options.samplerFollowsPort = false;
+  // The line on the wall clock would sleep the whole thread; it sleeps on the
+  // event loop instead, so that the window keeps drawing and Escape gets
+  // through.
+  if (options.realTime) {
+    options.sleep = std::move(sleep);
+  }
   return options;
 }
 
@@ -91,11 +100,19 @@ ChoosablePort::ChoosablePort(PortChooser chooser, VirtualLine line)
     : chooser_(std::move(chooser)),
       line_(line),
       sampler_(s9::VirtualSampler::WithDemoContent()),
-      simulated_(sampler_, LineOptions(line)),
+      simulated_(sampler_, LineOptions(line, [this](int64_t ms) { sleeper_.Sleep(ms, true); })),
       real_([this] { return std::optional<QString>(pendingDevice_); }),
       midiOpener_(OpenMidiLine) {
   simulated_.Configure(settings_);
   real_.Configure(settings_);
+  FollowPortRate();
+}
+
+void ChoosablePort::FollowPortRate() {
+  if (sampler_.Baud() == followedBaud_ || followedBaud_ == 0) {
+    followedBaud_ = static_cast<uint32_t>(settings_.baud);
+    sampler_.SetBaud(followedBaud_);
+  }
 }
 
 ChoosablePort::~ChoosablePort() = default;
@@ -118,6 +135,7 @@ bool ChoosablePort::Configure(const s9::PortSettings& settings) {
   // The choice stays: the real port reopens the same device at the new
   // settings at its next use (it asks pendingDevice_ for it).
   settings_ = settings;
+  FollowPortRate();
   if (midi_) {
     midi_->Configure(MidiSettings());
   }
@@ -308,24 +326,8 @@ void ChoosablePort::WaitForBytes(std::size_t count, int64_t limitMs) {
 }
 
 void ChoosablePort::WaitForActivity(int64_t limitMs) {
-  s9::SerialPort& port = Active();
-  if (&port != &simulated_ || line_ != VirtualLine::kRealTime) {
-    Run([limitMs](s9::SerialPort& p) { p.WaitForActivity(limitMs); });
-    return;
-  }
-  // The simulated line on the wall clock would sleep the whole thread; sleep
-  // on the event loop instead, until the next byte is due on the line, so that
-  // the window keeps drawing and Escape gets through.
-  simulated_.Pump();
-  const int64_t now = simulated_.NowMs();
-  int64_t until = now + std::max<int64_t>(limitMs, 0);
-  const int64_t next = simulated_.NextEventMs();
-  if (next >= 0) {
-    // At least a millisecond, so a byte due within this one is not a busy loop.
-    until = std::min(until, std::max(next, now + 1));
-  }
-  sleeper_.Sleep(until - now, true);
-  simulated_.Pump();
+  // The virtual line on the wall clock sleeps on the event loop (LineOptions).
+  Run([limitMs](s9::SerialPort& p) { p.WaitForActivity(limitMs); });
 }
 
 void ChoosablePort::Delay(int64_t ms) {

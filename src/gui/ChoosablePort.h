@@ -12,7 +12,10 @@
 // ends, so either is ready at the rate the user chose.
 //
 // The virtual S950 keeps its memory for the whole run: a sample sent to it can
-// be received again, as on the real machine.
+// be received again, as on the real machine. Its rate follows the rate the
+// user sets here, as a user would set the front panel to match, until the
+// overall settings move it to another: from then on it runs at its own rate
+// and hears nothing sent at any other, as a real sampler and s9link-sim do.
 //
 // A MIDI line runs at MIDI's own rate whatever the user's baud rate: the port
 // reports that rate, and refuses any other while the line is chosen. The
@@ -151,6 +154,8 @@ class ChoosablePort final : public s9::SerialPort {
   s9::QtSerialPort& realPort() { return real_; }
 
  private:
+  // Sets the virtual S950 to this port's rate, unless its rate was moved.
+  void FollowPortRate();
   // The port to use now; asks for the choice first when none is in force.
   s9::SerialPort& Active();
   void Choose();
@@ -176,6 +181,9 @@ class ChoosablePort final : public s9::SerialPort {
 
   s9::VirtualSampler sampler_;
   s9::SimulatedPort simulated_;
+  // The rate last given to the virtual S950 to follow this port's; once its
+  // rate differs, a settings message has moved it and it follows no more.
+  uint32_t followedBaud_ = 0;
   // The device the real port opens; the real port asks for it when it opens.
   QString pendingDevice_;
   s9::QtSerialPort real_;

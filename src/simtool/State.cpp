@@ -11,6 +11,7 @@
 #include "core/io/ByteSource.h"
 #include "core/io/File.h"
 #include "core/io/FileLimits.h"
+#include "core/link/BaudRates.h"
 #include "core/program/PrgFile.h"
 #include "core/sample/AkiFile.h"
 
@@ -89,11 +90,11 @@ bool HoldsSample(const s9::VirtualSampler& sampler, const s9::SampParms& parms,
 
 }  // namespace
 
-void LoadState(const fs::path& dir, s9::VirtualSampler& sampler,
-               std::vector<std::string>& warnings) {
+bool LoadState(const fs::path& dir, s9::VirtualSampler& sampler, std::vector<std::string>& warnings,
+               std::string& error) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) {
-    return;
+    return true;
   }
   const std::regex numbered("sample-([0-9]{1,2})\\.aki");
   std::vector<fs::path> akis;
@@ -166,10 +167,23 @@ void LoadState(const fs::path& dir, s9::VirtualSampler& sampler,
     if (settingsBytes->size() != s9::kOverallSettingsLength) {
       warnings.push_back("settings file is not 89 bytes: " + settings.string());
     } else {
-      sampler.SetSettingsMessage(std::span<const uint8_t, s9::kOverallSettingsLength>(
+      s9::VirtualSampler probe;
+      probe.SetSettingsMessage(std::span<const uint8_t, s9::kOverallSettingsLength>(
           settingsBytes->data(), settingsBytes->size()));
+      const uint32_t baud = probe.Baud();
+      if (baud < static_cast<uint32_t>(s9::kLowestBaud) ||
+          baud > static_cast<uint32_t>(s9::kHighestBaud)) {
+        error = "the settings file " + settings.string() + " gives a baud rate of " +
+                std::to_string(baud) + ", which no sampler runs at (" +
+                std::to_string(s9::kLowestBaud) + " to " + std::to_string(s9::kHighestBaud) +
+                " baud): remove the file, and the sampler starts at its default settings, or put "
+                "a settings message saved from a sampler in its place";
+        return false;
+      }
+      sampler.SetSettingsMessage(probe.SettingsMessage());
     }
   }
+  return true;
 }
 
 bool SaveState(const fs::path& dir, const s9::VirtualSampler& sampler, std::string& error) {

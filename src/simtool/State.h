@@ -14,8 +14,11 @@ namespace s9sim {
 
 // Loads what the folder holds into the sampler. Problems with single files are
 // added to `warnings`; the rest still loads. A missing folder loads nothing.
-void LoadState(const std::filesystem::path& dir, s9::VirtualSampler& sampler,
-               std::vector<std::string>& warnings);
+// False, with a message that names the file in `error`, for settings no
+// sampler can run with (a baud rate outside 300 to 115200): the simulator
+// must not start at a rate no computer can meet, nor save over the file.
+bool LoadState(const std::filesystem::path& dir, s9::VirtualSampler& sampler,
+               std::vector<std::string>& warnings, std::string& error);
 
 // Writes the sampler's memory into the folder (created when missing), each
 // file through a temporary file renamed into place. False with a reason in

@@ -44,8 +44,8 @@ constexpr int kIdleRateCheckMs = 20;
 constexpr int kMostLookRounds = 8;
 
 const char kUsage[] =
-    "usage: s9link-sim [--midi jack[:NAME]] [--baud N] [--pace | --no-pace]\n"
-    "                  [--fault FAULT]... [--state DIR] [--log FILE]\n"
+    "usage: s9link-sim [--midi jack[:NAME]] [--baud N] [--channel N] [--memory WORDS]\n"
+    "                  [--pace | --no-pace] [--fault FAULT]... [--state DIR] [--log FILE]\n"
     "\n"
     "Serves a virtual Akai S950 on a pseudo-terminal. The first line printed is\n"
     "the device to give s9link or s9link-cli (--port DEVICE). Stop it with Ctrl+C.\n"
@@ -60,6 +60,13 @@ const char kUsage[] =
     "                rate: at any other rate the line is garbled and nothing is\n"
     "                answered. An overall settings message (function 8) with a new\n"
     "                rate moves the sampler to it.\n"
+    "  --channel N   the sampler's exclusive channel, 1 to 16 (default 1, or the\n"
+    "                channel kept in --state). On a MIDI line it answers only\n"
+    "                messages on that channel, as a real sampler does: at any\n"
+    "                other --channel the computer gets no reply.\n"
+    "  --memory WORDS the sampler's sample memory in words (default 512000, the\n"
+    "                S950's standard 750 KB). A dump that no longer fits is\n"
+    "                refused packet by packet with NAK; the words before stay.\n"
     "  --pace        send and take bytes at the pace of their baud rate (the\n"
     "                default on a MIDI line, at 31250 baud)\n"
     "  --no-pace     send and take bytes as fast as they come (the default on a\n"
@@ -70,7 +77,8 @@ const char kUsage[] =
     "                  nak-packet:K[:N]  nak-dump-header[:N]  no-ack:K|header[:N]\n"
     "                  no-reply:F|dump[:N]  bad-checksum:K[:N]\n"
     "                  wrong-first-byte:F|dump[:N]  short-program-reply[:N]\n"
-    "                  silence-after:N (messages)\n"
+    "                  silence-after:N (messages; the words of a sample being\n"
+    "                  sent stay in memory)\n"
     "                  realtime-bytes[:N] (MIDI clock, active sensing and a\n"
     "                  channel message in every message sent; MIDI only)\n"
     "  --state DIR   load samples, programs and settings from DIR and save them\n"
@@ -84,8 +92,16 @@ void OnSignal(int) {
   gStop = 1;
 }
 
+// The exclusive channels as the user counts them, and the largest memory
+// --memory takes (far beyond any S950's expansion).
+constexpr long kLowestChannel = 1;
+constexpr long kHighestChannel = 16;
+constexpr long long kMostMemoryWords = 16LL * 1024 * 1024;
+
 struct Options {
   std::optional<int> baud;
+  std::optional<int> channel;  // 1..16
+  std::optional<uint64_t> memoryWords;
   // Nothing: the line's own default (a pseudo-terminal unpaced, a MIDI line
   // paced as a cable would be).
   std::optional<bool> pace;
@@ -266,6 +282,23 @@ int main(int argc, char* argv[]) {
         return Usage("--baud needs a rate from 300 to 115200");
       }
       opt.baud = static_cast<int>(baud);
+    } else if (arg == "--channel") {
+      const char* v = value();
+      char* end = nullptr;
+      const long channel = v ? std::strtol(v, &end, 10) : 0;
+      if (!v || *v == '\0' || *end != '\0' || channel < kLowestChannel ||
+          channel > kHighestChannel) {
+        return Usage("--channel needs a channel from 1 to 16");
+      }
+      opt.channel = static_cast<int>(channel);
+    } else if (arg == "--memory") {
+      const char* v = value();
+      char* end = nullptr;
+      const long long words = v ? std::strtoll(v, &end, 10) : -1;
+      if (!v || *v == '\0' || *end != '\0' || words < 0 || words > kMostMemoryWords) {
+        return Usage("--memory needs a number of sample words from 0 to 16777216, e.g. 512000");
+      }
+      opt.memoryWords = static_cast<uint64_t>(words);
     } else if (arg == "--fault") {
       const char* v = value();
       const auto fault = v ? s9::ParseFault(v) : std::nullopt;
@@ -294,13 +327,30 @@ int main(int argc, char* argv[]) {
       opt.stateDir ? s9::VirtualSampler() : s9::VirtualSampler::WithDemoContent();
   if (opt.stateDir) {
     std::vector<std::string> warnings;
-    s9sim::LoadState(*opt.stateDir, sampler, warnings);
+    std::string error;
+    const bool loaded = s9sim::LoadState(*opt.stateDir, sampler, warnings, error);
     for (const auto& w : warnings) {
       std::fprintf(stderr, "s9link-sim: %s\n", w.c_str());
+    }
+    if (!loaded) {
+      // Nothing is served, and so nothing is saved over the folder.
+      std::fprintf(stderr, "s9link-sim: %s\n", error.c_str());
+      return kExitFailure;
     }
   }
   if (opt.baud) {
     sampler.SetBaud(static_cast<uint32_t>(*opt.baud));
+  }
+  if (opt.channel) {
+    s9::OverallSettings settings = sampler.Settings();
+    settings.exclusiveChannel = static_cast<uint8_t>(*opt.channel - kLowestChannel);
+    sampler.SetSettings(settings);
+  }
+  if (opt.memoryWords) {
+    sampler.SetMemoryWords(*opt.memoryWords);
+  }
+  if (opt.jackClient) {
+    sampler.SetPort(s9::SamplerPort::kMidi);
   }
   for (const auto& f : opt.faults) {
     sampler.AddFault(f);

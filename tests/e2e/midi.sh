@@ -189,10 +189,13 @@ start_sim load --state "$state"
 stop_sim
 
 start_sim long --midi jack --state "$state" --log "$WORK/long.log"
-# The exclusive channel: --channel 5 is sent as 4, and the reply is taken.
-"$CLI" --midi "$DEVICE" --channel 5 catalog >"$WORK/channel.txt" || fail "catalog on channel 5"
+# The exclusive channel: --channel 5 is sent as 4, and a sampler on channel 1
+# does not answer it, as a real one does not; on its own channel it does.
+refused channel-5 "s9link-cli: catalog: timeout receiving catalog! Check both MIDI cables (each OUT to the other's IN), that the sampler is set to MIDI control (MIDI menu 5) and that --channel matches its channel." \
+  --midi "$DEVICE" --channel 5 catalog
 grep -q '^> F0 47 04 ' "$WORK/long.log" || fail "no request on channel 5: $(head -n 2 "$WORK/long.log")"
-grep -q '"LONG"' "$WORK/channel.txt" || fail "the catalog on channel 5 is wrong"
+"$CLI" --midi "$DEVICE" --channel 1 catalog >"$WORK/channel.txt" || fail "catalog on channel 1"
+grep -q '"LONG"' "$WORK/channel.txt" || fail "the catalog on channel 1 is wrong"
 
 target="$WORK/long.wav"
 echo "the user's own file" >"$target"

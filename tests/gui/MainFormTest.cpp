@@ -2046,8 +2046,7 @@ class MainFormTest : public QObject {
     QFETCH(QString, box);
     auto form = MakeForm();
     // The sampler's front panel says 9600 baud while the computer runs at
-    // 38400; the virtual S950 moves to the rate of each try, as though the
-    // user set it to match.
+    // 38400; the virtual S950 stays at its rate, and the search finds it.
     form->port().Open();
     form->port().virtualSampler().SetBaud(9600);
     if (!samplerThere) {
@@ -2059,13 +2058,14 @@ class MainFormTest : public QObject {
     QCOMPARE(answers_.messages[0], QString(kRateOffer));
     if (box.isEmpty()) {
       QCOMPARE(answers_.messages.size(), 1);
-      QVERIFY(LogLines(*form).contains("the sampler answers at 38400 baud."));
+      QVERIFY(LogLines(*form).contains("the sampler answers at 9600 baud."));
       QCOMPARE(LogLines(*form).mid(LogLines(*form).size() - 7), kDemoCatalog);
     } else {
       QCOMPARE(answers_.messages.size(), 2);
       QVERIFY2(answers_.messages[1].startsWith(box), qPrintable(answers_.messages[1]));
     }
-    QCOMPARE(Child<QComboBox>(*form, "ComboBoxBaudRate")->currentText(), QString("38400"));
+    QCOMPARE(Child<QComboBox>(*form, "ComboBoxBaudRate")->currentText(),
+             QString(box.isEmpty() ? "9600" : "38400"));
     QCOMPARE(form->machine().BusyCounter, 0);
   }
 };

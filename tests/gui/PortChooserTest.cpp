@@ -9,7 +9,13 @@
 #include <QSpinBox>
 #include <QtTest>
 
+#include <algorithm>
+#include <array>
+
 #include "GuiHarness.h"
+#include "core/link/Frontend.h"
+#include "core/settings/OverallSettings.h"
+#include "core/settings/OverallSettingsTransfer.h"
 #include "gui/ChoosablePort.h"
 #include "gui/PortChooserDialog.h"
 
@@ -42,6 +48,14 @@ int RowOf(const PortChooserDialog& dialog, const QString& text) {
   }
   return -1;
 }
+
+// A front-end for a Machine that nobody watches.
+class SilentFrontend : public s9::Frontend {
+ public:
+  void LogLine(std::string_view) override {}
+  void ShowMessage(std::string_view) override {}
+  bool AskYesNo(std::string_view, std::string_view) override { return false; }
+};
 
 }  // namespace
 
@@ -226,6 +240,44 @@ class PortChooserTest : public QObject {
     QVERIFY(port.Configure({31250, false, true}));
     QCOMPARE(port.Baud(), 31250);
     QCOMPARE(line.opened, QStringList{"jack:s9link-sim"});
+  }
+
+  // The built-in sampler follows the rate set in the window, as a user sets
+  // the front panel to match, until the settings move it: from then on it
+  // hears only its own rate, whatever the window is set to.
+  void theBuiltInSamplerHearsOnlyTheRateItWasMovedTo_data() {
+    QTest::addColumn<bool>("moved");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<bool>("heard");
+    QTest::newRow("not moved, any rate") << false << 9600 << true;
+    QTest::newRow("moved, its new rate") << true << 19200 << true;
+    QTest::newRow("moved, its old rate") << true << 38400 << false;
+    QTest::newRow("moved, another rate") << true << 9600 << false;
+  }
+
+  void theBuiltInSamplerHearsOnlyTheRateItWasMovedTo() {
+    QFETCH(bool, moved);
+    QFETCH(int, rate);
+    QFETCH(bool, heard);
+    s9gui::ChoosablePort port([](const auto&) { return std::optional(PortChoice::Virtual()); },
+                              s9gui::VirtualLine::kInstant);
+    SilentFrontend fe;
+    s9::Machine machine(port, fe);
+    QCOMPARE(machine.ConfigurePort(38400), 0);
+    if (moved) {
+      QCOMPARE(machine.LoadOverallSettingsToTempArray(), 0);
+      std::array<uint8_t, s9::kOverallSettingsLength> msg{};
+      std::copy_n(machine.TempArray.begin(), msg.size(), msg.begin());
+      s9::OverallSettings settings;
+      s9::FromArray(msg, settings);
+      settings.baudRate = 19200;
+      s9::ToArray(settings, msg);
+      QCOMPARE(s9::SendOverallSettings(machine, msg), s9::kSettingsSent);
+      QCOMPARE(port.virtualSampler().Baud(), 19200u);
+    }
+    QCOMPARE(machine.ConfigurePort(rate), 0);
+    QCOMPARE(machine.GetCatalog(false, false) == s9::kCatalogRead, heard);
+    QCOMPARE(port.virtualSampler().Baud(), moved ? 19200u : static_cast<uint32_t>(rate));
   }
 
   void aStoredChoiceIsUsedOnlyWhileItsDeviceExists_data() {

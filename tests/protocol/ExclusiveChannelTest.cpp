@@ -61,6 +61,12 @@ class ExclusiveChannel : public ::testing::Test {
 
 TEST_F(ExclusiveChannel, EveryCommandSendsOnTheConnectionsChannelAndStillWorks) {
   sim.machine.ExclusiveChannel = 5;
+  // A sampler on channel 6 (5 on the line), reached over MIDI: it answers
+  // only its own channel.
+  sim.sampler.SetPort(SamplerPort::kMidi);
+  OverallSettings onChannel6 = sim.sampler.Settings();
+  onChannel6.exclusiveChannel = 5;
+  sim.sampler.SetSettings(onChannel6);
 
   ASSERT_EQ(sim.machine.GetCatalog(false, false), 0);
   ASSERT_EQ(sim.machine.SampleCount, 3);
@@ -102,6 +108,56 @@ TEST_F(ExclusiveChannel, EveryCommandSendsOnTheConnectionsChannelAndStillWorks) 
   EXPECT_EQ(OffChannel(5), std::vector<int>{});
   EXPECT_EQ(sim.fe.messages, std::vector<std::string>{});
 }
+
+// On its MIDI ports a sampler answers only the messages on its own exclusive
+// channel, as several devices may share the line; the computer on the wrong
+// channel hears nothing and times out. Its RS-232 port has one computer at
+// the other end, which sends on channel 0 whatever the sampler is set to.
+struct ChannelRow {
+  const char* name;
+  SamplerPort port;
+  uint8_t samplerChannel;
+  uint8_t computerChannel;
+  bool answered;
+};
+
+const ChannelRow kChannelRows[] = {
+    {"MidiRightChannel", SamplerPort::kMidi, 0, 0, true},
+    {"MidiRightChannel16", SamplerPort::kMidi, 15, 15, true},
+    {"MidiWrongChannel", SamplerPort::kMidi, 0, 4, false},
+    {"MidiSamplerOnAnother", SamplerPort::kMidi, 9, 0, false},
+    {"Rs232AnyChannel", SamplerPort::kRs232, 9, 0, true},
+};
+
+void PrintTo(const ChannelRow& row, std::ostream* os) {
+  *os << row.name;
+}
+
+class ChannelOfTheSampler : public ::testing::TestWithParam<ChannelRow> {};
+
+TEST_P(ChannelOfTheSampler, OnlyItsOwnChannelIsAnsweredOnMidi) {
+  const ChannelRow& row = GetParam();
+  SimMachine sim;
+  sim.sampler.SetPort(row.port);
+  OverallSettings settings = sim.sampler.Settings();
+  settings.exclusiveChannel = row.samplerChannel;
+  sim.sampler.SetSettings(settings);
+  sim.machine.ExclusiveChannel = row.computerChannel;
+
+  EXPECT_EQ(sim.machine.GetCatalog(false, false), row.answered ? kCatalogRead : kCatalogTimeout);
+  EXPECT_EQ(sim.machine.LoadOverallSettingsToTempArray(), row.answered ? 0 : -3);
+  // A settings message on the wrong channel does not move the sampler either.
+  std::array<uint8_t, kOverallSettingsLength> moved = sim.sampler.SettingsMessage();
+  OverallSettings other = settings;
+  other.pitchWheelRange = 3;
+  ToArray(other, moved);
+  ASSERT_TRUE(sim.machine.TransmitBlock(static_cast<int>(moved.size()), moved.data(), false));
+  sim.sim.Pump();
+  EXPECT_EQ(sim.sampler.Settings().pitchWheelRange, row.answered ? 3 : settings.pitchWheelRange);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ChannelOfTheSampler, ::testing::ValuesIn(kChannelRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A .prg file keeps the channel its programs were received with; sent again
 // they go out on the channel of the line they are sent over, and the file is

@@ -62,6 +62,8 @@ void Send(Sent& sent, const std::vector<uint8_t>& file, int sendRate) {
   const auto path = dir / "SINE.wav";
   test::WriteFileBytes(path, file);
   sent.sim.machine.SendRate = sendRate;
+  // Room for the longest sample a dump header can announce, beyond an S950's.
+  sent.sim.sampler.SetMemoryWords(kMaxDumpHeaderValue);
   ASSERT_TRUE(PutSample(sent.sim.machine, path));
   sent.sample = sent.sim.sampler.FindSample(0);
   ASSERT_NE(sent.sample, nullptr);

@@ -575,6 +575,75 @@ TEST_F(VirtualSamplerDumpIn, RefusedDumpHeaderIsNaked) {
   EXPECT_EQ(Exchange(s, ComputerDumpHeader({.number = 5, .length = 10})), Handshake(ACK));
 }
 
+// --- Sample memory ------------------------------------------------------------------
+
+// A dump of `length` words (the 10-word samples ZERO and ONE take 20) into a
+// memory of `memory` words: the packets that fit are taken, the first that
+// does not is refused as often as it comes, and what arrived is kept.
+struct MemoryRow {
+  const char* name;
+  uint64_t memory;
+  int number;  // where the dump goes: 2 is free, 1 replaces ONE
+  uint32_t length;
+  bool headerTaken;
+  std::size_t wordsKept;  // 0: no sample is left at `number` (or ONE stays)
+};
+
+const MemoryRow kMemoryRows[] = {
+    {"Fits", 20 + 300, 2, 300, true, 300},
+    {"FitsToTheLastWord", 20 + 290, 2, 290, true, 290},
+    {"FullAfterTwoPackets", 20 + 150, 2, 300, true, 120},
+    {"FullBeforeTheFirstPacket", 20 + 59, 2, 300, true, 0},
+    {"NoWordFree", 20, 2, 300, false, 0},
+    // The sample a dump replaces gives its room to the new one.
+    {"ReplacingFreesTheOldWords", 20 + 290, 1, 300, true, 300},
+};
+
+void PrintTo(const MemoryRow& row, std::ostream* os) {
+  *os << row.name;
+}
+
+class VirtualSamplerMemory : public VirtualSamplerDumpIn,
+                             public testing::WithParamInterface<MemoryRow> {};
+
+TEST_P(VirtualSamplerMemory, ADumpThatDoesNotFitIsRefusedFromThePacketThatOverflows) {
+  const MemoryRow& row = GetParam();
+  s.SetMemoryWords(row.memory);
+  const std::vector<int16_t> words = Ramp12(row.length);
+  const int packets = static_cast<int>((row.length + 59) / 60);
+  const int taken = static_cast<int>((row.wordsKept + 59) / 60);
+  ASSERT_EQ(Exchange(s, ComputerDumpHeader({.number = row.number, .length = row.length})),
+            Handshake(row.headerTaken ? ACK : NAK));
+  if (row.headerTaken) {
+    for (int k = 0; k < packets; ++k) {
+      EXPECT_EQ(Exchange(s, Packet12(k, words)), Handshake(k < taken ? ACK : NAK)) << k;
+      if (k >= taken) {
+        // Sent again as the computer does: refused again.
+        EXPECT_EQ(Exchange(s, Packet12(k, words)), Handshake(NAK)) << k;
+        break;
+      }
+    }
+    s.Receive(Bytes{EEX});
+  }
+  const VirtualSampler::Sample* kept = s.FindSample(row.number);
+  if (row.wordsKept == 0) {
+    EXPECT_EQ(kept == nullptr, row.number == 2);
+    EXPECT_LE(s.WordsInUse(), row.memory);
+    return;
+  }
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->words, std::vector<int16_t>(words.begin(), words.begin() + row.wordsKept));
+  EXPECT_LE(s.WordsInUse(), row.memory);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dumps, VirtualSamplerMemory, testing::ValuesIn(kMemoryRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VirtualSamplerMemory, AnS950HoldsItsStandardMemoryByDefault) {
+  EXPECT_EQ(VirtualSampler().MemoryWords(), 512000u);
+  EXPECT_EQ(VirtualSampler::WithDemoContent().MemoryWords(), 512000u);
+}
+
 // --- Programs -------------------------------------------------------------------
 
 TEST(VirtualSamplerPrograms, RequestAnswersTheStoredMessage) {
@@ -827,6 +896,28 @@ TEST(VirtualSamplerFaults, SilenceAfterNMessagesIgnoresEverythingAfter) {
   EXPECT_TRUE(s.ProgramMessages().empty());
 }
 
+// A sampler that hangs in the middle of a dump keeps the words that arrived,
+// whether more bytes come after (unheard) or none at all.
+TEST(VirtualSamplerFaults, SilenceInTheMiddleOfADumpKeepsTheWordsThatArrived) {
+  const std::vector<int16_t> words = Ramp12(300);
+  for (const bool moreComes : {false, true}) {
+    VirtualSampler s;
+    s.AddFault(*ParseFault("silence-after:3"));  // the header and two packets
+    EXPECT_EQ(Exchange(s, ComputerDumpHeader({.number = 0, .length = 300})), Handshake(ACK));
+    EXPECT_EQ(Exchange(s, Packet12(0, words)), Handshake(ACK));
+    EXPECT_EQ(Exchange(s, Packet12(1, words)), Handshake(ACK));
+    if (moreComes) {
+      EXPECT_TRUE(Exchange(s, Packet12(2, words)).empty());
+      s.Receive(Bytes{EEX});
+    }
+    const VirtualSampler::Sample* kept = s.FindSample(0);
+    ASSERT_NE(kept, nullptr) << moreComes;
+    EXPECT_EQ(kept->words, std::vector<int16_t>(words.begin(), words.begin() + 120));
+    EXPECT_EQ(NameText(kept->parms.name), "00");
+    EXPECT_FALSE(s.DumpInProgress());
+  }
+}
+
 // --- Robustness and observation -----------------------------------------------------
 
 TEST(VirtualSamplerInput, GarbageNeitherBreaksTheMachineNorGrowsItsState) {
@@ -1048,6 +1139,56 @@ TEST(SimulatedPort, RealTimeModeCarriesARoundTrip) {
   port.Put(request.data(), request.size());
   WaitUntil(port, [&] { return port.InQueueUsed() == 9 + 5 * 12u; });
   EXPECT_EQ(port.NextEventMs(), -1);
+}
+
+// A real-time line on a clock the test moves, sleeping through a hook as the
+// window's built-in sampler does on its event loop. The link looks at its
+// receive queue, finds it empty, and waits; a byte that falls due between the
+// look and the wait is brought in by the wait's own look at the line. The
+// wait must return for it: with nothing else on its way it would otherwise
+// sleep to its limit, 3 seconds at 38400 baud, and the transfer would stall
+// without a word in the log.
+TEST(SimulatedPort, RealTimeWaitReturnsForAByteThatFellDueJustBeforeIt) {
+  VirtualSampler s;
+  int64_t clockNs = 0;
+  std::vector<int64_t> slept;
+  SimulatedPort::Options options{.paced = true, .realTime = true};
+  options.clockNs = [&] { return clockNs; };
+  options.sleep = [&](int64_t ms) {
+    slept.push_back(ms);
+    clockNs += ms * 1'000'000;
+  };
+  SimulatedPort port(s, options);
+  ASSERT_TRUE(port.Configure({.baud = 38400}));
+  const int64_t byteNs = port.ByteTimeNs();
+  const Bytes request = Request(kFuncRequestSettings);
+  port.Put(request.data(), request.size());
+
+  // All of the 89-byte reply but its last byte has arrived, and is read.
+  clockNs = static_cast<int64_t>(request.size() + kOverallSettingsLength - 1) * byteNs;
+  uint8_t byte = 0;
+  std::size_t read = 0;
+  while (port.TakeByte(byte)) {
+    ++read;
+  }
+  ASSERT_EQ(read, kOverallSettingsLength - 1);
+  ASSERT_EQ(port.InQueueUsed(), 0u);
+
+  clockNs += byteNs;  // the EEX falls due now
+  port.WaitForActivity(3000);
+  EXPECT_EQ(slept, std::vector<int64_t>{}) << "the wait slept through the byte it brought in";
+  ASSERT_EQ(port.InQueueUsed(), 1u);
+  ASSERT_TRUE(port.TakeByte(byte));
+  EXPECT_EQ(byte, EEX);
+
+  // With nothing on its way a wait sleeps to its limit; with a byte on its
+  // way, until that byte is due (at least a millisecond).
+  port.WaitForActivity(3000);
+  EXPECT_EQ(slept, std::vector<int64_t>{3000});
+  slept.clear();
+  port.Put(request.data(), request.size());
+  port.WaitForActivity(3000);
+  EXPECT_EQ(slept, std::vector<int64_t>{1});
 }
 
 }  // namespace

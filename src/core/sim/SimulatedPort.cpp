@@ -62,6 +62,9 @@ int64_t SimulatedPort::NowNs() {
   if (!options_.realTime) {
     return virtualNowNs_;
   }
+  if (options_.clockNs) {
+    return options_.clockNs();
+  }
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
                                                               realStart_)
       .count();
@@ -214,7 +217,12 @@ void SimulatedPort::WaitForActivity(int64_t limitMs) {
     return;
   }
   const int64_t target = std::min({NextTxNs(), NextRxNs(), now + limitMs * kNsPerMs});
-  if (options_.realTime) {
+  if (options_.realTime && options_.sleep) {
+    // At least a millisecond, so that a byte due within this one is no busy
+    // loop.
+    options_.sleep(std::max<int64_t>(1, (target - now + kNsPerMs - 1) / kNsPerMs));
+    interrupted_ = false;
+  } else if (options_.realTime) {
     std::unique_lock<std::mutex> lock(wakeMutex_);
     wake_.wait_until(lock, realStart_ + std::chrono::nanoseconds(target),
                      [this] { return interrupted_.load(); });

@@ -10,7 +10,13 @@
 // configured baud rate on the line, in each direction, on the same virtual
 // clock: 4096 bytes at 300 baud take 136.5 s of virtual time. With real time
 // on as well, the clock is the steady clock and waits really sleep until the
-// next byte is due (for demonstrations and benchmarks).
+// next byte is due (for demonstrations, benchmarks and the window's built-in
+// sampler, which sleeps on its event loop through Options::sleep).
+//
+// Either way a wait returns at once when bytes have moved since the last wait
+// returned, also those the wait's own look at the line brought in: the caller
+// may have looked at its queue just before they arrived, and would otherwise
+// sleep through them until its limit.
 //
 // The port is always available: Open never fails, and a closed port opens by
 // itself at its next use. Closing it drops what its queues hold.
@@ -29,6 +35,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <span>
 #include <vector>
@@ -48,6 +55,12 @@ class SimulatedPort : public SerialPort {
     // sampler keeps its rate until a function 8 message (or SetBaud) changes
     // it, and a port configured for another rate meets a garbled line.
     bool samplerFollowsPort = true;
+    // In real time: how a wait sleeps for up to `ms` milliseconds. Unset, the
+    // thread sleeps until Interrupt; a window sleeps on its event loop
+    // instead, and its Interrupt ends that sleep.
+    std::function<void(int64_t ms)> sleep = nullptr;
+    // In real time: the clock, in nanoseconds; the steady clock unless set.
+    std::function<int64_t()> clockNs = nullptr;
   };
 
   // Bits on the line per byte: start bit, 8 data bits, stop bit.

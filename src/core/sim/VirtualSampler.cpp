@@ -122,6 +122,18 @@ uint32_t VirtualSampler::Baud() const {
   return Decode16(&settings_[kSettingsBaudOffset]) * kSettingsBaudUnit;
 }
 
+uint8_t VirtualSampler::ExclusiveChannel() const {
+  return Settings().exclusiveChannel;
+}
+
+uint64_t VirtualSampler::WordsInUse() const {
+  uint64_t words = 0;
+  for (const auto& [number, sample] : samples_) {
+    words += sample.words.size();
+  }
+  return words;
+}
+
 void VirtualSampler::SetBaud(uint32_t baud) {
   // Only the rate changes; the rest of the message stays as it was.
   Encode16(static_cast<uint16_t>(baud / kSettingsBaudUnit), &settings_[kSettingsBaudOffset]);
@@ -299,13 +311,24 @@ bool VirtualSampler::Heard(std::span<const uint8_t> unit) {
   if (observer_) {
     observer_(MessageDirection::kFromComputer, unit);
   }
+  const bool silencedBefore = Silenced();
   ++messagesHeard_;
-  for (const ArmedFault& a : faults_) {
-    if (a.fault.kind == FaultKind::kSilenceAfter && messagesHeard_ > a.fault.target) {
-      return false;
-    }
+  if (silencedBefore) {
+    // A sampler that hangs in the middle of a dump keeps the words it took.
+    KeepWordsOfDumpIn();
+    AbandonDumps();
+    return false;
   }
   return true;
+}
+
+bool VirtualSampler::Silenced() const {
+  for (const ArmedFault& a : faults_) {
+    if (a.fault.kind == FaultKind::kSilenceAfter && messagesHeard_ >= a.fault.target) {
+      return true;
+    }
+  }
+  return false;
 }
 
 void VirtualSampler::HandleMessage(const std::vector<uint8_t>& msg) {
@@ -313,7 +336,10 @@ void VirtualSampler::HandleMessage(const std::vector<uint8_t>& msg) {
     return;
   }
   if (msg.size() > 4 && msg[1] == kAkaiId) {
-    HandleExclusive(msg);
+    // On MIDI a message on another exclusive channel is for another device.
+    if (port_ == SamplerPort::kRs232 || msg[kExclusiveChannelOffset] == ExclusiveChannel()) {
+      HandleExclusive(msg);
+    }
     return;
   }
   if (msg.size() < 4 || msg[1] != kNonRealTime) {

@@ -21,6 +21,22 @@
 //   dump header from the computer  -> ACK, then ACK (or NAK) per packet; a
 //                                     lone EEX stores the sample
 //
+// It has an exclusive channel (the settings' "Midi Tx Chan Akai Exclusive").
+// On its MIDI ports, which several devices may share, it answers only Akai
+// exclusive messages on that channel: one on another
+// channel is for another device and goes unanswered, so the computer sees a
+// timeout. Its RS-232 port has one computer at the other end, which sends on
+// channel 0 whatever the sampler is set to; there every channel reaches it.
+// The sample dump messages (F0 7E) carry no channel.
+//
+// Its sample memory holds a fixed number of words (MemoryWords). A dump from
+// the computer fills it packet by packet: a packet that no longer fits is
+// refused with NAK, as often as it is sent again, and a dump header is
+// refused when not one word is free. The words that arrived become a sample
+// when the dump is closed by its EEX, and also when the sampler falls silent
+// in the middle of it (they are in its memory); a dump the computer abandons
+// (ASD, or another message before the EEX) leaves nothing.
+//
 // A request the machine cannot serve (a program or sample it does not hold) is
 // left unanswered: it has nothing to send, and a short or empty message would
 // pass for a reply. The computer then reports a timeout, which is also what it
@@ -61,6 +77,9 @@ namespace s9 {
 
 enum class MessageDirection { kFromComputer, kToComputer };
 
+// The sampler's port that the computer is connected to.
+enum class SamplerPort { kRs232, kMidi };
+
 class VirtualSampler {
  public:
   // Sample and program numbers run from 0 to 99 (the computer lists a received
@@ -78,6 +97,8 @@ class VirtualSampler {
   // Pitch of a sample received in a dump before the computer names it: key 60.
   static constexpr uint16_t kDefaultPitch = 60 * 16;
   static constexpr uint32_t kInitialBaud = 38400;
+  // The S950's standard sample memory, 750 KB of 12-bit words.
+  static constexpr uint32_t kDefaultMemoryWords = 750 * 1024 * 8 / 12;
 
   struct Sample {
     SampParms parms;
@@ -146,6 +167,20 @@ class VirtualSampler {
   uint32_t Baud() const;
   // Sets that rate, as the user does on the front panel (MIDI menu 5).
   void SetBaud(uint32_t baud);
+  // The exclusive channel (0..15) of the sampler's settings: on MIDI the one
+  // channel it answers.
+  uint8_t ExclusiveChannel() const;
+  // The port the computer talks to; RS-232 unless set.
+  SamplerPort Port() const { return port_; }
+  void SetPort(SamplerPort port) { port_ = port; }
+
+  // --- Sample memory ----------------------------------------------------------
+  // How many sample words the memory holds, and how many the samples take.
+  // Samples stored through AddSample and SetSample are not refused; only a
+  // dump from the computer must fit.
+  uint64_t MemoryWords() const { return memoryWords_; }
+  void SetMemoryWords(uint64_t words) { memoryWords_ = words; }
+  uint64_t WordsInUse() const;
 
   // --- Faults and observation ---------------------------------------------
   void AddFault(const Fault& fault);
@@ -200,7 +235,15 @@ class VirtualSampler {
   void HandleDumpEnd();
   void HandleSampleHeader(const std::vector<uint8_t>& msg);
   void HandleSettings(const std::vector<uint8_t>& msg);
+  // Ends the dumps that are running; what came of a dump in is dropped.
   void AbandonDumps();
+  // Stores the words of the dump coming in as a sample, named with its
+  // number, and ends that dump.
+  void KeepWordsOfDumpIn();
+  // Words free for the dump coming in; the sample it replaces counts as free.
+  uint64_t FreeWordsForDumpIn(int number) const;
+  // A kSilenceAfter fault has struck: the sampler hears nothing any more.
+  bool Silenced() const;
 
   // Replies.
   void ReplyCatalog();
@@ -225,6 +268,8 @@ class VirtualSampler {
   std::map<int, Sample> samples_;
   std::map<int, std::vector<uint8_t>> programs_;
   std::array<uint8_t, kOverallSettingsLength> settings_{};
+  uint64_t memoryWords_ = kDefaultMemoryWords;
+  SamplerPort port_ = SamplerPort::kRs232;
 
   // Parser state: the message being collected (from its BEX), the data packet
   // being collected while a dump comes in, and bytes that belong to nothing.

@@ -184,7 +184,9 @@ void VirtualSampler::HandleDumpHeader(const std::vector<uint8_t>& msg) {
   const int requested = msg[dumpheader::kNumber] | (msg[dumpheader::kNumber + 1] << 7);
   const uint16_t bits = msg[dumpheader::kBits];
   const int number = samples_.contains(requested) ? requested : NextFreeSampleNumber();
-  if (bits < 1 || bits > kMaxBits || number < 0 || Fire(FaultKind::kNakDumpHeader, 0)) {
+  // With not one word of memory free there is no room for the sample at all.
+  if (bits < 1 || bits > kMaxBits || number < 0 || FreeWordsForDumpIn(number) == 0 ||
+      Fire(FaultKind::kNakDumpHeader, 0)) {
     SendHandshake(NAK);
     return;
   }
@@ -217,11 +219,30 @@ void VirtualSampler::HandlePacket(const std::vector<uint8_t>& packet) {
   }
   const std::size_t r = RawBytesPerWord(d.bits);
   const std::size_t w = WordsPerPacket(d.bits);
-  for (std::size_t i = 0; i < w && d.words.size() < d.length; ++i) {
+  // A packet that does not fit whole into the memory left is refused whole,
+  // each time it comes again: the computer gives up, and the words before it
+  // stay.
+  const std::size_t adds = std::min<std::size_t>(w, d.length - d.words.size());
+  if (d.words.size() + adds > FreeWordsForDumpIn(d.number)) {
+    SendHandshake(NAK);
+    return;
+  }
+  for (std::size_t i = 0; i < adds; ++i) {
     d.words.push_back(UnpackWord(&packet[1 + i * r], d.bits));
   }
   ++d.packets;
   SendHandshake(ACK);
+  if (Silenced()) {
+    // The sampler hangs from here on; what it took is in its memory.
+    KeepWordsOfDumpIn();
+    AbandonDumps();
+  }
+}
+
+uint64_t VirtualSampler::FreeWordsForDumpIn(int number) const {
+  const Sample* replaced = FindSample(number);
+  const uint64_t used = WordsInUse() - (replaced != nullptr ? replaced->words.size() : 0);
+  return used >= memoryWords_ ? 0 : memoryWords_ - used;
 }
 
 void VirtualSampler::HandleDumpEnd() {
@@ -229,8 +250,16 @@ void VirtualSampler::HandleDumpEnd() {
   if (!Heard(eex)) {
     return;
   }
-  DumpIn d = std::move(*dumpIn_);
+  KeepWordsOfDumpIn();
   AbandonDumps();
+}
+
+void VirtualSampler::KeepWordsOfDumpIn() {
+  if (!dumpIn_) {
+    return;
+  }
+  DumpIn d = std::move(*dumpIn_);
+  dumpIn_.reset();
   if (d.words.empty()) {
     return;  // nothing arrived, nothing to keep
   }
