@@ -855,7 +855,8 @@ TEST_F(BackupRestore, AnOverwriteNeverUsesAFolderItDidNotCreate) {
 // A folder the backup cannot be made in is refused by the reason the system
 // gave for it, once, and nothing is received; a file of a name beside the
 // folder is passed over as a folder of that name is, and only when every name
-// is taken is the backup refused.
+// is taken is the backup refused. A link to nothing is not followed, as no
+// writer follows one.
 TEST_F(BackupRestore, AFolderThatCannotBeMadeIsToldByItsOwnReason) {
   const fs::path file = dir / "letter.txt";
   test::WriteFileBytes(file, {'h', 'i'});
@@ -864,6 +865,7 @@ TEST_F(BackupRestore, AFolderThatCannotBeMadeIsToldByItsOwnReason) {
   const auto beside = [&](int n) {
     return dir / ("b.new-backup" + (n == 1 ? std::string() : "-" + std::to_string(n)));
   };
+  fs::create_directory_symlink(dir / "nowhere", dir / "link");
   const struct {
     const char* what;
     fs::path folder;
@@ -875,6 +877,10 @@ TEST_F(BackupRestore, AFolderThatCannotBeMadeIsToldByItsOwnReason) {
       {"in a file", file / "b", false, 0, BackupResult::kRefused,
        "The backup cannot be written into \"" + (file / "b").string() + "\": cannot create \"" +
            (file / "b").string() + "\": Not a directory. Nothing was received."},
+      {"through a link to nothing", dir / "link", false, 0, BackupResult::kRefused,
+       "The backup cannot be written into \"" + (dir / "link").string() + "\": cannot write \"" +
+           (dir / "link").string() +
+           "\": it is a symbolic link to a file that does not exist. Nothing was received."},
       {"beside, where a file has the name", b, true, 1, BackupResult::kComplete, ""},
       {"beside, where files have every name", b, true, 100, BackupResult::kRefused,
        "The new backup cannot be made beside \"" + b.string() + "\": no free name for a folder " +

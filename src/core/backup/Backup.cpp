@@ -322,6 +322,12 @@ BackupResult BackupSampler(Machine& machine, const BackupOptions& options) {
       return BackupResult::kRefused;
     }
   } else if (fs::create_directories(options.folder, ec); ec) {
+    // A link to nothing stands in the way; it is not followed into a new
+    // folder somewhere the user did not name, as no writer follows one.
+    std::error_code ignored;
+    if (fs::is_symlink(fs::symlink_status(options.folder, ignored))) {
+      ec = MakeError(FileErrc::kBrokenLink);
+    }
     fe.ShowMessage("The backup cannot be written into " + Quoted(options.folder) + ": " +
                    DescribeFileError(ec, options.folder, FileStep::kCreate) +
                    " Nothing was received.");
