@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "core/codec/NameText.h"
+#include "core/codec/Utf8.h"
 
 namespace s9gui {
 
@@ -57,41 +58,6 @@ namespace path_text {
 
 constexpr char16_t kKeptByte = 0xDC00;
 
-// The length of the valid UTF-8 sequence that starts at `p` (`left` bytes
-// remain), or 0: overlong forms, surrogates and anything beyond U+10FFFF are
-// not valid, so their bytes are kept one by one and come back as they were.
-inline std::size_t Utf8SequenceLength(const unsigned char* p, std::size_t left) {
-  const unsigned char c = p[0];
-  if (c < 0x80) {
-    return 1;
-  }
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) {
-    length = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    length = 3;
-    low = c == 0xE0 ? 0xA0 : 0x80;
-    high = c == 0xED ? 0x9F : 0xBF;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    length = 4;
-    low = c == 0xF0 ? 0x90 : 0x80;
-    high = c == 0xF4 ? 0x8F : 0xBF;
-  } else {
-    return 0;
-  }
-  if (left < length || p[1] < low || p[1] > high) {
-    return 0;
-  }
-  for (std::size_t i = 2; i < length; ++i) {
-    if (p[i] < 0x80 || p[i] > 0xBF) {
-      return 0;
-    }
-  }
-  return length;
-}
-
 }  // namespace path_text
 
 inline QString PathBytesToText(std::string_view bytes) {
@@ -103,7 +69,9 @@ inline QString PathBytesToText(std::string_view bytes) {
     // A run of valid sequences at once, then each kept byte.
     std::size_t run = i;
     while (run < bytes.size()) {
-      const std::size_t n = path_text::Utf8SequenceLength(p + run, bytes.size() - run);
+      // Overlong forms, surrogates and anything beyond U+10FFFF are not
+      // valid: their bytes are kept one by one and come back as they were.
+      const std::size_t n = s9::Utf8SequenceLength(bytes.substr(run));
       if (n == 0) {
         break;
       }

@@ -113,17 +113,25 @@ done
 [ "$(stat -c %s "$WORK/shared/04.aki")" = "$(stat -c %s "$WORK/shared-again/04 _.aki")" ] ||
   fail "the second sample without a name did not come back"
 
+# stop_backup_during_second_sample OUT BACKUP-WORDS...: runs the backup with
+# its output (both streams) in OUT, stops it with Ctrl+C once the second item
+# begins, and fails unless it then exits as a Ctrl+C does.
+stop_backup_during_second_sample() {
+  local out=$1 cli status=0
+  shift
+  # (A script's background job inherits SIGINT ignored; env gives it back.)
+  env --default-signal=INT "$CLI" --port "$DEVICE" backup "$@" >"$out" 2>&1 &
+  cli=$!
+  wait_for "$out" '^backing up 2 of 5'
+  kill -INT "$cli"
+  wait "$cli" || status=$?
+  [ "$status" = 130 ] || fail "backup $* stopped by Ctrl+C exited $status"
+}
+
 # Ctrl+C during the second sample: the first stays, the manifest says the
 # backup is incomplete, and no temporary file is left.
 start_sim paced --pace
-# (A script's background job inherits SIGINT ignored; env gives it back.)
-env --default-signal=INT "$CLI" --port "$DEVICE" backup "$WORK/cut" >"$WORK/cut.txt" 2>"$WORK/cut.err" &
-cli=$!
-wait_for "$WORK/cut.txt" '^backing up 2 of 5'
-kill -INT "$cli"
-status=0
-wait "$cli" || status=$?
-[ "$status" = 130 ] || fail "a backup stopped by Ctrl+C exited $status"
+stop_backup_during_second_sample "$WORK/cut.txt" "$WORK/cut"
 [ -f "$WORK/cut/00 KICK.aki" ] || fail "the sample that arrived was not kept"
 grep -qx 'state incomplete' "$WORK/cut/manifest.txt" || fail "the manifest does not say incomplete"
 grep -qx 'sample 1 missing "SAW LOOP"' "$WORK/cut/manifest.txt" || fail "the manifest lacks the missing sample"
@@ -174,13 +182,7 @@ CASES
 cp -r "$WORK/first" "$WORK/over"
 cp -r "$WORK/first" "$WORK/over.before"
 start_sim over-paced --pace
-env --default-signal=INT "$CLI" --port "$DEVICE" backup --overwrite "$WORK/over" >"$WORK/over.txt" 2>&1 &
-cli=$!
-wait_for "$WORK/over.txt" '^backing up 2 of 5'
-kill -INT "$cli"
-status=0
-wait "$cli" || status=$?
-[ "$status" = 130 ] || fail "a backup --overwrite stopped by Ctrl+C exited $status"
+stop_backup_during_second_sample "$WORK/over.txt" --overwrite "$WORK/over"
 stop_sim
 diff -r "$WORK/over.before" "$WORK/over" || fail "the stopped backup --overwrite changed the earlier backup"
 grep -qxF "backup stopped by the user: the earlier backup in \"$WORK/over\" is as it was, and restores as before; what arrived is in \"$WORK/over.new-backup\", and its manifest says the backup is incomplete." \

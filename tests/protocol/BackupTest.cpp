@@ -852,6 +852,63 @@ TEST_F(BackupRestore, AnOverwriteNeverUsesAFolderItDidNotCreate) {
   EXPECT_TRUE(fs::exists(dir / "b.new-backup-2" / kManifestFileName));
 }
 
+// A folder the backup cannot be made in is refused by the reason the system
+// gave for it, once, and nothing is received; a file of a name beside the
+// folder is passed over as a folder of that name is, and only when every name
+// is taken is the backup refused. A link to nothing is not followed, as no
+// writer follows one.
+TEST_F(BackupRestore, AFolderThatCannotBeMadeIsToldByItsOwnReason) {
+  const fs::path file = dir / "letter.txt";
+  test::WriteFileBytes(file, {'h', 'i'});
+  const fs::path b = dir / "b";
+  ASSERT_EQ(Backup(demo, b), BackupResult::kComplete);
+  const auto beside = [&](int n) {
+    return dir / ("b.new-backup" + (n == 1 ? std::string() : "-" + std::to_string(n)));
+  };
+  fs::create_directory_symlink(dir / "nowhere", dir / "link");
+  const struct {
+    const char* what;
+    fs::path folder;
+    bool overwrite;
+    int taken;  // the names beside the folder that files hold
+    BackupResult result;
+    std::string message;
+  } cases[] = {
+      {"in a file", file / "b", false, 0, BackupResult::kRefused,
+       "The backup cannot be written into \"" + (file / "b").string() + "\": cannot create \"" +
+           (file / "b").string() + "\": Not a directory. Nothing was received."},
+      {"through a link to nothing", dir / "link", false, 0, BackupResult::kRefused,
+       "The backup cannot be written into \"" + (dir / "link").string() + "\": cannot write \"" +
+           (dir / "link").string() +
+           "\": it is a symbolic link to a file that does not exist. Nothing was received."},
+      {"beside, where a file has the name", b, true, 1, BackupResult::kComplete, ""},
+      {"beside, where files have every name", b, true, 100, BackupResult::kRefused,
+       "The new backup cannot be made beside \"" + b.string() + "\": no free name for a folder " +
+           "beside \"" + b.string() + "\" (\"b.new-backup\" to \"-100\" are all taken). Nothing " +
+           "was received; the folder is as it was."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int n = 1; n <= c.taken; ++n) {
+      test::WriteFileBytes(beside(n), {'h', 'i'});
+    }
+    demo.fe.messages.clear();
+    BackupOptions options;
+    options.folder = c.folder;
+    options.overwrite = c.overwrite;
+    EXPECT_EQ(BackupSampler(demo.machine, options), c.result) << demo.fe.lines.back();
+    if (c.message.empty()) {
+      EXPECT_TRUE(demo.fe.messages.empty());
+    } else {
+      EXPECT_EQ(demo.fe.messages, std::vector<std::string>{c.message});
+    }
+    for (int n = 1; n <= c.taken; ++n) {
+      EXPECT_EQ(ReadText(beside(n)), "hi");
+    }
+    EXPECT_FALSE(fs::is_directory(beside(c.taken + 1)));
+  }
+}
+
 // A file of the earlier backup that is a link is written through, as every
 // writer does: the link stays, and the file it leads to takes the new
 // contents.

@@ -105,13 +105,15 @@ std::optional<fs::path> CreateStagingFolder(const fs::path& folder, std::string&
     if (fs::create_directory(candidate, ec)) {
       return candidate;
     }
-    if (ec) {
-      error = DescribeFileError(ec, candidate, FileStep::kWrite);
+    // A folder of that name leaves no error, a file of that name does: both
+    // are passed over.
+    if (ec && ec != std::errc::file_exists) {
+      error = DescribeFileError(ec, candidate, FileStep::kCreate);
       return std::nullopt;
     }
   }
   error = "no free name for a folder beside " + Quoted(real) + " (" + Quoted(name) + " to \"-" +
-          std::to_string(kStagingNames) + "\" are all taken)";
+          std::to_string(kStagingNames) + "\" are all taken).";
   return std::nullopt;
 }
 
@@ -316,11 +318,20 @@ BackupResult BackupSampler(Machine& machine, const BackupOptions& options) {
     staging = CreateStagingFolder(options.folder, error);
     if (!staging) {
       fe.ShowMessage("The new backup cannot be made beside " + Quoted(options.folder) + ": " +
-                     error + ". Nothing was received; the folder is as it was.");
+                     error + " Nothing was received; the folder is as it was.");
       return BackupResult::kRefused;
     }
-  } else {
-    fs::create_directories(options.folder, ec);
+  } else if (fs::create_directories(options.folder, ec); ec) {
+    // A link to nothing stands in the way; it is not followed into a new
+    // folder somewhere the user did not name, as no writer follows one.
+    std::error_code ignored;
+    if (fs::is_symlink(fs::symlink_status(options.folder, ignored))) {
+      ec = MakeError(FileErrc::kBrokenLink);
+    }
+    fe.ShowMessage("The backup cannot be written into " + Quoted(options.folder) + ": " +
+                   DescribeFileError(ec, options.folder, FileStep::kCreate) +
+                   " Nothing was received.");
+    return BackupResult::kRefused;
   }
   const fs::path work = staging.value_or(options.folder);
   const fs::path manifestPath = work / kManifestFileName;

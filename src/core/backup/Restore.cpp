@@ -119,8 +119,7 @@ SampleFileCheck CheckSampleFile(const fs::path& path, std::string_view manifestN
     why = quiet.Reason();
     return SampleFileCheck::kRefused;
   }
-  if (buffer.size() >= kAkiHeaderLength && ParseAkiHeader(buffer, record) == AkiHeaderStatus::kOk &&
-      record.length == 0) {
+  if (ParseAkiHeader(buffer, record) == AkiHeaderStatus::kOk && record.length == 0) {
     return SampleFileCheck::kEmpty;
   }
   SampParms parms;
@@ -761,7 +760,7 @@ RestoreResult RestoreSampler(Machine& machine, const RestoreOptions& options) {
   }
   const std::vector<std::string>& empty = checked->emptySamples;
   const auto tellSkipped = [&] {
-    if (options.parts.samples && !empty.empty()) {
+    if (!empty.empty()) {
       fe.LogLine("not restored: " + JoinList(empty) +
                  (empty.size() == 1 ? ", which holds no words." : ", which hold no words."));
     }

@@ -236,7 +236,7 @@ int SaveProgramIntoPrgFile(ProgramEditorModel& model, const std::filesystem::pat
           if (copy.Error()) {
             fe.ShowMessage(
                 DescribeFileError(copy.Error(), replacement.TempPath(), FileStep::kWrite));
-          } else if (code != -1) {
+          } else {
             fe.ShowMessage(CodeText("problem deleting file... ", code));
           }
           return -1;
