@@ -477,7 +477,7 @@ void TFormProgram::ButtonKgDefaultsClick() {
     ApplyToolResult(s9::SelectedKeygroupsSetDefaults(model_, SG->CurrentRow()));
   } catch (const std::exception&) {
     ShowGrid();
-    ShowMessage(tr("Exception thrown in ButtonKgDefaultsClick()!"));
+    ShowFailure(tr("Exception thrown in ButtonKgDefaultsClick()!"));
   }
 }
 
@@ -586,7 +586,7 @@ void TFormProgram::MenuLoadFromMachineClick() {
     }
     const std::vector<s9::NamedIndex>& programs = *model_.ProgramData;
     if (programs.empty()) {
-      ShowMessage(tr("no programs on machine!"));
+      ShowError(tr("no programs on machine!"));
       return;
     }
     int number = programs.front().index;
@@ -605,13 +605,12 @@ void TFormProgram::MenuLoadFromMachineClick() {
     }
     // Asked here, where the command waits for nothing on the line, as the
     // picker is.
-    if (HasUnsavedChanges() &&
-        !prompts().AskYesNo(this, windowTitle(), tr("Discard changes?"), /*defaultNo=*/true)) {
+    if (!AskDiscardNow()) {
       return;
     }
     LoadProgramFromMachine(number);
     if (const int code = model_.RefreshProgramsInComboBox(); code < -1) {
-      ShowMessage(tr("unable to refresh programs in ComboBox! ") +
+      ShowFailure(tr("unable to refresh programs in ComboBox! ") +
                   FromBytes(s9::CodeText("", code)));
     }
   });
@@ -635,26 +634,6 @@ void TFormProgram::LoadChosenProgram(int number) {
     ReportFailure(tr("Error in ComboBoxProgNamesSelect()!"));
   }
   ShowAfterCommand();
-}
-
-void TFormProgram::AskDiscardThen(std::function<void()> discard, std::function<void()> keep) {
-  if (!HasUnsavedChanges()) {
-    discard();
-    return;
-  }
-  // The question closing the window asks, under the same rule.
-  prompts().AskYesNoLater(this, windowTitle(), tr("Discard changes?"), /*defaultNo=*/true,
-                          [self = QPointer<TFormProgram>(this), discard = std::move(discard),
-                           keep = std::move(keep)](bool yes) {
-                            if (self.isNull() || !self->AcceptsCommands()) {
-                              return;
-                            }
-                            if (yes) {
-                              discard();
-                            } else if (keep) {
-                              keep();
-                            }
-                          });
 }
 
 void TFormProgram::ReportDone(const QString& text) {
@@ -801,7 +780,7 @@ void TFormProgram::LoadOrDeleteProgramFromFile(bool deleting) {
           picker->open();
         } catch (const std::exception&) {
           nothingPicked();
-          ShowMessage(tr("Exception thrown in LoadOrDeleteProgramFromFile()!"));
+          ShowFailure(tr("Exception thrown in LoadOrDeleteProgramFromFile()!"));
         }
       });
 }
@@ -848,7 +827,7 @@ void TFormProgram::FinishFileCommand(s9::PrgFileChoice& file, bool deleting, uin
               .arg(NameFromBytes(s9::TrimTrailingBlanks(model_.header.name)), fileName));
     }
   } catch (const std::exception&) {
-    ShowMessage(tr("Exception thrown in LoadOrDeleteProgramFromFile()!"));
+    ShowFailure(tr("Exception thrown in LoadOrDeleteProgramFromFile()!"));
   }
   // Whether or not the program could be shown.
   SetSendEnabled(true);

@@ -127,11 +127,6 @@ class TFormProgram : public EditorWindow {
   // After a command: the controls from the model, and the focus where a
   // failed build wants it.
   void ShowAfterCommand();
-  // Before a program replaces the one being edited: with edits made since it
-  // was loaded, sent or saved, "Discard changes?" (default No, as when the
-  // window closes); `discard` runs once they may go, `keep` when the user
-  // keeps them. The question runs no event loop of its own.
-  void AskDiscardThen(std::function<void()> discard, std::function<void()> keep);
   // The sampler's program `number`, chosen in the name box, replaces the one
   // being edited.
   void LoadChosenProgram(int number);

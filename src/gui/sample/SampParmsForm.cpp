@@ -415,27 +415,6 @@ s9::SampParmsFields TFormEditSampParms::ShownFields() {
   return f;
 }
 
-void TFormEditSampParms::AskDiscardThen(std::function<void()> discard, std::function<void()> keep) {
-  if (!editor_.IsModified(ShownFields())) {
-    discard();
-    return;
-  }
-  // The question closing the window asks, under the same rule; it runs no
-  // event loop of its own.
-  prompts().AskYesNoLater(this, windowTitle(), tr("Discard changes?"), /*defaultNo=*/true,
-                          [self = QPointer<TFormEditSampParms>(this), discard = std::move(discard),
-                           keep = std::move(keep)](bool yes) {
-                            if (self.isNull() || !self->AcceptsCommands()) {
-                              return;
-                            }
-                            if (yes) {
-                              discard();
-                            } else if (keep) {
-                              keep();
-                            }
-                          });
-}
-
 void TFormEditSampParms::SetNameText(const QString& text) {
   ComboBoxSampNames->setEditText(text);
   nameShown_ = text;
@@ -470,7 +449,7 @@ int TFormEditSampParms::RefreshSamplesInComboBox(int position) {
     }
     return 0;
   } catch (const std::exception&) {
-    ShowMessage(tr("Unexpected error, RefreshSamplesInComboBox(), please tell author!"));
+    ShowFailure(tr("Unexpected error, RefreshSamplesInComboBox(), please tell author!"));
     return -1;
   }
 }
@@ -604,8 +583,7 @@ void TFormEditSampParms::TakeTypedPositions() {
 }
 
 bool TFormEditSampParms::HasUnsavedChanges() {
-  TakeTypedPositions();
-  return editor_.IsModified(FieldsFromGui());
+  return editor_.IsModified(ShownFields());
 }
 
 int TFormEditSampParms::ParmsFromGui() {
@@ -618,7 +596,7 @@ int TFormEditSampParms::ParmsFromGui() {
       SetStatus(
           (editor_.mode == s9::SampParmsMode::kAkiFile ? tr("Not saved: %1") : tr("Not sent: %1"))
               .arg(FromBytes(error->message)));
-      ShowMessage(FromBytes(error->message));
+      ShowError(FromBytes(error->message));
       ControlOf(error->field)->setFocus();
       return -1;
     }
@@ -670,7 +648,7 @@ void TFormEditSampParms::MenuSaveClick() {
         }
       }
       if (code < -1) {
-        ShowMessage(tr("Unable to save file: \"%1\" SaveSampParmsToFile(), ")
+        ShowFailure(tr("Unable to save file: \"%1\" SaveSampParmsToFile(), ")
                         .arg(FromPath(editor_.akiPath)) +
                     FromBytes(s9::CodeText("", code)));
       } else if (code == 0) {
@@ -727,7 +705,7 @@ int TFormEditSampParms::SendParmsToMachine(int index) {
       SetStatus(tr("Sent to the machine."));
       return 0;
     }
-    ShowMessage(tr("no samples on machine!"));
+    ShowError(tr("no samples on machine!"));
     return -8;
   }
   if (code != -1) {
@@ -950,7 +928,7 @@ void TFormEditSampParms::SetStatus(const QString& text) {
 }
 
 void TFormEditSampParms::ShowCodeMessage(const QString& text, int code) {
-  ShowMessage(text + FromBytes(s9::CodeText("", code)));
+  ShowFailure(text + FromBytes(s9::CodeText("", code)));
 }
 
 EditorFactory SampleParamsEditorFactory() {

@@ -70,11 +70,8 @@ class TFormEditSampParms : public EditorWindow {
   // loads another sample, once the edits may go.
   void RefreshSamplesListClicked();
   void SampleChosen();
-  // With edits made since the sample was loaded, sent or saved, "Discard
-  // changes?" (default No), as when the window closes: `discard` runs once
-  // they may go, `keep` (when given) when the user keeps them.
-  void AskDiscardThen(std::function<void()> discard, std::function<void()> keep);
-  // The fields as the user sees them, the name typed included.
+  // The fields as the user sees them, the name typed included (not a name
+  // chosen in the list while the question whether the edits may go is up).
   s9::SampParmsFields ShownFields();
   // The name box's text, set by the window.
   void SetNameText(const QString& text);
