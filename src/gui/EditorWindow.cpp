@@ -45,6 +45,10 @@ EditorWindow::EditorWindow(const EditorContext& context, QWidget* parent)
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowModality(Qt::NonModal);
   qApp->installEventFilter(this);
+  connect(&context_.notices, &EditorNotices::samplerChanged, this, [this] {
+    ++samplerChanges_;
+    SamplerChanged();
+  });
 }
 
 EditorWindow::~EditorWindow() = default;

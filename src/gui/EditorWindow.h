@@ -23,6 +23,10 @@
 // question runs no event loop of its own, so a command of another window that
 // waits on the line meanwhile goes on. No keeps the window open, and it takes
 // commands again.
+//
+// When another port is put in force the line leads to another sampler: every
+// open editor hears of it (SamplerChanged), as the names it lists with the
+// sampler's numbers are the old sampler's.
 #pragma once
 
 #include <QWidget>
@@ -37,12 +41,22 @@ namespace s9gui {
 
 class EditorWindow;
 
+// What the main window tells every open editor.
+class EditorNotices : public QObject {
+  Q_OBJECT
+
+ signals:
+  // Another port was put in force: the line now leads to another sampler.
+  void samplerChanged();
+};
+
 // What the main window hands to each editor it opens.
 struct EditorContext {
   s9::Machine& machine;
   s9::Frontend& log;
   Prompts& prompts;
   CommandRunner& runner;
+  EditorNotices& notices;
 };
 
 // The editor windows the main window's menu opens.
@@ -111,6 +125,14 @@ class EditorWindow : public QWidget, public CommandWindow {
   // meanwhile, as the question runs an event loop of its own.
   bool AskDiscardNow();
 
+  // The line leads to another sampler now (EditorNotices::samplerChanged):
+  // what the window lists of the old one must not be picked. Nothing by
+  // default.
+  virtual void SamplerChanged() {}
+  // How often that has happened since the window opened: an answer that
+  // comes later tells by it whether its pick is still the sampler's.
+  int SamplerChanges() const { return samplerChanges_; }
+
  private:
   void ShowBox(const QString& text, MessageKind kind);
 
@@ -124,6 +146,7 @@ class EditorWindow : public QWidget, public CommandWindow {
   // "Discard changes?" is up; the close's was answered Yes.
   bool discardAsked_ = false;
   bool discardAllowed_ = false;
+  int samplerChanges_ = 0;
 };
 
 }  // namespace s9gui

@@ -623,8 +623,19 @@ void TFormProgram::MenuLoadFromMachineClick() {
 void TFormProgram::ComboBoxProgNamesSelect(int index) {
   CommitEdit();
   const int number = ComboBoxProgNames->itemData(index).toInt();
+  const int samplerChanges = SamplerChanges();
   // Kept: the name box shows the program being edited again.
-  AskDiscardThen([this, number] { LoadChosenProgram(number); }, [this] { ShowHeaderControls(); });
+  AskDiscardThen(
+      [this, number, samplerChanges] {
+        // Picked from the list of a sampler that is no longer on the line:
+        // the number would be another program of the new one.
+        if (samplerChanges != SamplerChanges()) {
+          ShowHeaderControls();
+          return;
+        }
+        LoadChosenProgram(number);
+      },
+      [this] { ShowHeaderControls(); });
 }
 
 void TFormProgram::LoadChosenProgram(int number) {
@@ -832,6 +843,22 @@ void TFormProgram::FinishFileCommand(s9::PrgFileChoice& file, bool deleting, uin
   // Whether or not the program could be shown.
   SetSendEnabled(true);
   ShowModel();
+}
+
+void TFormProgram::SamplerChanged() {
+  // The programs listed are the old sampler's: a name picked from the list
+  // would load whatever the new one holds under that number. What is being
+  // edited stays, to be sent to the new one or saved.
+  model_.ProgramData.reset();
+  model_.SampleData.reset();
+  const bool listed = !model_.header.nameItems.empty();
+  model_.header.nameItems.clear();
+  ComboBoxProgNames->hidePopup();
+  ShowHeaderControls();
+  if (listed) {
+    LabelStatus->setText(
+        tr("Another port is in use: \"Refresh Programs List\" lists its sampler's programs"));
+  }
 }
 
 bool TFormProgram::HasUnsavedChanges() {

@@ -56,6 +56,8 @@ class TFormProgram : public EditorWindow {
   // of the name typed over the one being edited.
   bool eventFilter(QObject* watched, QEvent* event) override;
   bool HasUnsavedChanges() override;
+  // The name box's list and the catalog go; the program being edited stays.
+  void SamplerChanged() override;
 
  private:
   void CreateControls();

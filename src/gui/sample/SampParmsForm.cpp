@@ -582,6 +582,28 @@ void TFormEditSampParms::TakeTypedPositions() {
   }
 }
 
+void TFormEditSampParms::SamplerChanged() {
+  // The samples listed are the old sampler's, and so is the one shown: a pick,
+  // a send or "Show waveform" would reach whatever the new one holds under
+  // that number. The fields stay as they are, edits and all, and a .aki
+  // file loaded stays loaded.
+  TimerTriggerOnSelect.stop();
+  const QString shown =
+      editor_.mode == s9::SampParmsMode::kNothing ? ComboBoxSampNames->currentText() : nameShown_;
+  ComboBoxSampNames->hidePopup();
+  ComboBoxSampNames->clear();
+  ComboBoxSampNames->setEditText(shown);
+  editor_.sampleList.reset();
+  editor_.selectedIndex = -1;
+  shownItem_ = -1;
+  wordsReceived_.clear();
+  if (editor_.mode == s9::SampParmsMode::kMachine) {
+    SetSaveEnabled(false);
+  }
+  UpdateWaveform();
+  SetStatus(tr("Another port is in use: \"Refresh Samples List\" lists its sampler's samples."));
+}
+
 bool TFormEditSampParms::HasUnsavedChanges() {
   return editor_.IsModified(ShownFields());
 }
@@ -855,9 +877,17 @@ void TFormEditSampParms::SetSaveEnabled(bool enabled) {
 
 // --- Waveform and audition ---------------------------------------------------------------
 
+const std::vector<int16_t>* TFormEditSampParms::ShownWords() const {
+  if (editor_.mode == s9::SampParmsMode::kMachine &&
+      !wordsReceived_.contains(editor_.selectedIndex)) {
+    return nullptr;
+  }
+  return editor_.ShownWords();
+}
+
 void TFormEditSampParms::UpdateWaveform() {
   const bool loaded = editor_.mode != s9::SampParmsMode::kNothing;
-  const std::vector<int16_t>* words = editor_.ShownWords();
+  const std::vector<int16_t>* words = ShownWords();
   Waveform->SetPlaceholder(Tr(loaded ? kNoWordsYet : kNothingLoaded));
   Waveform->SetSample(loaded ? length_ : 0, words);
   Waveform->SetPositions(Positions());
@@ -870,7 +900,7 @@ void TFormEditSampParms::UpdateWaveform() {
 
 void TFormEditSampParms::UpdateAuditionControls() {
   QString why = player_->UnavailableReason();
-  if (why.isEmpty() && editor_.ShownWords() == nullptr) {
+  if (why.isEmpty() && ShownWords() == nullptr) {
     why = Tr(kHintPlayNeedsWords);
   } else if (why.isEmpty() && frequency_ == 0) {
     why = Tr(kHintPlayNeedsRate);
@@ -897,6 +927,7 @@ void TFormEditSampParms::ButtonShowWaveformClick() {
       return;
     }
     SetStatus(QString());
+    wordsReceived_.insert(index);
     if (editor_.selectedIndex == index) {
       UpdateWaveform();
     }
@@ -905,7 +936,7 @@ void TFormEditSampParms::ButtonShowWaveformClick() {
 
 void TFormEditSampParms::ButtonPlayClick() {
   TakeTypedPositions();
-  const std::vector<int16_t>* words = editor_.ShownWords();
+  const std::vector<int16_t>* words = ShownWords();
   if (words == nullptr || frequency_ == 0) {
     return;
   }

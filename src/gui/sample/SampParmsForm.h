@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "core/sample/SampParmsEditor.h"
@@ -56,6 +57,9 @@ class TFormEditSampParms : public EditorWindow {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   bool HasUnsavedChanges() override;
+  // The list of samples goes, and the sample shown can no longer be sent;
+  // its fields and a .aki file stay.
+  void SamplerChanged() override;
 
  private:
   void CreateControls();
@@ -112,6 +116,9 @@ class TFormEditSampParms : public EditorWindow {
   void ShowPositions(const s9::SamplePositions& positions);
   void UpdateTimeLabels();
   void SetSaveEnabled(bool enabled);
+  // The words of the sample shown (SampParmsEditor::ShownWords), only when
+  // they came from the sampler now on the line.
+  const std::vector<int16_t>* ShownWords() const;
   // The waveform, splice, "Show waveform" and "Play" as the sample shown allows.
   void UpdateWaveform();
   void UpdateAuditionControls();
@@ -134,6 +141,10 @@ class TFormEditSampParms : public EditorWindow {
   int shownItem_ = -1;
   // Where a sample's words are received before they are read.
   QTemporaryDir dumpFolder_;
+  // The catalog indices whose words were received from the sampler now on
+  // the line; the editor keeps the words of another sampler's under the same
+  // numbers.
+  std::set<int> wordsReceived_;
 
   // Controls.
   QMenuBar* menuBar_ = nullptr;

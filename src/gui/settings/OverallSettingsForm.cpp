@@ -439,6 +439,17 @@ s9::OverallSettingsFields TFormOverallSettings::FieldsFromGui() const {
   return f;
 }
 
+void TFormOverallSettings::SamplerChanged() {
+  // The programs listed are the old sampler's. The settings shown are too,
+  // and the status bar says so: "Send" gives them to the new one.
+  const QString typed = ComboBoxProgNames->currentText();
+  ComboBoxProgNames->hidePopup();
+  ComboBoxProgNames->clear();
+  ComboBoxProgNames->setEditText(typed);
+  programList_.clear();
+  LabelStatus->setText(Tr(text::kSamplerChanged));
+}
+
 bool TFormOverallSettings::HasUnsavedChanges() {
   return editor_.EditedIn(FieldsFromGui());
 }
