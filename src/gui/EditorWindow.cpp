@@ -14,6 +14,12 @@
 
 namespace s9gui {
 
+namespace {
+
+const char kDiscardChanges[] = QT_TRANSLATE_NOOP("s9gui::EditorWindow", "Discard changes?");
+
+}  // namespace
+
 class EditorWindow::EditorFrontend : public s9::Frontend {
  public:
   explicit EditorFrontend(EditorWindow& window) : window_(window) {}
@@ -39,6 +45,10 @@ EditorWindow::EditorWindow(const EditorContext& context, QWidget* parent)
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowModality(Qt::NonModal);
   qApp->installEventFilter(this);
+  connect(&context_.notices, &EditorNotices::samplerChanged, this, [this] {
+    ++samplerChanges_;
+    SamplerChanged();
+  });
 }
 
 EditorWindow::~EditorWindow() = default;
@@ -61,10 +71,13 @@ void EditorWindow::ShowError(const QString& text) {
   ShowBox(text, MessageKind::kWarning);
 }
 
-void EditorWindow::ReportFailure(const QString& headline, const QString& reason) {
+void EditorWindow::ShowFailure(const QString& text) {
   // A command the user stopped did what was asked of it: no error mark.
-  ShowBox(runner().FailureText(headline, reason),
-          machine().UserAbort ? MessageKind::kWarning : MessageKind::kError);
+  ShowBox(text, machine().UserAbort ? MessageKind::kWarning : MessageKind::kError);
+}
+
+void EditorWindow::ReportFailure(const QString& headline, const QString& reason) {
+  ShowFailure(runner().FailureText(headline, reason));
 }
 
 void EditorWindow::ShowBox(const QString& text, MessageKind kind) {
@@ -89,36 +102,52 @@ void EditorWindow::closeEvent(QCloseEvent* event) {
     // window stays, and takes commands again.
     closePending_ = false;
     event->ignore();
-    AskDiscardChanges();
+    AskDiscardThen([this] {
+      discardAllowed_ = true;
+      // From the event loop: the answer may come within this close event.
+      QTimer::singleShot(0, this, [this] { close(); });
+    });
     return;
   }
   event->accept();
 }
 
-void EditorWindow::AskDiscardChanges() {
+void EditorWindow::AskDiscardThen(std::function<void()> discard, std::function<void()> keep) {
+  if (!HasUnsavedChanges()) {
+    discard();
+    return;
+  }
   if (discardAsked_) {
-    return;  // the question is up already
+    // The question is up already; what asked now does not happen.
+    if (keep) {
+      keep();
+    }
+    return;
   }
   discardAsked_ = true;
   // Without a loop of its own: a command of another window may be waiting on
   // the line, and a nested loop would hold it up until the user answered.
-  prompts().AskYesNoLater(this, windowTitle(), tr("Discard changes?"),
-                          /*defaultNo=*/true, [self = QPointer<EditorWindow>(this)](bool yes) {
+  prompts().AskYesNoLater(this, windowTitle(), tr(kDiscardChanges), /*defaultNo=*/true,
+                          [self = QPointer<EditorWindow>(this), discard = std::move(discard),
+                           keep = std::move(keep)](bool yes) {
                             if (self.isNull()) {
                               return;
                             }
                             self->discardAsked_ = false;
+                            if (!self->AcceptsCommands()) {
+                              return;
+                            }
                             if (yes) {
-                              self->discardAllowed_ = true;
-                              // From the event loop: the answer may come
-                              // within this close event.
-                              QTimer::singleShot(0, self, [self] {
-                                if (!self.isNull()) {
-                                  self->close();
-                                }
-                              });
+                              discard();
+                            } else if (keep) {
+                              keep();
                             }
                           });
+}
+
+bool EditorWindow::AskDiscardNow() {
+  return !HasUnsavedChanges() ||
+         prompts().AskYesNo(this, windowTitle(), tr(kDiscardChanges), /*defaultNo=*/true);
 }
 
 void EditorWindow::CommandReturned() {

@@ -19,9 +19,14 @@
 //
 // An editor that holds edits made since it last loaded, sent or saved asks
 // "Discard changes?" (default No) before it closes, once no command of its own
-// runs any more. The question runs no event loop of its own, so a command of
-// another window that waits on the line meanwhile goes on. No keeps the window
-// open, and it takes commands again.
+// runs any more, and before anything else replaces what it shows. The
+// question runs no event loop of its own, so a command of another window that
+// waits on the line meanwhile goes on. No keeps the window open, and it takes
+// commands again.
+//
+// When another port is put in force the line leads to another sampler: every
+// open editor hears of it (SamplerChanged), as the names it lists with the
+// sampler's numbers are the old sampler's.
 #pragma once
 
 #include <QWidget>
@@ -36,12 +41,22 @@ namespace s9gui {
 
 class EditorWindow;
 
+// What the main window tells every open editor.
+class EditorNotices : public QObject {
+  Q_OBJECT
+
+ signals:
+  // Another port was put in force: the line now leads to another sampler.
+  void samplerChanged();
+};
+
 // What the main window hands to each editor it opens.
 struct EditorContext {
   s9::Machine& machine;
   s9::Frontend& log;
   Prompts& prompts;
   CommandRunner& runner;
+  EditorNotices& notices;
 };
 
 // The editor windows the main window's menu opens.
@@ -78,10 +93,13 @@ class EditorWindow : public QWidget, public CommandWindow {
   // A message box over this window; none while it waits to close, as the box
   // would only flash up.
   void ShowMessage(const QString& text);
-  // The same with the warning icon: something was refused or went wrong.
+  // The same with the warning icon: something was refused.
   void ShowError(const QString& text);
-  // A failure box (with the critical icon, or the warning icon after the
-  // user's stop): the headline and why (CommandRunner::FailureText).
+  // A step that failed: the critical icon, or the warning icon after the
+  // user's stop (the step did what the user asked of it).
+  void ShowFailure(const QString& text);
+  // A failed command's box (ShowFailure): the headline and why
+  // (CommandRunner::FailureText).
   void ReportFailure(const QString& headline, const QString& reason = {});
 
   void closeEvent(QCloseEvent* event) override;
@@ -95,10 +113,27 @@ class EditorWindow : public QWidget, public CommandWindow {
   // Whether the window holds edits made since it last loaded, sent or saved
   // (what is being typed counts, and is taken in first). None by default.
   virtual bool HasUnsavedChanges() { return false; }
+  // Before what the window shows is replaced or the window closes: with
+  // unsaved changes, "Discard changes?" (default No). `discard` runs once
+  // the edits may go (at once without any), `keep` (when given) when the user
+  // keeps them; neither once the window waits to close. The question runs no
+  // event loop of its own, and only one is up at a time: asked again
+  // meanwhile, the edits are kept.
+  void AskDiscardThen(std::function<void()> discard, std::function<void()> keep = {});
+  // The same question, waited for: true when the edits may go. Only for a
+  // command that holds the busy guard and waits for nothing on the line
+  // meanwhile, as the question runs an event loop of its own.
+  bool AskDiscardNow();
+
+  // The line leads to another sampler now (EditorNotices::samplerChanged):
+  // what the window lists of the old one must not be picked. Nothing by
+  // default.
+  virtual void SamplerChanged() {}
+  // How often that has happened since the window opened: an answer that
+  // comes later tells by it whether its pick is still the sampler's.
+  int SamplerChanges() const { return samplerChanges_; }
 
  private:
-  // Asks whether the edits may go; Yes closes the window.
-  void AskDiscardChanges();
   void ShowBox(const QString& text, MessageKind kind);
 
   class EditorFrontend;
@@ -108,9 +143,10 @@ class EditorWindow : public QWidget, public CommandWindow {
   bool questionsDefaultNo_ = false;
   // The user closed the window while its command ran: it closes after it.
   bool closePending_ = false;
-  // "Discard changes?" is up, or was answered Yes.
+  // "Discard changes?" is up; the close's was answered Yes.
   bool discardAsked_ = false;
   bool discardAllowed_ = false;
+  int samplerChanges_ = 0;
 };
 
 }  // namespace s9gui

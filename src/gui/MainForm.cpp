@@ -117,7 +117,7 @@ TFormMain::~TFormMain() {
 }
 
 EditorContext TFormMain::editorContext() {
-  return EditorContext{*machine_, *this, *prompts_, *runner_};
+  return EditorContext{*machine_, *this, *prompts_, *runner_, editorNotices_};
 }
 
 BackupContext TFormMain::backupContext() {
@@ -1046,6 +1046,8 @@ void TFormMain::PortChosen() {
     ListBox1->clear();
     m.SampleCount = 0;
     m.ProgramCount = 0;
+    // So are the names the open editors list.
+    emit editorNotices_.samplerChanged();
   }
   listedPort_ = choice;
   const bool midi = choice && choice->IsMidi();

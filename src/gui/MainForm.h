@@ -206,6 +206,8 @@ class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow 
   std::unique_ptr<ChoosablePort> port_;
   std::unique_ptr<s9::Machine> machine_;
   std::unique_ptr<CommandRunner> runner_;
+  // Tells the open editors that another port was put in force.
+  EditorNotices editorNotices_;
 
   // Controls.
   QComboBox* ComboBoxBaudRate = nullptr;

@@ -6,10 +6,11 @@
 // while an editor's command runs waits for it too; an editor with edits asks
 // "Discard changes?" before it closes, once its command has stopped; the menu
 // opens a new editor at each click unless a command runs, and its keys do so
-// from an editor too.
+// from an editor too; each editor's failure boxes have the main window's icons.
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -19,8 +20,12 @@
 
 #include "GuiHarness.h"
 #include "core/sample/SampleDump.h"
+#include "core/sim/Fault.h"
 #include "gui/EditorWindow.h"
 #include "gui/TextConversions.h"
+#include "gui/program/ProgramForm.h"
+#include "gui/sample/SampParmsForm.h"
+#include "gui/settings/OverallSettingsForm.h"
 
 namespace {
 
@@ -29,6 +34,8 @@ const char kStopAndQuit[] = "A transfer is running. Stop it and quit?";
 // A close that waits for a command that never returns would hang the test;
 // after this long the main loop is ended and the test fails.
 constexpr int kHangGuardMs = 5000;
+// A sample header message.
+constexpr uint8_t kSampleHeaderFunction = 0x0A;
 
 // An editor whose button receives the first sample of the sampler into a file.
 class ReceivingEditor : public s9gui::EditorWindow {
@@ -345,6 +352,90 @@ class EditorWindowTest : public QObject {
     editor->button->setFocus();
     QTest::keySequence(editor->button, key);
     QCOMPARE(answers_.messages, QStringList{message});
+  }
+
+  // An editor's box for a step that failed has the critical icon; one for a
+  // step the user stopped, or for something refused, the warning icon: as
+  // the main window's boxes.
+  void anEditorsFailureBoxHasItsIcon_data() {
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("icon");
+    QTest::newRow("program editor: no program to load")
+        << "program"
+        << "empty sampler"
+        << "no programs on machine!" << int{QMessageBox::Warning};
+    QTest::newRow("sample editor: the send failed")
+        << "sample"
+        << "silence-after:0"
+        << "Error in SendParmsToMachine(), " << int{QMessageBox::Critical};
+    QTest::newRow("sample editor: the send stopped by the user")
+        << "sample"
+        << "stop"
+        << "Error in SendParmsToMachine(), " << int{QMessageBox::Warning};
+    QTest::newRow("settings editor: no catalog")
+        << "settings"
+        << "silence-after:0"
+        << "Timeout receiving catalog!" << int{QMessageBox::Critical};
+    QTest::newRow("settings editor: the defaults shown instead")
+        << "settings"
+        << "silence-after:0"
+        << "Defaults loaded." << int{QMessageBox::Warning};
+  }
+
+  void anEditorsFailureBoxHasItsIcon() {
+    QFETCH(QString, editor);
+    QFETCH(QString, fault);
+    QFETCH(QString, text);
+    QFETCH(int, icon);
+    PromptHooks dialogs = answers_.Dialogs();
+    dialogs.message = nullptr;  // the real boxes
+    TFormMain form(std::move(dialogs), s9gui::VirtualLine::kInstant);
+    s9::VirtualSampler& sampler = form.port().virtualSampler();
+    const auto addFault = [&] {
+      const std::optional<s9::Fault> parsed = s9::ParseFault(fault.toStdString());
+      QVERIFY2(parsed.has_value(), qPrintable(fault));
+      sampler.AddFault(*parsed);
+    };
+    if (editor == "program") {
+      sampler = s9::VirtualSampler();
+      QPointer<s9gui::TFormProgram> program =
+          OpenFromMenu<s9gui::TFormProgram>(form, s9gui::EditorKind::kProgram,
+                                            s9gui::ProgramEditorFactory(), "MenuMakeOrEditProgram");
+      QTRY_VERIFY(program->IsOpened());
+      Child<QAction>(*program, "MenuLoadFromMachine")->trigger();
+    } else if (editor == "sample") {
+      QPointer<s9gui::TFormEditSampParms> sample = OpenFromMenu<s9gui::TFormEditSampParms>(
+          form, s9gui::EditorKind::kSampleParameters, s9gui::SampleParamsEditorFactory(),
+          "MenuEditSampleParameters");
+      auto* send = Child<QPushButton>(*sample, "ButtonSendOrSave");
+      QTRY_VERIFY(send->isEnabled());
+      if (fault == "stop") {
+        AtRequestToSampler(form, kSampleHeaderFunction, [&] { form.machine().RequestAbort(); });
+      } else {
+        addFault();
+      }
+      send->click();
+    } else {
+      addFault();
+      OpenFromMenu<s9gui::TFormOverallSettings>(form, s9gui::EditorKind::kOverallSettings,
+                                                s9gui::OverallSettingsEditorFactory(),
+                                                "MenuEditOverallSettings");
+    }
+    const auto boxOfText = [&]() -> QMessageBox* {
+      for (QMessageBox* box : form.findChildren<QMessageBox*>()) {
+        if (box->isVisible() && box->text().startsWith(text)) {
+          return box;
+        }
+      }
+      return nullptr;
+    };
+    QTRY_VERIFY(boxOfText() != nullptr);
+    QCOMPARE(int{boxOfText()->icon()}, icon);
+    for (QMessageBox* box : form.findChildren<QMessageBox*>()) {
+      box->close();
+    }
   }
 
   void theMenuOpensANewEditorAtEachClickUnlessACommandRuns() {

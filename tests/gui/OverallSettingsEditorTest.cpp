@@ -4,8 +4,8 @@
 // edited and sent back inside the message received, the checks that refuse a
 // bad entry before anything is sent, a machine that does not answer, a new
 // baud rate that moves both ends of the line and the main window's baud box
-// (over a MIDI line only the sampler's), and the question before edits are
-// dropped.
+// (over a MIDI line only the sampler's), the question before edits are
+// dropped, and a change of port taking the old sampler's program list away.
 #include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
@@ -300,6 +300,28 @@ class OverallSettingsEditorTest : public QObject {
     QCOMPARE(answers_.messages, QStringList());
     QVERIFY(send->isEnabled());
     QCOMPARE(Control<QComboBox>(*editor, "ComboBoxProgNames")->currentText(), QString("DEMO KIT"));
+  }
+
+  // Once another port is in force the program list is another sampler's: it
+  // goes, the name stays, and the status bar says whose settings are shown.
+  void aChangeOfPortTakesTheOldSamplersProgramsAway() {
+    FakeMidiLine line;
+    form_->port().SetMidiOpener(line.Opener());
+    QPointer<TFormOverallSettings> editor = Open();
+    auto* names = Control<QComboBox>(*editor, "ComboBoxProgNames");
+    QCOMPARE(names->count(), 2);
+    answers_.portAnswer = s9gui::PortChoice::Midi("hw:1,0,0", 1);
+    Child<QAction>(*form_, "MenuChangeComPort")->trigger();
+    QCOMPARE(names->count(), 0);
+    QCOMPARE(names->currentText(), QString("DEMO KIT"));
+    QCOMPARE(Control<QLabel>(*editor, "LabelStatus")->text(),
+             QString("Another port is in use: these are the settings read before; \"Refresh\" "
+                     "reads its sampler's"));
+    QVERIFY(answers_.messages.isEmpty());
+    // No edit was made.
+    editor->close();
+    QTRY_VERIFY(editor.isNull());
+    QVERIFY(answers_.messages.isEmpty());
   }
 
   void newRateMovesTheSamplerThePortAndTheBaudBox_data() {

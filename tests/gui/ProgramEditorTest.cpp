@@ -5,7 +5,8 @@
 // cell, the tools and the keygroup clipboard through the real clipboard, and
 // the commands that load and send programs and keep them in .prg files, with
 // their dialogs and the list picker, the question before a program is deleted
-// from a file, and the question before edits are dropped. The rules behind
+// from a file, the question before edits are dropped, and a change of port
+// taking the old sampler's programs from the name box. The rules behind
 // them are the core's and are tested there.
 #include <QAction>
 #include <QApplication>
@@ -851,6 +852,77 @@ class ProgramEditorTest : public QObject {
     // Unedited, nothing is asked.
     answers_.messages.clear();
     load();
+    QVERIFY(answers_.messages.isEmpty());
+  }
+
+  // The name box lists the sampler's programs by their numbers. Once another
+  // port is in force they are another sampler's, and a pick would load
+  // whatever the new one holds under that number: the list goes (also under
+  // a pick whose "Discard changes?" was up meanwhile), the program being
+  // edited stays, and nothing is asked of the new sampler until the user
+  // refreshes the list.
+  void aChangeOfPortTakesTheOldSamplersProgramsAway_data() {
+    QTest::addColumn<bool>("whileAsking");
+    QTest::newRow("the port changed") << false;
+    QTest::newRow("the port changed while a pick asked") << true;
+  }
+
+  void aChangeOfPortTakesTheOldSamplersProgramsAway() {
+    QFETCH(bool, whileAsking);
+    FakeMidiLine line;
+    line.sampler = s9::VirtualSampler();
+    StoreProgram(line.sampler, 0, "BASS", 1);
+    StoreProgram(line.sampler, 1, "STRINGS", 3);
+    int heard = 0;
+    line.sampler.SetObserver([&](s9::MessageDirection direction, std::span<const uint8_t>) {
+      heard += direction == s9::MessageDirection::kFromComputer ? 1 : 0;
+    });
+    const auto changePort = [&] {
+      answers_.portAnswer = s9gui::PortChoice::Midi("hw:1,0,0", 1);
+      Child<QAction>(*form_, "MenuChangeComPort")->trigger();
+    };
+    QStringList questions;
+    PromptHooks hooks = answers_.Dialogs();
+    hooks.yesNo = [&](const QString&, const QString& text) {
+      questions << text;
+      if (whileAsking) {
+        changePort();
+      }
+      return true;
+    };
+    form_ = std::make_unique<TFormMain>(hooks, s9gui::VirtualLine::kInstant);
+    form_->port().SetMidiOpener(line.Opener());
+    QPointer<TFormProgram> editor = Open();
+    auto* nameBox = Child<QComboBox>(*editor, "ComboBoxProgNames");
+    QCOMPARE(nameBox->count(), 2);
+    nameBox->lineEdit()->selectAll();
+    QTest::keyClicks(nameBox->lineEdit(), "MY KIT");
+
+    if (whileAsking) {
+      nameBox->setCurrentIndex(1);
+      emit nameBox->activated(1);
+      QCOMPARE(questions, QStringList{"Discard changes?"});
+    } else {
+      changePort();
+    }
+    QCOMPARE(form_->port().Choice(), s9gui::PortChoice::Midi("hw:1,0,0", 1));
+    QCOMPARE(nameBox->count(), 0);
+    QCOMPARE(nameBox->currentText(), QString("MY KIT"));
+    QCOMPARE(Grid(*editor)->model()->rowCount(), 3);
+    QCOMPARE(Cell(*editor, 0, s9::kSoftNameColumn), QString("KICK"));
+    QVERIFY(editor->model().IsModified());
+    QCOMPARE(Child<QLabel>(*editor, "LabelStatus")->text(),
+             QString("Another port is in use: \"Refresh Programs List\" lists its sampler's "
+                     "programs"));
+    QCOMPARE(heard, 0);
+    QVERIFY(answers_.messages.isEmpty());
+
+    QTest::mouseClick(Child<QPushButton>(*editor, "ButtonRefreshProgramsList"), Qt::LeftButton);
+    QStringList listed;
+    for (int i = 0; i < nameBox->count(); ++i) {
+      listed << nameBox->itemText(i);
+    }
+    QCOMPARE(listed, (QStringList{"BASS", "STRINGS"}));
     QVERIFY(answers_.messages.isEmpty());
   }
 

@@ -4,8 +4,9 @@
 // track bars and up-downs moving in step under the coupling rules, a marker
 // dragged in the waveform, points typed into their boxes, a send that the
 // sampler then holds (a one-shot sample without a loop too), a refused field,
-// a .aki file edited in place, what "Play" says without sound, and the
-// question before edits are dropped.
+// a .aki file edited in place, what "Play" says without sound, the
+// question before edits are dropped, and a change of port taking the old
+// sampler's samples from the list.
 #include <QAbstractItemView>
 #include <QAction>
 #include <QAudioDevice>
@@ -25,6 +26,7 @@
 
 #include "GuiHarness.h"
 #include "core/codec/LittleEndian.h"
+#include "core/codec/S9utils.h"
 #include "core/sample/AkiFile.h"
 #include "core/sample/Waveform.h"
 #include "gui/sample/SampParmsForm.h"
@@ -468,6 +470,65 @@ class SampleParamsEditorTest : public QObject {
 
   // The status bar tells what the last send did, and nothing after another
   // sample was chosen.
+  // The list holds the sampler's samples by their numbers, and the sample
+  // shown is one of them. Once another port is in force they are another
+  // sampler's: the list goes, the sample shown can no longer be sent nor its
+  // waveform received (the number would reach the new sampler's sample), and
+  // the words received from the old sampler are not shown for the new one's
+  // sample of that number. The fields stay, edits and all.
+  void aChangeOfPortTakesTheOldSamplersSamplesAway() {
+    FakeMidiLine line;
+    // The new sampler's first sample: as long as the old one's, another sound.
+    s9::VirtualSampler::Sample bass = *line.sampler.FindSample(kKick);
+    s9::CopyName("BASS", bass.parms.name);
+    for (int16_t& word : bass.words) {
+      word = static_cast<int16_t>(word / 2);
+    }
+    QVERIFY(line.sampler.SetSample(kKick, bass.parms, bass.words));
+    int heard = 0;
+    line.sampler.SetObserver([&](s9::MessageDirection direction, std::span<const uint8_t>) {
+      heard += direction == s9::MessageDirection::kFromComputer ? 1 : 0;
+    });
+    form_->port().SetMidiOpener(line.Opener());
+    QPointer<TFormEditSampParms> editor = Open();
+    ShowWaveform(*editor);
+    auto* names = Control<QComboBox>(*editor, "ComboBoxSampNames");
+    auto* send = Control<QPushButton>(*editor, "ButtonSendOrSave");
+    auto* show = Control<QPushButton>(*editor, "ButtonShowWaveform");
+    auto* loudness = Control<QLineEdit>(*editor, "EditLoudness");
+    QCOMPARE(names->count(), 3);
+    loudness->setText("9");
+
+    answers_.portAnswer = s9gui::PortChoice::Midi("hw:1,0,0", 1);
+    Child<QAction>(*form_, "MenuChangeComPort")->trigger();
+    QCOMPARE(names->count(), 0);
+    QCOMPARE(names->currentText(), QString("KICK"));
+    QCOMPARE(loudness->text(), QString("9"));
+    QVERIFY(!send->isEnabled());
+    QVERIFY(!Child<QAction>(*editor, "MenuSave")->isEnabled());
+    QVERIFY(!show->isEnabled());
+    QCOMPARE(Control<QLabel>(*editor, "LabelStatus")->text(),
+             QString("Another port is in use: \"Refresh Samples List\" lists its sampler's "
+                     "samples."));
+    QTest::keyClick(loudness, Qt::Key_Return);  // Enter sends nothing either
+    QTest::qWait(700);                          // and nothing is loaded
+    QCOMPARE(heard, 0);
+    QVERIFY(answers_.messages.isEmpty());
+
+    // Refreshed, once the edit may go: the new sampler's samples, its first
+    // loaded, and its words are still to be received.
+    yes_ = true;
+    QTest::mouseClick(Control<QPushButton>(*editor, "ButtonRefreshSamplesList"), Qt::LeftButton);
+    QCOMPARE(questions_, QStringList{"Discard changes?"});
+    QCOMPARE(names->itemText(kKick), QString("BASS"));
+    QTRY_COMPARE(loudness->text(), QString("0"));
+    names->hidePopup();
+    QCOMPARE(names->currentText(), QString("BASS"));
+    QVERIFY(send->isEnabled());
+    ShowWaveform(*editor);
+    QCOMPARE(MessagesSent(*form_, kSampleHeaderFunction), 0);
+  }
+
   void theStatusSaysWhatTheLastSendDid() {
     QPointer<TFormEditSampParms> editor = Open();
     auto* status = Control<QLabel>(*editor, "LabelStatus");

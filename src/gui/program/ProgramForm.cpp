@@ -477,7 +477,7 @@ void TFormProgram::ButtonKgDefaultsClick() {
     ApplyToolResult(s9::SelectedKeygroupsSetDefaults(model_, SG->CurrentRow()));
   } catch (const std::exception&) {
     ShowGrid();
-    ShowMessage(tr("Exception thrown in ButtonKgDefaultsClick()!"));
+    ShowFailure(tr("Exception thrown in ButtonKgDefaultsClick()!"));
   }
 }
 
@@ -586,7 +586,7 @@ void TFormProgram::MenuLoadFromMachineClick() {
     }
     const std::vector<s9::NamedIndex>& programs = *model_.ProgramData;
     if (programs.empty()) {
-      ShowMessage(tr("no programs on machine!"));
+      ShowError(tr("no programs on machine!"));
       return;
     }
     int number = programs.front().index;
@@ -605,13 +605,12 @@ void TFormProgram::MenuLoadFromMachineClick() {
     }
     // Asked here, where the command waits for nothing on the line, as the
     // picker is.
-    if (HasUnsavedChanges() &&
-        !prompts().AskYesNo(this, windowTitle(), tr("Discard changes?"), /*defaultNo=*/true)) {
+    if (!AskDiscardNow()) {
       return;
     }
     LoadProgramFromMachine(number);
     if (const int code = model_.RefreshProgramsInComboBox(); code < -1) {
-      ShowMessage(tr("unable to refresh programs in ComboBox! ") +
+      ShowFailure(tr("unable to refresh programs in ComboBox! ") +
                   FromBytes(s9::CodeText("", code)));
     }
   });
@@ -624,8 +623,19 @@ void TFormProgram::MenuLoadFromMachineClick() {
 void TFormProgram::ComboBoxProgNamesSelect(int index) {
   CommitEdit();
   const int number = ComboBoxProgNames->itemData(index).toInt();
+  const int samplerChanges = SamplerChanges();
   // Kept: the name box shows the program being edited again.
-  AskDiscardThen([this, number] { LoadChosenProgram(number); }, [this] { ShowHeaderControls(); });
+  AskDiscardThen(
+      [this, number, samplerChanges] {
+        // Picked from the list of a sampler that is no longer on the line:
+        // the number would be another program of the new one.
+        if (samplerChanges != SamplerChanges()) {
+          ShowHeaderControls();
+          return;
+        }
+        LoadChosenProgram(number);
+      },
+      [this] { ShowHeaderControls(); });
 }
 
 void TFormProgram::LoadChosenProgram(int number) {
@@ -635,26 +645,6 @@ void TFormProgram::LoadChosenProgram(int number) {
     ReportFailure(tr("Error in ComboBoxProgNamesSelect()!"));
   }
   ShowAfterCommand();
-}
-
-void TFormProgram::AskDiscardThen(std::function<void()> discard, std::function<void()> keep) {
-  if (!HasUnsavedChanges()) {
-    discard();
-    return;
-  }
-  // The question closing the window asks, under the same rule.
-  prompts().AskYesNoLater(this, windowTitle(), tr("Discard changes?"), /*defaultNo=*/true,
-                          [self = QPointer<TFormProgram>(this), discard = std::move(discard),
-                           keep = std::move(keep)](bool yes) {
-                            if (self.isNull() || !self->AcceptsCommands()) {
-                              return;
-                            }
-                            if (yes) {
-                              discard();
-                            } else if (keep) {
-                              keep();
-                            }
-                          });
 }
 
 void TFormProgram::ReportDone(const QString& text) {
@@ -801,7 +791,7 @@ void TFormProgram::LoadOrDeleteProgramFromFile(bool deleting) {
           picker->open();
         } catch (const std::exception&) {
           nothingPicked();
-          ShowMessage(tr("Exception thrown in LoadOrDeleteProgramFromFile()!"));
+          ShowFailure(tr("Exception thrown in LoadOrDeleteProgramFromFile()!"));
         }
       });
 }
@@ -848,11 +838,27 @@ void TFormProgram::FinishFileCommand(s9::PrgFileChoice& file, bool deleting, uin
               .arg(NameFromBytes(s9::TrimTrailingBlanks(model_.header.name)), fileName));
     }
   } catch (const std::exception&) {
-    ShowMessage(tr("Exception thrown in LoadOrDeleteProgramFromFile()!"));
+    ShowFailure(tr("Exception thrown in LoadOrDeleteProgramFromFile()!"));
   }
   // Whether or not the program could be shown.
   SetSendEnabled(true);
   ShowModel();
+}
+
+void TFormProgram::SamplerChanged() {
+  // The programs listed are the old sampler's: a name picked from the list
+  // would load whatever the new one holds under that number. What is being
+  // edited stays, to be sent to the new one or saved.
+  model_.ProgramData.reset();
+  model_.SampleData.reset();
+  const bool listed = !model_.header.nameItems.empty();
+  model_.header.nameItems.clear();
+  ComboBoxProgNames->hidePopup();
+  ShowHeaderControls();
+  if (listed) {
+    LabelStatus->setText(
+        tr("Another port is in use: \"Refresh Programs List\" lists its sampler's programs"));
+  }
 }
 
 bool TFormProgram::HasUnsavedChanges() {

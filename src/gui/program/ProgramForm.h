@@ -56,6 +56,8 @@ class TFormProgram : public EditorWindow {
   // of the name typed over the one being edited.
   bool eventFilter(QObject* watched, QEvent* event) override;
   bool HasUnsavedChanges() override;
+  // The name box's list and the catalog go; the program being edited stays.
+  void SamplerChanged() override;
 
  private:
   void CreateControls();
@@ -127,11 +129,6 @@ class TFormProgram : public EditorWindow {
   // After a command: the controls from the model, and the focus where a
   // failed build wants it.
   void ShowAfterCommand();
-  // Before a program replaces the one being edited: with edits made since it
-  // was loaded, sent or saved, "Discard changes?" (default No, as when the
-  // window closes); `discard` runs once they may go, `keep` when the user
-  // keeps them. The question runs no event loop of its own.
-  void AskDiscardThen(std::function<void()> discard, std::function<void()> keep);
   // The sampler's program `number`, chosen in the name box, replaces the one
   // being edited.
   void LoadChosenProgram(int number);

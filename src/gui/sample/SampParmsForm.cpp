@@ -415,27 +415,6 @@ s9::SampParmsFields TFormEditSampParms::ShownFields() {
   return f;
 }
 
-void TFormEditSampParms::AskDiscardThen(std::function<void()> discard, std::function<void()> keep) {
-  if (!editor_.IsModified(ShownFields())) {
-    discard();
-    return;
-  }
-  // The question closing the window asks, under the same rule; it runs no
-  // event loop of its own.
-  prompts().AskYesNoLater(this, windowTitle(), tr("Discard changes?"), /*defaultNo=*/true,
-                          [self = QPointer<TFormEditSampParms>(this), discard = std::move(discard),
-                           keep = std::move(keep)](bool yes) {
-                            if (self.isNull() || !self->AcceptsCommands()) {
-                              return;
-                            }
-                            if (yes) {
-                              discard();
-                            } else if (keep) {
-                              keep();
-                            }
-                          });
-}
-
 void TFormEditSampParms::SetNameText(const QString& text) {
   ComboBoxSampNames->setEditText(text);
   nameShown_ = text;
@@ -470,7 +449,7 @@ int TFormEditSampParms::RefreshSamplesInComboBox(int position) {
     }
     return 0;
   } catch (const std::exception&) {
-    ShowMessage(tr("Unexpected error, RefreshSamplesInComboBox(), please tell author!"));
+    ShowFailure(tr("Unexpected error, RefreshSamplesInComboBox(), please tell author!"));
     return -1;
   }
 }
@@ -603,9 +582,30 @@ void TFormEditSampParms::TakeTypedPositions() {
   }
 }
 
+void TFormEditSampParms::SamplerChanged() {
+  // The samples listed are the old sampler's, and so is the one shown: a pick,
+  // a send or "Show waveform" would reach whatever the new one holds under
+  // that number. The fields stay as they are, edits and all, and a .aki
+  // file loaded stays loaded.
+  TimerTriggerOnSelect.stop();
+  const QString shown =
+      editor_.mode == s9::SampParmsMode::kNothing ? ComboBoxSampNames->currentText() : nameShown_;
+  ComboBoxSampNames->hidePopup();
+  ComboBoxSampNames->clear();
+  ComboBoxSampNames->setEditText(shown);
+  editor_.sampleList.reset();
+  editor_.selectedIndex = -1;
+  shownItem_ = -1;
+  wordsReceived_.clear();
+  if (editor_.mode == s9::SampParmsMode::kMachine) {
+    SetSaveEnabled(false);
+  }
+  UpdateWaveform();
+  SetStatus(tr("Another port is in use: \"Refresh Samples List\" lists its sampler's samples."));
+}
+
 bool TFormEditSampParms::HasUnsavedChanges() {
-  TakeTypedPositions();
-  return editor_.IsModified(FieldsFromGui());
+  return editor_.IsModified(ShownFields());
 }
 
 int TFormEditSampParms::ParmsFromGui() {
@@ -618,7 +618,7 @@ int TFormEditSampParms::ParmsFromGui() {
       SetStatus(
           (editor_.mode == s9::SampParmsMode::kAkiFile ? tr("Not saved: %1") : tr("Not sent: %1"))
               .arg(FromBytes(error->message)));
-      ShowMessage(FromBytes(error->message));
+      ShowError(FromBytes(error->message));
       ControlOf(error->field)->setFocus();
       return -1;
     }
@@ -670,7 +670,7 @@ void TFormEditSampParms::MenuSaveClick() {
         }
       }
       if (code < -1) {
-        ShowMessage(tr("Unable to save file: \"%1\" SaveSampParmsToFile(), ")
+        ShowFailure(tr("Unable to save file: \"%1\" SaveSampParmsToFile(), ")
                         .arg(FromPath(editor_.akiPath)) +
                     FromBytes(s9::CodeText("", code)));
       } else if (code == 0) {
@@ -727,7 +727,7 @@ int TFormEditSampParms::SendParmsToMachine(int index) {
       SetStatus(tr("Sent to the machine."));
       return 0;
     }
-    ShowMessage(tr("no samples on machine!"));
+    ShowError(tr("no samples on machine!"));
     return -8;
   }
   if (code != -1) {
@@ -877,9 +877,17 @@ void TFormEditSampParms::SetSaveEnabled(bool enabled) {
 
 // --- Waveform and audition ---------------------------------------------------------------
 
+const std::vector<int16_t>* TFormEditSampParms::ShownWords() const {
+  if (editor_.mode == s9::SampParmsMode::kMachine &&
+      !wordsReceived_.contains(editor_.selectedIndex)) {
+    return nullptr;
+  }
+  return editor_.ShownWords();
+}
+
 void TFormEditSampParms::UpdateWaveform() {
   const bool loaded = editor_.mode != s9::SampParmsMode::kNothing;
-  const std::vector<int16_t>* words = editor_.ShownWords();
+  const std::vector<int16_t>* words = ShownWords();
   Waveform->SetPlaceholder(Tr(loaded ? kNoWordsYet : kNothingLoaded));
   Waveform->SetSample(loaded ? length_ : 0, words);
   Waveform->SetPositions(Positions());
@@ -892,7 +900,7 @@ void TFormEditSampParms::UpdateWaveform() {
 
 void TFormEditSampParms::UpdateAuditionControls() {
   QString why = player_->UnavailableReason();
-  if (why.isEmpty() && editor_.ShownWords() == nullptr) {
+  if (why.isEmpty() && ShownWords() == nullptr) {
     why = Tr(kHintPlayNeedsWords);
   } else if (why.isEmpty() && frequency_ == 0) {
     why = Tr(kHintPlayNeedsRate);
@@ -919,6 +927,7 @@ void TFormEditSampParms::ButtonShowWaveformClick() {
       return;
     }
     SetStatus(QString());
+    wordsReceived_.insert(index);
     if (editor_.selectedIndex == index) {
       UpdateWaveform();
     }
@@ -927,7 +936,7 @@ void TFormEditSampParms::ButtonShowWaveformClick() {
 
 void TFormEditSampParms::ButtonPlayClick() {
   TakeTypedPositions();
-  const std::vector<int16_t>* words = editor_.ShownWords();
+  const std::vector<int16_t>* words = ShownWords();
   if (words == nullptr || frequency_ == 0) {
     return;
   }
@@ -950,7 +959,7 @@ void TFormEditSampParms::SetStatus(const QString& text) {
 }
 
 void TFormEditSampParms::ShowCodeMessage(const QString& text, int code) {
-  ShowMessage(text + FromBytes(s9::CodeText("", code)));
+  ShowFailure(text + FromBytes(s9::CodeText("", code)));
 }
 
 EditorFactory SampleParamsEditorFactory() {

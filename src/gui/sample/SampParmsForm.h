@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "core/sample/SampParmsEditor.h"
@@ -56,6 +57,9 @@ class TFormEditSampParms : public EditorWindow {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   bool HasUnsavedChanges() override;
+  // The list of samples goes, and the sample shown can no longer be sent;
+  // its fields and a .aki file stay.
+  void SamplerChanged() override;
 
  private:
   void CreateControls();
@@ -70,11 +74,8 @@ class TFormEditSampParms : public EditorWindow {
   // loads another sample, once the edits may go.
   void RefreshSamplesListClicked();
   void SampleChosen();
-  // With edits made since the sample was loaded, sent or saved, "Discard
-  // changes?" (default No), as when the window closes: `discard` runs once
-  // they may go, `keep` (when given) when the user keeps them.
-  void AskDiscardThen(std::function<void()> discard, std::function<void()> keep);
-  // The fields as the user sees them, the name typed included.
+  // The fields as the user sees them, the name typed included (not a name
+  // chosen in the list while the question whether the edits may go is up).
   s9::SampParmsFields ShownFields();
   // The name box's text, set by the window.
   void SetNameText(const QString& text);
@@ -115,6 +116,9 @@ class TFormEditSampParms : public EditorWindow {
   void ShowPositions(const s9::SamplePositions& positions);
   void UpdateTimeLabels();
   void SetSaveEnabled(bool enabled);
+  // The words of the sample shown (SampParmsEditor::ShownWords), only when
+  // they came from the sampler now on the line.
+  const std::vector<int16_t>* ShownWords() const;
   // The waveform, splice, "Show waveform" and "Play" as the sample shown allows.
   void UpdateWaveform();
   void UpdateAuditionControls();
@@ -137,6 +141,10 @@ class TFormEditSampParms : public EditorWindow {
   int shownItem_ = -1;
   // Where a sample's words are received before they are read.
   QTemporaryDir dumpFolder_;
+  // The catalog indices whose words were received from the sampler now on
+  // the line; the editor keeps the words of another sampler's under the same
+  // numbers.
+  std::set<int> wordsReceived_;
 
   // Controls.
   QMenuBar* menuBar_ = nullptr;

@@ -234,7 +234,8 @@ void TFormOverallSettings::FormCreate() {
       }
       return;
     }
-    ShowMessage(Tr(text::kDefaultsLoaded));
+    // Not what the sampler holds.
+    ShowError(Tr(text::kDefaultsLoaded));
   });
 }
 
@@ -292,7 +293,7 @@ void TFormOverallSettings::DefaultButtonPressed() {
 }
 
 void TFormOverallSettings::ShowCodeMessage(const char* message, int code) {
-  ShowMessage(Tr(message) + FromBytes(s9::CodeText("", code)));
+  ShowFailure(Tr(message) + FromBytes(s9::CodeText("", code)));
 }
 
 int TFormOverallSettings::RefreshProgramList() {
@@ -302,7 +303,7 @@ int TFormOverallSettings::RefreshProgramList() {
     if (code != 0) {
       // A stop the user asked for is in the log; a box would only repeat it.
       if (!m.UserAbort) {
-        ShowMessage(FromBytes(s9::CatalogErrorText(code)));
+        ShowFailure(FromBytes(s9::CatalogErrorText(code)));
       }
       return -1;
     }
@@ -356,7 +357,7 @@ int TFormOverallSettings::LoadSettingsFromMachine() {
         if (!reason.empty()) {
           message += '\n' + FromBytes(reason);
         }
-        ShowMessage(message);
+        ShowFailure(message);
       }
       return -1;
     }
@@ -438,6 +439,17 @@ s9::OverallSettingsFields TFormOverallSettings::FieldsFromGui() const {
   return f;
 }
 
+void TFormOverallSettings::SamplerChanged() {
+  // The programs listed are the old sampler's. The settings shown are too,
+  // and the status bar says so: "Send" gives them to the new one.
+  const QString typed = ComboBoxProgNames->currentText();
+  ComboBoxProgNames->hidePopup();
+  ComboBoxProgNames->clear();
+  ComboBoxProgNames->setEditText(typed);
+  programList_.clear();
+  LabelStatus->setText(Tr(text::kSamplerChanged));
+}
+
 bool TFormOverallSettings::HasUnsavedChanges() {
   return editor_.EditedIn(FieldsFromGui());
 }
@@ -446,7 +458,7 @@ int TFormOverallSettings::FromGui() {
   try {
     const s9::OverallSettingsFields f = FieldsFromGui();
     if (const auto error = editor_.Check(f)) {
-      ShowMessage(FromBytes(error->message));
+      ShowError(FromBytes(error->message));
       ControlOf(error->field)->setFocus();
       return -1;
     }
@@ -477,7 +489,7 @@ int TFormOverallSettings::SendSettings() {
     }
     const s9::OverallSettingsEditor::Sent sent = editor_.Send();
     if (sent.code != s9::kSettingsSent) {
-      ShowMessage(FromBytes(s9::SendOverallSettingsErrorText(sent.code, sent.newBaud)));
+      ShowFailure(FromBytes(s9::SendOverallSettingsErrorText(sent.code, sent.newBaud)));
       return -1;
     }
     if (!sent.midiLineNote.empty()) {

@@ -46,6 +46,8 @@ class TFormOverallSettings : public EditorWindow {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   bool HasUnsavedChanges() override;
+  // The list of programs goes; the settings shown stay.
+  void SamplerChanged() override;
 
  private:
   void CreateControls();

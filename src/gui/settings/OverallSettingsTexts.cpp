@@ -52,6 +52,9 @@ const char kButtonClose[] = QT_TRANSLATE_NOOP("s9link", "Close");
 const char kButtonSend[] = QT_TRANSLATE_NOOP("s9link", "Send");
 const char kButtonRefresh[] = QT_TRANSLATE_NOOP("s9link", "Refresh");
 const char kSettingsSent[] = QT_TRANSLATE_NOOP("s9link", "Settings sent to the sampler");
+const char kSamplerChanged[] = QT_TRANSLATE_NOOP(
+    "s9link",
+    "Another port is in use: these are the settings read before; \"Refresh\" reads its sampler's");
 
 const char kLoadFailed[] = QT_TRANSLATE_NOOP("s9link", "Unable to load overall settings!");
 const char kSendFailed[] = QT_TRANSLATE_NOOP("s9link", "Unable to send overall settings!");

@@ -31,6 +31,8 @@ extern const char kButtonClose[];
 extern const char kButtonSend[];
 extern const char kButtonRefresh[];
 extern const char kSettingsSent[];
+// Another port was put in force while the window was open.
+extern const char kSamplerChanged[];
 
 // The headlines of a failure box when an unexpected error ended a command.
 extern const char kLoadFailed[];
