@@ -582,6 +582,24 @@ class SampleParamsEditorTest : public QObject {
     QCOMPARE(Control<QLabel>(*editor, "LabelSampleLength")->text(), QString("Sample Length: 4410"));
   }
 
+  void aFileThatIsNoAkiSaysWhatIsWrongWithIt() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("notes.aki");
+    QFile text(path);
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("these are my notes, not a sample\n");
+    text.close();
+
+    QPointer<TFormEditSampParms> editor = Open();
+    answers_.openPaths = QStringList{path};
+    Child<QAction>(*editor, "MenuLoadFromAkiFile")->trigger();
+    QVERIFY(QTest::qWaitFor([&] { return !answers_.messages.isEmpty(); }));
+    QCOMPARE(answers_.messages.back(), QString("Problem loading file (code=-4)"));
+    QCOMPARE(LogLines(*form_).back(), "Problem loading \"" + path + "\": it is not a .aki file.");
+    QCOMPARE(Control<QLabel>(*editor, "LabelStatus")->text(),
+             QString("Not loaded: it is not a .aki file"));
+  }
+
   void akiFileIsEditedInPlaceWithItsWaveform() {
     QTemporaryDir dir;
     const QString path = dir.filePath("saw.aki");

@@ -759,7 +759,11 @@ void TFormEditSampParms::MenuLoadFromAkiFileClick() {
         [this, path] {
           const int code = LoadFromAkiFile(ToPath(path));
           if (code < -1) {
-            SetStatus(QString());
+            // The box keeps its code; the log and the status bar say what is
+            // wrong with the file.
+            const std::string problem = s9::AkiReadProblemText(code);
+            log().LogLine("Problem loading \"" + ToPath(path).string() + "\": " + problem + ".");
+            SetStatus(tr("Not loaded: %1").arg(QString::fromStdString(problem)));
             ShowCodeMessage(tr("Problem loading file "), code);
           } else if (code == 0) {
             SetStatus(tr("Loaded %1").arg(path));
