@@ -117,6 +117,9 @@ const std::string kBadLengthLine =
     "catalog cut short or garbled: the reply holds no whole number of entries, so it would list "
     "the wrong samples and programs. A name with a byte of 0xF7 or above, or a noisy line, does "
     "this: rename such a sample or program on the sampler, or check the cable, and try again.";
+const std::string kGarbledLine =
+    "incorrect catalog received! The sampler's reply was garbled, also when asked again: check "
+    "the cable and that the baud rate is the sampler's, then try again.";
 const std::string kNoMessage[] = {
     "expected BEX but got: 0x41",
     "machine seems to be sending to us as a master... cycle its power and try again!"};
@@ -189,17 +192,17 @@ std::vector<RefusedReply> RefusedReplies() {
        goodAfterGarbage,
        kCatalogGarbled,
        {kNoMessage[0], kNoMessage[1], Retry("not a message"), kNoMessage[0], kNoMessage[1],
-        "incorrect catalog received!"}},
+        kGarbledLine}},
       {"NotFunction11",
        Hex("F0 47 00 0A 40 00 00 00 F7"),
        Hex("F0 47 00 0A 40 00 00 00 F7"),
        kCatalogGarbled,
-       {Retry("not a catalog"), "incorrect catalog received!"}},
+       {Retry("not a catalog"), kGarbledLine}},
       {"ShorterThanNineBytes",
        Hex("F0 47 00 0B 40 00 F7"),
        Hex("F0 47 00 0B 40 00 F7"),
        kCatalogGarbled,
-       {Retry("not a catalog"), "incorrect catalog received!"}},
+       {Retry("not a catalog"), kGarbledLine}},
       {"NoReply", {}, std::nullopt, kCatalogTimeout, {"timeout receiving catalog!"}},
   };
 }
@@ -323,7 +326,7 @@ TEST_F(Catalog, MenuLinesForFailures) {
   const std::pair<int, std::string> cases[] = {
       {-2, "transmit timeout requesting catalog!"},
       {-3, "timeout receiving catalog!"},
-      {-4, "incorrect catalog received!"},
+      {-4, kGarbledLine},
       {-5, kBadLengthLine},
   };
   for (const auto& [code, line] : cases) {

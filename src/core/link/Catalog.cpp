@@ -71,7 +71,10 @@ int Machine::GetCatalog(bool print, bool leadDelay) {
     }
     // One spoilt reply is most often the line's doing: the sampler is asked
     // again, once, before the command fails.
-    if (request == kCatalogRequests || UserAbort) {
+    if (UserAbort) {
+      return kCatalogTimeout;  // a stop, which the callers name as such
+    }
+    if (request == kCatalogRequests) {
       return code;
     }
     frontend_.LogLine("catalog reply garbled (" + what + "): asking the sampler again...");
@@ -186,7 +189,8 @@ std::string CatalogErrorText(int code) {
     case kCatalogTimeout:
       return "Timeout receiving catalog!";
     case kCatalogGarbled:
-      return "Incorrect catalog received!";
+      return "Incorrect catalog received! The sampler's reply was garbled, also when asked again: "
+             "check the cable and that the baud rate is the sampler's, then try again.";
     case kCatalogBadLength:
       return "Catalog cut short or garbled: the reply holds no whole number of entries, so it "
              "would list the wrong samples and programs. A name with a byte of 0xF7 or above, "
