@@ -411,7 +411,8 @@ void PrintRow(const char* what, const Figures& host, const Figures& floor) {
 // share varies with the host's load, the wake-ups do not), how soon the
 // answer followed the last byte of what the responder trickled out, and the
 // transfer's speed as a share of the ideal client's on the same paced line
-// (the time of all rounds of each, pooled).
+// (the median of the rounds': a stall of the shared machine in one round
+// does not speak for the others).
 void PrintPacedRow(int baud, const char* what, const Recording& rec, double speed) {
   const double packets = static_cast<double>(std::max<std::size_t>(1, rec.timedReplies));
   const Figures answer = Summarise(rec.turnaroundUs);
@@ -483,28 +484,29 @@ int main(int argc, char** argv) {
   for (const int baud : {38400, 115200}) {
     const int pacedPackets = std::min(packets, baud == 38400 ? 150 : 400);
     std::vector<Recording> gets, puts;
-    // Seconds of the timed part of every round, s9link-cli's and the ideal
-    // client's, which replays s9link-cli's bytes on the same paced line.
-    double getSeconds = 0, getIdealSeconds = 0, putSeconds = 0, putIdealSeconds = 0;
+    // Each round's speed: the time of the timed part of the ideal client's
+    // transfer, which replays s9link-cli's bytes on the same paced line, over
+    // s9link-cli's own.
+    std::vector<double> getSpeed, putSpeed;
     for (int round = 0; round < rounds; ++round) {
       s9::VirtualSampler source = SamplerWithOneSample(pacedPackets);
       gets.push_back(RunCli(cli, source, Direction::kReceive,
                             {"get-sample", "--overwrite", "BENCH", aki}, baud, turnaround));
       s9::VirtualSampler sourceAgain = SamplerWithOneSample(pacedPackets);
-      getSeconds += gets.back().wallSeconds;
-      getIdealSeconds +=
+      getSpeed.push_back(
           RunReplay(gets.back().hostChunks, sourceAgain, Direction::kReceive, baud, turnaround)
-              .wallSeconds;
+              .wallSeconds /
+          gets.back().wallSeconds);
       s9::VirtualSampler target;
       puts.push_back(RunCli(cli, target, Direction::kSend, {"put", aki}, baud, turnaround));
       s9::VirtualSampler targetAgain;
-      putSeconds += puts.back().wallSeconds;
-      putIdealSeconds +=
+      putSpeed.push_back(
           RunReplay(puts.back().hostChunks, targetAgain, Direction::kSend, baud, turnaround)
-              .wallSeconds;
+              .wallSeconds /
+          puts.back().wallSeconds);
     }
-    PrintPacedRow(baud, "receive", MedianCost(gets), getIdealSeconds / getSeconds);
-    PrintPacedRow(baud, "send", MedianCost(puts), putIdealSeconds / putSeconds);
+    PrintPacedRow(baud, "receive", MedianCost(gets), Summarise(getSpeed).median);
+    PrintPacedRow(baud, "send", MedianCost(puts), Summarise(putSpeed).median);
   }
   fs::remove_all(scratch);
   return 0;
