@@ -441,10 +441,10 @@ TEST_P(PartialSamples, TheFailureNamesWhatWasLeft) {
       }
     };
   }
+  // At the dump header, an empty sample under the number; at the next
+  // request after the dump, its words padded to the announced length.
+  bool dumping = false;
   if (row.keeps == Keeps::kTheAnnouncedLength) {
-    // At the dump header, an empty sample under the number; at the next
-    // request after the dump, its words padded to the announced length.
-    bool dumping = false;
     sim.sampler.SetObserver([&](MessageDirection dir, std::span<const uint8_t> bytes) {
       if (dir != MessageDirection::kFromComputer || bytes.size() < 4) {
         return;
