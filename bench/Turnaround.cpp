@@ -23,12 +23,18 @@
 // Last, runs that pace the responder at the line's rate, trickling replies out
 // a millisecond's worth of bytes at a time as a USB-serial adapter delivers
 // them, report the CPU time s9link-cli used per second of transfer, how often
-// it woke up per packet, and how soon it answered a reply's last byte.
+// it woke up per packet, how soon it answered a reply's last byte, and its
+// speed as a share of the ideal client's on the same paced line ("vs ideal":
+// 1.0 is as fast as the line and the sampler allow).
+//
+// A sampler takes a moment before it begins each reply; the paced runs can
+// give the responder such a turnaround (0 unless told). The computer cannot
+// know it, so it must not time the rest of a packet from its request.
 //
 // Every measurement runs in rounds (5 unless told), each of `packets` packets
 // (1000 unless told):
 //
-//   build/release/bench/s9turnaround [packets] [rounds]
+//   build/release/bench/s9turnaround [packets] [rounds] [turnaround-us]
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -171,6 +177,9 @@ class Responder {
       : fd_(fd), sampler_(sampler), direction_(direction), pacedBaud_(pacedBaud) {}
 
   void WatchCpuOf(pid_t pid) { hostPid_ = pid; }
+  // How long the paced sampler takes to begin a reply once it has the
+  // request whole.
+  void SetTurnaround(std::chrono::microseconds turnaround) { turnaround_ = turnaround; }
 
   Recording Run(const std::atomic<bool>& stop) {
     Recording rec;
@@ -205,7 +214,7 @@ class Responder {
       }
       const std::vector<uint8_t> reply = sampler_.TakeOutput();
       if (pacedBaud_ > 0) {
-        WritePaced(reply, arrived + LineTime(static_cast<std::size_t>(n)));
+        WritePaced(reply, arrived + LineTime(static_cast<std::size_t>(n)) + turnaround_);
       } else {
         WriteAll(reply.data(), reply.size());
       }
@@ -269,11 +278,13 @@ class Responder {
   Direction direction_;
   int pacedBaud_;
   pid_t hostPid_ = 0;
+  std::chrono::microseconds turnaround_{0};
 };
 
 // Runs s9link-cli with `args` against the sampler on a new pseudo-terminal.
 Recording RunCli(const std::string& cli, s9::VirtualSampler& sampler, Direction direction,
-                 std::vector<std::string> args, int pacedBaud) {
+                 std::vector<std::string> args, int pacedBaud,
+                 std::chrono::microseconds turnaround = {}) {
   Pty pty;
   // The slave stays open on this side too, so that the master never reads a
   // hang-up before the program has opened it.
@@ -297,6 +308,7 @@ Recording RunCli(const std::string& cli, s9::VirtualSampler& sampler, Direction 
 
   Responder responder(pty.master, sampler, direction, pacedBaud);
   responder.WatchCpuOf(pid);
+  responder.SetTurnaround(turnaround);
   std::atomic<bool> stop = false;
   Recording rec;
   std::thread thread([&] { rec = responder.Run(stop); });
@@ -314,7 +326,8 @@ Recording RunCli(const std::string& cli, s9::VirtualSampler& sampler, Direction 
 // The ideal computer: the bytes s9link-cli sent, each run written as soon as
 // the replies before it are in.
 Recording RunReplay(const std::vector<HostChunk>& chunks, s9::VirtualSampler& sampler,
-                    Direction direction) {
+                    Direction direction, int pacedBaud = 0,
+                    std::chrono::microseconds turnaround = {}) {
   Pty pty;
   const int client = ::open(pty.slavePath.c_str(), O_RDWR | O_NOCTTY);
   termios t{};
@@ -350,7 +363,8 @@ Recording RunReplay(const std::vector<HostChunk>& chunks, s9::VirtualSampler& sa
     ::_exit(0);
   }
 
-  Responder responder(pty.master, sampler, direction, 0);
+  Responder responder(pty.master, sampler, direction, pacedBaud);
+  responder.SetTurnaround(turnaround);
   std::atomic<bool> stop = false;
   Recording rec;
   std::thread thread([&] { rec = responder.Run(stop); });
@@ -394,15 +408,18 @@ void PrintRow(const char* what, const Figures& host, const Figures& floor) {
 }
 
 // CPU share, CPU time and wake-ups per packet (on a virtual machine the
-// share varies with the host's load, the wake-ups do not), and how soon the
-// answer followed the last byte of what the responder trickled out.
-void PrintPacedRow(int baud, const char* what, const Recording& rec) {
+// share varies with the host's load, the wake-ups do not), how soon the
+// answer followed the last byte of what the responder trickled out, and the
+// transfer's speed as a share of the ideal client's on the same paced line
+// (the median of the rounds': a stall of the shared machine in one round
+// does not speak for the others).
+void PrintPacedRow(int baud, const char* what, const Recording& rec, double speed) {
   const double packets = static_cast<double>(std::max<std::size_t>(1, rec.timedReplies));
   const Figures answer = Summarise(rec.turnaroundUs);
-  std::printf("%6d  %-8s %6.2f%% %8.0f %9.1f %10.0f %8.0f\n", baud, what,
+  std::printf("%6d  %-8s %6.2f%% %8.0f %9.1f %10.0f %8.0f %9.4f\n", baud, what,
               100.0 * rec.hostCpuSeconds / std::max(rec.wallSeconds, 1e-9),
               1e6 * rec.hostCpuSeconds / packets, static_cast<double>(rec.hostWakeups) / packets,
-              answer.median, answer.p99);
+              answer.median, answer.p99, speed);
 }
 
 // The recording whose CPU time per packet is the median of the rounds'.
@@ -423,9 +440,11 @@ void Append(std::vector<double>& to, const std::vector<double>& from) {
 int main(int argc, char** argv) {
   const int packets = argc > 1 ? std::atoi(argv[1]) : 1000;
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
-  if (packets <= 0 || rounds <= 0) {
-    Fail("usage: s9turnaround [packets] [rounds]");
+  const int turnaroundUs = argc > 3 ? std::atoi(argv[3]) : 0;
+  if (packets <= 0 || rounds <= 0 || turnaroundUs < 0) {
+    Fail("usage: s9turnaround [packets] [rounds] [turnaround-us]");
   }
+  const std::chrono::microseconds turnaround(turnaroundUs);
   const std::string cli = S9_CLI_PATH;
   const fs::path scratch = fs::temp_directory_path() / ("s9turnaround-" + std::to_string(getpid()));
   fs::create_directories(scratch);
@@ -457,21 +476,37 @@ int main(int argc, char** argv) {
   PrintRow("send", Summarise(put), Summarise(putFloor));
 
   std::printf(
-      "\ns9link-cli during a paced transfer (the round with the median CPU time of %d)\n"
-      "%6s  %-8s %7s %8s %9s %10s %8s\n",
-      rounds, "baud", "", "CPU", "us/pkt", "wake/pkt", "answer us", "p99");
+      "\ns9link-cli during a paced transfer (the round with the median CPU time of %d;\n"
+      "the sampler begins each reply %d us after the request is in)\n"
+      "%6s  %-8s %7s %8s %9s %10s %8s %9s\n",
+      rounds, turnaroundUs, "baud", "", "CPU", "us/pkt", "wake/pkt", "answer us", "p99",
+      "vs ideal");
   for (const int baud : {38400, 115200}) {
     const int pacedPackets = std::min(packets, baud == 38400 ? 150 : 400);
     std::vector<Recording> gets, puts;
+    // Each round's speed: the time of the timed part of the ideal client's
+    // transfer, which replays s9link-cli's bytes on the same paced line, over
+    // s9link-cli's own.
+    std::vector<double> getSpeed, putSpeed;
     for (int round = 0; round < rounds; ++round) {
       s9::VirtualSampler source = SamplerWithOneSample(pacedPackets);
       gets.push_back(RunCli(cli, source, Direction::kReceive,
-                            {"get-sample", "--overwrite", "BENCH", aki}, baud));
+                            {"get-sample", "--overwrite", "BENCH", aki}, baud, turnaround));
+      s9::VirtualSampler sourceAgain = SamplerWithOneSample(pacedPackets);
+      getSpeed.push_back(
+          RunReplay(gets.back().hostChunks, sourceAgain, Direction::kReceive, baud, turnaround)
+              .wallSeconds /
+          gets.back().wallSeconds);
       s9::VirtualSampler target;
-      puts.push_back(RunCli(cli, target, Direction::kSend, {"put", aki}, baud));
+      puts.push_back(RunCli(cli, target, Direction::kSend, {"put", aki}, baud, turnaround));
+      s9::VirtualSampler targetAgain;
+      putSpeed.push_back(
+          RunReplay(puts.back().hostChunks, targetAgain, Direction::kSend, baud, turnaround)
+              .wallSeconds /
+          puts.back().wallSeconds);
     }
-    PrintPacedRow(baud, "receive", MedianCost(gets));
-    PrintPacedRow(baud, "send", MedianCost(puts));
+    PrintPacedRow(baud, "receive", MedianCost(gets), Summarise(getSpeed).median);
+    PrintPacedRow(baud, "send", MedianCost(puts), Summarise(putSpeed).median);
   }
   fs::remove_all(scratch);
   return 0;

@@ -9,27 +9,45 @@ source "$(dirname "$0")/lib.sh"
 sox -n -r 22050 -b 16 -c 1 "$WORK/A.wav" synth 0.1 sine 440
 sox -n -r 22050 -b 16 -c 1 "$WORK/B.wav" synth 0.1 sine 660
 
-# Packet 5 is refused three times: the send gives up after 5 * 60 words.
-start_sim nak --fault nak-packet:5:3
-status=0
-"$CLI" --port "$DEVICE" put --no-rename "$WORK/A.wav" >"$WORK/one.out" 2>"$WORK/one.err" ||
-  status=$?
-[ "$status" = 1 ] || fail "put with a refused packet exited $status"
-grep -q 'retrying 3 times...' "$WORK/one.out" || fail "no retry line"
-grep -q 'sample length was truncated!' "$WORK/one.out" || fail "no truncation line"
-grep -q "Could not send \"$WORK/A.wav\": only 300 of 2205 sample words arrived; the sampler's memory may be full: a lower send rate or a shorter file would fit." "$WORK/one.err" ||
-  fail "stderr does not say what arrived and what would fit: $(cat "$WORK/one.err")"
-grep -q 'the sampler refused more after 300 of 2205 sample words: its memory may be full. A lower send rate (put --rate HZ' "$WORK/one.out" ||
-  fail "the log does not say what would fit"
-# What the sampler kept of it is named, so that the user can delete it there.
-# (The demo machine holds samples 0 to 2.)
-partial='Partial sample 3 "03" (300 of 2205 words) is left on the sampler: delete it there.'
-grep -qxF "s9link-cli: put: Could not send \"$WORK/A.wav\": only 300 of 2205 sample words arrived; the sampler's memory may be full: a lower send rate or a shorter file would fit. $partial" \
-  "$WORK/one.err" || fail "stderr does not name the partial sample in its one line: $(cat "$WORK/one.err")"
-grep -qxF "$partial" "$WORK/one.out" || fail "the log does not name the partial sample"
-"$CLI" --port "$DEVICE" catalog >"$WORK/left.txt"
-grep -qx '3:"03"' "$WORK/left.txt" || fail "the catalog does not list the partial sample"
-stop_sim
+# Sends the sampler does not take whole. Each row: the simulator's fault, a
+# line the log must hold, and the end of stderr's one line after
+# 'Could not send "A.wav": ' (which names what arrived and what the sampler
+# kept, so that the user can delete it there). The demo machine holds samples
+# 0 to 2, so the dump goes to number 3. Every row exits 1, and only a refused
+# dump header is taken for a full memory.
+rows=(
+  # Packet 5 is refused three times: the send gives up after 5 * 60 words.
+  "nak-packet:5:3|the sampler refused block 5 three times: check the cable and try again (a lower baud rate is more robust).|only 300 of 2205 sample words arrived; the sampler refused block 5 three times. Partial sample 3 \"03\" (300 of 2205 words, without its name) is left on the sampler: delete it there."
+  "nak-dump-header|the sampler refused the sample before its first word: its memory may be full. A lower send rate (put --rate HZ|the sampler refused the sample before its first word: its memory may be full: a lower send rate or a shorter file would fit."
+  # The sampler hangs after the dump header: it may hold an empty sample.
+  "silence-after:2|timeout receiving acknowledge (ACK) at data-block 0|the sampler did not take the start of the sample. The sampler may hold an empty sample 3 \"03\" (0 of 2205 words sent, without its name): look for it in its catalog and delete it there."
+  # ... or after packet 8: none of packet 9's three transmissions is answered.
+  "silence-after:12|the sampler did not answer block 9 (three times): check the cable|only 540 of 2205 sample words arrived; the sampler did not answer block 9 (three times). The sampler may hold a partial sample 3 \"03\" (540 of 2205 words sent, without its name): look for it in its catalog and delete it there."
+)
+for row in "${rows[@]}"; do
+  IFS='|' read -r fault logged err <<<"$row"
+  start_sim send --fault "$fault"
+  status=0
+  "$CLI" --port "$DEVICE" put --no-rename "$WORK/A.wav" >"$WORK/one.out" 2>"$WORK/one.err" ||
+    status=$?
+  [ "$status" = 1 ] || fail "$fault: put exited $status"
+  grep -qF -- "$logged" "$WORK/one.out" || fail "$fault: the log lacks '$logged': $(cat "$WORK/one.out")"
+  grep -qxF -- "s9link-cli: put: Could not send \"$WORK/A.wav\": $err" "$WORK/one.err" ||
+    fail "$fault: stderr is not '$err': $(cat "$WORK/one.err")"
+  if [ "$fault" != nak-dump-header ]; then
+    ! grep -q 'memory may be full' "$WORK/one.out" "$WORK/one.err" ||
+      fail "$fault: blamed on the sampler's memory"
+  fi
+  if [ "$fault" = nak-packet:5:3 ]; then
+    grep -q 'retrying 3 times...' "$WORK/one.out" || fail "no retry line"
+    grep -q 'sample length was truncated!' "$WORK/one.out" || fail "no truncation line"
+    grep -qxF 'Partial sample 3 "03" (300 of 2205 words, without its name) is left on the sampler: delete it there.' \
+      "$WORK/one.out" || fail "the log does not name the partial sample"
+    "$CLI" --port "$DEVICE" catalog >"$WORK/left.txt"
+    grep -qx '3:"03"' "$WORK/left.txt" || fail "the catalog does not list the partial sample"
+  fi
+  stop_sim
+done
 
 # Rates whose period the dump header cannot carry, a file of no frames and
 # one longer than the header can announce are refused by name before a byte

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "core/link/Machine.h"
 #include "support/RecordingFrontend.h"
@@ -40,7 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::size_t n = std::min(size, s9::Machine::TempArrayCapacity);
   std::copy_n(data, n, machine.TempArray.begin());
   machine.TempArrayLength = static_cast<uint32_t>(n);
-  machine.ParseCatalog(true);
+  const bool read = machine.ParseCatalog(true);
+  // A catalog is read only whole: never as fewer entries than it holds.
+  if (read &&
+      ((n - 9) % 12 != 0 ||
+       static_cast<std::size_t>(machine.SampleCount + machine.ProgramCount) > (n - 9) / 12)) {
+    std::abort();
+  }
   machine.GetSampleNameList();
   machine.GetProgramNameList();
   return 0;

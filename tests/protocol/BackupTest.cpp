@@ -602,7 +602,8 @@ TEST_F(BackupRestore, ARetriedSampleLeavesOnePartialSampleWhichTheSummaryNames) 
   EXPECT_EQ(Held(empty.sampler), (std::vector<std::string>{"00:120", demoHeld[1], demoHeld[2]}));
   ASSERT_GE(empty.fe.lines.size(), 2u);
   EXPECT_EQ(empty.fe.lines[empty.fe.lines.size() - 2],
-            "Partial sample 0 \"00\" (120 of 4410 words) is left on the sampler: delete it "
+            "Partial sample 0 \"00\" (120 of 4410 words, without its name) is left on the "
+            "sampler: delete it "
             "there.");
   EXPECT_EQ(empty.fe.lines.back(), "the restore is incomplete; not sent: sample 0 \"KICK\".");
 }
@@ -622,8 +623,8 @@ TEST_F(BackupRestore, APortThatVanishesMidRestoreStillGetsItsSummary) {
   // look at the catalog any more.
   ASSERT_GE(empty.fe.lines.size(), 2u);
   EXPECT_EQ(empty.fe.lines[empty.fe.lines.size() - 2],
-            "The sampler may hold a partial sample 1 \"01\" (180 of 8000 words sent): look for "
-            "it in its catalog and delete it there.");
+            "The sampler may hold a partial sample 1 \"01\" (180 of 8000 words sent, without its "
+            "name): look for it in its catalog and delete it there.");
   EXPECT_EQ(empty.fe.lines.back(),
             "the restore is incomplete; not sent: sample 1 \"SAW LOOP\", sample 2 \"PAD ALT\", "
             "the programs and the overall settings.");

@@ -3,6 +3,9 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "core/link/Machine.h"
 #include "core/sample/SampParms.h"
@@ -71,8 +74,8 @@ TEST_F(Catalog, EmptyReplyEmptiesBothTables) {
   EXPECT_EQ(machine.ProgramCount, 0);
 }
 
-TEST_F(Catalog, PartialEntriesAndOtherKindsAreIgnored) {
-  ASSERT_EQ(Get(CatalogReply({{'S', 0, "A"}, {'X', 1, "ODD"}, {'P', 2, "B"}}, 5), false), 0);
+TEST_F(Catalog, OtherKindsAreIgnored) {
+  ASSERT_EQ(Get(CatalogReply({{'S', 0, "A"}, {'X', 1, "ODD"}, {'P', 2, "B"}}), false), 0);
   EXPECT_EQ(machine.SampleCount, 1);
   EXPECT_EQ(machine.ProgramCount, 1);
   EXPECT_TRUE(fe.lines.empty());
@@ -99,52 +102,180 @@ TEST_F(Catalog, NamesStopAtNulAndLoseTrailingBlanks) {
             (std::vector<NamedIndex>{{"ABC", 0}, {"AB", 1}, {" LEAD  PAD", 2}}));
 }
 
-TEST_F(Catalog, RefusedRepliesLeaveTheTablesAlone) {
-  ASSERT_EQ(Get(CatalogReply({{'S', 3, "KEEP"}}), false), 0);
-  struct Case {
-    std::vector<uint8_t> reply;
-    int code;
-  } cases[] = {
-      {Hex("F0 47 00 0A 40 00 00 00 F7"), -4},  // not function 11
-      {Hex("F0 47 00 0B 40 00 F7"), -4},        // shorter than 9 bytes
-      {{}, -3},                                 // no reply
+// Every reply that is no whole catalog: the request goes once more, then the
+// command fails with the reply's own message (never as a timeout, never as
+// fewer entries), and the tables keep what the last whole catalog said.
+struct RefusedReply {
+  const char* name;
+  std::vector<uint8_t> first;
+  std::optional<std::vector<uint8_t>> second;  // the answer to the retry; none: no retry
+  int code;
+  std::vector<std::string> lines;
+};
+
+const std::string kBadLengthLine =
+    "catalog cut short or garbled: the reply holds no whole number of entries, so it would list "
+    "the wrong samples and programs. A name with a byte of 0xF7 or above, or a noisy line, does "
+    "this: rename such a sample or program on the sampler, or check the cable, and try again.";
+const std::string kGarbledLine =
+    "incorrect catalog received! The sampler's reply was garbled, also when asked again: check "
+    "the cable and that the baud rate is the sampler's, then try again.";
+const std::string kNoMessage[] = {
+    "expected BEX but got: 0x41",
+    "machine seems to be sending to us as a master... cycle its power and try again!"};
+
+std::string Retry(const std::string& what) {
+  return "catalog reply garbled (" + what + "): asking the sampler again...";
+}
+
+std::vector<uint8_t> Without(std::vector<uint8_t> bytes, std::size_t at) {
+  bytes.erase(bytes.begin() + static_cast<long>(at));
+  return bytes;
+}
+
+std::vector<uint8_t> Joined(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+std::vector<RefusedReply> RefusedReplies() {
+  const auto good = CatalogReply({{'S', 0, "NEW"}, {'P', 1, "PROG"}});
+  const auto goodAfterGarbage = Joined({0x41}, good);
+  // A name byte 0xF7 ends the reply after "K": F0 47 00 0B 40 00 00 53 00 4B F7.
+  const auto cut = CatalogReply({{'S', 0,
+                                  "K\xF7"
+                                  "CK"},
+                                 {'S', 1, "SNARE"}});
+  // A MIDI line drops a name byte 0xF8: every later entry moves by one.
+  const auto dropped = Without(CatalogReply({{'S', 0,
+                                              "A\xF8"
+                                              "B"},
+                                             {'S', 1, "SNARE"}}),
+                               10);
+  const auto shortByOne = Without(good, good.size() - 2);
+  const auto longByOne = CatalogReply({{'S', 0, "NEW"}, {'P', 1, "PROG"}}, 1);
+  const std::vector<uint8_t> endless(Machine::TempArrayCapacity + 1, 0x20);
+  return {
+      {"ShortByOne",
+       shortByOne,
+       shortByOne,
+       kCatalogBadLength,
+       {Retry("32 bytes, not 9 + 12 per entry"), kBadLengthLine}},
+      {"LongByOne",
+       longByOne,
+       longByOne,
+       kCatalogBadLength,
+       {Retry("34 bytes, not 9 + 12 per entry"), kBadLengthLine}},
+      {"F7InsideAName",
+       cut,
+       cut,
+       kCatalogBadLength,
+       {Retry("11 bytes, not 9 + 12 per entry"), kBadLengthLine}},
+      {"ADroppedByte",
+       dropped,
+       dropped,
+       kCatalogBadLength,
+       {Retry("32 bytes, not 9 + 12 per entry"), kBadLengthLine}},
+      {"LongerThanAnyMessage",
+       Joined({BEX}, endless),
+       Joined({BEX}, endless),
+       kCatalogBadLength,
+       {"receive buffer overrun!", Retry("longer than any message"), "receive buffer overrun!",
+        kBadLengthLine}},
+      {"GarbageFirstThenAGoodReply",
+       goodAfterGarbage,
+       good,
+       kCatalogRead,
+       {kNoMessage[0], kNoMessage[1], Retry("not a message")}},
+      {"GarbageFirstEveryTime",
+       goodAfterGarbage,
+       goodAfterGarbage,
+       kCatalogGarbled,
+       {kNoMessage[0], kNoMessage[1], Retry("not a message"), kNoMessage[0], kNoMessage[1],
+        kGarbledLine}},
+      {"NotFunction11",
+       Hex("F0 47 00 0A 40 00 00 00 F7"),
+       Hex("F0 47 00 0A 40 00 00 00 F7"),
+       kCatalogGarbled,
+       {Retry("not a catalog"), kGarbledLine}},
+      {"ShorterThanNineBytes",
+       Hex("F0 47 00 0B 40 00 F7"),
+       Hex("F0 47 00 0B 40 00 F7"),
+       kCatalogGarbled,
+       {Retry("not a catalog"), kGarbledLine}},
+      {"NoReply", {}, std::nullopt, kCatalogTimeout, {"timeout receiving catalog!"}},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(Get(c.reply, false), c.code);
-    EXPECT_EQ(machine.GetSampleNameList(), (std::vector<NamedIndex>{{"KEEP", 3}}));
+}
+
+class CatalogReplies : public Catalog, public ::testing::WithParamInterface<RefusedReply> {};
+
+TEST_P(CatalogReplies, AreReadWholeOrRefused) {
+  const RefusedReply& row = GetParam();
+  ASSERT_EQ(Get(CatalogReply({{'S', 3, "KEEP"}}), false), 0);
+  fe.lines.clear();
+  port.Script(kCatalogRequest, row.first);
+  if (row.second) {
+    port.Script(kCatalogRequest, *row.second);
+  }
+  const int code = machine.GetCatalog(false, false);
+  machine.LogCatalogError(code);
+  EXPECT_EQ(code, row.code);
+  EXPECT_EQ(fe.lines, row.lines);
+  if (code == kCatalogRead) {
+    EXPECT_EQ(machine.GetSampleNameList(), (std::vector<NamedIndex>{{"NEW", 0}}));
+    EXPECT_EQ(machine.GetProgramNameList(), (std::vector<NamedIndex>{{"PROG", 1}}));
+  } else {
+    EXPECT_EQ(machine.GetSampleNameList(), (std::vector<NamedIndex>{{"KEEP", 3}}))
+        << "a refused reply changes nothing";
+    EXPECT_TRUE(machine.GetProgramNameList().empty());
+  }
+  EXPECT_TRUE(port.ScriptDone()) << "one retry, and only for a reply that came";
+  EXPECT_TRUE(port.incoming.empty()) << "the rest of a refused reply is drained";
+  // Every caller that looks a sample up fails too, never taking the sampler for empty.
+  if (code != kCatalogRead) {
+    port.Script(kCatalogRequest, row.first);
+    if (row.second) {
+      port.Script(kCatalogRequest, *row.second);
+    }
+    EXPECT_EQ(machine.FindSampleInCatalog("KEEP"), -1);
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(Rows, CatalogReplies, ::testing::ValuesIn(RefusedReplies()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A reply the sampler sent at another rate than the computer listens at
 // comes as noise, for as long as the reply takes to cross the line. Whatever
-// the link makes of its first bytes, the rest still arrives after the command
-// has given up; it is dropped before the command ends, so the next one reads
-// its own answer and not the noise, even noise that looks like a catalog.
-TEST_F(Catalog, TheRestOfAGarbledReplyIsDroppedBeforeTheNextCommand) {
+// the link makes of its first bytes, the rest still arrives after the link
+// has given up on it; it is dropped before the request goes out again, so the
+// second request reads its own answer and not the noise, even noise that
+// looks like a catalog.
+TEST_F(Catalog, TheRestOfAGarbledReplyIsDroppedBeforeTheRequestGoesAgain) {
   const auto noise = Hex("3F F0 47 00 0B 40 00 00 53 07 4E 4F 49 53 45 20 20 20 20 20 00 F7");
   constexpr int64_t kByteGapMs = 2;
   const int64_t packetMs = static_cast<int64_t>(kDataPacketLength) * 10 * 1000 / 38400;
   struct Case {
     const char* what;
     std::vector<uint8_t> start;
-    int code;
     std::vector<std::string> lines;
   } cases[] = {
       {"no BEX",
        Hex("FC 1F"),
-       -3,
        {"expected BEX but got: 0xFC",
-        "machine seems to be sending to us as a master... cycle its power and try again!"}},
-      {"framed, no catalog", Hex("F0 1F 7E F7"), -4, {}},
+        "machine seems to be sending to us as a master... cycle its power and try again!",
+        "catalog reply garbled (not a message): asking the sampler again..."}},
+      {"framed, no catalog",
+       Hex("F0 1F 7E F7"),
+       {"catalog reply garbled (not a catalog): asking the sampler again..."}},
   };
   for (const auto& c : cases) {
     fe.lines.clear();
     const int64_t start = port.now;
     std::size_t tailSent = 0;
-    std::size_t requests = port.sent.size() / kCatalogRequest.size();
+    const std::size_t requests = port.sent.size() / kCatalogRequest.size();
     bool answered = false;
     // Each wait lasts until the next byte arrives: a byte of the noise every
-    // 2 ms, and the sampler's answer to the next request 5 ms after it.
+    // 2 ms, and the sampler's answer to the second request 5 ms after it.
     port.onWait = [&](int64_t now) {
       if (tailSent < noise.size()) {
         port.now = std::max(now, start + kByteGapMs * static_cast<int64_t>(tailSent + 1));
@@ -155,16 +286,18 @@ TEST_F(Catalog, TheRestOfAGarbledReplyIsDroppedBeforeTheNextCommand) {
         port.Incoming(CatalogReply({{'S', 0, "KICK"}}));
       }
     };
-    EXPECT_EQ(Get(c.start, false), c.code) << c.what;
-    EXPECT_EQ(fe.lines, c.lines) << c.what;
-    EXPECT_EQ(tailSent, noise.size()) << c.what << ": the command ended before the noise did";
-    EXPECT_GE(port.now, start + kByteGapMs * static_cast<int64_t>(noise.size()) + packetMs)
-        << c.what << ": the line is quiet for a packet's time";
-
+    port.Script(kCatalogRequest, c.start);
     port.Script(kCatalogRequest);
     EXPECT_EQ(machine.GetCatalog(false, false), 0) << c.what;
+    EXPECT_EQ(fe.lines, c.lines) << c.what;
+    EXPECT_EQ(tailSent, noise.size())
+        << c.what << ": the request went again before the noise ended";
+    EXPECT_GE(port.putTimes.back(),
+              start + kByteGapMs * static_cast<int64_t>(noise.size()) + packetMs)
+        << c.what << ": the line is quiet for a packet's time";
     EXPECT_TRUE(answered) << c.what;
     EXPECT_EQ(machine.GetSampleNameList(), (std::vector<NamedIndex>{{"KICK", 0}})) << c.what;
+    EXPECT_TRUE(port.ScriptDone()) << c.what;
     port.onWait = nullptr;
   }
 }
@@ -190,10 +323,11 @@ TEST_F(Catalog, AStopEndsTheDrainOfNoiseThatNeverEnds) {
 }
 
 TEST_F(Catalog, MenuLinesForFailures) {
-  const std::pair<int, const char*> cases[] = {
+  const std::pair<int, std::string> cases[] = {
       {-2, "transmit timeout requesting catalog!"},
       {-3, "timeout receiving catalog!"},
-      {-4, "incorrect catalog received!"},
+      {-4, kGarbledLine},
+      {-5, kBadLengthLine},
   };
   for (const auto& [code, line] : cases) {
     fe.lines.clear();

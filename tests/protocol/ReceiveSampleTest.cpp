@@ -420,11 +420,12 @@ TEST_F(ReceiveSample, BlockWaitsOnlyOnALineThatTrickles) {
 }
 
 // On a line that trickles, a port that sleeps through a block's bytes is
-// asked to sleep through each packet's start as well: after the ACK, the
-// whole of the next packet is still to cross the line. A packet found whole on
-// waking (the computer was busy and woke late) tells nothing of the line's
-// pace, so the next one is watched from its start; nothing is lost either way.
-TEST_F(ReceiveSample, PacketsAreAwaitedFromTheirStartOnALineThatTrickles) {
+// asked to once the packet's first byte is in, for the rest of it: when the
+// sampler begins a packet is its own business, so a sleep reckoned from the
+// ACK would end with the packet's last bytes still to come, and their wait be
+// reckoned from the wake, after they had set out. A packet found whole on
+// waking (the computer was busy and woke late) loses nothing either.
+TEST_F(ReceiveSample, TheRestOfAPacketIsAwaitedFromItsFirstByte) {
   for (const int64_t lateMs : {0, 40}) {
     SimMachine s{VirtualSampler(), {.paced = true, .realTime = false, .keepSentLog = false}};
     s.port.sleepThroughBlocksWakingLateMs = lateMs;
@@ -433,17 +434,10 @@ TEST_F(ReceiveSample, PacketsAreAwaitedFromTheirStartOnALineThatTrickles) {
     const auto aki = dir / ("start" + std::to_string(lateMs) + ".aki");
     ASSERT_GT(GetSample(s.machine, aki, n), 0) << lateMs;
     EXPECT_EQ(AkiWords(ReadFileBytes(aki), 2), words) << lateMs;
-    // A wait at a packet's start is for (nearly) all of it: the ACK may still
-    // be leaving when the receive begins.
-    const auto fromStart =
-        std::count_if(s.port.blockWaitCounts.begin(), s.port.blockWaitCounts.end(),
-                      [](std::size_t count) { return count + 10 >= kDataPacketLength; });
-    if (lateMs == 0) {
-      EXPECT_GE(fromStart, 40 - 3);
-    } else {
-      EXPECT_GT(fromStart, 40 / 2 - 3);
-      EXPECT_LE(fromStart, 40 / 2 + 1);
-    }
+    EXPECT_GE(s.port.blockWaits, 40 - 3) << lateMs << ": the rest of each packet is slept through";
+    EXPECT_TRUE(std::all_of(s.port.blockWaitCounts.begin(), s.port.blockWaitCounts.end(),
+                            [](std::size_t count) { return count < kDataPacketLength; }))
+        << lateMs << ": no packet's start is slept through";
   }
 }
 

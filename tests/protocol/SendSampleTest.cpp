@@ -151,6 +151,11 @@ TEST_F(SendSample, NakOnTheDumpHeaderSendsNoPacket) {
   EXPECT_TRUE(SentPackets().empty());
   EXPECT_TRUE(
       Logged(sim.fe.lines, "packet \"not-acknowledge\" (NAK) received! memory full? (block=0)"));
+  // A well-formed header refused: the sampler has no room for the sample.
+  EXPECT_TRUE(Logged(sim.fe.lines,
+                     "the sampler refused the sample before its first word: its memory may be "
+                     "full. A lower send rate (put --rate HZ, or \"Send at sample rate\" in the "
+                     "window) or a shorter file would fit"));
   EXPECT_EQ(sim.CountSent(kFunction6), 1);
 }
 
@@ -159,25 +164,24 @@ TEST_F(SendSample, PacketRefusedThreeTimesTruncatesTheSample) {
   const auto path = File("TRUNC.wav", MonoRamp(1000, 16, 1000));
   std::string why;
   EXPECT_FALSE(PutSample(sim.machine, path, &why)) << "a sample that did not arrive is no success";
-  EXPECT_EQ(why,
-            "only 300 of 1000 sample words arrived; the sampler's memory may be full: a lower "
-            "send rate or a shorter file would fit");
+  EXPECT_EQ(why, "only 300 of 1000 sample words arrived; the sampler refused block 5 three times");
   const auto& lines = sim.fe.lines;
   EXPECT_EQ(CountLines(lines, "retrying 3 times..."), 1);
   EXPECT_EQ(CountLines(lines, "packet \"not-acknowledge\" (NAK) received! memory full? (block=5)"),
             3);
   EXPECT_TRUE(Logged(lines, "sent 300 of 1000 sample words!"));
-  // Refused after some packets: the sampler's memory is the likely limit.
+  // What the sampler answered, and no guess at its memory: a NAK in the
+  // middle of a dump says only that the packet did not pass.
   EXPECT_TRUE(Logged(lines,
-                     "the sampler refused more after 300 of 1000 sample words: its memory may be "
-                     "full. A lower send rate (put --rate HZ, or \"Send at sample rate\" in the "
-                     "window) or a shorter file would fit"));
+                     "the sampler refused block 5 three times: check the cable and try again (a "
+                     "lower baud rate is more robust)."));
+  EXPECT_EQ(CountLines(lines, "memory may be full"), 0);
   EXPECT_TRUE(Logged(lines, "sample length was truncated!"));
   EXPECT_FALSE(Logged(lines, "sample written ok!"));
   EXPECT_EQ(sim.CountSent(kCatalogRequest), 2) << "no renaming, only the look for what was left";
   EXPECT_TRUE(Logged(lines,
-                     "Partial sample 0 \"00\" (300 of 1000 words) is left on the "
-                     "sampler: delete it there."));
+                     "Partial sample 0 \"00\" (300 of 1000 words, without its name) is left on "
+                     "the sampler: delete it there."));
   const auto& sent = sim.sim.SentBytes();
   const auto eex = std::find(sent.begin() + static_cast<long>(SentDumpHeaderAt()), sent.end(), EEX);
   ASSERT_NE(eex, sent.end());
@@ -352,29 +356,63 @@ TEST(SendRoundTrip, ShortSamplesGoBackAsTheyCame) {
 
 // The demo machine holds KICK, SAW LOOP and PAD ALT as samples 0, 1, 2, so a
 // new sample goes to number 3.
+// How the sampler keeps what a failed dump left, beyond what the virtual one
+// does (it keeps the words that arrived, and nothing of a dump of none).
+enum class Keeps {
+  kWhatArrived,
+  // The sample as its dump header announced it, also when no word arrived:
+  // an empty sample is made at the header, and a partial one lists the
+  // announced length.
+  kTheAnnouncedLength,
+};
+
 struct PartialRow {
   const char* name;
   const char* file;   // sent as a 1000-frame WAV file
   const char* fault;  // empty: none
   bool escape;        // Escape after the first packet has arrived
   const char* line;   // what the log and the batch's message say; empty: nothing is left
+  Keeps keeps = Keeps::kWhatArrived;
 };
 
 const PartialRow kPartialRows[] = {
     {"NakStorm", "TONE.wav", "nak-packet:5:3", false,
-     "Partial sample 3 \"03\" (300 of 1000 words) is left on the sampler: delete it there"},
+     "Partial sample 3 \"03\" (300 of 1000 words, without its name) is left on the sampler: "
+     "delete it there"},
     {"Escape", "TONE.wav", "", true,
-     "Partial sample 3 \"03\" (60 of 1000 words) is left on the sampler: delete it there"},
+     "Partial sample 3 \"03\" (60 of 1000 words, without its name) is left on the sampler: "
+     "delete it there"},
     {"OverASampleOfTheSameName", "SAW LOOP.wav", "nak-packet:5:3", false,
-     "Partial sample 1 \"01\" (300 of 1000 words) is left on the sampler in place of "
-     "\"SAW LOOP\": delete it there"},
+     "Partial sample 1 \"01\" (300 of 1000 words, without its name) is left on the sampler in "
+     "place of \"SAW LOOP\": delete it there"},
     // The virtual sampler keeps nothing of a dump of no words.
     {"NothingArrived", "TONE.wav", "nak-packet:0:3", false, ""},
     {"HeaderRefused", "TONE.wav", "nak-dump-header", false, ""},
+    {"HeaderUnanswered", "TONE.wav", "no-ack:header", false, ""},
+    // A sampler that keeps the announced length: what arrived is what the
+    // words acknowledged say, not the sampler's header.
+    {"NakStormKeepingTheLength", "TONE.wav", "nak-packet:5:3", false,
+     "Partial sample 3 \"03\" (300 of 1000 words, without its name) is left on the sampler: "
+     "delete it there",
+     Keeps::kTheAnnouncedLength},
+    // ... and makes an empty sample at the header, which is named too.
+    {"NothingArrivedKeepingAnEmptySample", "TONE.wav", "nak-packet:0:3", false,
+     "Empty sample 3 \"03\" (0 of 1000 words, without its name) is left on the sampler: "
+     "delete it there",
+     Keeps::kTheAnnouncedLength},
+    {"HeaderUnansweredKeepingAnEmptySample", "TONE.wav", "no-ack:header", false,
+     "Empty sample 3 \"03\" (0 of 1000 words, without its name) is left on the sampler: "
+     "delete it there",
+     Keeps::kTheAnnouncedLength},
+    // The sampler stops answering after the dump header: it may have made an
+    // empty sample, and the catalog cannot say.
+    {"SamplerFallsSilentAtTheHeader", "TONE.wav", "silence-after:2", false,
+     "The sampler may hold an empty sample 3 \"03\" (0 of 1000 words sent, without its name): "
+     "look for it in its catalog and delete it there"},
     // The sampler stops answering after packet 8: the catalog cannot say.
     {"SamplerFallsSilent", "TONE.wav", "silence-after:12", false,
-     "The sampler may hold a partial sample 3 \"03\" (540 of 1000 words sent): look for it in "
-     "its catalog and delete it there"},
+     "The sampler may hold a partial sample 3 \"03\" (540 of 1000 words sent, without its "
+     "name): look for it in its catalog and delete it there"},
     // ... or after the closing EEX: every word arrived, the name could not.
     {"SilentBeforeTheName", "TONE.wav", "silence-after:21", false,
      "The sampler may hold sample 3 \"03\" (all 1000 words, without its name): look for it in "
@@ -402,6 +440,30 @@ TEST_P(PartialSamples, TheFailureNamesWhatWasLeft) {
         sim.machine.RequestAbort();
       }
     };
+  }
+  // At the dump header, an empty sample under the number; at the next
+  // request after the dump, its words padded to the announced length.
+  bool dumping = false;
+  if (row.keeps == Keeps::kTheAnnouncedLength) {
+    sim.sampler.SetObserver([&](MessageDirection dir, std::span<const uint8_t> bytes) {
+      if (dir != MessageDirection::kFromComputer || bytes.size() < 4) {
+        return;
+      }
+      SampParms announced;
+      CopyName("03", announced.name);
+      if (bytes.size() == kDumpHeaderLength && bytes[1] == kNonRealTime && bytes[2] == 0x01) {
+        dumping = true;
+        sim.sampler.SetSample(3, announced, {});
+      } else if (dumping && bytes[0] == BEX && bytes[1] == 0x47) {
+        dumping = false;
+        const auto* held = sim.sampler.FindSample(3);
+        std::vector<int16_t> words = held != nullptr ? held->words : std::vector<int16_t>{};
+        if (!words.empty()) {
+          words.resize(1000);
+          sim.sampler.SetSample(3, announced, words);
+        }
+      }
+    });
   }
   sim.machine.FileList = {path};
   EXPECT_FALSE(SendFileList(sim.machine));
@@ -579,11 +641,9 @@ TEST_F(Batch, AnUndeliveredSampleStopsTheBatchAndSaysWhatWasNotSent) {
   EXPECT_EQ(sim.fe.messages,
             std::vector<std::string>{
                 "Could not send \"" + a.string() +
-                "\": only 60 of 100 sample words arrived; the sampler's memory may be "
-                "full: a lower send rate or a shorter file would fit.\nPartial "
-                "sample 0 \"00\" "
-                "(60 of 100 words) is left on the sampler: delete it there.\nNot "
-                "sent:\n\"" +
+                "\": only 60 of 100 sample words arrived; the sampler refused block 1 three "
+                "times.\nPartial sample 0 \"00\" (60 of 100 words, without its name) is left on "
+                "the sampler: delete it there.\nNot sent:\n\"" +
                 a.string() + "\"\n\"" + p.string() + "\"\n\"" + b.string() + "\""});
   const auto& lines = sim.fe.lines;
   const auto listed = std::find(lines.begin(), lines.end(), "files not sent:");

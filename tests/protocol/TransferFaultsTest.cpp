@@ -64,26 +64,28 @@ const Row kRows[] = {
     {"SendWhole", Op::kSendSample, Trouble::kNone, "", true, "sample written ok! (index=3)"},
     {"SendNakThreeTimes", Op::kSendSample, Trouble::kFault, "nak-packet:5:3", false,
      "sent 300 of 1000 sample words!",
-     "Partial sample 3 \"03\" (300 of 1000 words) is left on the sampler: delete it there."},
+     "Partial sample 3 \"03\" (300 of 1000 words, without its name) is left on the sampler: "
+     "delete it there."},
     {"SendNakOnHeader", Op::kSendSample, Trouble::kFault, "nak-dump-header", false,
      "packet \"not-acknowledge\" (NAK) received! memory full? (block=0)"},
     {"SendHandshakesStop", Op::kSendSample, Trouble::kFault, "silence-after:12", false,
      "timeout receiving acknowledge (ACK) at data-block 9",
-     "The sampler may hold a partial sample 3 \"03\" (540 of 1000 words sent): look for it in "
-     "its catalog and delete it there."},
+     "The sampler may hold a partial sample 3 \"03\" (540 of 1000 words sent, without its "
+     "name): look for it in its catalog and delete it there."},
     {"SendEscapeBefore", Op::kSendSample, Trouble::kEscapeBefore, "", true,
      "sample written ok! (index=3)"},
     // The stop ends the wait for the handshake of packet 1, which the sampler
     // had taken: its own header tells.
     {"SendEscapeDuring", Op::kSendSample, Trouble::kEscapeDuring, "", false,
      "user aborted transmit!",
-     "Partial sample 3 \"03\" (120 of 1000 words) is left on the sampler: delete it there."},
+     "Partial sample 3 \"03\" (120 of 1000 words, without its name) is left on the sampler: "
+     "delete it there."},
     {"SendEscapeAtTheFirstWait", Op::kSendSample, Trouble::kEscapeAtFirstWait, "", false,
      "receive aborted by user!"},
     {"SendPortVanishes", Op::kSendSample, Trouble::kPortVanishes, "", false,
      "Serial port /dev/ttyUSB0 stopped working.",
-     "The sampler may hold a partial sample 3 \"03\" (60 of 1000 words sent): look for it in "
-     "its catalog and delete it there."},
+     "The sampler may hold a partial sample 3 \"03\" (60 of 1000 words sent, without its "
+     "name): look for it in its catalog and delete it there."},
     // Receiving a sample into a file that exists (the user confirmed it).
     {"ReceiveWhole", Op::kReceiveSample, Trouble::kNone, "", true, ""},
     {"ReceiveBadChecksum", Op::kReceiveSample, Trouble::kFault, "bad-checksum:3", false,

@@ -37,7 +37,9 @@ TEST(ResultTexts, CatalogErrors) {
       {kCatalogRead, ""},
       {kCatalogNotSent, "Transmit timeout requesting catalog!"},
       {kCatalogTimeout, "Timeout receiving catalog!"},
-      {kCatalogGarbled, "Incorrect catalog received!"},
+      {kCatalogGarbled,
+       "Incorrect catalog received! The sampler's reply was garbled, also when asked again: check "
+       "the cable and that the baud rate is the sampler's, then try again."},
       {-1, "Not able to get catalog, check power and cables... (code=-1)"},
       {-9, "Not able to get catalog, check power and cables... (code=-9)"},
   };

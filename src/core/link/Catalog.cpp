@@ -4,7 +4,7 @@
 //
 // Reply layout: F0 47 <channel> 0B 40 <2 bytes> then 12-byte entries, each a
 // kind byte ('S' sample, 'P' program), the index, and a plain blank-padded
-// ten-character name (not in byte pairs), then at least two bytes up to F7.
+// ten-character name (not in byte pairs), then a checksum and F7.
 #include <cctype>
 #include <exception>
 #include <string>
@@ -20,7 +20,9 @@ namespace {
 
 constexpr std::size_t kCatalogHeaderLength = 7;
 constexpr std::size_t kCatalogEntryLength = 12;
-constexpr std::size_t kCatalogMinimumLength = 9;
+// After the entries: a checksum byte (not examined) and EEX.
+constexpr std::size_t kCatalogTailLength = 2;
+constexpr std::size_t kCatalogMinimumLength = kCatalogHeaderLength + kCatalogTailLength;
 constexpr uint8_t kKindSample = 'S';
 constexpr uint8_t kKindProgram = 'P';
 
@@ -36,26 +38,68 @@ std::vector<NamedIndex> NameList(const std::array<CatalogEntry, kCatalogRows>& t
 }  // namespace
 
 int Machine::GetCatalog(bool print, bool leadDelay) {
-  if (!SendRequest(0, kFuncRequestCatalog, leadDelay)) {
-    return kCatalogNotSent;
+  for (int request = 1;; ++request) {
+    if (!SendRequest(0, kFuncRequestCatalog, leadDelay)) {
+      return kCatalogNotSent;
+    }
+    const int received = receive(0);
+    int code = kCatalogRead;
+    std::string what;
+    if (received == 0) {
+      code = CheckCatalogReply();
+      if (code == kCatalogRead) {
+        ParseCatalog(print);
+        return kCatalogRead;
+      }
+      what = code == kCatalogBadLength
+                 ? std::to_string(TempArrayLength) + " bytes, not 9 + 12 per entry"
+                 : "not a catalog";
+      // A reply garbled on the line, or cut short by a name byte that reads as
+      // EEX, still has its rest on the way.
+      DiscardUntilQuiet();
+    } else if (received == -1 && !UserAbort && receivedNoise_) {
+      // Something came, but no message (receive has said what and dropped
+      // the rest): a reply spoiled on the line is no silent sampler.
+      code = kCatalogGarbled;
+      what = "not a message";
+    } else if (received == -1 && !UserAbort && TempArrayLength == TempArrayCapacity) {
+      code = kCatalogBadLength;
+      what = "longer than any message";
+      DiscardUntilQuiet();
+    } else {
+      return kCatalogTimeout;
+    }
+    // One spoilt reply is most often the line's doing: the sampler is asked
+    // again, once, before the command fails.
+    if (UserAbort) {
+      return kCatalogTimeout;  // a stop, which the callers name as such
+    }
+    if (request == kCatalogRequests) {
+      return code;
+    }
+    frontend_.LogLine("catalog reply garbled (" + what + "): asking the sampler again...");
+    leadDelay = true;
   }
-  if (receive(0) < 0) {
-    return kCatalogTimeout;
-  }
-  if (!ParseCatalog(print)) {
-    // A reply garbled on the line may hold an EEX anywhere; its rest is
-    // still on its way.
-    DiscardUntilQuiet();
+}
+
+int Machine::CheckCatalogReply() const {
+  if (TempArrayLength < kCatalogMinimumLength || TempArray[3] != kFuncCatalog) {
     return kCatalogGarbled;
+  }
+  // Names are plain bytes, one per character, so every entry is 12 bytes: a
+  // reply of any other length lost bytes (a name byte that reads as EEX ends
+  // it early; a MIDI line drops name bytes 0xF8 and above) or gained some,
+  // and reading its entries would list fewer or shifted ones.
+  if ((TempArrayLength - kCatalogMinimumLength) % kCatalogEntryLength != 0) {
+    return kCatalogBadLength;
   }
   return kCatalogRead;
 }
 
 bool Machine::ParseCatalog(bool print) {
-  if (TempArrayLength < kCatalogMinimumLength || TempArray[3] != kFuncCatalog) {
+  if (CheckCatalogReply() != kCatalogRead) {
     return false;
   }
-  // Bytes that do not fill a whole entry are ignored.
   const std::size_t entries = (TempArrayLength - kCatalogMinimumLength) / kCatalogEntryLength;
   SampleCount = 0;
   ProgramCount = 0;
@@ -145,7 +189,13 @@ std::string CatalogErrorText(int code) {
     case kCatalogTimeout:
       return "Timeout receiving catalog!";
     case kCatalogGarbled:
-      return "Incorrect catalog received!";
+      return "Incorrect catalog received! The sampler's reply was garbled, also when asked again: "
+             "check the cable and that the baud rate is the sampler's, then try again.";
+    case kCatalogBadLength:
+      return "Catalog cut short or garbled: the reply holds no whole number of entries, so it "
+             "would list the wrong samples and programs. A name with a byte of 0xF7 or above, "
+             "or a noisy line, does this: rename such a sample or program on the sampler, or "
+             "check the cable, and try again.";
     default:
       return CodeText("Not able to get catalog, check power and cables... ", code);
   }
@@ -153,8 +203,8 @@ std::string CatalogErrorText(int code) {
 
 void Machine::LogCatalogError(int code) {
   // "receive aborted by user!" is the line for a stop; it is no timeout.
-  const bool named =
-      code == kCatalogNotSent || code == kCatalogGarbled || (code == kCatalogTimeout && !UserAbort);
+  const bool named = code == kCatalogNotSent || code == kCatalogGarbled ||
+                     code == kCatalogBadLength || (code == kCatalogTimeout && !UserAbort);
   if (!named) {
     return;
   }

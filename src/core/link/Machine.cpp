@@ -128,7 +128,6 @@ bool Machine::TransmitBlock(int length, const uint8_t* bytes, bool leadDelay) {
   if (total <= port_.OutQueueFree()) {
     port_.Put(bytes, total);
     port_.Pump();
-    lastSentMs_ = port_.NowMs();
     return true;
   }
   // A block larger than the queue goes in as room appears; the limit is on
@@ -152,7 +151,6 @@ bool Machine::TransmitBlock(int length, const uint8_t* bytes, bool leadDelay) {
     sent += n;
     clock.Reset();
   }
-  lastSentMs_ = port_.NowMs();
   return true;
 }
 
@@ -193,6 +191,7 @@ int Machine::WaitTxCom(int seconds, int mostQueued) {
 
 int Machine::receive(int count) {
   TempArrayLength = 0;
+  receivedNoise_ = false;
   const int seconds = TimeoutSeconds();
   port_.Open();
   if (WaitTxCom(seconds, kMostQueuedBeforeReceive) != 0) {
@@ -201,10 +200,6 @@ int Machine::receive(int count) {
   }
   const std::size_t wanted = count > 0 ? static_cast<std::size_t>(count) : 0;
   int64_t firstByteMs = 0;
-  // The block's first bytes came in while the port was not watching; until
-  // the port has to wait for more, the block's pace is unknown.
-  bool sleptThroughStart = false;
-  bool waitedSinceFirstByte = false;
   // Bytes the port said it holds and that are not taken yet. The queue is
   // asked again, and the silence clock restarted, only once they are: a
   // clock reading for every byte would cost more than the rest of the work
@@ -231,18 +226,20 @@ int Machine::receive(int count) {
       }
       // A counted block cannot be whole before it has crossed the line at its
       // rate: on a line where blocks have been seen to trickle in, the port
-      // need not wake for every piece of it, nor for its first piece. (A
-      // pseudo-terminal delivers a block whole, whatever its rate.)
+      // need not wake for every piece of it once its first byte is in. (A
+      // pseudo-terminal delivers a block whole, whatever its rate.) Its start
+      // is watched: when the sampler begins to answer is its own business,
+      // and a sleep reckoned from the request would end with the block's
+      // last bytes still to come, whose wait would then be reckoned from
+      // the wake, after they had set out.
       const std::size_t onLine =
-          blocksTrickle_ && wanted > 0 ? BytesStillOnLine(wanted, TempArrayLength) : 0;
+          blocksTrickle_ && wanted > 0 && TempArrayLength > 0
+              ? BytesStillOnLine(wanted, TempArrayLength, port_.NowMs() - firstByteMs)
+              : 0;
       if (onLine > 0) {
-        sleptThroughStart = sleptThroughStart || TempArrayLength == 0;
         port_.WaitForBytes(onLine, clock.Remaining(seconds));
       } else {
         port_.WaitForActivity(clock.Remaining(seconds));
-      }
-      if (TempArrayLength > 0) {
-        waitedSinceFirstByte = true;
       }
       continue;
     }
@@ -264,6 +261,7 @@ int Machine::receive(int count) {
             "machine seems to be sending to us as a master... cycle its power and try again!");
         // Noise (a reply at another rate) or a stream of its own: the rest of
         // it must not be taken for the answer to the next request.
+        receivedNoise_ = true;
         DiscardUntilQuiet();
         return -1;
       }
@@ -279,13 +277,7 @@ int Machine::receive(int count) {
       }
     }
     if (wanted > 0 && TempArrayLength >= wanted) {
-      if (!sleptThroughStart) {
-        NoteBlockPace(wanted, port_.NowMs() - firstByteMs);
-      } else if (!waitedSinceFirstByte) {
-        // Found whole on waking: the line may deliver blocks whole, or the
-        // wake came late. The next block is watched from its start and timed.
-        blocksTrickle_ = false;
-      }
+      NoteBlockPace(wanted, port_.NowMs() - firstByteMs);
       return 0;
     }
   }
@@ -300,19 +292,15 @@ void Machine::NoteBlockPace(std::size_t bytes, int64_t tookMs) {
   }
 }
 
-std::size_t Machine::BytesStillOnLine(std::size_t wanted, std::size_t have) {
-  if (have >= wanted) {
-    return 0;
-  }
-  if (have > 0) {
-    return wanted - have;
-  }
-  // Before its first byte: the block answers what was sent last, so at most
-  // the bytes that fit in the time since then can have crossed.
-  const int64_t since = std::max<int64_t>(0, port_.NowMs() - lastSentMs_);
+std::size_t Machine::BytesStillOnLine(std::size_t wanted, std::size_t have,
+                                      int64_t sinceFirstMs) const {
+  // The clock counts whole milliseconds: one more is allowed for, so that
+  // the estimate errs towards bytes that have already come.
+  const int64_t elapsedMs = std::max<int64_t>(0, sinceFirstMs) + 1;
   const auto crossed =
-      static_cast<std::size_t>(since * std::max(Baud, 1) / (kBitsPerByteOnLine * 1000));
-  return crossed >= wanted ? 0 : wanted - crossed;
+      1 + static_cast<std::size_t>(elapsedMs * std::max(Baud, 1) / (kBitsPerByteOnLine * 1000));
+  const std::size_t in = std::max(have, crossed);
+  return in >= wanted ? 0 : wanted - in;
 }
 
 void Machine::DelayMs(int ms) {

@@ -57,8 +57,16 @@ constexpr int kCatalogRead = 0;
 constexpr int kCatalogNotSent = -2;
 // No reply came.
 constexpr int kCatalogTimeout = -3;
-// The reply is not a catalog.
+// The reply is not a catalog (also one that did not start as a message does).
 constexpr int kCatalogGarbled = -4;
+// A catalog whose length is no whole number of entries: cut short (a name
+// byte 0xF7 ends it) or missing bytes (a MIDI line drops name bytes 0xF8 and
+// above) or with bytes too many. Read as it is, it would list fewer or
+// shifted entries.
+constexpr int kCatalogBadLength = -5;
+// A catalog request whose reply came but was no whole catalog is sent this
+// many times in all.
+constexpr int kCatalogRequests = 2;
 
 // The message box for a failed GetCatalog: a sentence for each code above,
 // "Not able to get catalog, check power and cables... (code=<code>)" for any
@@ -181,12 +189,18 @@ class Machine {
   int SampleCount = 0;
   int ProgramCount = 0;
 
-  // kCatalogRead or one of the failures below (CatalogErrorText).
-  // A reply that is no catalog is garbled or misplaced: what still arrives
-  // after it is dropped before returning, so the next command reads its own
-  // answer.
+  // kCatalogRead or one of the failures above (CatalogErrorText).
+  // A reply that is no whole catalog is garbled or misplaced: what still
+  // arrives after it is dropped, and the request is sent once more (logged);
+  // the tables change only when a whole catalog came.
   int GetCatalog(bool print, bool leadDelay);
-  // Parses TempArray into the tables; false (tables unchanged) when it holds no catalog.
+  // kCatalogRead when TempArray holds a whole catalog: function 11, and
+  // exactly 7 bytes of head, 12 per entry and 2 of tail (a checksum and EEX),
+  // the names being plain bytes, one per character; else kCatalogGarbled or
+  // kCatalogBadLength.
+  int CheckCatalogReply() const;
+  // Parses TempArray into the tables; false (tables unchanged) when it holds
+  // no whole catalog (CheckCatalogReply).
   bool ParseCatalog(bool print);
   // The index of the sample of that name (exact, case-sensitive); -1 no
   // catalog could be had; -2 no samples; -3 no sample of that name.
@@ -222,8 +236,9 @@ class Machine {
   // first byte to its last came at the line's pace.
   void NoteBlockPace(std::size_t bytes, int64_t tookMs);
   // How many of the `wanted` bytes of a counted block cannot have crossed the
-  // line yet, when `have` of them are in.
-  std::size_t BytesStillOnLine(std::size_t wanted, std::size_t have);
+  // line yet, when `have` of them are in and its first byte came
+  // `sinceFirstMs` ago.
+  std::size_t BytesStillOnLine(std::size_t wanted, std::size_t have, int64_t sinceFirstMs) const;
 
   // Measures silence on the line on the port's clock.
   class TimeoutClock {
@@ -242,12 +257,12 @@ class Machine {
   SerialPort& port_;
   Frontend& frontend_;
   std::string exceptionText_;
+  // The last receive failed on a first byte that was not BEX: something
+  // came, but no message.
+  bool receivedNoise_ = false;
   // Counted blocks (sample packets) were last seen arriving at the line's
   // pace, a few bytes at a time, rather than whole.
   bool blocksTrickle_ = false;
-  // When the last bytes were handed to the port: the sampler's answer to
-  // them cannot have begun before.
-  int64_t lastSentMs_ = 0;
 };
 
 // Raises the busy counter for the life of a command, and lowers it on every

@@ -117,7 +117,7 @@ int GetPrograms(Machine& machine, const std::filesystem::path& path, ExistingFil
     machine.ProgramCount = 0;
     const int catalog = machine.GetCatalog(false, false);
     if (catalog != 0) {
-      if (catalog >= -4 && catalog <= -2) {
+      if (catalog >= kCatalogBadLength && catalog <= kCatalogNotSent) {
         machine.LogCatalogError(catalog);
       } else {
         fe.LogLine("catalog error!");

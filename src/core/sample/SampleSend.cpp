@@ -67,15 +67,51 @@ class RememberingFrontend : public Frontend {
   std::string last_;
 };
 
-// The last handshake was the sampler's refusal (NAK, ASD or PSD), which it
-// gives when its memory has no room for more, rather than a line that went
-// quiet or a garbled reply.
-bool RefusedForRoom(const Machine& machine) {
+// The last handshake was the sampler's refusal (NAK, ASD or PSD) rather than
+// a line that went quiet or a garbled reply.
+bool LastAnswerRefused(const Machine& machine) {
   if (machine.TempArrayLength != kHandshakeLength) {
     return false;
   }
   const uint8_t code = machine.TempArray[2];
   return code == NAK || code == ASD || code == PSD;
+}
+
+// "once", "twice", "three times", ...
+std::string Times(int count) {
+  static constexpr const char* kWords[] = {"no times",    "once",       "twice",     "three times",
+                                           "four times",  "five times", "six times", "seven times",
+                                           "eight times", "nine times", "ten times"};
+  return count >= 0 && count < static_cast<int>(std::size(kWords))
+             ? kWords[count]
+             : std::to_string(count) + " times";
+}
+
+// What the sampler answered to the transmissions of a packet it did not
+// take, e.g. "the sampler refused block 41 three times".
+std::string DescribeAnswers(int block, const PacketAnswers& answers) {
+  const std::string b = "block " + std::to_string(block);
+  if (answers.refused > 0 && answers.silent == 0 && answers.garbled == 0) {
+    return "the sampler refused " + b + " " + Times(answers.refused);
+  }
+  if (answers.silent > 0 && answers.refused == 0 && answers.garbled == 0) {
+    return "the sampler did not answer " + b + " (" + Times(answers.silent) + ")";
+  }
+  std::vector<std::string> parts;
+  if (answers.refused > 0) {
+    parts.push_back("refused it " + Times(answers.refused));
+  }
+  if (answers.silent > 0) {
+    parts.push_back("did not answer " + Times(answers.silent));
+  }
+  if (answers.garbled > 0) {
+    parts.push_back("answered it with no handshake " + Times(answers.garbled));
+  }
+  std::string text = "the sampler did not take " + b + ": it ";
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+  }
+  return text;
 }
 
 // How far a dump got, for the report of what a send that did not end well
@@ -141,7 +177,12 @@ std::optional<PartialSample> LeftOnSampler(Machine& machine, const DumpProgress&
           SampParms held;
           SampParmsFromArray(
               ConstSampleHeaderMessage(machine.TempArray.data(), kSampleHeaderLength), held);
-          left->words = held.length;
+          // A sampler may give a sample cut short the length its dump header
+          // announced: below that, its header says what it holds; otherwise
+          // only the words it acknowledged are known to be there.
+          if (held.length < dump.length) {
+            left->words = held.length;
+          }
         }
       }
     }
@@ -240,9 +281,19 @@ bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& 
     return false;
   }
   if (WaitHandshake(machine, 0) < 0) {
-    // A stop that cut the wait short leaves it open whether the sampler took
-    // the header (and holds an empty sample now): the catalog will tell.
-    dump.began = machine.UserAbort;
+    if (!machine.UserAbort && LastAnswerRefused(machine)) {
+      // The header is well formed: a sampler that refuses it has no room for
+      // a sample of that length.
+      fe.LogLine("the sampler refused the sample before its first word: its memory may be full. " +
+                 std::string(kSmallerSampleHint));
+      why =
+          "the sampler refused the sample before its first word: its memory may be full: a "
+          "lower send rate or a shorter file would fit";
+      return false;
+    }
+    // No answer, a garbled one or a stop leaves it open whether the sampler
+    // took the header (and holds an empty sample now): the catalog will tell.
+    dump.began = true;
     return false;
   }
   dump.began = true;
@@ -285,9 +336,10 @@ bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& 
     // A stop request ends the send between packets or during a handshake
     // wait. A packet is never sent again after it: the sampler may have taken
     // it already, and a second copy would shift the rest of the sample.
+    PacketAnswers answers;
     const bool undelivered =
         machine.UserAbort || SendPacketWithRetry(machine, packets[static_cast<std::size_t>(k) % 2],
-                                                 k, whilePacketOnLine);
+                                                 k, whilePacketOnLine, &answers);
     if (undelivered) {
       failed = true;
       const uint64_t sent = static_cast<uint64_t>(k) * kWordsPerPacket;
@@ -302,12 +354,13 @@ bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& 
       if (sent < parms.length) {
         fe.LogLine("sample length was truncated!");
       }
-      if (!machine.UserAbort && k > 0 && RefusedForRoom(machine)) {
-        // The sampler took packets and then refused: its memory is the
-        // likely limit, and the user can make the sample smaller.
-        fe.LogLine("the sampler refused more after " + counts +
-                   " sample words: its memory may be full. " + std::string(kSmallerSampleHint));
-        why += "; the sampler's memory may be full: a lower send rate or a shorter file would fit";
+      if (!machine.UserAbort && answers.Total() > 0) {
+        // What the sampler answered, and nothing more: a refusal in the
+        // middle of a dump says only that the packet did not pass.
+        const std::string answered = DescribeAnswers(k, answers);
+        fe.LogLine(answered +
+                   ": check the cable and try again (a lower baud rate is more robust).");
+        why += "; " + answered;
       }
       break;
     }
@@ -413,7 +466,10 @@ int WaitHandshake(Machine& machine, int block) {
 }
 
 bool SendPacketWithRetry(Machine& machine, std::span<const uint8_t, kDataPacketLength> packet,
-                         int block, const std::function<void()>& whileOnLine) {
+                         int block, const std::function<void()>& whileOnLine,
+                         PacketAnswers* answers) {
+  PacketAnswers ignored;
+  PacketAnswers& counted = answers != nullptr ? *answers : ignored;
   for (int attempt = 1; attempt <= kPacketTransmissions; ++attempt) {
     if (!machine.TransmitBlock(machine.DataPacketLength, packet.data(), false)) {
       return true;
@@ -426,6 +482,13 @@ bool SendPacketWithRetry(Machine& machine, std::span<const uint8_t, kDataPacketL
     }
     if (machine.UserAbort) {
       return true;
+    }
+    if (LastAnswerRefused(machine)) {
+      ++counted.refused;
+    } else if (machine.TempArrayLength == 0) {
+      ++counted.silent;
+    } else {
+      ++counted.garbled;
     }
     // Whatever is still on its way belongs to the failed attempt.
     machine.port().FlushOut();
@@ -505,17 +568,22 @@ bool PutSample(Machine& machine, const std::filesystem::path& path, std::string*
 std::string DescribePartialSample(const PartialSample& partial) {
   const std::string sample =
       "sample " + std::to_string(partial.number) + " \"" + partial.name + "\"";
-  // All the words may have arrived, and only the name not.
+  // All the words may have arrived, and only the name not; or none of them.
   const bool whole = partial.words >= partial.length;
+  const bool empty = partial.words == 0 && !whole;
+  const std::string counts = std::to_string(partial.words) + " of " +
+                             std::to_string(partial.length) + " words" +
+                             (partial.confirmed ? "" : " sent") + ", without its name)";
   const std::string what =
-      whole ? sample + " (all " + std::to_string(partial.length) + " words, without its name)"
-            : "partial " + sample + " (" + std::to_string(partial.words) + " of " +
-                  std::to_string(partial.length) + " words" + (partial.confirmed ? ")" : " sent)");
+      whole   ? sample + " (all " + std::to_string(partial.length) + " words, without its name)"
+      : empty ? "empty " + sample + " (" + counts
+              : "partial " + sample + " (" + counts;
   const std::string instead =
       partial.replaced.empty() ? "" : " in place of \"" + partial.replaced + "\"";
   const std::string todo = whole ? "rename or delete it there" : "delete it there";
   if (!partial.confirmed) {
-    return "The sampler may hold " + std::string(whole ? "" : "a ") + what + instead +
+    const std::string article = whole ? "" : empty ? "an " : "a ";
+    return "The sampler may hold " + article + what + instead +
            ": look for it in its catalog and " + todo;
   }
   std::string text = what + " is left on the sampler" + instead + ": " + todo;

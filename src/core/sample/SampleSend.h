@@ -32,8 +32,8 @@ struct PartialSample {
   int number = -1;
   std::string name;      // how the sampler lists it: the number as "%02d"
   std::string replaced;  // the sample of the file's name the dump went over; empty for a new number
-  // Words it holds: its own header's length when that could be read, else the
-  // words the sampler acknowledged.
+  // Words it holds: its own header's length when that could be read and is
+  // below the dump's, else the words the sampler acknowledged.
   uint64_t words = 0;
   uint32_t length = 0;  // the words of the whole sample
   // The catalog listed it after the failure; false when the catalog could not
@@ -77,7 +77,9 @@ bool PutSample(Machine& machine, const std::filesystem::path& path, std::string*
 
 // One sentence (first letter capital, no full stop) that names the sample,
 // its number, what it holds and what the user can do about it, e.g.
-// Partial sample 3 "03" (120 of 1000 words) is left on the sampler: delete it there
+// Partial sample 3 "03" (120 of 1000 words, without its name) is left on the sampler: delete it
+// there or, for a sample that holds no word, Empty sample 3 "03" (0 of 1000 words, without its
+// name) is left on the sampler: delete it there
 std::string DescribePartialSample(const PartialSample& partial);
 
 // Fills DumpHeaderBuffer for a dump of the record as sample `number`.
@@ -86,13 +88,24 @@ void SampParmsToDumpHeader(Machine& machine, int number, const SampParms& parms)
 // 0 for ACK; -1 for anything else, already logged.
 int WaitHandshake(Machine& machine, int block);
 
+// What the sampler answered to each transmission of a packet that it did not
+// acknowledge.
+struct PacketAnswers {
+  int refused = 0;  // NAK, ASD or PSD
+  int silent = 0;   // no handshake before the line's timeout
+  int garbled = 0;  // something that is no handshake
+  int Total() const { return refused + silent + garbled; }
+};
+
 // Sends one packet, up to three times while it is not acknowledged, but never
 // again once the user has asked to stop. True when the packet was NOT delivered.
+// `answers`, when given, counts what came instead of each ACK.
 // `whileOnLine` runs once, after the first transmission and before the wait for
 // its handshake: the time the packet takes on the line is the time to get the
 // next one ready.
 bool SendPacketWithRetry(Machine& machine, std::span<const uint8_t, kDataPacketLength> packet,
-                         int block, const std::function<void()>& whileOnLine = {});
+                         int block, const std::function<void()>& whileOnLine = {},
+                         PacketAnswers* answers = nullptr);
 
 // Puts the number into SampleHeaderBuffer and sends the 129 bytes.
 void SendSampleHeader(Machine& machine, int number);
