@@ -65,8 +65,6 @@ class JackMidi final : public MidiTransport {
   // The client's period in frames and its sample rate, once open.
   uint32_t PeriodFrames() const;
   uint32_t SampleRate() const;
-  // Periods the server ran the client late for, since it opened.
-  uint64_t MissedPeriods() const { return handOver_ ? handOver_->MissedPeriods() : 0; }
 
  private:
   static int OnProcess(jack_nframes_t frames, void* self);

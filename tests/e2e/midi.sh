@@ -52,11 +52,14 @@ for card in 31 99; do
     --midi "hw:$card,0" catalog
 done
 
-# Synchronous mode (-S): the server waits for every client's period. In the
-# default asynchronous mode a client that misses its period (a busy machine,
-# sanitizer builds) loses the MIDI of that period, and a dump with it.
+# Synchronous mode (-S): the server waits for every client's period, here for
+# up to 2 s (-t; by default only two periods, 2.7 ms, and a few times that
+# for the whole graph). In the default asynchronous mode, or past the wait,
+# a client that misses its period (a busy machine, sanitizer builds) has its
+# last period's MIDI read once more by the client that runs before it in the
+# loop, and a dump fails. These tests check the commands, not the scheduler.
 jack_log="$WORK/jackd.log"
-jackd -S -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 64 >"$jack_log" 2>&1 &
+jackd -S -t 2000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 64 >"$jack_log" 2>&1 &
 JACK_PID=$!
 for _ in $(seq 1 100); do
   if jack_lsp >/dev/null 2>&1; then
