@@ -82,7 +82,7 @@ std::string DescribeMidiBytesLost(std::string_view line, uint64_t bytes) {
 
 std::string DescribeMidiOpenFailure(std::string_view line, std::string_view systemText) {
   return "The MIDI line " + std::string(line) + " cannot be opened: " + std::string(systemText) +
-         ".";
+         ". Check the line and try again;" + std::string(kListHint);
 }
 
 std::string DescribeMidiDeviceOpenError(std::string_view line, int error,

@@ -59,16 +59,19 @@ done
 # last period's MIDI read once more by the client that runs before it in the
 # loop, and a dump fails. These tests check the commands, not the scheduler.
 jack_log="$WORK/jackd.log"
-jackd -S -t 2000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 64 >"$jack_log" 2>&1 &
-JACK_PID=$!
-for _ in $(seq 1 100); do
-  if jack_lsp >/dev/null 2>&1; then
-    break
-  fi
-  kill -0 "$JACK_PID" 2>/dev/null || fail "jackd did not start: $(tail -n 5 "$jack_log")"
-  sleep 0.1
-done
-jack_lsp >/dev/null 2>&1 || fail "jackd did not answer: $(tail -n 5 "$jack_log")"
+start_jack() {
+  jackd -S -t 2000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 64 >"$jack_log" 2>&1 &
+  JACK_PID=$!
+  for _ in $(seq 1 100); do
+    if jack_lsp >/dev/null 2>&1; then
+      break
+    fi
+    kill -0 "$JACK_PID" 2>/dev/null || fail "jackd did not start: $(tail -n 5 "$jack_log")"
+    sleep 0.1
+  done
+  jack_lsp >/dev/null 2>&1 || fail "jackd did not answer: $(tail -n 5 "$jack_log")"
+}
+start_jack
 
 refused no-client "s9link-cli: catalog: There is no JACK client \"nosuchclient\" with a MIDI input and a MIDI output port. 's9link-cli ports' lists the lines that can be opened." \
   --midi jack:nosuchclient catalog
@@ -248,9 +251,14 @@ cli_pid=$!
 wait_for "$WORK/died.out" '^\.$'
 kill -KILL "$JACK_PID"
 wait "$JACK_PID" 2>/dev/null || true
-JACK_PID=
 status=0
 wait "$cli_pid" || status=$?
+sim_status=0
+wait "$SIM_PID" || sim_status=$?
+# A killed server leaves its name in JACK's table of servers, which holds
+# eight: a server started under the same name takes the entry back, and
+# gives it up when it is stopped (at the end).
+start_jack
 [ "$status" = 1 ] || fail "get-sample after the server died exited $status: $(cat "$WORK/died.err")"
 grep -qF "The JACK server stopped while jack:s9link-sim was open: what was being sent or received on it is cut short. Start JACK (and the sampler's client) again, then try again." \
   "$WORK/died.err" || fail "a server that died says: $(cat "$WORK/died.err")"
@@ -259,9 +267,7 @@ if grep -qiE 'timeout|No JACK server' "$WORK/died.err"; then
 fi
 [ ! -e "$target.tmp" ] || fail "the temporary file was left behind"
 cmp "$target" "$WORK/before.wav" || fail "the existing file was changed"
-status=0
-wait "$SIM_PID" || status=$?
-[ "$status" = 1 ] || fail "the simulator exited $status when its server died"
+[ "$sim_status" = 1 ] || fail "the simulator exited $sim_status when its server died"
 grep -qF 's9link-sim: The JACK server stopped while jack:s9link-sim was open' "$WORK/long.err" ||
   fail "the simulator says: $(cat "$WORK/long.err")"
 echo "ok"
