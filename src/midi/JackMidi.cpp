@@ -24,8 +24,6 @@ namespace {
 constexpr std::size_t kReceiveRingBytes = 1 << 16;
 // Room for bytes to send: the port's transmit queue lives here.
 constexpr std::size_t kSendRingBytes = 2 * kPortQueueSize;
-// Unpaced output goes in events of at most this many bytes.
-constexpr std::size_t kUnpacedChunk = 256;
 // A new connection is part of the server's graph from a period after the one
 // in which it was made; bytes sent before then would go nowhere. Opening
 // waits this many periods, or at most kGraphWaitMs.
@@ -35,6 +33,29 @@ constexpr int kGraphWaitMs = 1000;
 constexpr const char* kListingClient = "s9link-list";
 
 void Quiet(const char*) {}
+
+// One period's port buffers. Every call here only reads or writes the
+// buffers in the server's shared memory: no lock, no allocation.
+class JackPeriodBuffers final : public PeriodBuffers {
+ public:
+  JackPeriodBuffers(void* in, void* out) : in_(in), out_(out) {}
+  uint32_t InEventCount() override { return jack_midi_get_event_count(in_); }
+  std::span<const uint8_t> InEvent(uint32_t index) override {
+    jack_midi_event_t event;
+    if (jack_midi_event_get(&event, in_, index) != 0) {
+      return {};
+    }
+    return {event.buffer, event.size};
+  }
+  void ClearOut() override { jack_midi_clear_buffer(out_); }
+  bool WriteOut(uint32_t frame, std::span<const uint8_t> bytes) override {
+    return jack_midi_event_write(out_, frame, bytes.data(), bytes.size()) == 0;
+  }
+
+ private:
+  void* in_;
+  void* out_;
+};
 
 // jack_get_ports takes a regular expression: a client name is matched as text.
 std::string PortPattern(const std::string& client) {
@@ -86,6 +107,21 @@ std::string FirstPort(jack_client_t* self, const std::string& client, unsigned l
   return name;
 }
 
+// Whether a client of that name runs on the server, asked through a client
+// of its own.
+bool IsClientName(const std::string& name) {
+  jack_status_t status{};
+  jack_client_t* probe = jack_client_open(kListingClient, JackNoStartServer, &status);
+  if (probe == nullptr) {
+    return false;
+  }
+  char* uuid = jack_get_uuid_for_client_name(probe, name.c_str());
+  const bool found = uuid != nullptr;
+  jack_free(uuid);
+  jack_client_close(probe);
+  return found;
+}
+
 }  // namespace
 
 void SilenceJackMessages() {
@@ -113,35 +149,32 @@ void JackMidi::Open() {
   client_ =
       jack_client_open(options_.clientName.c_str(), static_cast<jack_options_t>(flags), &status);
   if (client_ == nullptr) {
-    if ((status & JackNameNotUnique) != 0) {
-      throw PortError(DescribeJackClientNameTaken(options_.clientName));
-    }
-    if ((status & (JackServerFailed | JackServerError)) != 0) {
+    if ((status & JackServerFailed) != 0) {
       throw PortError(DescribeNoJackServer(Name()));
     }
-    throw PortError(DescribeMidiOpenFailure(Name(), "the JACK server refused the client"));
+    // The server answers a name in use with JackServerError alone (it logs
+    // "already exists"), when the name must be the one asked for.
+    if ((status & JackNameNotUnique) != 0 ||
+        (options_.exactName && IsClientName(options_.clientName))) {
+      throw PortError(DescribeJackClientNameTaken(options_.clientName));
+    }
+    throw PortError(DescribeJackServerRefused(Name()));
   }
   try {
     in_ = jack_port_register(client_, options_.inPort.c_str(), JACK_DEFAULT_MIDI_TYPE,
                              JackPortIsInput, 0);
     out_ = jack_port_register(client_, options_.outPort.c_str(), JACK_DEFAULT_MIDI_TYPE,
                               JackPortIsOutput, 0);
-    received_ = jack_ringbuffer_create(kReceiveRingBytes);
-    toSend_ = jack_ringbuffer_create(kSendRingBytes);
+    const double framesPerByte =
+        options_.pace ? jack_get_sample_rate(client_) * double{kLineBitsPerByte} / kMidiBaud : 0;
+    handOver_ = std::make_unique<PeriodHandOver>(kReceiveRingBytes, kSendRingBytes, framesPerByte);
     wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (in_ == nullptr || out_ == nullptr || received_ == nullptr || toSend_ == nullptr ||
-        wakeFd_ < 0) {
+    if (in_ == nullptr || out_ == nullptr || !handOver_->Usable() || wakeFd_ < 0) {
       throw PortError(DescribeMidiOpenFailure(Name(), "its MIDI ports could not be made"));
     }
-    jack_ringbuffer_mlock(received_);
-    jack_ringbuffer_mlock(toSend_);
-    written_ = 0;
-    consumed_ = 0;
-    dropTo_ = 0;
+    handOver_->LockMemory();
     lastSendPeriod_ = 0;
     shutdown_ = false;
-    cycleFrame_ = wireFree_ = 0;
-    framesPerByte_ = jack_get_sample_rate(client_) * double{kLineBitsPerByte} / kMidiBaud;
     jack_set_process_callback(client_, &JackMidi::OnProcess, this);
     jack_on_info_shutdown(client_, &JackMidi::OnShutdown, this);
     if (jack_activate(client_) != 0) {
@@ -163,8 +196,14 @@ void JackMidi::ConnectPeer() {
   if (peer == jack_get_client_name(client_) || theirOut.empty() || theirIn.empty()) {
     throw PortError(DescribeNoSuchJackClient(peer));
   }
-  if (jack_connect(client_, theirOut.c_str(), jack_port_name(in_)) != 0 ||
-      jack_connect(client_, jack_port_name(out_), theirIn.c_str()) != 0) {
+  // The two connections make a loop, and the server runs the one made last
+  // as feedback: its reader runs first in each cycle and reads what the
+  // writer left in the cycle before. A reader there reads a late writer's
+  // old buffer once more (a period's bytes twice), so our output goes first:
+  // the peer is run after us in each cycle, also when we are late, and reads
+  // each of our periods once. Its replies reach us a period later.
+  if (jack_connect(client_, jack_port_name(out_), theirIn.c_str()) != 0 ||
+      jack_connect(client_, theirOut.c_str(), jack_port_name(in_)) != 0) {
     throw PortError(DescribeMidiOpenFailure(Name(), "its ports could not be connected"));
   }
   WaitForPeriod(periods_.load() + kPeriodsBeforeUse);
@@ -205,14 +244,7 @@ void JackMidi::Close() {
     client_ = nullptr;
   }
   in_ = out_ = nullptr;
-  if (received_ != nullptr) {
-    jack_ringbuffer_free(received_);
-    received_ = nullptr;
-  }
-  if (toSend_ != nullptr) {
-    jack_ringbuffer_free(toSend_);
-    toSend_ = nullptr;
-  }
+  handOver_.reset();
   if (wakeFd_ >= 0) {
     ::close(wakeFd_);
     wakeFd_ = -1;
@@ -220,30 +252,21 @@ void JackMidi::Close() {
 }
 
 std::size_t JackMidi::Write(std::span<const uint8_t> bytes) {
-  if (toSend_ == nullptr) {
-    return 0;
-  }
-  const std::size_t n =
-      jack_ringbuffer_write(toSend_, reinterpret_cast<const char*>(bytes.data()),
-                            std::min(bytes.size(), jack_ringbuffer_write_space(toSend_)));
-  written_ += n;
-  return n;
+  return handOver_ ? handOver_->Write(bytes) : 0;
 }
 
 std::size_t JackMidi::Unsent() {
-  const uint64_t gone = std::max(consumed_.load(), dropTo_.load());
-  return written_ > gone ? static_cast<std::size_t>(written_ - gone) : 0;
+  return handOver_ ? handOver_->Unsent() : 0;
 }
 
 void JackMidi::DropUnsent() {
-  dropTo_ = written_;
+  if (handOver_) {
+    handOver_->DropUnsent();
+  }
 }
 
 std::size_t JackMidi::Read(std::span<uint8_t> buffer) {
-  if (received_ == nullptr) {
-    return 0;
-  }
-  return jack_ringbuffer_read(received_, reinterpret_cast<char*>(buffer.data()), buffer.size());
+  return handOver_ ? handOver_->Read(buffer) : 0;
 }
 
 std::vector<int> JackMidi::WakeDescriptors() {
@@ -262,12 +285,15 @@ std::optional<std::string> JackMidi::Failure() {
     return std::nullopt;
   }
   if (shutdown_) {
-    return DescribeLostMidiLine(Name());
+    return DescribeJackServerStopped(Name());
+  }
+  if (const uint64_t lost = handOver_->LostBytes(); lost > 0) {
+    return DescribeMidiBytesLost(Name(), lost);
   }
   // The client at the other end went away (or was disconnected by hand):
   // nothing said on the line reaches anyone.
   if (options_.peer && (jack_port_connected(in_) == 0 || jack_port_connected(out_) == 0)) {
-    return DescribeLostMidiLine(Name());
+    return DescribeJackPeerGone(*options_.peer);
   }
   return std::nullopt;
 }
@@ -299,71 +325,15 @@ void JackMidi::Signal() {
 }
 
 void JackMidi::Process(jack_nframes_t frames) {
-  bool moved = false;
-
-  // Received events go on byte for byte, whatever message boundaries the
-  // sender's events had.
-  void* inBuffer = jack_port_get_buffer(in_, frames);
-  const jack_nframes_t events = jack_midi_get_event_count(inBuffer);
-  for (jack_nframes_t i = 0; i < events; ++i) {
-    jack_midi_event_t event;
-    if (jack_midi_event_get(&event, inBuffer, i) != 0) {
-      continue;
-    }
-    const std::size_t n =
-        jack_ringbuffer_write(received_, reinterpret_cast<char*>(event.buffer), event.size);
-    lostBytes_ += event.size - n;
-    moved = moved || n > 0;
-  }
-
-  void* outBuffer = jack_port_get_buffer(out_, frames);
-  jack_midi_clear_buffer(outBuffer);
-  uint64_t consumed = consumed_.load(std::memory_order_relaxed);
-  const uint64_t dropTo = dropTo_.load();
-  if (consumed < dropTo) {
-    const std::size_t skip = static_cast<std::size_t>(
-        std::min<uint64_t>(dropTo - consumed, jack_ringbuffer_read_space(toSend_)));
-    jack_ringbuffer_read_advance(toSend_, skip);
-    consumed += skip;
-  }
-  const double cycleEnd = cycleFrame_ + frames;
-  if (options_.pace) {
-    // Each byte starts when the wire is free; a wire that was idle is free
-    // from the start of this period.
-    uint8_t byte = 0;
-    while (jack_ringbuffer_peek(toSend_, reinterpret_cast<char*>(&byte), 1) == 1) {
-      const double start = std::max(wireFree_, cycleFrame_);
-      if (start >= cycleEnd) {
-        break;
-      }
-      const auto offset = static_cast<jack_nframes_t>(start - cycleFrame_);
-      if (jack_midi_event_write(outBuffer, offset, &byte, 1) != 0) {
-        break;  // the period's buffer is full
-      }
-      jack_ringbuffer_read_advance(toSend_, 1);
-      ++consumed;
-      wireFree_ = start + framesPerByte_;
-    }
-  } else {
-    uint8_t chunk[kUnpacedChunk];
-    for (;;) {
-      const std::size_t n =
-          jack_ringbuffer_peek(toSend_, reinterpret_cast<char*>(chunk), sizeof chunk);
-      if (n == 0 || jack_midi_event_write(outBuffer, 0, chunk, n) != 0) {
-        break;
-      }
-      jack_ringbuffer_read_advance(toSend_, n);
-      consumed += n;
-    }
-  }
-  cycleFrame_ = cycleEnd;
-  if (consumed != consumed_.load(std::memory_order_relaxed)) {
-    consumed_.store(consumed);
+  JackPeriodBuffers buffers(jack_port_get_buffer(in_, frames), jack_port_get_buffer(out_, frames));
+  const PeriodHandOver::Moved moved =
+      handOver_->Process(jack_last_frame_time(client_), frames, buffers);
+  handOver_->Finished(jack_last_frame_time(client_));
+  if (moved.sent) {
     lastSendPeriod_.store(periods_.load() + 1);
-    moved = true;
   }
   ++periods_;
-  if (moved || signalPeriods_) {
+  if (moved.received || moved.sent || signalPeriods_) {
     Signal();
   }
 }

@@ -3,10 +3,10 @@
 // output port, optionally connected to another client's first MIDI ports.
 //
 // JACK moves MIDI in its own real-time thread, once per period. The process
-// callback copies received bytes into a lock-free ring buffer and takes bytes
-// to send from another, and wakes the owning thread through an event
-// descriptor, so the owner sleeps in poll() (or its event loop) and never
-// spins. Each event's bytes are passed on as they are, never re-framed.
+// callback hands bytes over through lock-free rings (PeriodHandOver) and
+// wakes the owning thread through an event descriptor, its one system call,
+// so the owner sleeps in poll() (or its event loop) and never spins. Each
+// event's bytes are passed on as they are, never re-framed.
 //
 // Output is paced like a MIDI cable: each byte is written as its own event at
 // the frame where the wire would start it (3,125 bytes a second), so the bytes
@@ -15,14 +15,15 @@
 #pragma once
 
 #include <jack/jack.h>
-#include <jack/ringbuffer.h>
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "midi/MidiTransport.h"
+#include "midi/PeriodHandOver.h"
 
 namespace s9::midi {
 
@@ -79,30 +80,16 @@ class JackMidi final : public MidiTransport {
   jack_client_t* client_ = nullptr;
   jack_port_t* in_ = nullptr;
   jack_port_t* out_ = nullptr;
-  jack_ringbuffer_t* received_ = nullptr;
-  jack_ringbuffer_t* toSend_ = nullptr;
+  std::unique_ptr<PeriodHandOver> handOver_;
   int wakeFd_ = -1;
 
-  // Bytes written to toSend_ (owner thread), bytes the process callback took
-  // from it, and the count up to which it skips them (FlushOut). The ring
-  // buffer can only be emptied by its reader, so a drop is a request.
-  uint64_t written_ = 0;
-  std::atomic<uint64_t> consumed_{0};
-  std::atomic<uint64_t> dropTo_{0};
   std::atomic<bool> shutdown_{false};
-  std::atomic<uint64_t> lostBytes_{0};
   // Periods processed, and whether each should wake the owner (while it
   // waits for a new connection to take effect).
   std::atomic<uint64_t> periods_{0};
   std::atomic<bool> signalPeriods_{false};
   // The count periods_ reached in the last period that sent bytes.
   std::atomic<uint64_t> lastSendPeriod_{0};
-
-  // Process thread only: the running frame count and the frame at which the
-  // wire is free for the next byte.
-  double cycleFrame_ = 0;
-  double wireFree_ = 0;
-  double framesPerByte_ = 0;
 };
 
 // The JACK clients with both a MIDI output and a MIDI input port, by name,

@@ -12,6 +12,9 @@ std::string Quoted(std::string_view text) {
 }
 
 constexpr std::string_view kListHint = " 's9link-cli ports' lists the lines that can be opened.";
+constexpr std::string_view kAlsaListHint =
+    " 's9link-cli ports' lists the MIDI lines that can be opened, 'amidi -l' the ALSA MIDI "
+    "devices.";
 
 }  // namespace
 
@@ -22,9 +25,9 @@ std::string DescribeNoMidiLine(std::string_view text) {
 }
 
 std::string DescribeNoSuchMidiDevice(std::string_view line) {
-  return "There is no MIDI device " + std::string(line) +
-         ". Check that the MIDI interface is plugged in and the name is right." +
-         std::string(kListHint);
+  return "There is no ALSA MIDI device " + std::string(line) +
+         ". Check that the MIDI interface is plugged in and the name is right (hw:CARD,DEVICE)." +
+         std::string(kAlsaListHint);
 }
 
 std::string DescribeMidiDeviceBusy(std::string_view line) {
@@ -51,12 +54,35 @@ std::string DescribeNoSuchJackClient(std::string_view client) {
 
 std::string DescribeJackClientNameTaken(std::string_view client) {
   return "The JACK client name " + Quoted(client) +
-         " is taken: another program uses it. Stop that program or choose another name.";
+         " is taken: another program uses it ('jack_lsp' lists the clients). Stop that program "
+         "or choose another name.";
+}
+
+std::string DescribeJackServerRefused(std::string_view line) {
+  return "The JACK server refused the client for " + std::string(line) +
+         ". Its log says why; restart the JACK server and try again.";
+}
+
+std::string DescribeJackServerStopped(std::string_view line) {
+  return "The JACK server stopped while " + std::string(line) +
+         " was open: what was being sent or received on it is cut short. Start JACK (and the "
+         "sampler's client) again, then try again.";
+}
+
+std::string DescribeJackPeerGone(std::string_view client) {
+  return "The JACK client " + Quoted(client) +
+         " went away or was disconnected: what was being sent or received is cut short. Start "
+         "it again (or reconnect it), then try again.";
+}
+
+std::string DescribeMidiBytesLost(std::string_view line, uint64_t bytes) {
+  return std::to_string(bytes) + " bytes received on " + std::string(line) +
+         " were lost: they came faster than they were read. Try again.";
 }
 
 std::string DescribeMidiOpenFailure(std::string_view line, std::string_view systemText) {
   return "The MIDI line " + std::string(line) + " cannot be opened: " + std::string(systemText) +
-         ".";
+         ". Check the line and try again;" + std::string(kListHint);
 }
 
 std::string DescribeMidiDeviceOpenError(std::string_view line, int error,
@@ -65,6 +91,7 @@ std::string DescribeMidiDeviceOpenError(std::string_view line, int error,
     case ENOENT:
     case ENODEV:
     case ENXIO:
+    case EINVAL:  // a card number ALSA cannot have (hw:99,0)
       return DescribeNoSuchMidiDevice(line);
     case EBUSY:
       return DescribeMidiDeviceBusy(line);
@@ -78,8 +105,8 @@ std::string DescribeMidiDeviceOpenError(std::string_view line, int error,
 
 std::string DescribeLostMidiLine(std::string_view line) {
   return "The MIDI line " + std::string(line) +
-         " stopped working (the interface was unplugged or the JACK server stopped). Check it "
-         "and try again.";
+         " stopped working: the MIDI interface may have been unplugged. Plug it back in and try "
+         "again.";
 }
 
 }  // namespace s9::midi

@@ -51,11 +51,23 @@ void QtMidiPort::Open() {
       in_.clear();
       inBegin_ = 0;
       queued_.clear();
+      endedBy_ = *failure;
       throw PortError(*failure);
     }
     return;
   }
-  transport_->Open();
+  try {
+    transport_->Open();
+  } catch (const PortError&) {
+    // What the command does after the failure (the stop of a dump, say)
+    // opens the line again; a server that died cannot be reached then, and
+    // the user is told what happened, not only that none runs now.
+    if (endedBy_) {
+      throw PortError(*endedBy_);
+    }
+    throw;
+  }
+  endedBy_.reset();
   filter_.Reset();
   for (const int fd : transport_->WakeDescriptors()) {
     auto notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);

@@ -13,6 +13,8 @@
 #include <QSocketNotifier>
 #include <deque>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "core/link/SerialPort.h"
@@ -33,7 +35,8 @@ class QtMidiPort final : public SerialPort {
   // neither).
   bool Configure(const PortSettings& settings) override;
   // Also throws, once, the failure of a line that stopped working while it
-  // was open; the use after that opens the line again.
+  // was open; the use after that opens the line again, and while that fails
+  // it throws the failure that ended the line.
   void Open() override;
   // Lets the bytes still queued go out first, while the line takes them.
   void Close() override;
@@ -71,6 +74,8 @@ class QtMidiPort final : public SerialPort {
   EventLoopSleeper sleeper_;
   std::vector<std::unique_ptr<QSocketNotifier>> notifiers_;
   QElapsedTimer clock_;
+  // The failure that ended the line, until it opens again.
+  std::optional<std::string> endedBy_;
 };
 
 }  // namespace s9::midi

@@ -6,7 +6,8 @@
 # (inside the dump too); the exclusive channel is the one given; Ctrl+C in
 # the middle of a dump stops it as on RS-232; the simulator paces its line
 # as a MIDI cable would unless told not to; a line that cannot be opened is
-# refused with a text that names the problem.
+# refused with a text that names the problem, a simulator name in use too;
+# a server that dies in the middle of a dump fails it at once, saying so.
 #
 # The test starts its own JACK server (the dummy driver needs no sound
 # hardware) under a name of its own, so runs never meet, and stops it however
@@ -44,23 +45,33 @@ refused no-jack "s9link-cli: catalog: No JACK server is running, so jack:s9link-
 if jack_lsp >/dev/null 2>&1; then
   fail "opening a JACK line started a server"
 fi
-refused no-device "s9link-cli: catalog: There is no MIDI device hw:31,0. Check that the MIDI interface is plugged in and the name is right. 's9link-cli ports' lists the lines that can be opened." \
-  --midi hw:31,0 catalog
-
-# Synchronous mode (-S): the server waits for every client's period. In the
-# default asynchronous mode a client that misses its period (a busy machine,
-# sanitizer builds) loses the MIDI of that period, and a dump with it.
-jack_log="$WORK/jackd.log"
-jackd -S -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 64 >"$jack_log" 2>&1 &
-JACK_PID=$!
-for _ in $(seq 1 100); do
-  if jack_lsp >/dev/null 2>&1; then
-    break
-  fi
-  kill -0 "$JACK_PID" 2>/dev/null || fail "jackd did not start: $(tail -n 5 "$jack_log")"
-  sleep 0.1
+# ALSA gives "No such file or directory" for card 31 and "Invalid argument" for
+# card 99 (more than it can have): both are a device that is not there.
+for card in 31 99; do
+  refused "no-device-$card" "s9link-cli: catalog: There is no ALSA MIDI device hw:$card,0. Check that the MIDI interface is plugged in and the name is right (hw:CARD,DEVICE). 's9link-cli ports' lists the MIDI lines that can be opened, 'amidi -l' the ALSA MIDI devices." \
+    --midi "hw:$card,0" catalog
 done
-jack_lsp >/dev/null 2>&1 || fail "jackd did not answer: $(tail -n 5 "$jack_log")"
+
+# Synchronous mode (-S): the server waits for every client's period, here for
+# up to 2 s (-t; by default only two periods, 2.7 ms, and a few times that
+# for the whole graph). In the default asynchronous mode, or past the wait,
+# a client that misses its period (a busy machine, sanitizer builds) has its
+# last period's MIDI read once more by the client that runs before it in the
+# loop, and a dump fails. These tests check the commands, not the scheduler.
+jack_log="$WORK/jackd.log"
+start_jack() {
+  jackd -S -t 2000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 64 >"$jack_log" 2>&1 &
+  JACK_PID=$!
+  for _ in $(seq 1 100); do
+    if jack_lsp >/dev/null 2>&1; then
+      break
+    fi
+    kill -0 "$JACK_PID" 2>/dev/null || fail "jackd did not start: $(tail -n 5 "$jack_log")"
+    sleep 0.1
+  done
+  jack_lsp >/dev/null 2>&1 || fail "jackd did not answer: $(tail -n 5 "$jack_log")"
+}
+start_jack
 
 refused no-client "s9link-cli: catalog: There is no JACK client \"nosuchclient\" with a MIDI input and a MIDI output port. 's9link-cli ports' lists the lines that can be opened." \
   --midi jack:nosuchclient catalog
@@ -156,6 +167,12 @@ archive "$WORK/pty-archive"
 # event, each ten bits at 31250 baud (15.36 frames at 48 kHz) after the last.
 start_sim midi --midi jack
 [ "$DEVICE" = jack:s9link-sim ] || fail "s9link-sim printed $DEVICE"
+# A second simulator cannot have the name: it says so, not that no server runs.
+status=0
+"$SIM" --midi jack >/dev/null 2>"$WORK/taken.err" || status=$?
+[ "$status" = 1 ] || fail "a second s9link-sim on the name exited $status"
+[ "$(cat "$WORK/taken.err")" = "s9link-sim: The JACK client name \"s9link-sim\" is taken: another program uses it ('jack_lsp' lists the clients). Stop that program or choose another name." ] ||
+  fail "a taken name says: $(cat "$WORK/taken.err")"
 "$CLI" ports | grep -qxF -- $'--midi jack:s9link-sim\tJACK client s9link-sim (jack:s9link-sim)' ||
   fail "ports does not list the simulator: $("$CLI" ports)"
 sim_events "$WORK/paced.events"
@@ -227,5 +244,33 @@ status=0
 [ "$status" = 1 ] || fail "detect over MIDI exited $status"
 grep -qF 's9link-cli: detect: a MIDI line always runs at 31250 baud: there is no rate to find.' \
   "$WORK/detect.err" || fail "detect over MIDI says: $(cat "$WORK/detect.err")"
-stop_sim
+
+# The JACK server dies in the middle of a dump: the command fails on the
+# spot, saying so (not a timeout, not "no server"), and the user's file
+# stays as it was. The simulator goes with the server and says so too.
+"$CLI" --midi "$DEVICE" get-sample --overwrite LONG "$target" \
+  >"$WORK/died.out" 2>"$WORK/died.err" &
+cli_pid=$!
+wait_for "$WORK/died.out" '^\.$'
+kill -KILL "$JACK_PID"
+wait "$JACK_PID" 2>/dev/null || true
+status=0
+wait "$cli_pid" || status=$?
+sim_status=0
+wait "$SIM_PID" || sim_status=$?
+# A killed server leaves its name in JACK's table of servers, which holds
+# eight: a server started under the same name takes the entry back, and
+# gives it up when it is stopped (at the end).
+start_jack
+[ "$status" = 1 ] || fail "get-sample after the server died exited $status: $(cat "$WORK/died.err")"
+grep -qF "The JACK server stopped while jack:s9link-sim was open: what was being sent or received on it is cut short. Start JACK (and the sampler's client) again, then try again." \
+  "$WORK/died.err" || fail "a server that died says: $(cat "$WORK/died.err")"
+if grep -qiE 'timeout|No JACK server' "$WORK/died.err"; then
+  fail "a server that died is told as: $(cat "$WORK/died.err")"
+fi
+[ ! -e "$target.tmp" ] || fail "the temporary file was left behind"
+cmp "$target" "$WORK/before.wav" || fail "the existing file was changed"
+[ "$sim_status" = 1 ] || fail "the simulator exited $sim_status when its server died"
+grep -qF 's9link-sim: The JACK server stopped while jack:s9link-sim was open' "$WORK/long.err" ||
+  fail "the simulator says: $(cat "$WORK/long.err")"
 echo "ok"

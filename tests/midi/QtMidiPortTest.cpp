@@ -33,11 +33,16 @@ class SamplerTransport final : public MidiTransport {
 
   int opens = 0;
   std::optional<std::string> failure;
+  // What opening throws, when it fails.
+  std::optional<std::string> openFailure;
   // Bytes of other gear that crossed: real-time bytes and channel statuses.
   int foreign = 0;
 
   void Open() override {
     ++opens;
+    if (openFailure) {
+      throw PortError(*openFailure);
+    }
     open_ = true;
   }
   void Close() override { open_ = false; }
@@ -152,6 +157,43 @@ TEST(QtMidiPort, AFailedLineIsReportedOnceAndOpenedAgain) {
   transport.failure.reset();
   EXPECT_EQ(port.InQueueUsed(), 0u);
   EXPECT_EQ(transport.opens, 2);
+}
+
+// The JACK server died in the middle of a command: what the command does
+// after the failure opens the line again, which cannot work now. The user is
+// told the server stopped, not that none runs; once the line opens, a later
+// failure to open says what it is.
+TEST(QtMidiPort, ALineThatCannotOpenAgainIsToldByWhatEndedIt) {
+  VirtualSampler sampler;
+  auto owned = std::make_unique<SamplerTransport>(sampler, 1);
+  SamplerTransport& transport = *owned;
+  QtMidiPort port(std::move(owned));
+  port.Open();
+  transport.failure = DescribeJackServerStopped("jack:test");
+  transport.openFailure = DescribeNoJackServer("jack:test");
+  for (int use = 0; use < 3; ++use) {
+    try {
+      port.InQueueUsed();
+      ADD_FAILURE() << "no PortError";
+    } catch (const PortError& e) {
+      EXPECT_EQ(std::string(e.what()), DescribeJackServerStopped("jack:test")) << "use " << use;
+    }
+  }
+  transport.failure.reset();
+  transport.openFailure.reset();
+  EXPECT_EQ(port.InQueueUsed(), 0u);
+  port.Close();
+  transport.openFailure = DescribeNoJackServer("jack:test");
+  EXPECT_THROW(
+      {
+        try {
+          port.InQueueUsed();
+        } catch (const PortError& e) {
+          EXPECT_EQ(std::string(e.what()), DescribeNoJackServer("jack:test"));
+          throw;
+        }
+      },
+      PortError);
 }
 
 // An unplugged interface: its descriptor stays readable for good and every
