@@ -77,6 +77,11 @@ bool LastAnswerRefused(const Machine& machine) {
   return code == NAK || code == ASD || code == PSD;
 }
 
+// What to try after a packet the sampler refused at every transmission.
+constexpr char kRefusedPacketHint[] =
+    "check the cable and try again at a lower baud rate; if it refuses the same block again, "
+    "its memory may be full: delete samples on the sampler or send a shorter file";
+
 // "once", "twice", "three times", ...
 std::string Times(int count) {
   static constexpr const char* kWords[] = {"no times",    "once",       "twice",     "three times",
@@ -355,12 +360,21 @@ bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& 
         fe.LogLine("sample length was truncated!");
       }
       if (!machine.UserAbort && answers.Total() > 0) {
-        // What the sampler answered, and nothing more: a refusal in the
-        // middle of a dump says only that the packet did not pass.
+        // What the sampler answered, then what to try. A packet refused at
+        // every transmission is what a noisy line gives, and also what a
+        // full memory gives (the sampler takes packets until the words no
+        // longer fit, then refuses that one each time): the two look alike
+        // on the line, so both are named.
         const std::string answered = DescribeAnswers(k, answers);
-        fe.LogLine(answered +
-                   ": check the cable and try again (a lower baud rate is more robust).");
-        why += "; " + answered;
+        if (answers.refused == answers.Total()) {
+          const std::string answer = answered + ": " + kRefusedPacketHint;
+          fe.LogLine(answer + ".");
+          why += "; " + answer;
+        } else {
+          fe.LogLine(answered +
+                     ": check the cable and try again (a lower baud rate is more robust).");
+          why += "; " + answered;
+        }
       }
       break;
     }
