@@ -651,7 +651,7 @@ TEST_F(Batch, AFileThatIsNoSampleStopsTheBatch) {
   ASSERT_EQ(sim.fe.messages.size(), 2u) << "the extension message, then the batch's report";
   EXPECT_EQ(sim.fe.messages[1],
             "Could not send \"" + notes.string() +
-                "\": the file was not accepted: File \"notes.txt\" must have a .aki, .wav, "
+                "\": the file was not accepted: it must have a .aki, .wav, "
                 ".aif, .aiff, .flac, .ogg or other sound file-extension!.\nNot sent:\n\"" +
                 notes.string() + "\"\n\"" + b.string() + "\"");
   EXPECT_TRUE(sim.machine.FileList.empty());

@@ -67,6 +67,22 @@ class RememberingFrontend : public Frontend {
   std::string last_;
 };
 
+// Why a file was refused, for a headline that names the file already: the
+// reader's line with "it" in place of the file's name ("\"a.wav\" ends after
+// ..." becomes "it ends after ...", "libsndfile cannot read \"a.flac\" (...)"
+// "libsndfile cannot read it (...)").
+std::string RefusalOf(const std::filesystem::path& path, std::string line) {
+  const std::string quoted = "\"" + path.filename().string() + "\"";
+  const std::string file = "File " + quoted;
+  if (line.starts_with(file)) {
+    return line.replace(0, file.size(), "it");
+  }
+  if (const std::size_t at = line.find(quoted); at != std::string::npos) {
+    line.replace(at, quoted.size(), "it");
+  }
+  return line;
+}
+
 // The last handshake was the sampler's refusal (NAK, ASD or PSD) rather than
 // a line that went quiet or a garbled reply.
 bool LastAnswerRefused(const Machine& machine) {
@@ -210,7 +226,7 @@ bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& 
   std::vector<uint8_t> buffer;
   RememberingFrontend importLog(fe);
   if (!ReadSampleFile(path, buffer, importLog) || !CheckSampleFileExtension(path, importLog)) {
-    why = "the file was not accepted: " + importLog.Last();
+    why = "the file was not accepted: " + RefusalOf(path, importLog.Last());
     return false;
   }
   const std::string derivedName = SampleNameFromFileName(path.filename().string(), fe);
@@ -224,7 +240,7 @@ bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& 
                         importLog, &machine.UserAbort) ||
       !PrepareSample(imported, buffer, shape, importLog, &machine.UserAbort)) {
     why = machine.UserAbort ? "stopped by the user before anything was sent"
-                            : "the file was not accepted: " + importLog.Last();
+                            : "the file was not accepted: " + RefusalOf(path, importLog.Last());
     return false;
   }
   SampParms& parms = imported.parms;
