@@ -45,4 +45,18 @@ grep -Eq '^s9link-cli: get-sample: receive timeout at block [0-9]+\.\.\. expecte
 [ "$(wc -l <"$WORK/silent.err")" = 1 ] || fail "more than one line on stderr"
 [ ! -e "$WORK/silent.wav" ] || fail "a file was left behind"
 stop_sim
+# A sample of no words would make a file no command can send back: refused by
+# name, exit 1, no file of either kind.
+cp -r "$(dirname "$0")/../fixtures/sim-state-empty-sample" "$WORK/empty-state"
+start_sim empty --state "$WORK/empty-state"
+for ext in aki wav; do
+  status=0
+  "$CLI" --port "$DEVICE" get-sample EMPTY "$WORK/empty.$ext" >"$WORK/empty.out" \
+    2>"$WORK/empty.err" || status=$?
+  [ "$status" = 1 ] || fail "get-sample of an empty sample into .$ext exited $status"
+  grep -qxF 's9link-cli: get-sample: sample 2 "EMPTY" holds no words: nothing to save' \
+    "$WORK/empty.err" || fail "stderr does not name the empty sample: $(cat "$WORK/empty.err")"
+  [ -z "$(find "$WORK" -maxdepth 1 -name "empty.$ext*")" ] || fail "a .$ext file was left"
+done
+stop_sim
 echo "get-sample: ok"

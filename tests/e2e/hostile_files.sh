@@ -106,7 +106,7 @@ cut_sound() {
   esac
 }
 cut_frames='ends after [0-9]* of the 11025 frames its header announces: it was cut short'
-cut_frames+=' (a copy or a download that broke off?); send a complete copy of it\.$'
+cut_frames+=' (a copy or a download that broke off?); send a complete copy of it$'
 damaged='it is damaged, cut short or of a kind not read here; if it plays in other programs'
 while IFS='|' read -r file how keep status says; do
   make_sound "$WORK/sound/$file" "$how" || fail "$file could not be made by: $how"
@@ -123,6 +123,11 @@ while IFS='|' read -r file how keep status says; do
     fail "put $file: $(cat "$WORK/err.txt")"
   after=$("$CLI" --port "$DEVICE" catalog)
   if [ "$status" = 1 ]; then
+    # The reader's line in the log names the file; the headline names it once.
+    grep -qF "Could not send \"$WORK/sound/$file\": " "$WORK/err.txt" ||
+      fail "put $file: the headline does not name the file: $(cat "$WORK/err.txt")"
+    [ "$(grep -oF "$file\"" "$WORK/err.txt" | wc -l)" = 1 ] ||
+      fail "put $file: the headline names the file twice: $(cat "$WORK/err.txt")"
     [ "$(grep -c '^> F0 7E' "$WORK/line.log" || true)" = "$headers" ] ||
       fail "put $file sent a dump header"
     [ "$after" = "$before" ] || fail "put $file changed what the sampler holds: $after"

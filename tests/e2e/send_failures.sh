@@ -9,24 +9,29 @@ source "$(dirname "$0")/lib.sh"
 sox -n -r 22050 -b 16 -c 1 "$WORK/A.wav" synth 0.1 sine 440
 sox -n -r 22050 -b 16 -c 1 "$WORK/B.wav" synth 0.1 sine 660
 
-# Sends the sampler does not take whole. Each row: the simulator's fault, a
+# Sends the sampler does not take whole. Each row: the simulator's options, a
 # line the log must hold, and the end of stderr's one line after
 # 'Could not send "A.wav": ' (which names what arrived and what the sampler
 # kept, so that the user can delete it there). The demo machine holds samples
-# 0 to 2, so the dump goes to number 3. Every row exits 1, and only a refused
-# dump header is taken for a full memory.
+# 0 to 2, so the dump goes to number 3. Every row exits 1; a refused dump
+# header is taken for a full memory, a packet refused three times for a noisy
+# line or a full memory, a silent sampler for neither.
 rows=(
   # Packet 5 is refused three times: the send gives up after 5 * 60 words.
-  "nak-packet:5:3|the sampler refused block 5 three times: check the cable and try again (a lower baud rate is more robust).|only 300 of 2205 sample words arrived; the sampler refused block 5 three times. Partial sample 3 \"03\" (300 of 2205 words, without its name) is left on the sampler: delete it there."
-  "nak-dump-header|the sampler refused the sample before its first word: its memory may be full. A lower send rate (put --rate HZ|the sampler refused the sample before its first word: its memory may be full: a lower send rate or a shorter file would fit."
+  "--fault nak-packet:5:3|the sampler refused block 5 three times: check the cable and try again at a lower baud rate; if it refuses the same block again, its memory may be full: delete samples on the sampler or send a shorter file.|only 300 of 2205 sample words arrived; the sampler refused block 5 three times: check the cable and try again at a lower baud rate; if it refuses the same block again, its memory may be full: delete samples on the sampler or send a shorter file. Partial sample 3 \"03\" (300 of 2205 words, without its name) is left on the sampler: delete it there."
+  "--fault nak-dump-header|the sampler refused the sample before its first word: its memory may be full. A lower send rate (put --rate HZ|the sampler refused the sample before its first word: its memory may be full: a lower send rate or a shorter file would fit."
+  # A memory of 20000 words beside the demo samples takes 26 packets; the
+  # sampler refuses the 27th each time, as a full sampler does.
+  "--memory 20000|the sampler refused block 26 three times: check the cable and try again at a lower baud rate; if it refuses the same block again, its memory may be full: delete samples on the sampler or send a shorter file.|only 1560 of 2205 sample words arrived; the sampler refused block 26 three times: check the cable and try again at a lower baud rate; if it refuses the same block again, its memory may be full: delete samples on the sampler or send a shorter file. Partial sample 3 \"03\" (1560 of 2205 words, without its name) is left on the sampler: delete it there."
   # The sampler hangs after the dump header: it may hold an empty sample.
-  "silence-after:2|timeout receiving acknowledge (ACK) at data-block 0|the sampler did not take the start of the sample. The sampler may hold an empty sample 3 \"03\" (0 of 2205 words sent, without its name): look for it in its catalog and delete it there."
+  "--fault silence-after:2|timeout receiving acknowledge (ACK) at data-block 0|the sampler did not take the start of the sample. The sampler may hold an empty sample 3 \"03\" (0 of 2205 words sent, without its name): look for it in its catalog and delete it there."
   # ... or after packet 8: none of packet 9's three transmissions is answered.
-  "silence-after:12|the sampler did not answer block 9 (three times): check the cable|only 540 of 2205 sample words arrived; the sampler did not answer block 9 (three times). The sampler may hold a partial sample 3 \"03\" (540 of 2205 words sent, without its name): look for it in its catalog and delete it there."
+  "--fault silence-after:12|the sampler did not answer block 9 (three times): check the cable|only 540 of 2205 sample words arrived; the sampler did not answer block 9 (three times). The sampler may hold a partial sample 3 \"03\" (540 of 2205 words sent, without its name): look for it in its catalog and delete it there."
 )
 for row in "${rows[@]}"; do
   IFS='|' read -r fault logged err <<<"$row"
-  start_sim send --fault "$fault"
+  # shellcheck disable=SC2086 # the options are words
+  start_sim send $fault
   status=0
   "$CLI" --port "$DEVICE" put --no-rename "$WORK/A.wav" >"$WORK/one.out" 2>"$WORK/one.err" ||
     status=$?
@@ -34,11 +39,11 @@ for row in "${rows[@]}"; do
   grep -qF -- "$logged" "$WORK/one.out" || fail "$fault: the log lacks '$logged': $(cat "$WORK/one.out")"
   grep -qxF -- "s9link-cli: put: Could not send \"$WORK/A.wav\": $err" "$WORK/one.err" ||
     fail "$fault: stderr is not '$err': $(cat "$WORK/one.err")"
-  if [ "$fault" != nak-dump-header ]; then
+  if [ "${fault#--fault silence}" != "$fault" ]; then
     ! grep -q 'memory may be full' "$WORK/one.out" "$WORK/one.err" ||
       fail "$fault: blamed on the sampler's memory"
   fi
-  if [ "$fault" = nak-packet:5:3 ]; then
+  if [ "$fault" = "--fault nak-packet:5:3" ]; then
     grep -q 'retrying 3 times...' "$WORK/one.out" || fail "no retry line"
     grep -q 'sample length was truncated!' "$WORK/one.out" || fail "no truncation line"
     grep -qxF 'Partial sample 3 "03" (300 of 2205 words, without its name) is left on the sampler: delete it there.' \

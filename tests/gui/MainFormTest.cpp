@@ -1336,6 +1336,33 @@ class MainFormTest : public QObject {
     QCOMPARE(form.machine().BusyCounter, 0);
   }
 
+  // A sample of no words would give a file nothing could send back: the click
+  // on its name says so in the log and the box, and leaves no file.
+  void aSampleOfNoWordsIsNotSaved() {
+    QTemporaryDir dir;
+    const QString target = dir.filePath("empty.wav");
+    answers_.savePath = target;
+    WatchedForm form(answers_.Dialogs(), s9gui::VirtualLine::kInstant);
+    s9::SampParms parms;
+    s9::CopyName("EMPTY", parms.name);
+    parms.bitsPerWord = 12;
+    parms.frequency = 22050;
+    const int number = form.port().virtualSampler().AddSample(parms, {});
+    QCOMPARE(number, 3);
+    Trigger(form, "MenuGetSample");
+    auto* list = Child<QListWidget>(form, "ListBox1");
+    const QList<QListWidgetItem*> found = list->findItems("EMPTY", Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    form.logged.clear();
+    ClickItem(list, list->row(found.front()));
+
+    const QString refusal = "sample 3 \"EMPTY\" holds no words: nothing to save";
+    QVERIFY(form.logged.contains(refusal));
+    QCOMPARE(answers_.messages, QStringList{"The sample \"EMPTY\" was not saved.\n" + refusal});
+    QVERIFY(QDir(dir.path()).isEmpty());
+    QCOMPARE(form.machine().BusyCounter, 0);
+  }
+
   void aStopIsReportedAsAStop_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<int>("function");

@@ -236,6 +236,25 @@ TEST_F(ReceiveSample, ExistingTargetIsRefusedBeforeAnyCommunication) {
   EXPECT_EQ(ReadFileBytes(path), (std::vector<uint8_t>{1, 2, 3}));
 }
 
+// A sample of no words (a send cut short after its dump header leaves one)
+// gives a file no command could send back: it is refused by name, for either
+// kind of file, before a dump is asked for, and no file is left.
+TEST_F(ReceiveSample, SampleOfNoWordsIsRefusedByName) {
+  sim.sampler.AddSample(Parms("KICK"), Ramp(10, 12));
+  const int n = sim.sampler.AddSample(Parms("EMPTY"), {});
+  ASSERT_EQ(n, 1);
+  for (const char* name : {"empty.aki", "empty.wav"}) {
+    sim.fe.lines.clear();
+    EXPECT_EQ(Receive(n, name), -1) << name;
+    EXPECT_TRUE(test::Logged(sim.fe.lines, "sample 1 \"EMPTY\" holds no words: nothing to save"))
+        << name;
+    EXPECT_FALSE(std::filesystem::exists(path)) << name;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << name << ": a temporary file was left";
+  }
+  EXPECT_EQ(sim.CountSent(kFunction5), 0) << "no dump was asked for";
+  EXPECT_EQ(sim.CountSent(kAbortDump), 0);
+}
+
 // Checks the clean-up after a failed receive: ASD, "aborted sample-dump: ",
 // function 6, and no file left behind.
 void ExpectCleanedUp(SimMachine& sim, const std::filesystem::path& path, int status) {

@@ -164,18 +164,21 @@ TEST_F(SendSample, PacketRefusedThreeTimesTruncatesTheSample) {
   const auto path = File("TRUNC.wav", MonoRamp(1000, 16, 1000));
   std::string why;
   EXPECT_FALSE(PutSample(sim.machine, path, &why)) << "a sample that did not arrive is no success";
-  EXPECT_EQ(why, "only 300 of 1000 sample words arrived; the sampler refused block 5 three times");
+  EXPECT_EQ(why,
+            "only 300 of 1000 sample words arrived; the sampler refused block 5 three times: "
+            "check the cable and try again at a lower baud rate; if it refuses the same block "
+            "again, its memory may be full: delete samples on the sampler or send a shorter file");
   const auto& lines = sim.fe.lines;
   EXPECT_EQ(CountLines(lines, "retrying 3 times..."), 1);
   EXPECT_EQ(CountLines(lines, "packet \"not-acknowledge\" (NAK) received! memory full? (block=5)"),
             3);
   EXPECT_TRUE(Logged(lines, "sent 300 of 1000 sample words!"));
-  // What the sampler answered, and no guess at its memory: a NAK in the
-  // middle of a dump says only that the packet did not pass.
+  // What the sampler answered, then both causes a refusal at every
+  // transmission can have: a noisy line and a full memory.
   EXPECT_TRUE(Logged(lines,
-                     "the sampler refused block 5 three times: check the cable and try again (a "
-                     "lower baud rate is more robust)."));
-  EXPECT_EQ(CountLines(lines, "memory may be full"), 0);
+                     "the sampler refused block 5 three times: check the cable and try again at "
+                     "a lower baud rate; if it refuses the same block again, its memory may be "
+                     "full: delete samples on the sampler or send a shorter file."));
   EXPECT_TRUE(Logged(lines, "sample length was truncated!"));
   EXPECT_FALSE(Logged(lines, "sample written ok!"));
   EXPECT_EQ(sim.CountSent(kCatalogRequest), 2) << "no renaming, only the look for what was left";
@@ -190,6 +193,30 @@ TEST_F(SendSample, PacketRefusedThreeTimesTruncatesTheSample) {
       << "the dump is closed before anything else";
   EXPECT_EQ(sim.CountSent(kFunction6), 1);
   EXPECT_TRUE(std::equal(kFunction6.rbegin(), kFunction6.rend(), sent.rbegin()));
+}
+
+// A full memory shows on the line as a packet refused at every transmission:
+// the message names both causes, and the words that fitted are named as the
+// partial sample they became.
+TEST_F(SendSample, FullMemoryRefusesThePacketThatNoLongerFits) {
+  sim.sampler.SetMemoryWords(330);
+  const auto path = File("FULL.wav", MonoRamp(1000, 16, 1000));
+  std::string why;
+  EXPECT_FALSE(PutSample(sim.machine, path, &why));
+  EXPECT_EQ(why,
+            "only 300 of 1000 sample words arrived; the sampler refused block 5 three times: "
+            "check the cable and try again at a lower baud rate; if it refuses the same block "
+            "again, its memory may be full: delete samples on the sampler or send a shorter file");
+  EXPECT_EQ(CountLines(sim.fe.lines,
+                       "packet \"not-acknowledge\" (NAK) received! memory full? "
+                       "(block=5)"),
+            3);
+  EXPECT_TRUE(Logged(sim.fe.lines,
+                     "Partial sample 0 \"00\" (300 of 1000 words, without its name) is left on "
+                     "the sampler: delete it there."));
+  const VirtualSampler::Sample* left = sim.sampler.FindSample(0);
+  ASSERT_NE(left, nullptr);
+  EXPECT_EQ(left->words.size(), 300u);
 }
 
 TEST_F(SendSample, PacketRefusedOnceIsRepeated) {
@@ -624,7 +651,7 @@ TEST_F(Batch, AFileThatIsNoSampleStopsTheBatch) {
   ASSERT_EQ(sim.fe.messages.size(), 2u) << "the extension message, then the batch's report";
   EXPECT_EQ(sim.fe.messages[1],
             "Could not send \"" + notes.string() +
-                "\": the file was not accepted: File \"notes.txt\" must have a .aki, .wav, "
+                "\": the file was not accepted: it must have a .aki, .wav, "
                 ".aif, .aiff, .flac, .ogg or other sound file-extension!.\nNot sent:\n\"" +
                 notes.string() + "\"\n\"" + b.string() + "\"");
   EXPECT_TRUE(sim.machine.FileList.empty());
@@ -642,7 +669,10 @@ TEST_F(Batch, AnUndeliveredSampleStopsTheBatchAndSaysWhatWasNotSent) {
             std::vector<std::string>{
                 "Could not send \"" + a.string() +
                 "\": only 60 of 100 sample words arrived; the sampler refused block 1 three "
-                "times.\nPartial sample 0 \"00\" (60 of 100 words, without its name) is left on "
+                "times: check the cable and try again at a lower baud rate; if it refuses the "
+                "same block again, its memory may be full: delete samples on the sampler or "
+                "send a shorter file.\nPartial sample 0 \"00\" (60 of 100 words, without its name) "
+                "is left on "
                 "the sampler: delete it there.\nNot sent:\n\"" +
                 a.string() + "\"\n\"" + p.string() + "\"\n\"" + b.string() + "\""});
   const auto& lines = sim.fe.lines;

@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "core/codec/S9utils.h"
 #include "core/io/File.h"
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
@@ -221,7 +222,16 @@ int GetSample(Machine& machine, const std::filesystem::path& path, int index,
     } else {
       std::copy_n(machine.TempArray.begin(), kSampleHeaderLength,
                   machine.SampleHeaderBuffer.begin());
-      if (machine.SendRequest(0, kFuncSampleTransferStart, true)) {
+      SampParms header;
+      SampParmsFromArray(machine.SampleHeaderBuffer, header);
+      if (header.length == 0) {
+        // A sample of no words (a send cut short right after its dump
+        // header leaves one) has nothing to receive, and a file of none
+        // could never be sent back: no dump is asked for and no file kept.
+        fe.LogLine("sample " + std::to_string(index) + " \"" +
+                   TrimTrailingBlanks(NameText(header.name)) +
+                   "\" holds no words: nothing to save");
+      } else if (machine.SendRequest(0, kFuncSampleTransferStart, true)) {
         machine.DelayMs(kLeadDelayMs);
         if (RequestDumpHeader(machine, index) == 0) {
           SampParms rec;

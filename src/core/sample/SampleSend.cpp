@@ -67,6 +67,22 @@ class RememberingFrontend : public Frontend {
   std::string last_;
 };
 
+// Why a file was refused, for a headline that names the file already: the
+// reader's line with "it" in place of the file's name ("\"a.wav\" ends after
+// ..." becomes "it ends after ...", "libsndfile cannot read \"a.flac\" (...)"
+// "libsndfile cannot read it (...)").
+std::string RefusalOf(const std::filesystem::path& path, std::string line) {
+  const std::string quoted = "\"" + path.filename().string() + "\"";
+  const std::string file = "File " + quoted;
+  if (line.starts_with(file)) {
+    return line.replace(0, file.size(), "it");
+  }
+  if (const std::size_t at = line.find(quoted); at != std::string::npos) {
+    line.replace(at, quoted.size(), "it");
+  }
+  return line;
+}
+
 // The last handshake was the sampler's refusal (NAK, ASD or PSD) rather than
 // a line that went quiet or a garbled reply.
 bool LastAnswerRefused(const Machine& machine) {
@@ -76,6 +92,11 @@ bool LastAnswerRefused(const Machine& machine) {
   const uint8_t code = machine.TempArray[2];
   return code == NAK || code == ASD || code == PSD;
 }
+
+// What to try after a packet the sampler refused at every transmission.
+constexpr char kRefusedPacketHint[] =
+    "check the cable and try again at a lower baud rate; if it refuses the same block again, "
+    "its memory may be full: delete samples on the sampler or send a shorter file";
 
 // "once", "twice", "three times", ...
 std::string Times(int count) {
@@ -205,7 +226,7 @@ bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& 
   std::vector<uint8_t> buffer;
   RememberingFrontend importLog(fe);
   if (!ReadSampleFile(path, buffer, importLog) || !CheckSampleFileExtension(path, importLog)) {
-    why = "the file was not accepted: " + importLog.Last();
+    why = "the file was not accepted: " + RefusalOf(path, importLog.Last());
     return false;
   }
   const std::string derivedName = SampleNameFromFileName(path.filename().string(), fe);
@@ -219,7 +240,7 @@ bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& 
                         importLog, &machine.UserAbort) ||
       !PrepareSample(imported, buffer, shape, importLog, &machine.UserAbort)) {
     why = machine.UserAbort ? "stopped by the user before anything was sent"
-                            : "the file was not accepted: " + importLog.Last();
+                            : "the file was not accepted: " + RefusalOf(path, importLog.Last());
     return false;
   }
   SampParms& parms = imported.parms;
@@ -355,12 +376,21 @@ bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& 
         fe.LogLine("sample length was truncated!");
       }
       if (!machine.UserAbort && answers.Total() > 0) {
-        // What the sampler answered, and nothing more: a refusal in the
-        // middle of a dump says only that the packet did not pass.
+        // What the sampler answered, then what to try. A packet refused at
+        // every transmission is what a noisy line gives, and also what a
+        // full memory gives (the sampler takes packets until the words no
+        // longer fit, then refuses that one each time): the two look alike
+        // on the line, so both are named.
         const std::string answered = DescribeAnswers(k, answers);
-        fe.LogLine(answered +
-                   ": check the cable and try again (a lower baud rate is more robust).");
-        why += "; " + answered;
+        if (answers.refused == answers.Total()) {
+          const std::string answer = answered + ": " + kRefusedPacketHint;
+          fe.LogLine(answer + ".");
+          why += "; " + answer;
+        } else {
+          fe.LogLine(answered +
+                     ": check the cable and try again (a lower baud rate is more robust).");
+          why += "; " + answered;
+        }
       }
       break;
     }
