@@ -474,6 +474,15 @@ int main(int argc, char* argv[]) {
     }
   }
 
+  // What the computer sent before the stop is on its way to the sampler
+  // (with pacing a put's last message, the one that names the sample, takes
+  // tens of milliseconds): the sampler takes all of it before its state is
+  // saved, as it would have a moment later.
+  const std::vector<uint8_t> last = TakeArrived(master, computerRate, buffer);
+  toSampler.Add(last, Clock::now(), computerRate.RateOfBytesRead(), false);
+  for (const auto& [baud, run] : toSampler.TakeDue(Clock::time_point::max())) {
+    s9::SendToSampler(sampler, run, baud);
+  }
   close(slave);
   close(master);
   if (!saveState()) {
