@@ -16,7 +16,6 @@
 #include "core/codec/S9utils.h"
 #include "core/program/Program.h"
 #include "core/sample/AkiFile.h"
-#include "core/sample/DumpHeader.h"
 #include "core/sample/SampleSend.h"
 #include "core/settings/OverallSettingsTransfer.h"
 #include "core/sim/Fault.h"
