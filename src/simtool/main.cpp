@@ -77,8 +77,8 @@ const char kUsage[] =
     "                  nak-packet:K[:N]  nak-dump-header[:N]  no-ack:K|header[:N]\n"
     "                  no-reply:F|dump[:N]  bad-checksum:K[:N]\n"
     "                  wrong-first-byte:F|dump[:N]  short-program-reply[:N]\n"
-    "                  silence-after:N (messages; the words of a sample being\n"
-    "                  sent stay in memory)\n"
+    "                  silence-after:N (messages; a sample being sent stays,\n"
+    "                  with the words that arrived, none if only its header)\n"
     "                  realtime-bytes[:N] (MIDI clock, active sensing and a\n"
     "                  channel message in every message sent; MIDI only)\n"
     "  --state DIR   load samples, programs and settings from DIR and save them\n"
@@ -474,6 +474,15 @@ int main(int argc, char* argv[]) {
     }
   }
 
+  // What the computer sent before the stop is on its way to the sampler
+  // (with pacing a put's last message, the one that names the sample, takes
+  // tens of milliseconds): the sampler takes all of it before its state is
+  // saved, as it would have a moment later.
+  const std::vector<uint8_t> last = TakeArrived(master, computerRate, buffer);
+  toSampler.Add(last, Clock::now(), computerRate.RateOfBytesRead(), false);
+  for (const auto& [baud, run] : toSampler.TakeDue(Clock::time_point::max())) {
+    s9::SendToSampler(sampler, run, baud);
+  }
   close(slave);
   close(master);
   if (!saveState()) {

@@ -70,4 +70,21 @@ start_sim own3 --state "$own"
 stop_sim
 [ -f "$own/sample-00.aki" ] || fail "a failed save lost the kept sample"
 
+# A simulator stopped as soon as a put ends keeps what the put sent last: the
+# header that names the sample, still on its way at the line's pace, reaches
+# the sampler before the state is saved.
+for pace in --no-pace --pace; do
+  named="$WORK/named$pace"
+  start_sim "put$pace" --state "$named" "$pace"
+  "$CLI" --port "$DEVICE" put --left "$WORK/BELL.wav" >"$WORK/named.txt" ||
+    fail "put $pace failed: $(tail -n 3 "$WORK/named.txt")"
+  grep -q 'sample written ok! (index=0)' "$WORK/named.txt" || fail "put $pace did not rename"
+  stop_sim
+  start_sim "kept$pace" --state "$named"
+  "$CLI" --port "$DEVICE" catalog >"$WORK/named.txt"
+  stop_sim
+  grep -qx '0:"BELL"' "$WORK/named.txt" ||
+    fail "a put $pace followed by a stop lost the sample's name: $(grep '^0:' "$WORK/named.txt")"
+done
+
 echo "put and state: ok"

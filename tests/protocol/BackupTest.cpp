@@ -16,7 +16,6 @@
 #include "core/codec/S9utils.h"
 #include "core/program/Program.h"
 #include "core/sample/AkiFile.h"
-#include "core/sample/DumpHeader.h"
 #include "core/sample/SampleSend.h"
 #include "core/settings/OverallSettingsTransfer.h"
 #include "core/sim/Fault.h"
@@ -724,23 +723,6 @@ TEST_F(BackupRestore, ARestoreThatLeavesASampleOfNoWordsNamesIt) {
   // Packet 0 of the first sample refused on every transmission of both
   // attempts.
   empty.sampler.AddFault({FaultKind::kNakPacket, 0, 6});
-  std::optional<int> dumping;
-  VirtualSampler& sampler = empty.sampler;
-  sampler.SetObserver([&](MessageDirection direction, std::span<const uint8_t> unit) {
-    if (direction != MessageDirection::kFromComputer) {
-      return;
-    }
-    if (unit.size() == kDumpHeaderLength &&
-        unit[dumpheader::kKind] == dumpheader::kKindDumpHeader) {
-      dumping = unit[dumpheader::kNumber] | (unit[dumpheader::kNumber + 1] << 7);
-    } else if (unit.size() == 1 && unit[0] == EEX && dumping) {
-      // The virtual sampler keeps nothing of a dump that brought no word.
-      char name[4];
-      std::snprintf(name, sizeof name, "%02d", *dumping);
-      sampler.SetSample(*dumping, Empty(name).parms, {});
-      dumping.reset();
-    }
-  });
   EXPECT_EQ(Restore(empty, dir / "b"), RestoreResult::kFailed);
   const std::vector<std::string> demoHeld = Held(demo.sampler);
   EXPECT_EQ(Held(empty.sampler), (std::vector<std::string>{"00:0", demoHeld[1], demoHeld[2]}));

@@ -384,7 +384,7 @@ TEST(SendRoundTrip, ShortSamplesGoBackAsTheyCame) {
 // The demo machine holds KICK, SAW LOOP and PAD ALT as samples 0, 1, 2, so a
 // new sample goes to number 3.
 // How the sampler keeps what a failed dump left, beyond what the virtual one
-// does (it keeps the words that arrived, and nothing of a dump of none).
+// does (it keeps the words that arrived, also none).
 enum class Keeps {
   kWhatArrived,
   // The sample as its dump header announced it, also when no word arrived:
@@ -412,8 +412,10 @@ const PartialRow kPartialRows[] = {
     {"OverASampleOfTheSameName", "SAW LOOP.wav", "nak-packet:5:3", false,
      "Partial sample 1 \"01\" (300 of 1000 words, without its name) is left on the sampler in "
      "place of \"SAW LOOP\": delete it there"},
-    // The virtual sampler keeps nothing of a dump of no words.
-    {"NothingArrived", "TONE.wav", "nak-packet:0:3", false, ""},
+    // The sampler made the sample at the header: it is left with no words.
+    {"NothingArrived", "TONE.wav", "nak-packet:0:3", false,
+     "Empty sample 3 \"03\" (0 of 1000 words, without its name) is left on the sampler: "
+     "delete it there"},
     {"HeaderRefused", "TONE.wav", "nak-dump-header", false, ""},
     {"HeaderUnanswered", "TONE.wav", "no-ack:header", false, ""},
     // A sampler that keeps the announced length: what arrived is what the
@@ -516,27 +518,39 @@ TEST_P(PartialSamples, TheFailureNamesWhatWasLeft) {
 INSTANTIATE_TEST_SUITE_P(Sends, PartialSamples, ::testing::ValuesIn(kPartialRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A sample the user named "01" is not what a failed dump to number 1 left,
-// when the sampler kept nothing of that dump.
+// A sample the user named "01" is not what a failed dump to number 1 left:
+// neither when the sampler kept nothing of that dump (its header went
+// unanswered) nor when it kept an empty sample 1 "01" beside it.
 TEST(PartialSampleRetry, ASampleHeldBeforeTheDumpIsNeverTakenForWhatItLeft) {
-  TempDir dir;
-  SimMachine sim{VirtualSampler()};
-  SampParms rec;
-  CopyName("01", rec.name);
-  rec.frequency = 31250;
-  rec.pitch = 960;
-  rec.end = 99;
-  rec.loopingMode = kLoopOneShot;
-  ASSERT_EQ(sim.sampler.AddSample(rec, std::vector<int16_t>(100, 7)), 0);
-  sim.sampler.AddFault(*ParseFault("nak-packet:0:3"));
-  const auto path = dir / "TONE.wav";
-  WriteFileBytes(path, MonoRamp(1000, 16, 20000));
+  for (const bool keptEmpty : {false, true}) {
+    SCOPED_TRACE(keptEmpty);
+    TempDir dir;
+    SimMachine sim{VirtualSampler()};
+    SampParms rec;
+    CopyName("01", rec.name);
+    rec.frequency = 31250;
+    rec.pitch = 960;
+    rec.end = 99;
+    rec.loopingMode = kLoopOneShot;
+    ASSERT_EQ(sim.sampler.AddSample(rec, std::vector<int16_t>(100, 7)), 0);
+    sim.sampler.AddFault(*ParseFault(keptEmpty ? "nak-packet:0:3" : "no-ack:header"));
+    const auto path = dir / "TONE.wav";
+    WriteFileBytes(path, MonoRamp(1000, 16, 20000));
 
-  SampleSendAttempt attempt;
-  ASSERT_FALSE(PutSample(sim.machine, path, attempt));
-  EXPECT_EQ(attempt.partial, std::nullopt);
-  ASSERT_EQ(sim.sampler.Samples().size(), 1u);
-  EXPECT_EQ(sim.sampler.FindSample(0)->words, std::vector<int16_t>(100, 7));
+    SampleSendAttempt attempt;
+    ASSERT_FALSE(PutSample(sim.machine, path, attempt));
+    if (keptEmpty) {
+      ASSERT_NE(attempt.partial, std::nullopt);
+      EXPECT_EQ(attempt.partial->number, 1);
+      EXPECT_EQ(attempt.partial->words, 0u);
+      ASSERT_NE(sim.sampler.FindSample(1), nullptr);
+      EXPECT_TRUE(sim.sampler.FindSample(1)->words.empty());
+    } else {
+      EXPECT_EQ(attempt.partial, std::nullopt);
+      EXPECT_EQ(sim.sampler.Samples().size(), 1u);
+    }
+    EXPECT_EQ(sim.sampler.FindSample(0)->words, std::vector<int16_t>(100, 7));
+  }
 }
 
 TEST(PartialSampleRetry, ARetryReplacesWhatItsFailedAttemptLeft) {

@@ -543,23 +543,85 @@ TEST_F(VirtualSamplerDumpIn, PacketWithBadChecksumIsNakedAndTheRepeatStored) {
   EXPECT_EQ(s.FindSample(2)->words, words);
 }
 
-TEST_F(VirtualSamplerDumpIn, AbortedOrAbandonedDumpStoresNothing) {
+// The sampler makes the sample as it acknowledges the dump header; however
+// the dump then ends, the sample holds the words that arrived, none or some,
+// and the header's other fields.
+TEST_F(VirtualSamplerDumpIn, EveryEndOfADumpLeavesTheSampleWithTheWordsThatArrived) {
   const std::vector<int16_t> words = Ramp12(120);
-  const Bytes abandon[] = {Handshake(ASD), Request(kFuncSampleTransferEnd),
-                           Request(kFuncRequestCatalog)};
-  for (const Bytes& a : abandon) {
-    s.Receive(ComputerDumpHeader({.number = 2, .length = 120}));
-    s.Receive(Packet12(0, words));
-    s.Receive(a);
-    s.Receive(Bytes{EEX});
-    s.TakeOutput();
-    EXPECT_EQ(s.FindSample(2), nullptr);
-    EXPECT_FALSE(s.DumpInProgress());
+  const struct {
+    const char* what;
+    Bytes ending;
+    bool dumping;  // a dump runs afterwards
+  } endings[] = {
+      {"closed by its EEX", Bytes{EEX}, false},
+      {"abandoned by ASD", Handshake(ASD), false},
+      {"ended by function 6", Request(kFuncSampleTransferEnd), false},
+      {"left for a catalog request", Request(kFuncRequestCatalog), false},
+      {"left for a dump request, which runs", DumpRequest(0), true},
+      {"the computer stopped: nothing more comes", {}, true},
+  };
+  for (const auto& e : endings) {
+    for (const int packets : {0, 1}) {
+      SCOPED_TRACE(std::string(e.what) + ", packets " + std::to_string(packets));
+      s = VirtualSampler();
+      SetUp();
+      ASSERT_EQ(Exchange(s, ComputerDumpHeader({.number = 7, .period = 20000, .length = 120})),
+                Handshake(ACK));
+      for (int k = 0; k < packets; ++k) {
+        ASSERT_EQ(Exchange(s, Packet12(k, words)), Handshake(ACK));
+      }
+      s.Receive(e.ending);
+      s.TakeOutput();
+      EXPECT_EQ(s.DumpInProgress(), e.dumping);
+      // It went to the lowest free number, 2.
+      const VirtualSampler::Sample* kept = s.FindSample(2);
+      ASSERT_NE(kept, nullptr);
+      const std::size_t arrived = packets * 60u;
+      EXPECT_EQ(kept->words, std::vector<int16_t>(words.begin(), words.begin() + arrived));
+      EXPECT_EQ(kept->parms.length, arrived);
+      EXPECT_EQ(NameText(kept->parms.name), "02");
+      EXPECT_EQ(kept->parms.period, 20000u);
+      EXPECT_EQ(kept->parms.frequency, 50000);
+      EXPECT_EQ(kept->parms.bitsPerWord, 12);
+      EXPECT_EQ(kept->parms.end, arrived == 0 ? 0u : arrived - 1);
+      EXPECT_EQ(kept->parms.loopLength, 0u);
+    }
   }
-  // A dump closed before any packet arrived leaves nothing either.
-  s.Receive(ComputerDumpHeader({.number = 2, .length = 120}));
+}
+
+// A sample of no words answers as any other: listed by its number, its
+// header of 0 words, and a dump of the header alone.
+TEST_F(VirtualSamplerDumpIn, ASampleOfNoWordsIsListedAndAnswersWithNoWords) {
+  s.Receive(ComputerDumpHeader({.number = 2, .length = 1000}));
   s.Receive(Bytes{EEX});
-  EXPECT_EQ(s.FindSample(2), nullptr);
+  s.TakeOutput();
+  const Bytes catalog = Exchange(s, Request(kFuncRequestCatalog));
+  ASSERT_EQ(catalog.size(), 7u + 3 * 12 + 2);
+  EXPECT_EQ(Slice(&catalog[7 + 2 * 12], 12), Cat({Text("S"), {2}, Text("02        ")}));
+
+  const Bytes header = Exchange(s, Request(kFuncRequestSampleHeader, 2));
+  ASSERT_EQ(header.size(), kSampleHeaderLength);
+  SampParms expected = s.FindSample(2)->parms;
+  EXPECT_EQ(expected.length, 0u);
+  std::array<uint8_t, kSampleHeaderLength> msg{};
+  SampParmsToArray(expected, 2, msg);
+  EXPECT_EQ(header, Bytes(msg.begin(), msg.end()));
+
+  const Bytes dump = Exchange(s, DumpRequest(2));
+  ASSERT_EQ(dump.size(), kDumpHeaderLength);
+  EXPECT_EQ(Decode21(&dump[9]), 0u) << "a dump header of 0 words";
+  EXPECT_TRUE(Exchange(s, Handshake(ACK)).empty()) << "no packet follows";
+  EXPECT_FALSE(s.DumpInProgress());
+}
+
+// A dump to the number of a sample the sampler holds replaces it from the
+// header on, also when no word comes.
+TEST_F(VirtualSamplerDumpIn, ADumpCutShortReplacesTheSampleItWasFor) {
+  s.Receive(ComputerDumpHeader({.number = 1, .length = 1000}));
+  s.Receive(Bytes{EEX});
+  ASSERT_NE(s.FindSample(1), nullptr);
+  EXPECT_EQ(NameText(s.FindSample(1)->parms.name), "01");
+  EXPECT_TRUE(s.FindSample(1)->words.empty());
 }
 
 TEST_F(VirtualSamplerDumpIn, RefusedDumpHeaderIsNaked) {
@@ -586,7 +648,7 @@ struct MemoryRow {
   int number;  // where the dump goes: 2 is free, 1 replaces ONE
   uint32_t length;
   bool headerTaken;
-  std::size_t wordsKept;  // 0: no sample is left at `number` (or ONE stays)
+  std::size_t wordsKept;  // the words of the sample left at `number` once the header was taken
 };
 
 const MemoryRow kMemoryRows[] = {
@@ -626,11 +688,12 @@ TEST_P(VirtualSamplerMemory, ADumpThatDoesNotFitIsRefusedFromThePacketThatOverfl
     s.Receive(Bytes{EEX});
   }
   const VirtualSampler::Sample* kept = s.FindSample(row.number);
-  if (row.wordsKept == 0) {
-    EXPECT_EQ(kept == nullptr, row.number == 2);
-    EXPECT_LE(s.WordsInUse(), row.memory);
+  EXPECT_LE(s.WordsInUse(), row.memory);
+  if (!row.headerTaken) {
+    EXPECT_EQ(kept, nullptr);
     return;
   }
+  // A header taken makes the sample, of no words when none fitted.
   ASSERT_NE(kept, nullptr);
   EXPECT_EQ(kept->words, std::vector<int16_t>(words.begin(), words.begin() + row.wordsKept));
   EXPECT_LE(s.WordsInUse(), row.memory);

@@ -21,8 +21,9 @@
 //   silence-after:N         after N messages from the computer (requests,
 //                           headers, data packets, handshakes and the lone EEX
 //                           each count as one) the sampler hangs: it takes no
-//                           notice of anything more. The words of a dump it
-//                           was taking stay in its memory as a sample.
+//                           notice of anything more. A sample it was taking
+//                           stays, with the words that arrived (none when
+//                           only its dump header did).
 //   realtime-bytes[:N]      what other gear on a MIDI line adds: active
 //                           sensing and clock bytes before and in the middle of
 //                           every message the sampler sends (inside its dump

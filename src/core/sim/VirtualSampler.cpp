@@ -315,7 +315,6 @@ bool VirtualSampler::Heard(std::span<const uint8_t> unit) {
   ++messagesHeard_;
   if (silencedBefore) {
     // A sampler that hangs in the middle of a dump keeps the words it took.
-    KeepWordsOfDumpIn();
     AbandonDumps();
     return false;
   }

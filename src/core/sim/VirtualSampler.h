@@ -32,10 +32,12 @@
 // Its sample memory holds a fixed number of words (MemoryWords). A dump from
 // the computer fills it packet by packet: a packet that no longer fits is
 // refused with NAK, as often as it is sent again, and a dump header is
-// refused when not one word is free. The words that arrived become a sample
-// when the dump is closed by its EEX, and also when the sampler falls silent
-// in the middle of it (they are in its memory); a dump the computer abandons
-// (ASD, or another message before the EEX) leaves nothing.
+// refused when not one word is free. The sampler makes the sample (named
+// with its number, of no words yet) when it acknowledges the dump header,
+// and the words that arrive are in it however the dump ends: closed by its
+// EEX, abandoned by the computer (ASD, or another message before the EEX),
+// or with the sampler fallen silent in the middle of it. A dump cut short
+// right after its header leaves a sample of no words.
 //
 // A request the machine cannot serve (a program or sample it does not hold) is
 // left unanswered: it has nothing to send, and a short or empty message would
@@ -205,8 +207,7 @@ class VirtualSampler {
     uint32_t loopStart = 0;
     uint32_t loopEnd = 0;
     uint8_t loopType = 0;
-    int packets = 0;  // packets accepted so far
-    std::vector<int16_t> words;
+    int packets = 0;  // packets accepted so far; their words are in the sample
   };
 
   // A sample going out to the computer.
@@ -235,11 +236,12 @@ class VirtualSampler {
   void HandleDumpEnd();
   void HandleSampleHeader(const std::vector<uint8_t>& msg);
   void HandleSettings(const std::vector<uint8_t>& msg);
-  // Ends the dumps that are running; what came of a dump in is dropped.
+  // Ends the dumps that are running; the sample a dump in made stays, with
+  // the words that arrived.
   void AbandonDumps();
-  // Stores the words of the dump coming in as a sample, named with its
-  // number, and ends that dump.
-  void KeepWordsOfDumpIn();
+  // The fields of the sample a dump in makes, named with its number, once
+  // `length` words arrived.
+  static SampParms ParmsOfDumpIn(const DumpIn& d, uint32_t length);
   // Words free for the dump coming in; the sample it replaces counts as free.
   uint64_t FreeWordsForDumpIn(int number) const;
   // A kSilenceAfter fault has struck: the sampler hears nothing any more.

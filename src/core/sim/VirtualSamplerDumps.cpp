@@ -198,6 +198,10 @@ void VirtualSampler::HandleDumpHeader(const std::vector<uint8_t>& msg) {
   d.loopStart = Decode21(&msg[dumpheader::kLoopStart]);
   d.loopEnd = Decode21(&msg[dumpheader::kLoopEnd]);
   d.loopType = msg[dumpheader::kLoopType];
+  // The sampler makes the sample as it takes the header: from here on it
+  // holds one of that number, named with it, whatever becomes of the dump
+  // (a sample it replaces is gone).
+  samples_[number] = Sample{ParmsOfDumpIn(d, 0), {}};
   dumpIn_ = std::move(d);
   SendHandshake(ACK);
 }
@@ -219,22 +223,24 @@ void VirtualSampler::HandlePacket(const std::vector<uint8_t>& packet) {
   }
   const std::size_t r = RawBytesPerWord(d.bits);
   const std::size_t w = WordsPerPacket(d.bits);
+  // The words go straight into the sample, as into the sampler's memory.
+  Sample& sample = samples_[d.number];
   // A packet that does not fit whole into the memory left is refused whole,
   // each time it comes again: the computer gives up, and the words before it
   // stay.
-  const std::size_t adds = std::min<std::size_t>(w, d.length - d.words.size());
-  if (d.words.size() + adds > FreeWordsForDumpIn(d.number)) {
+  const std::size_t adds = std::min<std::size_t>(w, d.length - sample.words.size());
+  if (sample.words.size() + adds > FreeWordsForDumpIn(d.number)) {
     SendHandshake(NAK);
     return;
   }
   for (std::size_t i = 0; i < adds; ++i) {
-    d.words.push_back(UnpackWord(&packet[1 + i * r], d.bits));
+    sample.words.push_back(UnpackWord(&packet[1 + i * r], d.bits));
   }
+  sample.parms = ParmsOfDumpIn(d, static_cast<uint32_t>(sample.words.size()));
   ++d.packets;
   SendHandshake(ACK);
   if (Silenced()) {
     // The sampler hangs from here on; what it took is in its memory.
-    KeepWordsOfDumpIn();
     AbandonDumps();
   }
 }
@@ -250,20 +256,10 @@ void VirtualSampler::HandleDumpEnd() {
   if (!Heard(eex)) {
     return;
   }
-  KeepWordsOfDumpIn();
   AbandonDumps();
 }
 
-void VirtualSampler::KeepWordsOfDumpIn() {
-  if (!dumpIn_) {
-    return;
-  }
-  DumpIn d = std::move(*dumpIn_);
-  dumpIn_.reset();
-  if (d.words.empty()) {
-    return;  // nothing arrived, nothing to keep
-  }
-  const auto length = static_cast<uint32_t>(d.words.size());
+SampParms VirtualSampler::ParmsOfDumpIn(const DumpIn& d, uint32_t length) {
   SampParms p;
   CopyName(NumberName(d.number), p.name);
   p.length = length;
@@ -278,12 +274,12 @@ void VirtualSampler::KeepWordsOfDumpIn() {
   // The loop ends at the end point; a loop end outside the sample (or 0, as
   // in a header that describes no loop) leaves the sample whole and unlooped.
   const bool loopInside = d.loopEnd > 0 && d.loopEnd < length;
-  p.end = loopInside ? d.loopEnd : length - 1;
+  p.end = loopInside ? d.loopEnd : (length > 0 ? length - 1 : 0);
   p.loopLength = loopInside && d.loopStart <= d.loopEnd ? d.loopEnd - d.loopStart : 0;
   // The dump header tells an alternating loop from the rest; a forward loop
   // of no length is a one-shot sample.
   p.loopingMode = LoopModeOfDumpLoopType(d.loopType, p.loopLength > 0);
-  samples_[d.number] = Sample{p, std::move(d.words)};
+  return p;
 }
 
 }  // namespace s9
