@@ -24,7 +24,7 @@ stop_sim
 rows=(
   "silence-after:3|only 0 of 1000 sample words arrived; the sampler did not answer block 0 (three times). The sampler may hold an empty sample 3 \"03\" (0 of 1000 words sent, without its name): look for it in its catalog and delete it there."
   "no-ack:0:3|only 0 of 1000 sample words arrived; the sampler did not answer block 0 (three times). Empty sample 3 \"03\" (0 of 1000 words, without its name) is left on the sampler: delete it there."
-  "nak-packet:0:3|only 0 of 1000 sample words arrived; the sampler refused block 0 three times. Empty sample 3 \"03\" (0 of 1000 words, without its name) is left on the sampler: delete it there."
+  "nak-packet:0:3|only 0 of 1000 sample words arrived; the sampler refused block 0 three times: check the cable and try again at a lower baud rate; if it refuses the same block again, its memory may be full: delete samples on the sampler or send a shorter file. Empty sample 3 \"03\" (0 of 1000 words, without its name) is left on the sampler: delete it there."
 )
 for row in "${rows[@]}"; do
   IFS='|' read -r fault err <<<"$row"
