@@ -12,10 +12,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/io/File.h"
 #include "core/io/FileLimits.h"
 #include "core/link/Frontend.h"
+#include "core/sample/WavFormat.h"
 
 namespace s9 {
 
@@ -32,6 +34,9 @@ constexpr sf_count_t kBlockFrames = 16384;
 struct MemoryFile {
   std::span<const uint8_t> bytes;
   sf_count_t position = 0;
+  // Where a RIFF file's LIST chunks begin: libsndfile reads them as "JUNK",
+  // which it passes over (see ListChunksOf).
+  std::vector<uint64_t> listChunks;
 };
 
 MemoryFile& Of(void* user) {
@@ -67,6 +72,13 @@ sf_count_t Read(void* out, sf_count_t count, void* user) {
   const sf_count_t n = std::clamp<sf_count_t>(count, 0, size - file.position);
   if (n > 0) {
     std::memcpy(out, file.bytes.data() + file.position, static_cast<std::size_t>(n));
+    const auto from = static_cast<uint64_t>(file.position);
+    const uint64_t to = from + static_cast<uint64_t>(n);
+    for (const uint64_t chunk : file.listChunks) {
+      for (uint64_t at = std::max(chunk, from); at < std::min(chunk + 4, to); ++at) {
+        static_cast<uint8_t*>(out)[at - from] = static_cast<uint8_t>("JUNK"[at - chunk]);
+      }
+    }
     file.position += n;
   }
   return n;
@@ -393,6 +405,33 @@ std::optional<AnnouncedSound> SoundInHeader(std::span<const uint8_t> file, int c
   }
 }
 
+// libsndfile (1.2) can loop for ever in its reading of a WAV file's LIST
+// chunk when the sizes inside it are forged: a hostile file would hang the
+// window or the command for good. Nothing of a LIST chunk (titles, dates) is
+// used here, so libsndfile is shown its top-level LIST chunks as JUNK, which
+// it passes over by their length. The walk is the one the WAV reader makes.
+std::vector<uint64_t> ListChunksOf(std::span<const uint8_t> file) {
+  std::vector<uint64_t> chunks;
+  const auto isRiff = [&](const char(&id)[5]) {
+    return file.size() >= kRiffHeaderBytes && std::memcmp(file.data(), id, 4) == 0 &&
+           std::memcmp(file.data() + 8, "WAVE", 4) == 0;
+  };
+  if (!isRiff("RIFF") && !isRiff("RF64")) {
+    return chunks;
+  }
+  const uint64_t size = file.size();
+  uint64_t offset = kRiffHeaderBytes;
+  while (offset + kChunkHeaderBytes <= size) {
+    if (std::memcmp(file.data() + offset, "LIST", 4) == 0) {
+      chunks.push_back(offset);
+    }
+    const uint64_t length = LittleEndian(file, offset + 4, 4);
+    // Chunks of odd length are followed by a pad byte.
+    offset += kChunkHeaderBytes + length + (length & 1u);
+  }
+  return chunks;
+}
+
 // How a file falls short of what its header announces, `read` frames having
 // been decoded: "ends after N of the M frames its header announces", or, for
 // encodings stored in blocks of their own, whose frames the header does not
@@ -455,7 +494,7 @@ bool IsDecodedAudioFile(const std::filesystem::path& path) {
 bool DecodeAudio(std::span<const uint8_t> file, DecodedAudio& out, Frontend& fe,
                  const bool* userAbort, std::string_view fileName) {
   out = DecodedAudio{};
-  MemoryFile memory{file, 0};
+  MemoryFile memory{file, 0, ListChunksOf(file)};
   SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
   SF_INFO info{};
   SndfilePtr sound(sf_open_virtual(&io, SFM_READ, &info, &memory));
