@@ -814,6 +814,8 @@ TEST(VirtualSamplerFaults, ParseReadsEveryFormAndFormatWritesItBack) {
       {"silence-after:7", {FaultKind::kSilenceAfter, 7, 1}},
       {"realtime-bytes", {FaultKind::kRealtimeBytes, 0, 1}},
       {"realtime-bytes:0", {FaultKind::kRealtimeBytes, 0, 0}},
+      {"dup-bytes:5:20", {FaultKind::kDupBytes, 5, 1, 20}},
+      {"drop-bytes:0:120", {FaultKind::kDropBytes, 0, 1, 120}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ParseFault(c.text), c.fault) << c.text;
@@ -823,6 +825,10 @@ TEST(VirtualSamplerFaults, ParseReadsEveryFormAndFormatWritesItBack) {
                           "nak-packet:1:2:3", "no-reply:128", "no-reply:header", "no-ack:dump",
                           "silence-after", "silence-after:2:1", "nak-dump-header:1:1",
                           "short-program-reply:", "bogus:1", "NAK-PACKET:1", "nak-packet:1 "}) {
+    EXPECT_EQ(ParseFault(bad), std::nullopt) << bad;
+  }
+  // A run of bytes needs its length, 1 to 120, and fires once.
+  for (const char* bad : {"dup-bytes:5", "dup-bytes:5:0", "dup-bytes:5:121", "drop-bytes:1:2:3"}) {
     EXPECT_EQ(ParseFault(bad), std::nullopt) << bad;
   }
 }

@@ -120,6 +120,11 @@ class VirtualSampler {
 
   // --- The line -------------------------------------------------------------
   void Receive(const uint8_t* bytes, std::size_t n);
+  // The line from the computer has been quiet for longer than a packet's
+  // bytes are ever apart (kLineQuietNs): a data packet begun and not finished
+  // is dropped, so that the computer's resend is read from its first byte.
+  void LineQuiet();
+  static constexpr int64_t kLineQuietNs = 10'000'000;
   void Receive(std::span<const uint8_t> bytes) { Receive(bytes.data(), bytes.size()); }
   // Takes bytes up to and including one that changes the sampler's baud rate
   // (the end of a function 8 message with a new rate) and returns how many it
@@ -220,6 +225,7 @@ class VirtualSampler {
   // Parser.
   void TakeByte(uint8_t b);
   void StartMessage();
+  void TakePacketByte(uint8_t b);
   void FinishMessage();
   void FlushDropped();
   void Drop(uint8_t b);
@@ -265,6 +271,9 @@ class VirtualSampler {
   void InterleaveRealtimeBytes(std::span<const uint8_t> bytes, bool outsideExclusive);
 
   bool Fire(FaultKind kind, int target);
+  // The byte count of a kDupBytes or kDropBytes fault armed for packet
+  // `target` with firings left, or 0.
+  int FaultBytes(FaultKind kind, int target) const;
   int NextFreeSampleNumber() const;
 
   std::map<int, Sample> samples_;
@@ -279,6 +288,7 @@ class VirtualSampler {
   bool inMessage_ = false;
   bool skipping_ = false;  // an over-long message: drop bytes up to its EEX
   std::vector<uint8_t> packet_;
+  int dropLeft_ = 0;  // bytes a kDropBytes fault still loses
   std::vector<uint8_t> dropped_;
 
   std::optional<DumpIn> dumpIn_;
