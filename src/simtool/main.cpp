@@ -420,6 +420,7 @@ int main(int argc, char* argv[]) {
   std::vector<uint8_t> buffer(4096);
   const bool pace = opt.pace.value_or(false);
   int status = kExitOk;
+  std::optional<Clock::time_point> lastToSampler;  // when bytes last reached the sampler
   while (!gStop) {
     const Clock::time_point now = Clock::now();
     // Bytes from the computer reach the sampler at the pace of the rate they
@@ -427,6 +428,15 @@ int main(int argc, char* argv[]) {
     // function 8 message among them may change.
     for (const auto& [baud, run] : toSampler.TakeDue(now)) {
       rates.Crossing(baud);
+      // A pause longer than a byte's time and kLineQuietNs tells the sampler
+      // where a resent packet begins.
+      const auto quiet =
+          std::chrono::nanoseconds(s9::VirtualSampler::kLineQuietNs +
+                                   (baud > 0 ? 1'000'000'000LL * s9::kLineBitsPerByte / baud : 0));
+      if (lastToSampler && now - *lastToSampler > quiet) {
+        sampler.LineQuiet();
+      }
+      lastToSampler = now;
       s9::SendToSampler(sampler, run, baud);
       rates.SamplerRate(static_cast<int>(sampler.Baud()));
     }

@@ -121,10 +121,13 @@ class VirtualSampler {
   // --- The line -------------------------------------------------------------
   void Receive(const uint8_t* bytes, std::size_t n);
   // The line from the computer has been quiet for longer than a packet's
-  // bytes are ever apart (kLineQuietNs): a data packet begun and not finished
-  // is dropped, so that the computer's resend is read from its first byte.
+  // bytes are ever apart (kLineQuietNs beyond a byte's time): a data packet
+  // begun and not finished is dropped, so that the computer's resend is read
+  // from its first byte. The computer pauses at least 25 ms before a resend;
+  // the bytes of one packet come back to back, at most a late MIDI period
+  // apart.
   void LineQuiet();
-  static constexpr int64_t kLineQuietNs = 10'000'000;
+  static constexpr int64_t kLineQuietNs = 20'000'000;
   void Receive(std::span<const uint8_t> bytes) { Receive(bytes.data(), bytes.size()); }
   // Takes bytes up to and including one that changes the sampler's baud rate
   // (the end of a function 8 message with a new rate) and returns how many it
