@@ -81,6 +81,8 @@ const char kUsage[] =
     "                  with the words that arrived, none if only its header)\n"
     "                  realtime-bytes[:N] (MIDI clock, active sensing and a\n"
     "                  channel message in every message sent; MIDI only)\n"
+    "                  dup-bytes:K:B, drop-bytes:K:B (the B bytes after packet\n"
+    "                  K's block number arrive twice, or are lost; once)\n"
     "  --state DIR   load samples, programs and settings from DIR and save them\n"
     "                there on exit (.aki files, programs.prg, settings.syx)\n"
     "  --log FILE    write every message in and out, in hex, to FILE\n"
