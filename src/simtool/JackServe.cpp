@@ -4,9 +4,11 @@
 #include <poll.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "core/link/SerialPort.h"
@@ -44,6 +46,9 @@ int ServeOnJack(s9::VirtualSampler& sampler, const std::string& clientName, bool
   std::vector<uint8_t> buffer(kReadChunk);
   std::deque<uint8_t> outgoing;
   const std::vector<int> wake = midi.WakeDescriptors();
+  // When bytes from the computer last came: a pause tells the sampler where
+  // a resent packet begins.
+  std::optional<std::chrono::steady_clock::time_point> lastArrival;
   while (!stop) {
     // Acknowledged before the look, so that whatever the process callback
     // does after it wakes the next poll.
@@ -53,6 +58,12 @@ int ServeOnJack(s9::VirtualSampler& sampler, const std::string& clientName, bool
       return kExitFailure;
     }
     for (std::size_t n; (n = midi.Read(buffer)) > 0;) {
+      const auto now = std::chrono::steady_clock::now();
+      if (lastArrival &&
+          now - *lastArrival > std::chrono::nanoseconds(s9::VirtualSampler::kLineQuietNs)) {
+        sampler.LineQuiet();
+      }
+      lastArrival = now;
       sampler.Receive(buffer.data(), n);
     }
     if (sampler.OutputSize() > 0) {

@@ -81,6 +81,8 @@ const char kUsage[] =
     "                  with the words that arrived, none if only its header)\n"
     "                  realtime-bytes[:N] (MIDI clock, active sensing and a\n"
     "                  channel message in every message sent; MIDI only)\n"
+    "                  dup-bytes:K:B, drop-bytes:K:B (the B bytes after packet\n"
+    "                  K's block number arrive twice, or are lost; once)\n"
     "  --state DIR   load samples, programs and settings from DIR and save them\n"
     "                there on exit (.aki files, programs.prg, settings.syx)\n"
     "  --log FILE    write every message in and out, in hex, to FILE\n"
@@ -420,6 +422,7 @@ int main(int argc, char* argv[]) {
   std::vector<uint8_t> buffer(4096);
   const bool pace = opt.pace.value_or(false);
   int status = kExitOk;
+  std::optional<Clock::time_point> lastToSampler;  // when bytes last reached the sampler
   while (!gStop) {
     const Clock::time_point now = Clock::now();
     // Bytes from the computer reach the sampler at the pace of the rate they
@@ -427,6 +430,15 @@ int main(int argc, char* argv[]) {
     // function 8 message among them may change.
     for (const auto& [baud, run] : toSampler.TakeDue(now)) {
       rates.Crossing(baud);
+      // A pause longer than a byte's time and kLineQuietNs tells the sampler
+      // where a resent packet begins.
+      const auto quiet =
+          std::chrono::nanoseconds(s9::VirtualSampler::kLineQuietNs +
+                                   (baud > 0 ? 1'000'000'000LL * s9::kLineBitsPerByte / baud : 0));
+      if (lastToSampler && now - *lastToSampler > quiet) {
+        sampler.LineQuiet();
+      }
+      lastToSampler = now;
       s9::SendToSampler(sampler, run, baud);
       rates.SamplerRate(static_cast<int>(sampler.Baud()));
     }

@@ -66,6 +66,14 @@ const Row kRows[] = {
      "sent 300 of 1000 sample words!",
      "Partial sample 3 \"03\" (300 of 1000 words, without its name) is left on the sampler: "
      "delete it there."},
+    // Bytes inside a packet that arrive twice (a late MIDI period read again)
+    // cost one NAK and one resend, which the sampler finds by its block number
+    // although the packet's leftover bytes come before it; bytes lost cost a
+    // timeout, and the resend that completes the cut packet a NAK.
+    {"SendBytesTwice", Op::kSendSample, Trouble::kFault, "dup-bytes:5:20", true,
+     "packet \"not-acknowledge\" (NAK) received! memory full? (block=5)"},
+    {"SendBytesLost", Op::kSendSample, Trouble::kFault, "drop-bytes:5:20", true,
+     "timeout receiving acknowledge (ACK) at data-block 5"},
     {"SendNakOnHeader", Op::kSendSample, Trouble::kFault, "nak-dump-header", false,
      "packet \"not-acknowledge\" (NAK) received! memory full? (block=0)"},
     {"SendHandshakesStop", Op::kSendSample, Trouble::kFault, "silence-after:12", false,
@@ -243,6 +251,14 @@ TEST_P(TransferFaults, EndsAsItShould) {
         ASSERT_NE(sample, nullptr);
         EXPECT_EQ(NameText(sample->parms.name), "TONE");
         EXPECT_EQ(sample->words.size(), 1000u);
+        if (row.trouble == Trouble::kFault) {
+          // Word for word what a send on a clean line leaves.
+          SimMachine clean(VirtualSampler::WithDemoContent(), {.paced = true});
+          ASSERT_TRUE(PutSample(clean.machine, wav));
+          ASSERT_NE(clean.sampler.FindSample(3), nullptr);
+          EXPECT_EQ(sample->words, clean.sampler.FindSample(3)->words);
+          EXPECT_TRUE(Logged("retrying 3 times...")) << "a resend is always logged";
+        }
       } else {
         EXPECT_TRUE(sample == nullptr || NameText(sample->parms.name) != "TONE")
             << "a sample that did not arrive whole is never named";

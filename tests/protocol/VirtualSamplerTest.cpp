@@ -543,6 +543,36 @@ TEST_F(VirtualSamplerDumpIn, PacketWithBadChecksumIsNakedAndTheRepeatStored) {
   EXPECT_EQ(s.FindSample(2)->words, words);
 }
 
+// Packets carry no status byte: a pause on the line is what tells where one
+// begins. Bytes before the pause are dropped, whatever they are (leftovers of
+// a packet that came in too long, garbage, a packet cut short), and the
+// sampler answers nothing for them.
+TEST_F(VirtualSamplerDumpIn, APauseDropsAnUnfinishedPacketAndTheNextIsReadWhole) {
+  const std::vector<int16_t> words = Ramp12(120);
+  const Bytes packet = Packet12(0, words);
+  const struct {
+    const char* what;
+    Bytes before;
+  } cases[] = {
+      {"garbage", Bytes{0x12, 0x34, 0x00}},
+      {"a packet cut short", Slice(packet.data(), 100)},
+      {"a packet's last bytes", Slice(packet.data() + 100, 22)},
+  };
+  for (const auto& c : cases) {
+    s = VirtualSampler();
+    SetUp();
+    s.Receive(ComputerDumpHeader({.number = 2, .length = 120}));
+    s.TakeOutput();
+    EXPECT_EQ(Exchange(s, c.before), Bytes{}) << c.what;
+    s.LineQuiet();
+    EXPECT_EQ(Exchange(s, packet), Handshake(ACK)) << c.what;
+    EXPECT_EQ(Exchange(s, Packet12(1, words)), Handshake(ACK)) << c.what;
+    s.Receive(Bytes{EEX});
+    ASSERT_NE(s.FindSample(2), nullptr) << c.what;
+    EXPECT_EQ(s.FindSample(2)->words, words) << c.what;
+  }
+}
+
 // The sampler makes the sample as it acknowledges the dump header; however
 // the dump then ends, the sample holds the words that arrived, none or some,
 // and the header's other fields.
@@ -814,6 +844,8 @@ TEST(VirtualSamplerFaults, ParseReadsEveryFormAndFormatWritesItBack) {
       {"silence-after:7", {FaultKind::kSilenceAfter, 7, 1}},
       {"realtime-bytes", {FaultKind::kRealtimeBytes, 0, 1}},
       {"realtime-bytes:0", {FaultKind::kRealtimeBytes, 0, 0}},
+      {"dup-bytes:5:20", {FaultKind::kDupBytes, 5, 1, 20}},
+      {"drop-bytes:0:120", {FaultKind::kDropBytes, 0, 1, 120}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ParseFault(c.text), c.fault) << c.text;
@@ -823,6 +855,10 @@ TEST(VirtualSamplerFaults, ParseReadsEveryFormAndFormatWritesItBack) {
                           "nak-packet:1:2:3", "no-reply:128", "no-reply:header", "no-ack:dump",
                           "silence-after", "silence-after:2:1", "nak-dump-header:1:1",
                           "short-program-reply:", "bogus:1", "NAK-PACKET:1", "nak-packet:1 "}) {
+    EXPECT_EQ(ParseFault(bad), std::nullopt) << bad;
+  }
+  // A run of bytes needs its length, 1 to 120, and fires once.
+  for (const char* bad : {"dup-bytes:5", "dup-bytes:5:0", "dup-bytes:5:121", "drop-bytes:1:2:3"}) {
     EXPECT_EQ(ParseFault(bad), std::nullopt) << bad;
   }
 }

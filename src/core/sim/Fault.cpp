@@ -15,6 +15,7 @@ enum class Field {
   kRequest,    // function code or "dump": name:F[:N]
   kAckTarget,  // packet number or "header": name:K[:N]
   kCount,      // message count, no firing count: name:N
+  kBytes,      // packet number and a byte count, fires once: name:K:N
 };
 
 struct KindName {
@@ -33,11 +34,15 @@ constexpr KindName kKinds[] = {
     {FaultKind::kShortProgramReply, "short-program-reply", Field::kNone},
     {FaultKind::kSilenceAfter, "silence-after", Field::kCount},
     {FaultKind::kRealtimeBytes, "realtime-bytes", Field::kNone},
+    {FaultKind::kDupBytes, "dup-bytes", Field::kBytes},
+    {FaultKind::kDropBytes, "drop-bytes", Field::kBytes},
 };
 
 // Largest packet number or message count accepted; far beyond any real dump.
 constexpr int kMaxNumber = 1 << 24;
 constexpr int kMaxFunctionCode = 0x7F;
+// A run of bytes inside a packet, after its block number and before its checksum.
+constexpr int kMaxPacketBytes = 120;
 
 std::vector<std::string_view> SplitColons(std::string_view text) {
   std::vector<std::string_view> parts;
@@ -92,7 +97,15 @@ std::optional<Fault> ParseFault(std::string_view text) {
       fault.target = *target;
       next = 2;
     }
-    if (k.field != Field::kCount && parts.size() == next + 1) {
+    if (k.field == Field::kBytes) {
+      const std::optional<int> bytes =
+          parts.size() == next + 1 ? Number(parts[next], kMaxPacketBytes) : std::nullopt;
+      if (!bytes || *bytes == 0) {
+        return std::nullopt;
+      }
+      fault.bytes = *bytes;
+      ++next;
+    } else if (k.field != Field::kCount && parts.size() == next + 1) {
       const std::optional<int> times = Number(parts[next], kMaxNumber);
       if (!times) {
         return std::nullopt;
@@ -141,8 +154,12 @@ std::string FormatFault(const Fault& fault) {
       case Field::kCount:
         appendNumber(fault.target);
         break;
+      case Field::kBytes:
+        appendNumber(fault.target);
+        appendNumber(fault.bytes);
+        break;
     }
-    if (k.field != Field::kCount && fault.times != 1) {
+    if (k.field != Field::kCount && k.field != Field::kBytes && fault.times != 1) {
       appendNumber(fault.times);
     }
     return text;

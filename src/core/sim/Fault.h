@@ -24,6 +24,11 @@
 //                           notice of anything more. A sample it was taking
 //                           stays, with the words that arrived (none when
 //                           only its dump header did).
+//   dup-bytes:K:N           the N bytes after packet K's block number (of a
+//                           dump from the computer) arrive twice, as a late
+//                           MIDI period read again does; once
+//   drop-bytes:K:N          the N bytes after packet K's block number are
+//                           lost on the line; once
 //   realtime-bytes[:N]      what other gear on a MIDI line adds: active
 //                           sensing and clock bytes before and in the middle of
 //                           every message the sampler sends (inside its dump
@@ -56,6 +61,8 @@ enum class FaultKind {
   kShortProgramReply,
   kSilenceAfter,
   kRealtimeBytes,
+  kDupBytes,
+  kDropBytes,
 };
 
 // `target` of a kNoReply or kWrongFirstByte fault for the dump request (the
@@ -77,6 +84,8 @@ struct Fault {
   int target = 0;
   // How often the fault fires; 0 = every time. kSilenceAfter ignores it.
   int times = 1;
+  // How many bytes kDupBytes and kDropBytes repeat or lose; unused otherwise.
+  int bytes = 0;
 
   bool operator==(const Fault&) const = default;
 };

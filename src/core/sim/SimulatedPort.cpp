@@ -96,6 +96,7 @@ void SimulatedPort::Service(int64_t now) {
     if (!stalled_ && !tx_.empty()) {
       const std::vector<uint8_t> bytes(tx_.begin(), tx_.end());
       tx_.clear();
+      NoteToSampler(now);
       SendToSampler(sampler_, bytes, settings_.baud);
       activity_ = true;
     }
@@ -117,6 +118,7 @@ void SimulatedPort::Service(int64_t now) {
       const uint8_t b = tx_.front();
       tx_.pop_front();
       txFreeNs_ = tx;
+      NoteToSampler(tx);
       const bool hadOutput = sampler_.OutputSize() > 0;
       SendToSampler(sampler_, std::span(&b, 1), settings_.baud);
       if (!hadOutput && sampler_.OutputSize() > 0) {
@@ -128,6 +130,14 @@ void SimulatedPort::Service(int64_t now) {
     }
     activity_ = true;
   }
+}
+
+void SimulatedPort::NoteToSampler(int64_t t) {
+  const int64_t byteTime = options_.paced ? ByteTimeNs() : 0;
+  if (lastToSamplerNs_ >= 0 && t - lastToSamplerNs_ > byteTime + VirtualSampler::kLineQuietNs) {
+    sampler_.LineQuiet();
+  }
+  lastToSamplerNs_ = t;
 }
 
 void SimulatedPort::ArriveFromSampler(std::size_t max) {

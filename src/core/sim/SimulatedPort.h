@@ -142,6 +142,10 @@ class SimulatedPort : public SerialPort {
   int64_t txFreeNs_ = 0;
   int64_t rxFreeNs_ = 0;
   int64_t samplerReadyNs_ = 0;
+  // When the last byte from the computer reached the sampler; -1 for never.
+  int64_t lastToSamplerNs_ = -1;
+  // Tells the sampler when the line was quiet before a byte that arrives at `t`.
+  void NoteToSampler(int64_t t);
 
   // A byte moved since the last wait returned.
   bool activity_ = false;

@@ -15,6 +15,7 @@ namespace s9 {
 namespace {
 
 using vsampler::kNsPerSecond;
+using vsampler::kPacketChecksumOffset;
 using vsampler::kSettingsChecksumOffset;
 
 // The settings message holds the baud rate in tens, as a 16-bit word.
@@ -185,7 +186,8 @@ void VirtualSampler::SendHandshake(uint8_t code) {
 // Outside a message the sampler waits for BEX. A message runs to its EEX,
 // except the dump header, which has none and ends after its 19 bytes. While a
 // dump comes in from the computer, bytes below 0x80 outside a message are data
-// packets of 122 bytes and a lone EEX ends the dump. A BEX inside a message
+// packets of 122 bytes (a quiet line drops one left unfinished, LineQuiet) and
+// a lone EEX ends the dump. A BEX inside a message
 // starts a new one (the first was cut off); a message longer than the longest
 // program message is dropped up to its EEX.
 
@@ -243,15 +245,7 @@ void VirtualSampler::TakeByte(uint8_t b) {
   }
   if (dumpIn_) {
     if (b < 0x80) {
-      if (packet_.empty()) {
-        FlushDropped();
-      }
-      packet_.push_back(b);
-      if (packet_.size() == kDataPacketLength) {
-        std::vector<uint8_t> packet = std::move(packet_);
-        packet_.clear();
-        HandlePacket(packet);
-      }
+      TakePacketByte(b);
       return;
     }
     // A status byte cuts a packet short; what came of it is lost.
@@ -270,6 +264,49 @@ void VirtualSampler::TakeByte(uint8_t b) {
     return;
   }
   Drop(b);
+}
+
+void VirtualSampler::TakePacketByte(uint8_t b) {
+  const int k = dumpIn_->packets;
+  if (dropLeft_ > 0) {
+    --dropLeft_;
+    return;
+  }
+  if (packet_.size() == 1 && Fire(FaultKind::kDropBytes, k)) {
+    dropLeft_ = FaultBytes(FaultKind::kDropBytes, k) - 1;
+    return;
+  }
+  if (packet_.empty()) {
+    FlushDropped();
+  }
+  packet_.push_back(b);
+  const int dup = FaultBytes(FaultKind::kDupBytes, k);
+  if (dup > 0 && packet_.size() == static_cast<std::size_t>(1 + dup) &&
+      Fire(FaultKind::kDupBytes, k)) {
+    const std::vector<uint8_t> again(packet_.begin() + 1, packet_.end());
+    for (const uint8_t x : again) {
+      TakePacketByte(x);
+    }
+    return;
+  }
+  if (packet_.size() == kDataPacketLength) {
+    std::vector<uint8_t> packet = std::move(packet_);
+    packet_.clear();
+    HandlePacket(packet);
+  }
+}
+
+// Packets carry no BEX, so only a pause tells where one begins: the computer
+// sends a packet's bytes back to back and sends it again only after it has
+// waited for the answer. Bytes of a packet left unfinished when the line goes
+// quiet (some were lost, or a packet came in longer than it should have and
+// its last bytes are over) are dropped, and the resend is read from its start.
+void VirtualSampler::LineQuiet() {
+  for (const uint8_t x : packet_) {
+    Drop(x);
+  }
+  packet_.clear();
+  FlushDropped();
 }
 
 void VirtualSampler::StartMessage() {
@@ -360,6 +397,7 @@ void VirtualSampler::AbandonDumps() {
   dumpIn_.reset();
   dumpOut_.reset();
   packet_.clear();
+  dropLeft_ = 0;
 }
 
 }  // namespace s9

@@ -120,6 +120,14 @@ class VirtualSampler {
 
   // --- The line -------------------------------------------------------------
   void Receive(const uint8_t* bytes, std::size_t n);
+  // The line from the computer has been quiet for longer than a packet's
+  // bytes are ever apart (kLineQuietNs beyond a byte's time): a data packet
+  // begun and not finished is dropped, so that the computer's resend is read
+  // from its first byte. The computer pauses at least 25 ms before a resend;
+  // the bytes of one packet come back to back, at most a late MIDI period
+  // apart.
+  void LineQuiet();
+  static constexpr int64_t kLineQuietNs = 20'000'000;
   void Receive(std::span<const uint8_t> bytes) { Receive(bytes.data(), bytes.size()); }
   // Takes bytes up to and including one that changes the sampler's baud rate
   // (the end of a function 8 message with a new rate) and returns how many it
@@ -220,6 +228,7 @@ class VirtualSampler {
   // Parser.
   void TakeByte(uint8_t b);
   void StartMessage();
+  void TakePacketByte(uint8_t b);
   void FinishMessage();
   void FlushDropped();
   void Drop(uint8_t b);
@@ -265,6 +274,9 @@ class VirtualSampler {
   void InterleaveRealtimeBytes(std::span<const uint8_t> bytes, bool outsideExclusive);
 
   bool Fire(FaultKind kind, int target);
+  // The byte count of a kDupBytes or kDropBytes fault armed for packet
+  // `target` with firings left, or 0.
+  int FaultBytes(FaultKind kind, int target) const;
   int NextFreeSampleNumber() const;
 
   std::map<int, Sample> samples_;
@@ -279,6 +291,7 @@ class VirtualSampler {
   bool inMessage_ = false;
   bool skipping_ = false;  // an over-long message: drop bytes up to its EEX
   std::vector<uint8_t> packet_;
+  int dropLeft_ = 0;  // bytes a kDropBytes fault still loses
   std::vector<uint8_t> dropped_;
 
   std::optional<DumpIn> dumpIn_;

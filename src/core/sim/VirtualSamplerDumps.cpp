@@ -18,8 +18,7 @@ namespace s9 {
 namespace {
 
 using vsampler::kNsPerSecond;
-
-constexpr std::size_t kPacketChecksumOffset = kDataPacketLength - 1;
+using vsampler::kPacketChecksumOffset;
 
 uint16_t EffectiveBits(uint16_t bits) {
   return bits >= 1 && bits <= VirtualSampler::kMaxBits ? bits : VirtualSampler::kNativeBits;

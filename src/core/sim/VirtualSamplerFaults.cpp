@@ -25,6 +25,8 @@ bool FaultHasTarget(FaultKind kind) {
     case FaultKind::kBadChecksum:
     case FaultKind::kWrongFirstByte:
     case FaultKind::kSilenceAfter:
+    case FaultKind::kDupBytes:
+    case FaultKind::kDropBytes:
       return true;
     case FaultKind::kNakDumpHeader:
     case FaultKind::kShortProgramReply:
@@ -42,6 +44,15 @@ void VirtualSampler::AddFault(const Fault& fault) {
 
 void VirtualSampler::ClearFaults() {
   faults_.clear();
+}
+
+int VirtualSampler::FaultBytes(FaultKind kind, int target) const {
+  for (const ArmedFault& a : faults_) {
+    if (a.fault.kind == kind && a.fault.target == target && (a.fault.times == 0 || a.left > 0)) {
+      return a.fault.bytes;
+    }
+  }
+  return 0;
 }
 
 bool VirtualSampler::Fire(FaultKind kind, int target) {

@@ -12,5 +12,7 @@ namespace s9::vsampler {
 constexpr std::size_t kSettingsChecksumOffset = kOverallSettingsLength - 2;
 // A sample's period is given in nanoseconds.
 constexpr double kNsPerSecond = 1e9;
+// A data packet's checksum, the XOR of its data bytes, is its last byte.
+constexpr std::size_t kPacketChecksumOffset = kDataPacketLength - 1;
 
 }  // namespace s9::vsampler
