@@ -1001,28 +1001,30 @@ void TFormMain::MenuRestoreBackupClick() {
   RestoreABackup(backupContext());
 }
 
-void TFormMain::MenuAboutClick() {
-  // One at a time; shown and left, as the boxes are, so that it may open while
-  // a command waits on the line.
-  if (about_ == nullptr) {
-    about_ = new AboutDialog(this);
-    about_->setAttribute(Qt::WA_DeleteOnClose);
+namespace {
+
+// One at a time; shown and left, as the boxes are, so that it may open while
+// a command waits on the line.
+template <typename Dialog>
+void ShowOnce(QPointer<QDialog>& dialog, QWidget* parent) {
+  if (dialog == nullptr) {
+    dialog = new Dialog(parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
   }
-  about_->show();
-  about_->raise();
-  about_->activateWindow();
+  dialog->show();
+  dialog->raise();
+  dialog->activateWindow();
+}
+
+}  // namespace
+
+void TFormMain::MenuAboutClick() {
+  ShowOnce<AboutDialog>(about_, this);
 }
 
 void TFormMain::MainMenuHelpClick() {
-  // A window of its own, one at a time, shown and left as "About" is; the
-  // log keeps what the commands reported.
-  if (help_ == nullptr) {
-    help_ = new HelpDialog(this);
-    help_->setAttribute(Qt::WA_DeleteOnClose);
-  }
-  help_->show();
-  help_->raise();
-  help_->activateWindow();
+  // A window of its own, so that the log keeps what the commands reported.
+  ShowOnce<HelpDialog>(help_, this);
 }
 
 void TFormMain::MenuQuitClick() {
