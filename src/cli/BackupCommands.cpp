@@ -178,10 +178,8 @@ int RunBackup(Machine& machine, std::span<const std::string> args) {
   if (!busy) {
     return kExitFailed;
   }
-  if (parsed->sixteenBits) {
-    machine.Write16BitWavs = true;
-  }
   BackupOptions options;
+  options.receive.write16BitWavs = parsed->sixteenBits;
   options.folder = *parsed->folder;
   options.overwrite = parsed->overwrite;
   options.date = Now();

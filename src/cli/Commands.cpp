@@ -50,7 +50,7 @@ struct ReceiveArgs {
   std::vector<std::string> words;
 };
 
-std::vector<Option> ReceiveOptions(std::string_view command, ReceiveArgs& parsed) {
+std::vector<Option> ReceiveOptionList(std::string_view command, ReceiveArgs& parsed) {
   std::vector<Option> options{Flag("--overwrite", parsed.overwrite)};
   if (command == "get-sample") {
     options.push_back(Flag("--16bit", parsed.sixteenBits));
@@ -61,7 +61,7 @@ std::vector<Option> ReceiveOptions(std::string_view command, ReceiveArgs& parsed
 template <const char* kName>
 std::vector<Option> ReceiveOptionShapes() {
   ReceiveArgs unused;
-  return OptionShapes(ReceiveOptions(kName, unused));
+  return OptionShapes(ReceiveOptionList(kName, unused));
 }
 constexpr char kGetSample[] = "get-sample";
 constexpr char kGetPrograms[] = "get-programs";
@@ -70,7 +70,7 @@ constexpr char kGetPrograms[] = "get-programs";
 std::optional<ReceiveArgs> ParseReceiveArgs(const Command& command,
                                             std::span<const std::string> args) {
   ReceiveArgs parsed;
-  const std::vector<Option> options = ReceiveOptions(command.name, parsed);
+  const std::vector<Option> options = ReceiveOptionList(command.name, parsed);
   if (const std::string problem = ParseOptions(args, options, command.name, parsed.words);
       !problem.empty()) {
     UsageError(command, problem);
@@ -143,8 +143,9 @@ int RunCatalog(Machine& machine, std::span<const std::string> args) {
 
 // What a receive command does once it holds the line: with its words, the
 // file (the last word) and what to do with a file already there.
-using Receive = std::function<int(const std::vector<std::string>& args,
-                                  const std::filesystem::path& path, ExistingFile existing)>;
+using Receive =
+    std::function<int(const std::vector<std::string>& args, const std::filesystem::path& path,
+                      ExistingFile existing, const s9::ReceiveOptions& options)>;
 
 // The course every receive command takes: its words (`count` of them, the
 // file last), the refusal of a file the user has, the busy guard, and then
@@ -163,14 +164,14 @@ int RunReceive(Machine& machine, const Command& command, std::span<const std::st
   if (RefuseExistingFile(machine.frontend(), path, parsed->overwrite)) {
     return kExitFailed;
   }
-  if (parsed->sixteenBits) {
-    machine.Write16BitWavs = true;
-  }
+  s9::ReceiveOptions options;
+  options.write16BitWavs = parsed->sixteenBits;
   const BusyGuard busy(machine);
   if (!busy) {
     return kExitFailed;
   }
-  return receive(args, path, parsed->overwrite ? ExistingFile::kReplace : ExistingFile::kRefuse);
+  return receive(args, path, parsed->overwrite ? ExistingFile::kReplace : ExistingFile::kRefuse,
+                 options);
 }
 
 // Receives the first sample of that exact name into a .aki file (".aki" in any
@@ -179,7 +180,7 @@ int RunGetSample(Machine& machine, std::span<const std::string> words) {
   return RunReceive(
       machine, *FindCommand("get-sample"), words, 2, "get-sample needs a sample name and a file",
       [&machine](const std::vector<std::string>& args, const std::filesystem::path& path,
-                 ExistingFile existing) {
+                 ExistingFile existing, const s9::ReceiveOptions& options) {
         const int code = machine.GetCatalog(false, false);
         if (code != 0) {
           machine.LogCatalogError(code);
@@ -195,7 +196,7 @@ int RunGetSample(Machine& machine, std::span<const std::string> words) {
                                          "'s9link-cli catalog' lists them).");
           return kExitFailed;
         }
-        const int result = GetSample(machine, path, found->index, existing);
+        const int result = GetSample(machine, path, found->index, existing, options);
         ReportGetSampleResult(machine.frontend(), result, path);
         return result < 0 ? kExitFailed : kExitOk;
       });
@@ -206,7 +207,7 @@ int RunGetPrograms(Machine& machine, std::span<const std::string> words) {
   return RunReceive(
       machine, *FindCommand("get-programs"), words, 1, "get-programs needs a file",
       [&machine](const std::vector<std::string>&, const std::filesystem::path& path,
-                 ExistingFile existing) {
+                 ExistingFile existing, const s9::ReceiveOptions&) {
         const int result = GetPrograms(machine, path, existing);
         if (result == kNoPrograms) {
           machine.frontend().LogLine("there are no programs in the sampler: nothing was saved.");
@@ -303,33 +304,23 @@ int RunPut(Machine& machine, std::span<const std::string> args) {
   if (files.empty()) {
     return UsageError(command, "put needs at least one file");
   }
-  if (left) {
-    machine.UseRightChan = false;
-  }
-  if (mix) {
-    machine.MixChannels = true;
-  }
-  if (parsed.twelveBits) {
-    machine.SendAs12Bits = true;
-  }
-  if (parsed.rate) {
-    machine.SendRate = *parsed.rate;
-  }
-  if (parsed.noRename) {
-    machine.AutoRename = false;
-  }
-  machine.FileList.assign(files.begin(), files.end());
+  SendOptions options;
+  options.useRightChannel = !left;
+  options.mixChannels = mix;
+  options.sendAs12Bits = parsed.twelveBits;
+  options.sendRate = parsed.rate.value_or(0);
+  options.autoRename = !parsed.noRename;
+  const std::vector<std::filesystem::path> paths(files.begin(), files.end());
   // A batch with a file that cannot be read would stop there, after sending
   // the files before it: say so before anything is sent.
-  for (const std::filesystem::path& path : machine.FileList) {
+  for (const std::filesystem::path& path : paths) {
     if (const std::string problem = UnreadableFile(path); !problem.empty()) {
       machine.frontend().ShowMessage("Cannot send \"" + path.string() + "\": " + problem +
                                      ". Nothing was sent.");
-      machine.FileList.clear();
       return kExitFailed;
     }
   }
-  return SendFileList(machine) ? kExitOk : kExitFailed;
+  return SendFileList(machine, paths, options) ? kExitOk : kExitFailed;
 }
 
 // The commands, made on first use: the help of two is built from the core's

@@ -247,7 +247,7 @@ int RunCommand(const Command& command, const GlobalOptions& options, bool json,
   }
   s9::Machine machine(*port, frontend);
   const std::string name(command.name);
-  machine.ForceHWFlowControl = options.rtscts;
+  machine.SetForceHardwareFlowControl(options.rtscts);
   // A MIDI line runs at its one rate, and the exclusive messages on it carry
   // the channel the sampler listens on.
   const int baud = options.midi ? s9::midi::kMidiBaud : options.baud;

@@ -126,6 +126,7 @@ BackupContext TFormMain::backupContext() {
       *this,
       *this,
       *machine_,
+      options_,
       *prompts_,
       *runner_,
       [this](const QString& headline, const QString& reason) { ReportFailure(headline, reason); },
@@ -328,25 +329,26 @@ void TFormMain::FormCreate() {
   m.ProgramCount = 0;
   m.UserAbort = false;
 
-  SetDefaultOptions(m);
+  SetDefaultOptions(options_, m);
   LoadSettings();
 
   ComboBoxBaudRate->setEnabled(!m.MidiLine);
   LogLine(Tr(kConnectionTips).toStdString());
 
-  MenuMax12BitsPerSample->setChecked(m.SendAs12Bits);
+  const s9::SendOptions& send = options_.send;
+  MenuMax12BitsPerSample->setChecked(send.sendAs12Bits);
   // Mixing wins over the right channel, also when a store from before the
   // two were one choice has both set.
-  MenuUseRightChanForStereoSamples->setChecked(m.UseRightChan && !m.MixChannels);
-  MenuMixStereoChannels->setChecked(m.MixChannels);
+  MenuUseRightChanForStereoSamples->setChecked(send.useRightChannel && !send.mixChannels);
+  MenuMixStereoChannels->setChecked(send.mixChannels);
   ShowSendRate();
-  MenuAutomaticallyRenameSample->setChecked(m.AutoRename);
-  MenuUseHWFlowControlBelow50000Baud->setChecked(m.ForceHWFlowControl);
-  MenuWrite16BitWavs->setChecked(m.Write16BitWavs);
+  MenuAutomaticallyRenameSample->setChecked(send.autoRename);
+  MenuUseHWFlowControlBelow50000Baud->setChecked(options_.forceHardwareFlowControl);
+  m.SetForceHardwareFlowControl(options_.forceHardwareFlowControl);
+  MenuWrite16BitWavs->setChecked(options_.receive.write16BitWavs);
 
   setWindowTitle(Tr(kAppTitle) + ' ' + QString::fromLatin1(kAppVersion));
   m.ConfigurePort(m.Baud);
-  m.FileList.clear();
 
   // Files dropped anywhere on the window reach HandleDropFiles through the
   // event filter; so does Escape, whichever of its controls has the focus.
@@ -369,7 +371,7 @@ void TFormMain::LoadSettings() {
   TRegHelper reg(true);
   if (reg.Failed()) {
     ShowMessageText(tr("Unable to read settings from the registry!"), MessageKind::kWarning);
-    SetDefaultOptions(m);
+    SetDefaultOptions(options_, m);
     return;
   }
   // A first start of this version after an earlier one that kept its values
@@ -380,7 +382,7 @@ void TFormMain::LoadSettings() {
     reg.WriteString("Version", QString::fromLatin1(kAppVersion));
     LogText(FirstRunText(reg.Location()) + Tr(kCreditsLine));
   }
-  ReadStoredOptions(reg, m);
+  ReadStoredOptions(reg, options_, m);
   // The port of the last run, if it is still there: the first command does
   // not ask again.
   int midiChannel = kDefaultMidiChannel;
@@ -396,7 +398,7 @@ void TFormMain::SaveSettings() {
   // The closing store may not create the key: settings the user deleted while
   // the program ran stay deleted.
   TRegHelper reg(false);
-  WriteStoredOptions(reg, *machine_);
+  WriteStoredOptions(reg, options_, *machine_);
   if (machine_->MidiLine) {
     // MIDI's rate is the line's, not a choice to keep: a serial port chosen
     // in the next run starts at the rate it had.
@@ -571,7 +573,7 @@ void TFormMain::closeEvent(QCloseEvent* event) {
   // From here on nothing starts: a dropped batch that has not begun is dropped.
   closePending_ = true;
   sendTimer_.stop();
-  machine_->FileList.clear();
+  pendingFiles_.clear();
   {
     // Every byte queued for the sampler leaves the port before the program
     // ends and the port closes; no command starts meanwhile.
@@ -836,21 +838,21 @@ void TFormMain::MenuGetProgramsClick() {
 
 void TFormMain::MenuMax12BitsPerSampleClick() {
   // The item has flipped its own check mark already.
-  machine_->SendAs12Bits = MenuMax12BitsPerSample->isChecked();
+  options_.send.sendAs12Bits = MenuMax12BitsPerSample->isChecked();
 }
 
 void TFormMain::MenuUseRightChanForStereoSamplesClick() {
   // Checked, it has unchecked the mix; unchecked, the left channel goes.
-  machine_->UseRightChan = MenuUseRightChanForStereoSamples->isChecked();
-  machine_->MixChannels = false;
+  options_.send.useRightChannel = MenuUseRightChanForStereoSamples->isChecked();
+  options_.send.mixChannels = false;
 }
 
 void TFormMain::MenuMixStereoChannelsClick() {
   // While both are mixed the channel option does not matter and keeps its
   // value; unchecked, the left channel goes, as neither item checked says.
-  machine_->MixChannels = MenuMixStereoChannels->isChecked();
-  if (!machine_->MixChannels) {
-    machine_->UseRightChan = false;
+  options_.send.mixChannels = MenuMixStereoChannels->isChecked();
+  if (!options_.send.mixChannels) {
+    options_.send.useRightChannel = false;
   }
 }
 
@@ -875,46 +877,47 @@ void TFormMain::BuildSendRateMenu() {
     action->setCheckable(true);
     action->setData(rate);
     group->addAction(action);
-    connect(action, &QAction::triggered, this, [this, rate] { machine_->SendRate = rate; });
+    connect(action, &QAction::triggered, this, [this, rate] { options_.send.sendRate = rate; });
   }
 }
 
 void TFormMain::ShowSendRate() {
   // A stored rate the sampler cannot take (an edited settings file) is
   // dropped; one it can take but the menu does not offer gets an item.
-  s9::Machine& m = *machine_;
-  if (m.SendRate != 0 && !s9::SendRateProblem(m.SendRate).empty()) {
-    m.SendRate = 0;
+  int& sendRate = options_.send.sendRate;
+  if (sendRate != 0 && !s9::SendRateProblem(sendRate).empty()) {
+    sendRate = 0;
   }
   QAction* chosen = nullptr;
   for (QAction* action : MenuSendRate->actions()) {
-    if (action->data().toInt() == m.SendRate) {
+    if (action->data().toInt() == sendRate) {
       chosen = action;
     }
   }
   if (chosen == nullptr) {
-    const int rate = m.SendRate;
+    const int rate = sendRate;
     chosen = MenuSendRate->addAction(QString::number(rate));
     chosen->setObjectName(QStringLiteral("MenuSendRate%1").arg(rate));
     chosen->setCheckable(true);
     chosen->setData(rate);
     MenuSendRate->actions().front()->actionGroup()->addAction(chosen);
-    connect(chosen, &QAction::triggered, this, [this, rate] { machine_->SendRate = rate; });
+    connect(chosen, &QAction::triggered, this, [this, rate] { options_.send.sendRate = rate; });
   }
   chosen->setChecked(true);
 }
 
 void TFormMain::MenuAutomaticallyRenameSampleClick() {
-  machine_->AutoRename = MenuAutomaticallyRenameSample->isChecked();
+  options_.send.autoRename = MenuAutomaticallyRenameSample->isChecked();
 }
 
 void TFormMain::MenuWrite16BitWavsClick() {
-  machine_->Write16BitWavs = MenuWrite16BitWavs->isChecked();
+  options_.receive.write16BitWavs = MenuWrite16BitWavs->isChecked();
 }
 
 void TFormMain::MenuUseHWFlowControlBelow50000BaudClick() {
   s9::Machine& m = *machine_;
-  m.ForceHWFlowControl = MenuUseHWFlowControlBelow50000Baud->isChecked();
+  options_.forceHardwareFlowControl = MenuUseHWFlowControlBelow50000Baud->isChecked();
+  m.SetForceHardwareFlowControl(options_.forceHardwareFlowControl);
   // From 50000 baud up flow control is on anyway; below, the port must be set
   // up again for the option to take effect (even while a command runs).
   if (m.Baud < s9::kHardwareFlowControlBaud) {
@@ -1116,10 +1119,11 @@ void TFormMain::ListBox1Click() {
     // confirms the name with its default extension added); the receive takes
     // its place only once the whole sample has arrived.
     int result = -1;
-    runner_->RunReported(
-        "GetSample()", [&] { result = s9::GetSample(m, path, index, s9::ExistingFile::kReplace); });
+    runner_->RunReported("GetSample()", [&] {
+      result = s9::GetSample(m, path, index, s9::ExistingFile::kReplace, options_.receive);
+    });
     const QString reason = runner_->FailureReason();
-    if (result >= 0 && m.Write16BitWavs && s9::LowerExtension(path) != ".aki") {
+    if (result >= 0 && options_.receive.write16BitWavs && s9::LowerExtension(path) != ".aki") {
       // The file for other programs, not the sampler's 12-bit one: the line
       // that names it says so.
       LogLine("sample saved as: \"" + path.string() + "\" (16-bit WAV)");
@@ -1139,8 +1143,8 @@ bool TFormMain::ChooseSaveFile(const std::string& sampleName, std::filesystem::p
   setup.filters = {tr("Akai files (*.aki)"), tr("WAV files (*.wav)"), tr("All files (*.*)")};
   setup.filterIndex = 2;
   const QString name = NameFromBytes(s9::TrimTrailingBlanks(sampleName));
-  setup.proposedName = machine_->Write16BitWavs ? tr("%1 (16-bit mono)").arg(name)
-                                                : tr("%1 (12-bit mono)").arg(name);
+  setup.proposedName = options_.receive.write16BitWavs ? tr("%1 (16-bit mono)").arg(name)
+                                                       : tr("%1 (12-bit mono)").arg(name);
   try {
     const std::optional<QString> chosen = prompts_->SaveFile(this, setup);
     if (!chosen || chosen->isEmpty()) {
@@ -1159,9 +1163,8 @@ bool TFormMain::ChooseSaveFile(const std::string& sampleName, std::filesystem::p
 // --- Sending files -------------------------------------------------------------------
 
 void TFormMain::HandleDropFiles(const QStringList& paths) {
-  s9::Machine& m = *machine_;
   // A batch is pending or running: this drop is not queued behind it.
-  if (!m.FileList.empty()) {
+  if (!pendingFiles_.empty()) {
     return;
   }
   for (const QString& path : paths) {
@@ -1171,10 +1174,10 @@ void TFormMain::HandleDropFiles(const QStringList& paths) {
     // Folders and names that no longer exist are left out.
     std::error_code ec;
     if (std::filesystem::is_regular_file(ToPath(path), ec)) {
-      m.FileList.push_back(ToPath(path));
+      pendingFiles_.push_back(ToPath(path));
     }
   }
-  if (!m.FileList.empty()) {
+  if (!pendingFiles_.empty()) {
     // The batch starts once the drop has been handled and the shell has its
     // answer, from a one-shot timer of its own, so a command that is waiting
     // on the line is not disturbed.
@@ -1189,15 +1192,16 @@ void TFormMain::SendTimerTick() {
   if (outcome == CommandRunner::Outcome::kNotStarted || outcome == CommandRunner::Outcome::kBusy) {
     // Another command talks to the sampler: the drop is refused as a click
     // would be, and the user drops the files again later.
-    machine_->FileList.clear();
+    pendingFiles_.clear();
   }
 }
 
 void TFormMain::SendFileList() {
   s9::Machine& m = *machine_;
-  if (m.FileList.empty()) {
+  if (pendingFiles_.empty()) {
     return;
   }
+  const std::vector<std::filesystem::path> files = std::exchange(pendingFiles_, {});
   // One report for the whole batch: the panes are cleared once, here, and
   // each file's send, which starts by clearing them, adds to them instead.
   ClearPanes();
@@ -1205,10 +1209,10 @@ void TFormMain::SendFileList() {
   keepPanes_ = true;
   // Each file takes the busy guard itself. A batch that stops shows which
   // file failed, why, and which files were not sent (SendFileList).
-  const bool ranThrough = runner_->RunReported("SendFileList()", [&] { s9::SendFileList(m); });
+  const bool ranThrough =
+      runner_->RunReported("SendFileList()", [&] { s9::SendFileList(m, files, options_.send); });
   keepPanes_ = keptBefore;
   if (!ranThrough) {
-    m.FileList.clear();
     ReportFailure(tr("The files were not sent."));
   }
 }
@@ -1229,10 +1233,9 @@ int TFormMain::ChooseSendFiles() {
   if (chosen.isEmpty()) {
     return 0;
   }
-  s9::Machine& m = *machine_;
-  m.FileList.clear();
+  pendingFiles_.clear();
   for (const QString& path : chosen) {
-    m.FileList.push_back(ToPath(path));
+    pendingFiles_.push_back(ToPath(path));
   }
   return static_cast<int>(chosen.size());
 }

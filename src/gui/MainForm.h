@@ -35,10 +35,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
 #include "core/link/TransferEstimate.h"
+#include "core/op/UserOptions.h"
 #include "gui/ChoosablePort.h"
 #include "gui/CommandRunner.h"
 #include "gui/EditorWindow.h"
@@ -82,6 +84,10 @@ class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow 
 
   // The sampler this window talks to; the editor windows work through it.
   s9::Machine& machine() { return *machine_; }
+  // The options of the menu, as the store keeps them.
+  s9::UserOptions& options() { return options_; }
+  // The files chosen or dropped that wait to be sent.
+  const std::vector<std::filesystem::path>& pendingFiles() const { return pendingFiles_; }
   ChoosablePort& port() { return *port_; }
   Prompts& prompts() { return *prompts_; }
   CommandRunner& runner() { return *runner_; }
@@ -205,6 +211,8 @@ class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow 
   std::unique_ptr<Prompts> prompts_;
   std::unique_ptr<ChoosablePort> port_;
   std::unique_ptr<s9::Machine> machine_;
+  s9::UserOptions options_;
+  std::vector<std::filesystem::path> pendingFiles_;
   std::unique_ptr<CommandRunner> runner_;
   // Tells the open editors that another port was put in force.
   EditorNotices editorNotices_;

@@ -13,6 +13,7 @@
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
 #include "core/link/TransferEstimate.h"
+#include "core/op/UserOptions.h"
 #include "gui/CommandRunner.h"
 #include "gui/Prompts.h"
 #include "gui/TextConversions.h"
@@ -150,6 +151,7 @@ void BackUpTheSampler(const BackupContext& form) {
     keptText = QCoreApplication::translate("s9link", "The files in %1 are as they were.")
                    .arg(Quoted(*chosen));
   }
+  options.receive = form.options.receive;
   options.date =
       QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
   form.runner.Run(form.commands, "BackUpTheSampler()", [&] {
@@ -187,6 +189,7 @@ void RestoreABackup(const BackupContext& form) {
   }
   s9::RestoreOptions options;
   options.folder = ToPath(*chosen);
+  options.send = form.options.send;
   // Checked here first, so that the question names what the backup holds
   // and a bad backup is refused before anything is asked.
   const std::optional<s9::CheckedBackup> checked =

@@ -14,6 +14,7 @@ class QMainWindow;
 namespace s9 {
 class Frontend;
 class Machine;
+struct UserOptions;
 }  // namespace s9
 
 namespace s9gui {
@@ -32,6 +33,8 @@ struct BackupContext {
   // The main window's log and message boxes.
   s9::Frontend& log;
   s9::Machine& machine;
+  // The options of the menu: how samples are saved, how files are sent.
+  const s9::UserOptions& options;
   Prompts& prompts;
   CommandRunner& runner;
   // A failure box: the headline and why.

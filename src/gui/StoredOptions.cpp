@@ -2,73 +2,57 @@
 #include "gui/StoredOptions.h"
 
 #include <QString>
-#include <variant>
 
 #include "core/link/Machine.h"
+#include "core/op/UserOptions.h"
 #include "gui/RegHelper.h"
 
 namespace s9gui {
 
 namespace {
 
-// A field of the Machine and its value on a first start.
-template <typename T>
-struct Field {
-  T s9::Machine::*member;
-  T firstStart;
-};
+// The rate the port starts at, stored beside the options.
+constexpr const char* kBaudKey = "Baud";
 
-struct StoredOption {
-  const char* key;
-  std::variant<Field<int>, Field<bool>> field;
-};
-
-const StoredOption kStoredOptions[] = {
-    {"Baud", Field<int>{&s9::Machine::Baud, s9::kDefaultBaud}},
-    {"UseRightChan", Field<bool>{&s9::Machine::UseRightChan, true}},
-    {"AutoRename", Field<bool>{&s9::Machine::AutoRename, true}},
-    {"ForceHWFlowControl", Field<bool>{&s9::Machine::ForceHWFlowControl, false}},
-    {"SendAs12Bits", Field<bool>{&s9::Machine::SendAs12Bits, false}},
-    {"MixChannels", Field<bool>{&s9::Machine::MixChannels, false}},
-    {"SendRate", Field<int>{&s9::Machine::SendRate, 0}},
-    {"Write16BitWavs", Field<bool>{&s9::Machine::Write16BitWavs, false}},
-};
-
-// Numbers are stored as integers, flags as the integer 1 or 0.
-void Read(const TRegHelper& store, const QString& key, int& value, int defaultValue) {
-  store.ReadInt(key, value, defaultValue);
-}
-void Read(const TRegHelper& store, const QString& key, bool& value, bool defaultValue) {
-  store.ReadBool(key, value, defaultValue);
-}
-void Write(TRegHelper& store, const QString& key, int value) {
-  store.WriteInt(key, value);
-}
-void Write(TRegHelper& store, const QString& key, bool value) {
-  store.WriteBool(key, value);
+QString KeyOf(const s9::UserOptionRow& row) {
+  return QString::fromLatin1(row.key.data(), static_cast<qsizetype>(row.key.size()));
 }
 
 }  // namespace
 
-void SetDefaultOptions(s9::Machine& machine) {
-  for (const StoredOption& option : kStoredOptions) {
-    std::visit([&](const auto& field) { machine.*field.member = field.firstStart; }, option.field);
-  }
+void SetDefaultOptions(s9::UserOptions& options, s9::Machine& machine) {
+  options = s9::UserOptions{};
+  machine.Baud = s9::kDefaultBaud;
 }
 
-void ReadStoredOptions(const TRegHelper& store, s9::Machine& machine) {
-  for (const StoredOption& option : kStoredOptions) {
-    const QString key = QString::fromLatin1(option.key);
-    std::visit(
-        [&](const auto& field) { Read(store, key, machine.*field.member, field.firstStart); },
-        option.field);
+// Numbers are stored as integers, flags as the integer 1 or 0.
+void ReadStoredOptions(const TRegHelper& store, s9::UserOptions& options, s9::Machine& machine) {
+  const s9::UserOptions firstStart;
+  for (const s9::UserOptionRow& row : s9::UserOptionTable()) {
+    const int fallback = s9::OptionValue(row, firstStart);
+    int value = fallback;
+    if (std::holds_alternative<bool& (*)(s9::UserOptions&)>(row.field)) {
+      bool flag = fallback != 0;
+      store.ReadBool(KeyOf(row), flag, fallback != 0);
+      value = flag ? 1 : 0;
+    } else {
+      store.ReadInt(KeyOf(row), value, fallback);
+    }
+    s9::SetOptionValue(row, options, value);
   }
+  store.ReadInt(QString::fromLatin1(kBaudKey), machine.Baud, s9::kDefaultBaud);
 }
 
-void WriteStoredOptions(TRegHelper& store, const s9::Machine& machine) {
-  for (const StoredOption& option : kStoredOptions) {
-    const QString key = QString::fromLatin1(option.key);
-    std::visit([&](const auto& field) { Write(store, key, machine.*field.member); }, option.field);
+void WriteStoredOptions(TRegHelper& store, const s9::UserOptions& options,
+                        const s9::Machine& machine) {
+  store.WriteInt(QString::fromLatin1(kBaudKey), machine.Baud);
+  for (const s9::UserOptionRow& row : s9::UserOptionTable()) {
+    const int value = s9::OptionValue(row, options);
+    if (std::holds_alternative<bool& (*)(s9::UserOptions&)>(row.field)) {
+      store.WriteBool(KeyOf(row), value != 0);
+    } else {
+      store.WriteInt(KeyOf(row), value);
+    }
   }
 }
 

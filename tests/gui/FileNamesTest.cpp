@@ -92,7 +92,7 @@ class FileNamesTest : public QObject {
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, {});
     QApplication::sendEvent(target, &drop);
     QVERIFY(drop.isAccepted());
-    QCOMPARE(form->machine().FileList, paths);
+    QCOMPARE(form->pendingFiles(), paths);
     // QTemporaryDir cannot remove such names either.
     for (const std::filesystem::path& path : paths) {
       std::filesystem::remove(path);

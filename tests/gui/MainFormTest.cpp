@@ -334,7 +334,7 @@ class MainFormTest : public QObject {
     QTest::keySequence(form->logPane(), QKeySequence(Qt::CTRL | Qt::Key_F1));
     QCOMPARE(answers_.portQuestions, 2);
     QTest::keySequence(form->logPane(), QKeySequence(Qt::CTRL | Qt::Key_F7));
-    QVERIFY(!form->machine().UseRightChan);
+    QVERIFY(!form->options().send.useRightChannel);
   }
 
   void shortcutKeysOpenTheFileDialogs() {
@@ -643,7 +643,7 @@ class MainFormTest : public QObject {
     QCOMPARE(form->machine().ConfigurePort(baud), 0);
     const int before = form->port().virtualPort().ConfigureCount();
     Trigger(*form, "MenuUseHWFlowControlBelow50000Baud");
-    QVERIFY(form->machine().ForceHWFlowControl);
+    QVERIFY(form->options().forceHardwareFlowControl);
     QCOMPARE(form->port().virtualPort().ConfigureCount() - before, reconfigured ? 1 : 0);
     // Either way the port now uses RTS/CTS with RTS left to the flow control.
     QCOMPARE(form->port().Settings(), (s9::PortSettings{baud, true, false}));
@@ -652,40 +652,40 @@ class MainFormTest : public QObject {
   void sendRateAndMixingReachTheMachineAndAreStored() {
     {
       auto form = MakeForm();
-      const s9::Machine& m = form->machine();
+      const s9::UserOptions& o = form->options();
       // As recorded and one channel by default.
       QVERIFY(Child<QAction>(*form, "MenuSendRateAsRecorded")->isChecked());
-      QCOMPARE(m.SendRate, 0);
-      QVERIFY(!Child<QAction>(*form, "MenuMixStereoChannels")->isChecked() && !m.MixChannels);
+      QCOMPARE(o.send.sendRate, 0);
+      QVERIFY(!Child<QAction>(*form, "MenuMixStereoChannels")->isChecked() && !o.send.mixChannels);
       Trigger(*form, "MenuSendRate22050");
-      QCOMPARE(m.SendRate, 22050);
+      QCOMPARE(o.send.sendRate, 22050);
       QVERIFY(!Child<QAction>(*form, "MenuSendRateAsRecorded")->isChecked());
       Trigger(*form, "MenuMixStereoChannels");
-      QVERIFY(m.MixChannels);
-      QVERIFY2(m.UseRightChan, "the right-channel option keeps its own state");
+      QVERIFY(o.send.mixChannels);
+      QVERIFY2(o.send.useRightChannel, "the right-channel option keeps its own state");
       form->close();
     }
     QCOMPARE(TempSettings::Store().value("SendRate").toInt(), 22050);
     {
       auto form = MakeForm();
-      QCOMPARE(form->machine().SendRate, 22050);
-      QVERIFY(form->machine().MixChannels);
+      QCOMPARE(form->options().send.sendRate, 22050);
+      QVERIFY(form->options().send.mixChannels);
       QVERIFY(Child<QAction>(*form, "MenuSendRate22050")->isChecked());
       QVERIFY(Child<QAction>(*form, "MenuMixStereoChannels")->isChecked());
       Trigger(*form, "MenuSendRateAsRecorded");
-      QCOMPARE(form->machine().SendRate, 0);
+      QCOMPARE(form->options().send.sendRate, 0);
     }
     // A stored rate the menu does not list gets an item; one the sampler
     // cannot take is dropped.
     TempSettings::Put("SendRate", 12000);
     {
       auto form = MakeForm();
-      QCOMPARE(form->machine().SendRate, 12000);
+      QCOMPARE(form->options().send.sendRate, 12000);
       QVERIFY(Child<QAction>(*form, "MenuSendRate12000")->isChecked());
     }
     TempSettings::Put("SendRate", 96000);
     auto form = MakeForm();
-    QCOMPARE(form->machine().SendRate, 0);
+    QCOMPARE(form->options().send.sendRate, 0);
     QVERIFY(Child<QAction>(*form, "MenuSendRateAsRecorded")->isChecked());
   }
 
@@ -731,10 +731,10 @@ class MainFormTest : public QObject {
       QCOMPARE(Child<QAction>(form, "MenuUseRightChanForStereoSamples")->isChecked(), right);
       QCOMPARE(Child<QAction>(form, "MenuMixStereoChannels")->isChecked(), mix);
       // What goes: mixed, else the right channel, else the left one.
-      const s9::Machine& m = form.machine();
-      QCOMPARE(m.MixChannels, mix);
+      const s9::UserOptions& o = form.options();
+      QCOMPARE(o.send.mixChannels, mix);
       if (!mix) {
-        QCOMPARE(m.UseRightChan, right);
+        QCOMPARE(o.send.useRightChannel, right);
       }
     };
     {
@@ -760,17 +760,17 @@ class MainFormTest : public QObject {
     {
       auto form = MakeForm();
       QVERIFY(!Child<QAction>(*form, "MenuWrite16BitWavs")->isChecked());
-      QVERIFY(!form->machine().Write16BitWavs);  // the sampler's 12-bit file by default
+      QVERIFY(!form->options().receive.write16BitWavs);  // the sampler's 12-bit file by default
       Trigger(*form, "MenuWrite16BitWavs");
-      QVERIFY(form->machine().Write16BitWavs);
+      QVERIFY(form->options().receive.write16BitWavs);
       form->close();
     }
     QVERIFY(TempSettings::Store().value("Write16BitWavs").toBool());
     auto form = MakeForm();
-    QVERIFY(form->machine().Write16BitWavs);
+    QVERIFY(form->options().receive.write16BitWavs);
     QVERIFY(Child<QAction>(*form, "MenuWrite16BitWavs")->isChecked());
     Trigger(*form, "MenuWrite16BitWavs");
-    QVERIFY(!form->machine().Write16BitWavs);
+    QVERIFY(!form->options().receive.write16BitWavs);
   }
 
   // --- Escape -------------------------------------------------------------------------
@@ -994,17 +994,17 @@ class MainFormTest : public QObject {
     auto form = MakeForm();
 
     Drop(form->logPane()->viewport(), {a, dir.filePath("folder"), dir.filePath("gone.wav"), b});
-    QCOMPARE(form->machine().FileList, Paths({a, b}));
+    QCOMPARE(form->pendingFiles(), Paths({a, b}));
     // A batch is pending: a second drop is not queued behind it.
     Drop(Child<QListWidget>(*form, "ListBox1")->viewport(), {later});
-    QCOMPARE(form->machine().FileList, Paths({a, b}));
+    QCOMPARE(form->pendingFiles(), Paths({a, b}));
   }
 
   void aDropOfOnlyAFolderAddsNothing() {
     QTemporaryDir dir;
     auto form = MakeForm();
     Drop(form->logPane()->viewport(), {dir.path()});
-    QVERIFY(form->machine().FileList.empty());
+    QVERIFY(form->pendingFiles().empty());
   }
 
   void aLoneProgramsFileIsSentAfterAnEscape_data() {

@@ -75,9 +75,10 @@ class SettingsLocationTest : public QObject {
     {
       auto form = answers_.MakeForm();
       const s9::Machine& m = form->machine();
+      const s9::UserOptions& o = form->options();
       QCOMPARE(m.Baud, 9600);
       QCOMPARE(Child<QComboBox>(*form, "ComboBoxBaudRate")->currentText(), QString("9600"));
-      QVERIFY(!m.AutoRename && m.SendAs12Bits);
+      QVERIFY(!o.send.autoRename && o.send.sendAs12Bits);
       QCOMPARE(form->port().Choice(), std::optional(s9gui::PortChoice::Virtual()));
       // Not a first run: the user has seen where the settings were.
       QCOMPARE(LogLines(*form), QStringList{kTips});

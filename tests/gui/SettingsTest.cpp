@@ -37,12 +37,13 @@ class SettingsTest : public QObject {
   void firstStartTakesTheDefaultsAndExplainsWhereSettingsAre() {
     auto form = answers_.MakeForm();
     const s9::Machine& m = form->machine();
+    const s9::UserOptions& o = form->options();
     QCOMPARE(m.Baud, 38400);
     QCOMPARE(Child<QComboBox>(*form, "ComboBoxBaudRate")->currentText(), QString("38400"));
-    QVERIFY(Checked(*form, "MenuUseRightChanForStereoSamples") && m.UseRightChan);
-    QVERIFY(Checked(*form, "MenuAutomaticallyRenameSample") && m.AutoRename);
-    QVERIFY(!Checked(*form, "MenuUseHWFlowControlBelow50000Baud") && !m.ForceHWFlowControl);
-    QVERIFY(!Checked(*form, "MenuMax12BitsPerSample") && !m.SendAs12Bits);
+    QVERIFY(Checked(*form, "MenuUseRightChanForStereoSamples") && o.send.useRightChannel);
+    QVERIFY(Checked(*form, "MenuAutomaticallyRenameSample") && o.send.autoRename);
+    QVERIFY(!Checked(*form, "MenuUseHWFlowControlBelow50000Baud") && !o.forceHardwareFlowControl);
+    QVERIFY(!Checked(*form, "MenuMax12BitsPerSample") && !o.send.sendAs12Bits);
 
     const QStringList log = LogLines(*form);
     const QString location = TempSettings::Location();
@@ -78,12 +79,13 @@ class SettingsTest : public QObject {
     {
       auto form = answers_.MakeForm();
       const s9::Machine& m = form->machine();
+      const s9::UserOptions& o = form->options();
       QCOMPARE(m.Baud, 9600);
       QCOMPARE(Child<QComboBox>(*form, "ComboBoxBaudRate")->currentText(), QString("9600"));
-      QVERIFY(!Checked(*form, "MenuUseRightChanForStereoSamples") && !m.UseRightChan);
-      QVERIFY(!Checked(*form, "MenuAutomaticallyRenameSample") && !m.AutoRename);
-      QVERIFY(Checked(*form, "MenuUseHWFlowControlBelow50000Baud") && m.ForceHWFlowControl);
-      QVERIFY(Checked(*form, "MenuMax12BitsPerSample") && m.SendAs12Bits);
+      QVERIFY(!Checked(*form, "MenuUseRightChanForStereoSamples") && !o.send.useRightChannel);
+      QVERIFY(!Checked(*form, "MenuAutomaticallyRenameSample") && !o.send.autoRename);
+      QVERIFY(Checked(*form, "MenuUseHWFlowControlBelow50000Baud") && o.forceHardwareFlowControl);
+      QVERIFY(Checked(*form, "MenuMax12BitsPerSample") && o.send.sendAs12Bits);
       // Start-up configured the port with the stored rate and option.
       QCOMPARE(form->port().Settings(), (s9::PortSettings{9600, true, false}));
 
@@ -92,7 +94,8 @@ class SettingsTest : public QObject {
                                "MenuUseHWFlowControlBelow50000Baud", "MenuMax12BitsPerSample"}) {
         Child<QAction>(*form, item)->trigger();
       }
-      QVERIFY(m.UseRightChan && m.AutoRename && !m.ForceHWFlowControl && !m.SendAs12Bits);
+      QVERIFY(o.send.useRightChannel && o.send.autoRename && !o.forceHardwareFlowControl &&
+              !o.send.sendAs12Bits);
       form->close();
     }
     QSettings store = TempSettings::Store();
@@ -156,8 +159,8 @@ class SettingsTest : public QObject {
     TempSettings::Put(name, stored);
     auto form = answers_.MakeForm();
     QCOMPARE(form->machine().Baud, baud);
-    QCOMPARE(form->machine().UseRightChan, useRightChan);
-    QCOMPARE(form->machine().ForceHWFlowControl, forceHWFlowControl);
+    QCOMPARE(form->options().send.useRightChannel, useRightChan);
+    QCOMPARE(form->options().forceHardwareFlowControl, forceHWFlowControl);
     QVERIFY(answers_.messages.isEmpty());
   }
 

@@ -86,12 +86,16 @@ TEST_F(BackupRestore, RestoredIntoAnEmptySamplerBacksUpTheSameFileForFile) {
                      "settings in \"" +
                          (dir / "first").string() + "\"."));
 
-  ASSERT_EQ(Restore(empty, dir / "first"), RestoreResult::kDone) << empty.fe.lines.back();
+  // The user's choices for sending files do not change what a restore sends:
+  // every sample by its name, at the width it was stored.
+  RestoreOptions restore;
+  restore.folder = dir / "first";
+  restore.send.autoRename = false;
+  restore.send.sendAs12Bits = true;
+  ASSERT_EQ(RestoreSampler(empty.machine, restore), RestoreResult::kDone) << empty.fe.lines.back();
   EXPECT_EQ(empty.fe.lines.back(),
             "restore complete: 3 samples, 2 programs and the overall settings sent; the "
             "sampler's catalog lists every name.");
-  // The user's choices for sending files are theirs again.
-  EXPECT_TRUE(empty.machine.AutoRename);
 
   ASSERT_EQ(Backup(empty, dir / "second", "day two"), BackupResult::kComplete);
   auto first = Files(dir / "first");

@@ -210,7 +210,7 @@ TEST_F(Link, ConfigurePortChoosesFlowControl) {
       {38400, false, false, true}, {38400, true, true, false}, {300, false, false, true},
   };
   for (const auto& c : cases) {
-    machine.ForceHWFlowControl = c.force;
+    machine.SetForceHardwareFlowControl(c.force);
     ASSERT_EQ(machine.ConfigurePort(c.baud), 0);
     EXPECT_EQ(port.settings.baud, c.baud);
     EXPECT_EQ(port.settings.hardwareFlowControl, c.hardware) << c.baud << " " << c.force;

@@ -170,12 +170,13 @@ TEST_F(ReceiveSample, SixteenBitWavWidensEveryWidthAndTheAkiCopyIsTheSameFile) {
     for (const bool sixteen : {false, true}) {
       SimMachine s{VirtualSampler()};
       const int n = s.sampler.AddSample(parms, words);
-      s.machine.Write16BitWavs = sixteen;
+      ReceiveOptions options;
+      options.write16BitWavs = sixteen;
       const std::string stem = "w" + std::to_string(bits) + (sixteen ? "-16" : "");
-      ASSERT_GT(GetSample(s.machine, dir / (stem + ".wav"), n), 0);
+      ASSERT_GT(GetSample(s.machine, dir / (stem + ".wav"), n, ExistingFile::kRefuse, options), 0);
       received[sixteen] = ReadFileBytes(dir / (stem + ".wav"));
       aki = dir / (stem + ".aki");
-      ASSERT_GT(GetSample(s.machine, aki, n), 0);
+      ASSERT_GT(GetSample(s.machine, aki, n, ExistingFile::kRefuse, options), 0);
     }
     const auto& file = received[1];
     EXPECT_EQ(GetLE16(&file[32]), 2);

@@ -61,10 +61,11 @@ void Send(Sent& sent, const std::vector<uint8_t>& file, int sendRate) {
   TempDir dir;
   const auto path = dir / "SINE.wav";
   test::WriteFileBytes(path, file);
-  sent.sim.machine.SendRate = sendRate;
+  SendOptions options;
+  options.sendRate = sendRate;
   // Room for the longest sample a dump header can announce, beyond an S950's.
   sent.sim.sampler.SetMemoryWords(kMaxDumpHeaderValue);
-  ASSERT_TRUE(PutSample(sent.sim.machine, path));
+  ASSERT_TRUE(PutSample(sent.sim.machine, path, nullptr, options));
   sent.sample = sent.sim.sampler.FindSample(0);
   ASSERT_NE(sent.sample, nullptr);
 }
@@ -100,9 +101,10 @@ TEST(SendResampled, ARateTheHeaderCannotCarryIsRefusedBeforeTheDump) {
   TempDir dir;
   const auto path = dir / "SINE.wav";
   test::WriteFileBytes(path, Sine(441, 44100, 4410));
-  sent.sim.machine.SendRate = 100;
+  SendOptions options;
+  options.sendRate = 100;
   std::string why;
-  EXPECT_FALSE(PutSample(sent.sim.machine, path, &why));
+  EXPECT_FALSE(PutSample(sent.sim.machine, path, &why, options));
   EXPECT_EQ(why,
             "the file was not accepted: cannot send at 100 Hz: the sampler takes 477 to "
             "49999 Hz");
@@ -124,8 +126,7 @@ TEST(SendResampled, ASampleTheHeaderCannotAnnounceIsRefusedBeforeTheDump) {
   test::WriteFileBytes(path, file);
   test::WriteFileBytes(after, Sine(441, 44100, 4410));
   Sent sent;
-  sent.sim.machine.FileList = {path, after};
-  EXPECT_FALSE(SendFileList(sent.sim.machine));
+  EXPECT_FALSE(SendFileList(sent.sim.machine, {path, after}));
   EXPECT_EQ(sent.sim.sim.SentBytes(), test::kFunction6);
   EXPECT_TRUE(sent.sim.sampler.Samples().empty());
   const std::string refusal =

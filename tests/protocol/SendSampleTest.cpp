@@ -252,9 +252,10 @@ TEST_F(SendSample, ExistingNameReusesItsNumber) {
 }
 
 TEST_F(SendSample, WithoutRenamingTheSampleKeepsItsNumberName) {
-  sim.machine.AutoRename = false;
+  SendOptions options;
+  options.autoRename = false;
   const auto path = File("NONAME.wav", MonoRamp(100, 16, 1000));
-  ASSERT_TRUE(PutSample(sim.machine, path));
+  ASSERT_TRUE(PutSample(sim.machine, path, nullptr, options));
   EXPECT_EQ(sim.fe.lines.back(), "sample written ok!");
   EXPECT_EQ(sim.CountSent(kCatalogRequest), 1);
   EXPECT_EQ(NameText(sim.sampler.FindSample(0)->parms.name), "00");
@@ -494,8 +495,7 @@ TEST_P(PartialSamples, TheFailureNamesWhatWasLeft) {
       }
     });
   }
-  sim.machine.FileList = {path};
-  EXPECT_FALSE(SendFileList(sim.machine));
+  EXPECT_FALSE(SendFileList(sim.machine, {path}));
   ASSERT_EQ(sim.fe.messages.size(), 1u);
   const std::string& message = sim.fe.messages[0];
   const std::string line = row.line;
@@ -641,9 +641,7 @@ TEST_F(Batch, SamplesFirstThenTheLastProgramsFileWithAWarning) {
   const auto x = ProgramsFile("x.prg");
   const auto a = File("a.wav", MonoRamp(100, 16, 1000));
   const auto y = ProgramsFile("y.prg");
-  sim.machine.FileList = {x, a, y};
-  SendFileList(sim.machine);
-  EXPECT_TRUE(sim.machine.FileList.empty());
+  SendFileList(sim.machine, {x, a, y});
   EXPECT_EQ(sim.sampler.Samples().size(), 1u);
   EXPECT_EQ(sim.sampler.ProgramMessages().size(), 2u);
   ASSERT_GE(FirstDump(), 0);
@@ -659,8 +657,7 @@ TEST_F(Batch, AFileThatIsNoSampleStopsTheBatch) {
   const auto a = File("a.wav", MonoRamp(100, 16, 1000));
   const auto notes = File("notes.txt", {'h', 'i'});
   const auto b = File("b.wav", MonoRamp(100, 16, 1000));
-  sim.machine.FileList = {a, notes, b};
-  EXPECT_FALSE(SendFileList(sim.machine));
+  EXPECT_FALSE(SendFileList(sim.machine, {a, notes, b}));
   EXPECT_EQ(sim.sampler.Samples().size(), 1u) << "b.wav is not sent";
   ASSERT_EQ(sim.fe.messages.size(), 2u) << "the extension message, then the batch's report";
   EXPECT_EQ(sim.fe.messages[1],
@@ -668,7 +665,6 @@ TEST_F(Batch, AFileThatIsNoSampleStopsTheBatch) {
                 "\": the file was not accepted: it must have a .aki, .wav, "
                 ".aif, .aiff, .flac, .ogg or other sound file-extension!.\nNot sent:\n\"" +
                 notes.string() + "\"\n\"" + b.string() + "\"");
-  EXPECT_TRUE(sim.machine.FileList.empty());
 }
 
 TEST_F(Batch, AnUndeliveredSampleStopsTheBatchAndSaysWhatWasNotSent) {
@@ -677,8 +673,7 @@ TEST_F(Batch, AnUndeliveredSampleStopsTheBatchAndSaysWhatWasNotSent) {
   const auto a = File("a.wav", MonoRamp(100, 16, 1000));
   const auto p = ProgramsFile("p.prg");
   const auto b = File("b.wav", MonoRamp(100, 16, 1000));
-  sim.machine.FileList = {a, p, b};
-  EXPECT_FALSE(SendFileList(sim.machine));
+  EXPECT_FALSE(SendFileList(sim.machine, {a, p, b}));
   EXPECT_EQ(sim.fe.messages,
             std::vector<std::string>{
                 "Could not send \"" + a.string() +
@@ -704,13 +699,13 @@ TEST_F(Batch, AStopWhileASampleIsFinishingEndsTheBatch) {
   const auto p = ProgramsFile("p.prg");
   const auto a = File("a.wav", MonoRamp(100, 16, 1000));
   const auto b = File("b.wav", MonoRamp(100, 16, 1000));
-  sim.machine.FileList = {p, a, b};
+  const std::vector<std::filesystem::path> files{p, a, b};
   sim.fe.onLine = [&](const std::string& line) {
     if (line == "sample written ok! (index=0)") {
       sim.machine.RequestAbort();
     }
   };
-  EXPECT_FALSE(SendFileList(sim.machine));
+  EXPECT_FALSE(SendFileList(sim.machine, files));
   EXPECT_EQ(sim.sampler.Samples().size(), 1u);
   EXPECT_TRUE(sim.sampler.ProgramMessages().empty());
   EXPECT_EQ(sim.fe.messages, std::vector<std::string>{"Stopped by the user after \"" + a.string() +

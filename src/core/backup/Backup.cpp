@@ -45,7 +45,7 @@ BackupFile Describe(const fs::path& folder, const std::string& name) {
   return file;
 }
 
-// With Machine::Write16BitWavs a backup also saves each sample as a 16-bit
+// With ReceiveOptions::write16BitWavs a backup also saves each sample as a 16-bit
 // WAV file beside its .aki file, made from that file, for other programs to
 // open. The .aki file stays the backup (a restore reads only it), so a WAV
 // file that cannot be written is told and the backup goes on.
@@ -366,12 +366,13 @@ BackupResult BackupSampler(Machine& machine, const BackupOptions& options) {
     const std::string name = SampleFileName(sample.index, sample.name);
     items.push_back({"sample " + std::to_string(sample.index) + " \"" + sample.name + "\"",
                      SampleLineBytes(sampleWords[i]),
-                     [&machine, &work, name, sample] {
-                       const int result = GetSample(machine, work / name, sample.index, kExisting);
+                     [&machine, &work, &options, name, sample] {
+                       const int result = GetSample(machine, work / name, sample.index, kExisting,
+                                                    options.receive);
                        if (result < 0) {
                          return BackupFile{};
                        }
-                       if (machine.Write16BitWavs) {
+                       if (options.receive.write16BitWavs) {
                          SaveWavCopy(machine.frontend(), work / name, kExisting);
                        }
                        return Describe(work, name);

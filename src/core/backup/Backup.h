@@ -17,6 +17,8 @@
 #include "core/backup/ItemProgress.h"
 #include "core/backup/Manifest.h"
 #include "core/link/Machine.h"
+#include "core/sample/SampleDump.h"
+#include "core/sample/SampleSend.h"
 
 namespace s9 {
 
@@ -45,6 +47,8 @@ struct BackupOptions {
   // Added to the refusal of a folder that is not empty: how to replace it.
   std::string overwriteHint;
   ItemProgressObserver onItem;
+  // How the samples are saved: with write16BitWavs also as 16-bit WAV files.
+  ReceiveOptions receive;
 };
 
 enum class BackupResult {
@@ -81,6 +85,9 @@ struct RestoreOptions {
   // Also send the baud rate of the backup's settings (the sampler and this
   // port then move to it); otherwise the sampler keeps its rate.
   bool withBaud = false;
+  // The user's choices for sending files; a restore sends each sample with
+  // its name and at the width it was stored, whatever these say.
+  SendOptions send;
   ItemProgressObserver onItem;
   // Called when, with `withBaud`, the sampler's RS-232 port was told to move
   // to another rate (and a serial line moved with it): whoever runs the next

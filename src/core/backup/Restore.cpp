@@ -67,27 +67,13 @@ class QuietFrontend : public Frontend {
 };
 
 // A restore sends exactly what was backed up: every sample renamed to its
-// name and with its full header, at the width it was stored. The user's own
-// choices for sending files come back afterwards.
-class ExactSendOptions {
- public:
-  explicit ExactSendOptions(Machine& machine)
-      : machine_(machine), autoRename_(machine.AutoRename), as12Bits_(machine.SendAs12Bits) {
-    machine.AutoRename = true;
-    machine.SendAs12Bits = false;
-  }
-  ~ExactSendOptions() {
-    machine_.AutoRename = autoRename_;
-    machine_.SendAs12Bits = as12Bits_;
-  }
-  ExactSendOptions(const ExactSendOptions&) = delete;
-  ExactSendOptions& operator=(const ExactSendOptions&) = delete;
-
- private:
-  Machine& machine_;
-  bool autoRename_;
-  bool as12Bits_;
-};
+// name and with its full header, at the width it was stored, whatever the
+// user's own choices for sending files.
+SendOptions ExactSendOptions(SendOptions options) {
+  options.autoRename = true;
+  options.sendAs12Bits = false;
+  return options;
+}
 
 // The words a sample holds on the sampler once it has been sent and named:
 // the send gives the sampler an even length.
@@ -645,7 +631,7 @@ RestoreResult RestoreSampler(Machine& machine, const RestoreOptions& options) {
        DescribeRestore(*checked, options.parts, options.withBaud, before)) {
     fe.LogLine(line);
   }
-  const ExactSendOptions exact(machine);
+  const SendOptions exact = ExactSendOptions(options.send);
 
   // The numbers the sampler holds samples under: a sample that is not sent in
   // place of one of the same name goes to the lowest number that is free, where
@@ -683,7 +669,7 @@ RestoreResult RestoreSampler(Machine& machine, const RestoreOptions& options) {
                return false;
              }
              attempt.number = number;
-             const bool sent = PutSample(machine, checked->samples[i].path, attempt);
+             const bool sent = PutSample(machine, checked->samples[i].path, attempt, exact);
              if (sent || attempt.partial) {
                taken.insert(attempt.partial ? attempt.partial->number : number);
              }

@@ -63,7 +63,7 @@ int Machine::ConfigurePort(int baud) {
   }
   try {
     port_.Close();
-    if (!port_.Configure(PortSettingsFor(baud, ForceHWFlowControl))) {
+    if (!port_.Configure(PortSettingsFor(baud, forceHardwareFlowControl_))) {
       return -1;
     }
   } catch (const PortError&) {

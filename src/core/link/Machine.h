@@ -107,22 +107,9 @@ class Machine {
   // Seconds of silence a wait allows, derived from Baud at each wait.
   int TimeoutSeconds() const;
 
-  // --- Options (stored between runs by the front-end) ----------------------
-  bool UseRightChan = true;         // right channel of stereo WAV files
-  bool AutoRename = true;           // rename a sample on the sampler after sending it
-  bool ForceHWFlowControl = false;  // hardware flow control below 50000 baud too
-  bool SendAs12Bits = false;        // send 12-bit words, not 14
-  // Mix both channels of a stereo file into one (their average) instead of
-  // sending one of them; UseRightChan then does not matter.
-  bool MixChannels = false;
-  // Resample every file to this rate before sending it: half the rate is half
-  // the sampler's memory and half the transfer time. 0 sends each file at its
-  // own rate (a rate above what the sampler holds is still brought down).
-  int SendRate = 0;
-  // Received samples are saved as WAV files of 16-bit words, which every
-  // program reads, instead of the sampler's own 12-bit width; a backup also
-  // saves each sample as such a WAV file beside its .aki file.
-  bool Write16BitWavs = false;
+  // Hardware flow control below 50000 baud too, from the next ConfigurePort on.
+  void SetForceHardwareFlowControl(bool force) { forceHardwareFlowControl_ = force; }
+  bool ForceHardwareFlowControl() const { return forceHardwareFlowControl_; }
 
   // --- Busy guard ------------------------------------------------------------
   // Number of running commands that talk to the sampler: 0 or 1.
@@ -134,8 +121,6 @@ class Machine {
   // --- Buffers shared by the sample transfers ---------------------------------
   std::array<uint8_t, kSampleHeaderLength> SampleHeaderBuffer{};
   std::array<uint8_t, kDumpHeaderLength> DumpHeaderBuffer{};
-  // Files waiting to be sent (dropped on the window or chosen in a dialog).
-  std::vector<std::filesystem::path> FileList;
 
   // --- Link operations --------------------------------------------------------
   // Closes the port and sets it up for the rate. Returns 0, or -1 when the port
@@ -182,6 +167,8 @@ class Machine {
   int GetPortBaud() const { return port_.Baud(); }
   // The user asks to stop (Escape): sets UserAbort and wakes a waiting receive.
   void RequestAbort();
+  // The user has asked the running command to stop.
+  bool StopRequested() const { return UserAbort; }
 
   // --- Catalog ------------------------------------------------------------------
   std::array<CatalogEntry, kCatalogRows> SampleTable{};
@@ -257,6 +244,7 @@ class Machine {
   SerialPort& port_;
   Frontend& frontend_;
   std::string exceptionText_;
+  bool forceHardwareFlowControl_ = false;
   // The last receive failed on a first byte that was not BEX: something
   // came, but no message.
   bool receivedNoise_ = false;

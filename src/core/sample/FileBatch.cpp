@@ -40,13 +40,12 @@ void ReportStoppedBatch(Frontend& fe, const std::string& headline,
 
 }  // namespace
 
-bool SendFileList(Machine& machine) {
-  if (machine.FileList.empty()) {
+bool SendFileList(Machine& machine, const std::vector<std::filesystem::path>& files,
+                  const SendOptions& options) {
+  if (files.empty()) {
     return true;
   }
   Frontend& fe = machine.frontend();
-  const std::vector<std::filesystem::path> files = std::move(machine.FileList);
-  machine.FileList.clear();
 
   std::filesystem::path programs;
   int programFiles = 0;
@@ -61,7 +60,7 @@ bool SendFileList(Machine& machine) {
       continue;
     }
     SampleSendAttempt attempt;
-    const bool sent = PutSample(machine, path, attempt);
+    const bool sent = PutSample(machine, path, attempt, options);
     // Each file is a command of its own, which starts by clearing a stop
     // request; one made while this file was finishing must still end the
     // batch here.

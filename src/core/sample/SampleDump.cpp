@@ -171,18 +171,18 @@ int ReceiveInto(Machine& machine, const SampParms& rec, SampleSink& sink) {
 
 }  // namespace
 
-int GetAsAkiFile(Machine& machine, OutputFile& file, int /*index*/, const SampParms& rec) {
+int GetAsAkiFile(Machine& machine, OutputFile& file, const SampParms& rec) {
   AkiFileWriter writer(file, rec, machine.frontend());
   return ReceiveInto(machine, rec, writer);
 }
 
-int GetAsWavFile(Machine& machine, OutputFile& file, int /*index*/, const SampParms& rec) {
-  WavFileWriter writer(file, rec, machine.frontend(), machine.Write16BitWavs);
+int GetAsWavFile(Machine& machine, OutputFile& file, const SampParms& rec, bool sixteenBits) {
+  WavFileWriter writer(file, rec, machine.frontend(), sixteenBits);
   return ReceiveInto(machine, rec, writer);
 }
 
-int GetSample(Machine& machine, const std::filesystem::path& path, int index,
-              ExistingFile existing) {
+int GetSample(Machine& machine, const std::filesystem::path& path, int index, ExistingFile existing,
+              const ReceiveOptions& options) {
   Frontend& fe = machine.frontend();
   if (path.empty()) {
     fe.LogLine("sPath is empty in GetSample()!");
@@ -238,8 +238,9 @@ int GetSample(Machine& machine, const std::filesystem::path& path, int index,
           DumpHeaderToSampParms(machine.DumpHeaderBuffer, rec);
           SampParmsFromArray(machine.SampleHeaderBuffer, rec);
           PrintSampParms(rec, false, fe);
-          status = LowerExtension(path) == ".aki" ? GetAsAkiFile(machine, file, index, rec)
-                                                  : GetAsWavFile(machine, file, index, rec);
+          status = LowerExtension(path) == ".aki"
+                       ? GetAsAkiFile(machine, file, rec)
+                       : GetAsWavFile(machine, file, rec, options.write16BitWavs);
           result = status;
         }
       }

@@ -21,6 +21,16 @@ namespace s9 {
 
 class Machine;
 
+// How received samples are saved.
+struct ReceiveOptions {
+  // WAV files of 16-bit words, which every program reads, instead of the
+  // sampler's own 12-bit width; a backup also saves each sample as such a WAV
+  // file beside its .aki file.
+  bool write16BitWavs = false;
+
+  bool operator==(const ReceiveOptions&) const = default;
+};
+
 // The whole receive of the sample with this catalog index into `path`: ".aki"
 // (in any case) writes a .aki file, anything else WAV. The sample is received
 // into "<path>.tmp", which takes the place of `path` only once it is complete.
@@ -28,7 +38,7 @@ class Machine;
 // replaced in one step; on any failure it stays as it was. Returns the size of
 // the file written, or -1.
 int GetSample(Machine& machine, const std::filesystem::path& path, int index,
-              ExistingFile existing = ExistingFile::kRefuse);
+              ExistingFile existing = ExistingFile::kRefuse, const ReceiveOptions& options = {});
 
 // Sends the dump request and receives the dump header into DumpHeaderBuffer.
 int RequestDumpHeader(Machine& machine, int index);
@@ -37,11 +47,11 @@ int RequestDumpHeader(Machine& machine, int index);
 // the bytes it took (with a WAV pad byte), or -1.
 int get_samp_data(Machine& machine, const SampParms& rec, SampleSink& sink);
 
-// The dump under way into a .aki file or a WAV file (of 16-bit words when
-// machine.Write16BitWavs): the file's head, every packet, the file's tail.
-// Returns the file size, or -1.
-int GetAsAkiFile(Machine& machine, OutputFile& file, int index, const SampParms& rec);
-int GetAsWavFile(Machine& machine, OutputFile& file, int index, const SampParms& rec);
+// The dump under way into a .aki file or a WAV file (of 16-bit words with
+// `sixteenBits`): the file's head, every packet, the file's tail. Returns the
+// file size, or -1.
+int GetAsAkiFile(Machine& machine, OutputFile& file, const SampParms& rec);
+int GetAsWavFile(Machine& machine, OutputFile& file, const SampParms& rec, bool sixteenBits);
 
 // Receives one packet and unpacks its w words into `out` (w * t bytes).
 int get_comm_samp_data(Machine& machine, uint8_t* out, const WordLayout& layout, bool wav,

@@ -220,7 +220,7 @@ std::optional<PartialSample> LeftOnSampler(Machine& machine, const DumpProgress&
 // dump as it goes.
 bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& why,
               const std::optional<int>& requested, const std::optional<PartialSample>& earlier,
-              DumpProgress& dump) {
+              DumpProgress& dump, const SendOptions& options) {
   Frontend& fe = machine.frontend();
   fe.ClearPanes();
   std::vector<uint8_t> buffer;
@@ -232,11 +232,11 @@ bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& 
   const std::string derivedName = SampleNameFromFileName(path.filename().string(), fe);
   fe.LogDetail("rs232 baud-rate: " + std::to_string(machine.Baud));
 
-  const int targetBits = TargetBits(machine.SendAs12Bits);
+  const int targetBits = TargetBits(options.sendAs12Bits);
   const bool aki = SampleKindOfFile(path) == SampleKind::kAki;
   ImportedSample imported;
-  const SendShape shape{machine.MixChannels, machine.UseRightChan, machine.SendRate};
-  if (!ImportSampleFile(buffer, path, derivedName, targetBits, machine.AutoRename, imported,
+  const SendShape shape{options.mixChannels, options.useRightChannel, options.sendRate};
+  if (!ImportSampleFile(buffer, path, derivedName, targetBits, options.autoRename, imported,
                         importLog, &machine.UserAbort) ||
       !PrepareSample(imported, buffer, shape, importLog, &machine.UserAbort)) {
     why = machine.UserAbort ? "stopped by the user before anything was sent"
@@ -284,7 +284,7 @@ bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& 
 
   SampleConverter converter(imported.Words(buffer), source, parms, targetBits);
   if (!aki) {
-    converter.ChooseChannel(machine.UseRightChan, fe);
+    converter.ChooseChannel(options.useRightChannel, fe);
     // The scan lets the window run and stops at Escape, saying so.
     if (!converter.Scan(fe, &machine.UserAbort)) {
       why = "stopped by the user before anything was sent";
@@ -413,7 +413,7 @@ bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& 
   }
 
   why = "the sample arrived, but could not be given its name";
-  if (machine.AutoRename) {
+  if (options.autoRename) {
     // The sampler lists a sample it has just received under its number.
     const std::string numberText = TwoDigits(number);
     int found = machine.FindSampleInCatalog(numberText);
@@ -538,7 +538,8 @@ void SendSampleHeader(Machine& machine, int number) {
   machine.TransmitBlock(static_cast<int>(h.size()), h.data(), true);
 }
 
-bool PutSample(Machine& machine, const std::filesystem::path& path, SampleSendAttempt& attempt) {
+bool PutSample(Machine& machine, const std::filesystem::path& path, SampleSendAttempt& attempt,
+               const SendOptions& options) {
   auto busy = BusyScope::TryEnter(machine);
   if (!busy) {
     attempt.failure = "another command was talking to the sampler";
@@ -550,7 +551,7 @@ bool PutSample(Machine& machine, const std::filesystem::path& path, SampleSendAt
   bool result = false;
   std::string why;
   try {
-    result = SendFile(machine, path, why, attempt.number, earlier, dump);
+    result = SendFile(machine, path, why, attempt.number, earlier, dump, options);
   } catch (const std::exception& e) {
     fe.LogLine("unable to process file: \"" + path.string() + "\"");
     fe.LogLine(e.what());
@@ -586,9 +587,10 @@ bool PutSample(Machine& machine, const std::filesystem::path& path, SampleSendAt
   return result;
 }
 
-bool PutSample(Machine& machine, const std::filesystem::path& path, std::string* failure) {
+bool PutSample(Machine& machine, const std::filesystem::path& path, std::string* failure,
+               const SendOptions& options) {
   SampleSendAttempt attempt;
-  const bool sent = PutSample(machine, path, attempt);
+  const bool sent = PutSample(machine, path, attempt, options);
   if (failure != nullptr) {
     *failure = std::move(attempt.failure);
   }

@@ -21,6 +21,22 @@ namespace s9 {
 
 class Machine;
 
+// How files are sent: the user's options, or a restore's own.
+struct SendOptions {
+  bool useRightChannel = true;  // the right channel of a stereo file, else the left
+  // The average of both channels of a stereo file instead of one of them;
+  // useRightChannel then does not matter.
+  bool mixChannels = false;
+  bool sendAs12Bits = false;  // 12-bit words, not 14
+  // Every file resampled to this rate before it goes: half the rate is half
+  // the sampler's memory and half the transfer time. 0 sends each file at its
+  // own rate (a rate above what the sampler holds is still brought down).
+  int sendRate = 0;
+  bool autoRename = true;  // name a sample on the sampler once it has arrived
+
+  bool operator==(const SendOptions&) const = default;
+};
+
 // A packet that is not acknowledged goes out this many times at most.
 constexpr int kPacketTransmissions = 3;
 
@@ -71,9 +87,11 @@ struct SampleSendAttempt {
 // arrive whole is never renamed. When the sampler took the dump and it did not
 // end well, a fresh catalog shows what was left, which is logged (in
 // DescribePartialSample's words) and returned in `attempt.partial`.
-bool PutSample(Machine& machine, const std::filesystem::path& path, SampleSendAttempt& attempt);
+bool PutSample(Machine& machine, const std::filesystem::path& path, SampleSendAttempt& attempt,
+               const SendOptions& options = {});
 // The same for a single attempt; `failure` as SampleSendAttempt::failure.
-bool PutSample(Machine& machine, const std::filesystem::path& path, std::string* failure = nullptr);
+bool PutSample(Machine& machine, const std::filesystem::path& path, std::string* failure = nullptr,
+               const SendOptions& options = {});
 
 // One sentence (first letter capital, no full stop) that names the sample,
 // its number, what it holds and what the user can do about it, e.g.
