@@ -2,12 +2,14 @@
 // The JSON writer of the commands' --json output: every string comes out as
 // valid JSON text, whatever bytes it held, and the documents are put together
 // with their commas where a parser wants them.
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
 #include <string>
 
 #include "cli/Json.h"
+#include "cli/Report.h"
 
 using s9::cli::JsonString;
 using s9::cli::JsonWriter;
@@ -93,6 +95,80 @@ class JsonTest : public QObject {
         QString(
             "{\"samples\":[{\"number\":0,\"name\":\"A\\\"B\"},{\"number\":1,\"name\":\"A\\\"B\"}],"
             "\"empty\":[],\"none\":{},\"baud\":null,\"on\":true,\"off\":false,\"low\":-50}"));
+  }
+
+  // A report reads back as the document s9link-cli(1) describes: every
+  // outcome and item status by its word, an item's reason only when it has
+  // one, and what a partial send left on the sampler.
+  void aReportIsOneDocumentWithEveryItem() {
+    s9::OperationReport report;
+    report.outcome = s9::Outcome::kStopped;
+    report.headline = "Stopped by the user after \"b.wav\".";
+    report.reason = "stopped by the user";
+    s9::PartialSample left;
+    left.number = 3;
+    left.name = "03";
+    left.words = 120;
+    left.length = 1000;
+    report.items = {
+        {"a.wav", s9::ItemStatus::kDone, "", {}},
+        {"b.wav", s9::ItemStatus::kPartial, "only 120 of 1000 sample words arrived", left},
+        {"EMPTY", s9::ItemStatus::kSkipped, "it holds no words", {}},
+        {"c.wav", s9::ItemStatus::kFailed, "the file was not accepted", {}},
+        {"d.prg", s9::ItemStatus::kNotReached, "", {}}};
+    JsonWriter json;
+    s9::cli::WriteReport(json, "put", report);
+    QJsonParseError error{};
+    const QJsonObject doc =
+        QJsonDocument::fromJson(QByteArray::fromStdString(json.Text()), &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(doc.value("command").toString(), QString("put"));
+    QCOMPARE(doc.value("outcome").toString(), QString("stopped"));
+    QCOMPARE(doc.value("headline").toString(), QString("Stopped by the user after \"b.wav\"."));
+    QCOMPARE(doc.value("reason").toString(), QString("stopped by the user"));
+    const QJsonArray items = doc.value("items").toArray();
+    QCOMPARE(items.size(), 5);
+    const char* statuses[] = {"done", "partial", "skipped", "failed", "not reached"};
+    for (int i = 0; i < 5; ++i) {
+      QCOMPARE(items[i].toObject().value("status").toString(), QString(statuses[i]));
+    }
+    QVERIFY(!items[0].toObject().contains("reason"));
+    QVERIFY(!items[0].toObject().contains("left"));
+    const QJsonObject partial = items[1].toObject().value("left").toObject();
+    QCOMPARE(partial.value("number").toInt(), 3);
+    QCOMPARE(partial.value("name").toString(), QString("03"));
+    QCOMPARE(partial.value("words").toInt(), 120);
+    QCOMPARE(partial.value("length").toInt(), 1000);
+    QCOMPARE(s9::cli::ExitStatusOf(report), 1);
+  }
+
+  void onlyADoneOperationExitsWithZero() {
+    for (const auto outcome : {s9::Outcome::kDone, s9::Outcome::kPartial, s9::Outcome::kFailed,
+                               s9::Outcome::kRefused, s9::Outcome::kStopped}) {
+      s9::OperationReport report;
+      report.outcome = outcome;
+      QCOMPARE(s9::cli::ExitStatusOf(report), outcome == s9::Outcome::kDone ? 0 : 1);
+    }
+  }
+
+  // A batch's outcome follows its items: a skipped item does not spoil a
+  // done batch, one done item among failures makes it partial.
+  void theOutcomeOfABatchFollowsItsItems() {
+    using s9::ItemStatus;
+    using s9::Outcome;
+    const auto of = [](std::vector<ItemStatus> statuses, bool stopped = false) {
+      std::vector<s9::ItemReport> items;
+      for (const ItemStatus status : statuses) {
+        items.push_back({"x", status, "", {}});
+      }
+      return s9::OutcomeOfItems(items, stopped);
+    };
+    QCOMPARE(of({ItemStatus::kDone, ItemStatus::kSkipped}), Outcome::kDone);
+    QCOMPARE(of({}), Outcome::kDone);
+    QCOMPARE(of({ItemStatus::kDone, ItemStatus::kFailed, ItemStatus::kNotReached}),
+             Outcome::kPartial);
+    QCOMPARE(of({ItemStatus::kPartial, ItemStatus::kNotReached}), Outcome::kFailed);
+    QCOMPARE(of({ItemStatus::kDone}, true), Outcome::kStopped);
   }
 };
 
