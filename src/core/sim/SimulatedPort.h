@@ -64,7 +64,7 @@ class SimulatedPort : public SerialPort {
   };
 
   // Bits on the line per byte: start bit, 8 data bits, stop bit.
-  static constexpr int kBitsPerByte = 10;
+  static constexpr int kBitsPerByte = kLineBitsPerByte;
 
   explicit SimulatedPort(VirtualSampler& sampler) : SimulatedPort(sampler, Options{}) {}
   SimulatedPort(VirtualSampler& sampler, Options options);
