@@ -36,6 +36,7 @@
 #include "core/sample/FileBatch.h"
 #include "core/sample/PrepareSample.h"
 #include "core/sample/SampleDump.h"
+#include "core/sample/SoundFiles.h"
 #include "gui/AboutDialog.h"
 #include "gui/EditorWindow.h"
 #include "gui/HelpDialog.h"
@@ -1123,7 +1124,7 @@ void TFormMain::ListBox1Click() {
       result = s9::GetSample(m, path, index, s9::ExistingFile::kReplace, options_.receive);
     });
     const QString reason = runner_->FailureReason();
-    if (result >= 0 && options_.receive.write16BitWavs && s9::LowerExtension(path) != ".aki") {
+    if (result >= 0 && options_.receive.write16BitWavs && !s9::IsAkiFileName(path)) {
       // The file for other programs, not the sampler's 12-bit one: the line
       // that names it says so.
       LogLine("sample saved as: \"" + path.string() + "\" (16-bit WAV)");
@@ -1223,11 +1224,12 @@ int TFormMain::ChooseSendFiles() {
   setup.defaultSuffix = QStringLiteral("aki");
   // The other sound files libsndfile reads come last, so that the dialog still
   // opens on all files.
-  setup.filters = {
-      tr("Akai files (*.aki)"), tr("Wav files (*.wav)"), tr("Prg file (*.prg)"),
-      tr("All files (*.*)"),
-      tr("Sound files (*.wav *.aif *.aiff *.aifc *.flac *.ogg *.oga *.opus *.caf *.w64 "
-         "*.rf64 *.au *.snd *.mp3)")};
+  QStringList soundPatterns{"*" + QString::fromLatin1(s9::kWavExtension)};
+  for (const std::string_view extension : s9::kDecodedSoundExtensions) {
+    soundPatterns << "*" + QString::fromLatin1(extension);
+  }
+  setup.filters = {tr("Akai files (*.aki)"), tr("Wav files (*.wav)"), tr("Prg file (*.prg)"),
+                   tr("All files (*.*)"), tr("Sound files (%1)").arg(soundPatterns.join(' '))};
   setup.filterIndex = 3;
   const QStringList chosen = prompts_->OpenFiles(this, setup);
   if (chosen.isEmpty()) {

@@ -73,7 +73,7 @@ constexpr int64_t kAdapterDeliveryMs = 1;
 constexpr int64_t kLongestUnwatchedMs = 50;
 
 int64_t SilenceLimitMs(int baud) {
-  return (baud >= kFastLinkBaud ? kFastLinkTimeoutSeconds : kSlowLinkTimeoutSeconds) * 1000LL;
+  return LinkTimeoutSeconds(baud) * 1000LL;
 }
 
 }  // namespace
@@ -323,8 +323,7 @@ void QtSerialPort::WaitForBytes(std::size_t count, int64_t limitMs) {
   // block is taken the moment it is whole. The timer counts whole
   // milliseconds: rounding to the nearest one still wakes at least half a
   // millisecond before the last byte can come.
-  const int64_t lineUs =
-      static_cast<int64_t>(count) * kLineBitsPerByte * 1'000'000 / std::max(settings_.baud, 1);
+  const int64_t lineUs = LineTimeUs(static_cast<int64_t>(count), settings_.baud);
   const int64_t unwatchedMs = (lineUs - kAdapterDeliveryMs * 1000 + 500) / 1000;
   const int64_t quietMs = std::min({unwatchedMs, limitMs, kLongestUnwatchedMs});
   QSocketNotifier* notifier = quietMs > 0 ? ReadNotifier() : nullptr;

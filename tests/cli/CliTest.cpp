@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/sample/SoundFiles.h"
 #include "qt/Pty.h"
 
 namespace {
@@ -131,6 +132,25 @@ class CliTest : public QObject {
     }
     QVERIFY(!run.out.contains("Programs:"));
     QCOMPARE(run.err, QString());
+  }
+
+  // The kinds of file `put` names in its help are the ones its check takes.
+  void putHelpNamesFilesPutTakes() {
+    const Run run = Cli({"help", "put"});
+    QCOMPARE(run.exitCode, 0);
+    const QString open = "Send sound files (";
+    const qsizetype from = run.out.indexOf(open);
+    QVERIFY2(from >= 0, qPrintable(run.out));
+    const qsizetype to = run.out.indexOf(')', from);
+    QStringList named = run.out.mid(from + open.size(), to - from - open.size()).split(", ");
+    QVERIFY(named.size() > 1);
+    QVERIFY(named.back().endsWith(" ..."));
+    named.back().chop(4);
+    QVERIFY(run.out.mid(to).startsWith(") and .aki files"));
+    named << ".aki";
+    for (const QString& extension : named) {
+      QVERIFY2(s9::IsSampleFileExtension(("a" + extension).toStdString()), qPrintable(extension));
+    }
   }
 
   void badUsage_data() {

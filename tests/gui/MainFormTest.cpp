@@ -348,6 +348,11 @@ class MainFormTest : public QObject {
     QCOMPARE(answers_.lastOpenSetup->filters.size(), 5);
     QCOMPARE(answers_.lastOpenSetup->filters[3], QString("All files (*.*)"));
     QVERIFY(answers_.lastOpenSetup->filters[4].startsWith("Sound files (*.wav *.aif *.aiff "));
+    // Every sound file the send check takes, in the words the dialog has
+    // always shown.
+    QCOMPARE(answers_.lastOpenSetup->filters[4],
+             QString("Sound files (*.wav *.aif *.aiff *.aifc *.flac *.ogg *.oga *.opus *.caf "
+                     "*.w64 *.rf64 *.au *.snd *.mp3)"));
     QCOMPARE(answers_.lastOpenSetup->filterIndex, 3);
     QTest::keySequence(form->logPane(), QKeySequence(Qt::CTRL | Qt::Key_F5));
     QVERIFY(answers_.lastSaveSetup.has_value());

@@ -87,7 +87,7 @@ TEST_F(ProgramCommands, ANewProgramGoesAfterTheOthersAndTheNameBoxKeepsItsName) 
   ASSERT_EQ(arrivals.size(), 3u);
   EXPECT_EQ(arrivals[1].first, kFuncProgram);
   EXPECT_GE(arrivals[1].second - arrivals[0].second, kLeadDelayMs);
-  EXPECT_GE(arrivals[2].second - arrivals[1].second, kProgramStoreDelayMs);
+  EXPECT_GE(arrivals[2].second - arrivals[1].second, kStoreDelayMs);
   EXPECT_EQ(StoredName(sim.sampler, 2), "NewProg 00");
   EXPECT_EQ(*sim.sampler.FindProgramMessage(2), expected);
   EXPECT_EQ(StoredName(sim.sampler, 0), "DEMO KIT") << "the others stay";

@@ -72,8 +72,7 @@ class HookedPort : public SerialPort {
       inner_.WaitForBytes(count, limitMs);
       return;
     }
-    const auto lineUs = static_cast<int64_t>(count) * SimulatedPort::kBitsPerByte * 1'000'000 /
-                        std::max(inner_.Baud(), 1);
+    const int64_t lineUs = LineTimeUs(static_cast<int64_t>(count), inner_.Baud());
     const int64_t quietMs = std::min((lineUs - 1000 + 500) / 1000, limitMs);
     if (quietMs > 0) {
       inner_.Delay(quietMs + *sleepThroughBlocksWakingLateMs);

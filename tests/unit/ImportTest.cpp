@@ -8,7 +8,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -21,6 +23,7 @@
 #include "core/io/FileLimits.h"
 #include "core/sample/AkiFile.h"
 #include "core/sample/Import.h"
+#include "core/sample/SoundFiles.h"
 #include "core/sample/WavExport.h"
 #include "support/RecordingFrontend.h"
 #include "support/Records.h"
@@ -1329,6 +1332,27 @@ TEST(ImportReadFile, OnlyRegularFilesWithinTheLimitOfTheirKind) {
     EXPECT_EQ(buffer.size(), c.line.empty() ? kMaxAkiFileBytes : 0u) << c.path;
   }
   close(fd);
+}
+
+// Every sound file the dialog and the help offer is taken by the send check, in
+// any case, and goes as a sound file rather than as a .aki.
+TEST(ImportFileName, EveryListedSoundFileIsTaken) {
+  std::vector<std::string> names{"a" + std::string(kWavExtension)};
+  for (const std::string_view extension : kDecodedSoundExtensions) {
+    names.push_back("a" + std::string(extension));
+  }
+  for (const std::string& lower : names) {
+    std::string upper = lower;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    for (const std::string& name : {lower, upper}) {
+      RecordingFrontend fe;
+      EXPECT_TRUE(CheckSampleFileExtension(name, fe)) << name;
+      EXPECT_EQ(SampleKindOfFile(name), SampleKind::kWav) << name;
+    }
+  }
+  RecordingFrontend fe;
+  EXPECT_FALSE(CheckSampleFileExtension("a" + std::string(kProgramFileExtension), fe));
 }
 
 TEST(ImportFileName, ExtensionInAnyCase) {

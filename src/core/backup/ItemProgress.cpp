@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "core/link/Frontend.h"
+#include "core/link/LineTiming.h"
 #include "core/link/Machine.h"
 #include "core/link/Protocol.h"
 #include "core/sample/Conversion.h"
@@ -13,8 +14,6 @@ namespace s9 {
 
 namespace {
 
-// Start bit, eight data bits, stop bit.
-constexpr uint64_t kBitsPerByteOnLine = 10;
 // The messages around every sample: its header, the dump request and the
 // dump header, the requests that open and close the dump.
 constexpr uint64_t kSampleFramingBytes =
@@ -55,8 +54,7 @@ void ItemProgressLog::Begin(std::size_t index, const std::string& what) {
                      machine_.port().NowMs());
   std::optional<int64_t> leftMs = estimate_.LeftMs();
   if (!leftMs) {
-    leftMs = static_cast<int64_t>(left * kBitsPerByteOnLine * 1000 /
-                                  static_cast<uint64_t>(std::max(machine_.Baud, 1)));
+    leftMs = LineTimeMs(static_cast<int64_t>(left), machine_.Baud);
   }
   ItemProgress progress{index + 1, lineBytes_.size(), what, leftMs};
   machine_.frontend().LogLine(verb_ + " " + std::to_string(progress.item) + " of " +

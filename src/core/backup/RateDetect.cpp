@@ -6,6 +6,7 @@
 #include "core/backup/ItemProgress.h"
 #include "core/codec/S9utils.h"
 #include "core/link/Frontend.h"
+#include "core/link/LineTiming.h"
 #include "core/link/Machine.h"
 #include "core/link/Protocol.h"
 
@@ -17,8 +18,6 @@ namespace {
 constexpr std::size_t kShortestCatalog = 9;
 constexpr std::size_t kFunctionOffset = 3;
 constexpr std::size_t kModelOffset = 4;
-// Start bit, eight data bits, stop bit.
-constexpr int64_t kBitsPerByteOnLine = 10;
 
 // Collects what comes back for the request just sent, without the link's
 // usual complaints: at a wrong rate noise is expected, not an error. Bytes
@@ -66,7 +65,7 @@ std::vector<uint8_t> CollectReply(Machine& machine, int baud) {
 }  // namespace
 
 int64_t DetectSilenceMs(int baud) {
-  return kDetectAnswerMs + kDetectSilenceBytes * kBitsPerByteOnLine * 1000 / std::max(baud, 1);
+  return kDetectAnswerMs + LineTimeMs(kDetectSilenceBytes, baud);
 }
 
 bool IsCompleteCatalogReply(std::span<const uint8_t> bytes) {

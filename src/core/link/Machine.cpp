@@ -15,8 +15,6 @@ namespace {
 // The transmit queue may hold this many bytes when a receive starts: the tail
 // of a request may still be on its way while the sampler starts to answer.
 constexpr int kMostQueuedBeforeReceive = 3;
-// Start bit, eight data bits, stop bit.
-constexpr int64_t kBitsPerByteOnLine = 10;
 // A counted block shorter than this on the line tells nothing of its pace.
 constexpr int64_t kShortestTimedBlockMs = 4;
 
@@ -31,7 +29,7 @@ std::string HexByte(uint8_t b) {
 Machine::Machine(SerialPort& port, Frontend& frontend) : port_(port), frontend_(frontend) {}
 
 int Machine::TimeoutSeconds() const {
-  return Baud >= kFastLinkBaud ? kFastLinkTimeoutSeconds : kSlowLinkTimeoutSeconds;
+  return LinkTimeoutSeconds(Baud);
 }
 
 bool Machine::IsBusy() {
@@ -284,8 +282,7 @@ int Machine::receive(int count) {
 }
 
 void Machine::NoteBlockPace(std::size_t bytes, int64_t tookMs) {
-  const int64_t lineMs =
-      static_cast<int64_t>(bytes) * kBitsPerByteOnLine * 1000 / std::max(Baud, 1);
+  const int64_t lineMs = LineTimeMs(static_cast<int64_t>(bytes), Baud);
   // Short blocks cross any line too fast to tell.
   if (lineMs >= kShortestTimedBlockMs) {
     blocksTrickle_ = 2 * tookMs >= lineMs;
@@ -297,8 +294,7 @@ std::size_t Machine::BytesStillOnLine(std::size_t wanted, std::size_t have,
   // The clock counts whole milliseconds: one more is allowed for, so that
   // the estimate errs towards bytes that have already come.
   const int64_t elapsedMs = std::max<int64_t>(0, sinceFirstMs) + 1;
-  const auto crossed =
-      1 + static_cast<std::size_t>(elapsedMs * std::max(Baud, 1) / (kBitsPerByteOnLine * 1000));
+  const auto crossed = 1 + static_cast<std::size_t>(BytesInMs(elapsedMs, Baud));
   const std::size_t in = std::max(have, crossed);
   return in >= wanted ? 0 : wanted - in;
 }
@@ -323,9 +319,7 @@ int Machine::DrainTransmit() {
 void Machine::DiscardUntilQuiet() {
   // A packet in flight takes this long at the current rate, plus a pause for
   // the sampler to notice the end of the dump.
-  const int64_t quietMs =
-      static_cast<int64_t>(kDataPacketLength) * kBitsPerByteOnLine * 1000 / std::max(Baud, 1) +
-      kLeadDelayMs;
+  const int64_t quietMs = LineTimeMs(kDataPacketLength, Baud) + kLeadDelayMs;
   const int64_t deadline = port_.NowMs() + TimeoutSeconds() * 1000LL;
   int64_t lastByte = port_.NowMs();
   // After a stopped transfer the drain is part of the clean-up and goes on;

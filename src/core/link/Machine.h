@@ -19,6 +19,7 @@
 
 #include "core/codec/S9utils.h"
 #include "core/link/BaudRates.h"
+#include "core/link/LineTiming.h"
 #include "core/link/Protocol.h"
 #include "core/link/SerialPort.h"
 
@@ -28,12 +29,6 @@ class Frontend;
 
 // From this rate up, hardware flow control is always on.
 constexpr int kHardwareFlowControlBaud = 50000;
-// Waits allow this much silence on the line: 3 s from 19200 baud up, else 5 s.
-constexpr int kFastLinkBaud = 19200;
-constexpr int kFastLinkTimeoutSeconds = 3;
-constexpr int kSlowLinkTimeoutSeconds = 5;
-// The sampler needs a moment between messages.
-constexpr int kLeadDelayMs = 25;
 // The catalog tables hold at most this many samples and programs each.
 constexpr int kCatalogRows = 100;
 

@@ -13,11 +13,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/link/LineTiming.h"
+
 namespace s9 {
 
-// Bits a byte takes on the line: a start bit, eight data bits and a stop bit,
-// on the RS-232 port (8N1) and on a MIDI cable alike.
-constexpr int kLineBitsPerByte = 10;
 // Transmit and receive queues hold this many bytes.
 constexpr std::size_t kPortQueueSize = 4096;
 

@@ -36,6 +36,17 @@ class TransferEstimate {
   std::size_t total_ = 0;
 };
 
+// A sample's progress reaches the log as a dot once per this many packets:
+// more often for samples of up to kProgressWordLimit words, less for longer
+// ones. Receive and send count alike.
+constexpr uint64_t kProgressWordLimit = 19200;
+constexpr int kProgressEveryShort = 8;
+constexpr int kProgressEveryLong = 32;
+// Packets between two dots for a sample of `words` words.
+constexpr int PacketsPerProgressDot(uint64_t words) {
+  return words <= kProgressWordLimit ? kProgressEveryShort : kProgressEveryLong;
+}
+
 // "1:05": minutes and seconds, the seconds rounded up.
 std::string MinutesSeconds(int64_t ms);
 

@@ -50,6 +50,19 @@ bool CopyRange(ByteSource& from, uint64_t begin, uint64_t end, RandomAccessFile&
   return true;
 }
 
+// The number of programs in a file that a program is to be taken out of: -2
+// when it is not a .prg file, -3 when it holds none.
+int ReadProgramCount(ByteSource& from, uint32_t& count) {
+  uint32_t magic = 0;
+  if (!from.ReadU32(0, magic) || magic != kPrgMagic) {
+    return -2;
+  }
+  if (!from.ReadU32(4, count) || count == 0) {
+    return -3;
+  }
+  return 0;
+}
+
 }  // namespace
 
 bool PrgWriter::WriteMagic() {
@@ -246,13 +259,9 @@ int ReadProgFromFile(ByteSource* file, uint64_t offset,
 
 int64_t CopyPrgWithout(ByteSource& from, RandomAccessFile& to, uint64_t offset) {
   try {
-    uint32_t magic = 0;
     uint32_t count = 0;
-    if (!from.ReadU32(0, magic) || magic != kPrgMagic) {
-      return -2;
-    }
-    if (!from.ReadU32(4, count) || count == 0) {
-      return -3;
+    if (const int code = ReadProgramCount(from, count); code != 0) {
+      return code;
     }
     // The offset must be one of the entries: walk them to find it.
     const uint64_t size = from.Size();
@@ -292,13 +301,9 @@ int64_t CopyPrgWithout(ByteSource& from, RandomAccessFile& to, uint64_t offset) 
 int64_t DeleteProgFromFile(const std::filesystem::path& path, RandomAccessFile& file,
                            uint64_t offset) {
   try {
-    uint32_t magic = 0;
     uint32_t count = 0;
-    if (!file.ReadU32(0, magic) || magic != kPrgMagic) {
-      return -2;
-    }
-    if (!file.ReadU32(4, count) || count == 0) {
-      return -3;
+    if (const int code = ReadProgramCount(file, count); code != 0) {
+      return code;
     }
     FileReplacement replacement(path, ExistingFile::kReplace);
     RandomAccessFile tmp;

@@ -10,6 +10,7 @@
 #include "core/codec/S9utils.h"
 #include "core/io/File.h"
 #include "core/link/Frontend.h"
+#include "core/link/LineTiming.h"
 #include "core/link/Machine.h"
 #include "core/link/Reports.h"
 #include "core/program/ProgramTransfer.h"
@@ -105,7 +106,7 @@ int SendProgramToMachine(ProgramEditorModel& model, Machine& machine, ExistingPr
   }
   // The sampler sends nothing back for a program; it needs a moment to store
   // it before the catalog can list it.
-  machine.DelayMs(kProgramStoreDelayMs);
+  machine.DelayMs(kStoreDelayMs);
   if (model.GetCatalogLists(machine) != 0) {
     return -1;
   }

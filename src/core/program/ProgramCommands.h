@@ -38,8 +38,6 @@ class Machine;
 constexpr int kProgramNameTaken = -3;
 // The sampler holds at most this many programs.
 constexpr int kMaxProgramsOnMachine = 100;
-// The sampler stores a program before it answers the next request.
-constexpr int kProgramStoreDelayMs = 125;
 // Title of the questions before a program is replaced.
 constexpr std::string_view kOverwriteCaption = "S900/S950";
 

@@ -10,6 +10,7 @@
 #include "core/io/ByteSource.h"
 #include "core/io/File.h"
 #include "core/link/Frontend.h"
+#include "core/link/LineTiming.h"
 #include "core/link/Machine.h"
 #include "core/program/PrgFile.h"
 #include "core/program/Program.h"
@@ -17,10 +18,6 @@
 namespace s9 {
 
 namespace {
-
-// The sampler takes a moment to store a program before the next one arrives;
-// it sends no acknowledgement, so this pause is the only pacing.
-constexpr int kProgramPauseMs = 125;
 
 // The programs' progress as the front-ends show it for any transfer, the
 // item being the programs as a whole.
@@ -321,7 +318,8 @@ bool SendPrgFile(Machine& machine, const std::filesystem::path& path) {
     fe.TransferStarted(kProgramsItem, 0);
     sent = ReadPrgForSending(file, fe, [&](int index, int count, std::span<const uint8_t> message) {
       fe.ProcessEvents();
-      machine.DelayMs(kProgramPauseMs);
+      // The sampler sends no acknowledgement, so this pause is the only pacing.
+      machine.DelayMs(kStoreDelayMs);
       // The previous program leaves the queue first, so that a stop request
       // made meanwhile is seen before the next one goes out.
       const bool drained = machine.WaitTxCom(machine.TimeoutSeconds(), 0) == 0;

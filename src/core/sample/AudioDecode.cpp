@@ -17,15 +17,12 @@
 #include "core/io/File.h"
 #include "core/io/FileLimits.h"
 #include "core/link/Frontend.h"
+#include "core/sample/SoundFiles.h"
 #include "core/sample/WavFormat.h"
 
 namespace s9 {
 
 namespace {
-
-constexpr std::array<std::string_view, 13> kDecodedExtensions{
-    ".aif", ".aiff", ".aifc", ".flac", ".ogg", ".oga", ".opus",
-    ".caf", ".w64",  ".rf64", ".au",   ".snd", ".mp3"};
 
 // Frames decoded per call; the front-end runs between blocks.
 constexpr sf_count_t kBlockFrames = 16384;
@@ -486,9 +483,7 @@ std::optional<std::string> Shortfall(std::span<const uint8_t> file, const SF_INF
 }  // namespace
 
 bool IsDecodedAudioFile(const std::filesystem::path& path) {
-  const std::string ext = LowerExtension(path);
-  return std::find(kDecodedExtensions.begin(), kDecodedExtensions.end(), ext) !=
-         kDecodedExtensions.end();
+  return IsDecodedSoundExtension(path);
 }
 
 bool DecodeAudio(std::span<const uint8_t> file, DecodedAudio& out, Frontend& fe,

@@ -51,8 +51,7 @@ struct DecodedAudio {
 };
 
 // True for the file name extensions (in any case) of the sound files that are
-// decoded: .aif, .aiff, .aifc, .flac, .ogg, .oga, .opus, .caf, .w64, .rf64,
-// .au, .snd, .mp3.
+// decoded: kDecodedSoundExtensions (.aif, .aiff, .flac, .ogg, .mp3 and more).
 bool IsDecodedAudioFile(const std::filesystem::path& path);
 
 // Decodes the whole file. False after logging why: a file libsndfile cannot

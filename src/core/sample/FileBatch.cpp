@@ -11,6 +11,7 @@
 #include "core/link/Machine.h"
 #include "core/program/ProgramTransfer.h"
 #include "core/sample/SampleSend.h"
+#include "core/sample/SoundFiles.h"
 
 namespace s9 {
 
@@ -53,7 +54,7 @@ bool SendFileList(Machine& machine, const std::vector<std::filesystem::path>& fi
   std::string headline;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const auto& path = files[i];
-    if (LowerExtension(path) == ".prg") {
+    if (LowerExtension(path) == kProgramFileExtension) {
       // Programs go after the samples they play; of several, the last counts.
       programs = path;
       ++programFiles;

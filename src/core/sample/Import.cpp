@@ -18,6 +18,7 @@
 #include "core/io/FileLimits.h"
 #include "core/link/Frontend.h"
 #include "core/sample/AudioDecode.h"
+#include "core/sample/SoundFiles.h"
 #include "core/sample/WavFormat.h"
 
 namespace s9 {
@@ -531,8 +532,7 @@ bool ReadSampleFile(const std::filesystem::path& path, std::vector<uint8_t>& buf
 }
 
 bool CheckSampleFileExtension(const std::filesystem::path& path, Frontend& fe) {
-  const std::string ext = LowerExtension(path);
-  if (ext == ".aki" || ext == ".wav" || IsDecodedAudioFile(path)) {
+  if (IsSampleFileExtension(path)) {
     return true;
   }
   fe.ShowMessage("File \"" + path.filename().string() + "\" must have a\n" + ".aki" +
@@ -541,7 +541,7 @@ bool CheckSampleFileExtension(const std::filesystem::path& path, Frontend& fe) {
 }
 
 SampleKind SampleKindOfFile(const std::filesystem::path& path) {
-  return LowerExtension(path) == ".aki" ? SampleKind::kAki : SampleKind::kWav;
+  return IsAkiFileName(path) ? SampleKind::kAki : SampleKind::kWav;
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "core/codec/S9utils.h"
 #include "core/io/ByteSource.h"
 #include "core/link/Frontend.h"
+#include "core/link/LineTiming.h"
 #include "core/link/Protocol.h"
 #include "core/link/Reports.h"
 #include "core/link/SerialPort.h"
@@ -29,8 +30,6 @@ constexpr int kLoudnessLimit = 50;
 constexpr int kNotANumber = -1000;
 // The shortest loop the sampler plays, in words.
 constexpr int64_t kShortestLoop = 5;
-// The sampler takes a moment to store a header before it answers again.
-constexpr int kHeaderStoreDelayMs = 125;
 // The loop length in the sample header message (four 7-bit pairs), and the
 // checksum over bytes kChecksumStart up to it.
 constexpr std::size_t kHeaderLoopLengthOffset = 79;
@@ -269,7 +268,7 @@ int SampParmsEditor::SendParmsToMachine(int index) {
     if (!machine_.TransmitBlock(static_cast<int>(message.size()), message.data(), true)) {
       return -4;
     }
-    machine_.DelayMs(kHeaderStoreDelayMs);
+    machine_.DelayMs(kStoreDelayMs);
     code = RefreshSampleList();
     if (code != 0) {
       if (code != -1) {

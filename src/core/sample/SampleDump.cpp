@@ -11,20 +11,12 @@
 #include "core/io/File.h"
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
+#include "core/link/TransferEstimate.h"
 #include "core/sample/AkiFile.h"
+#include "core/sample/SoundFiles.h"
 #include "core/sample/WavExport.h"
 
 namespace s9 {
-
-namespace {
-
-// Progress reaches the log once per this many packets: more often for short
-// samples, less for long ones.
-constexpr uint32_t kProgressWordLimit = 19200;
-constexpr int kProgressEveryShort = 8;
-constexpr int kProgressEveryLong = 32;
-
-}  // namespace
 
 int RequestDumpHeader(Machine& machine, int index) {
   if (!machine.SendDumpRequest(index, true)) {
@@ -97,8 +89,7 @@ int get_samp_data(Machine& machine, const SampParms& rec, SampleSink& sink) {
     fe.LogDetail("words per sampler packet: " + std::to_string(layout.wordsPerPacket));
 
     const std::size_t totalPackets = static_cast<std::size_t>((expected + w - 1) / w);
-    const int progressEvery =
-        expected <= kProgressWordLimit ? kProgressEveryShort : kProgressEveryLong;
+    const int progressEvery = PacketsPerProgressDot(expected);
     std::string progress;
     int block = 0;
     uint64_t received = 0;
@@ -238,9 +229,8 @@ int GetSample(Machine& machine, const std::filesystem::path& path, int index, Ex
           DumpHeaderToSampParms(machine.DumpHeaderBuffer, rec);
           SampParmsFromArray(machine.SampleHeaderBuffer, rec);
           PrintSampParms(rec, false, fe);
-          status = LowerExtension(path) == ".aki"
-                       ? GetAsAkiFile(machine, file, rec)
-                       : GetAsWavFile(machine, file, rec, options.write16BitWavs);
+          status = IsAkiFileName(path) ? GetAsAkiFile(machine, file, rec)
+                                       : GetAsWavFile(machine, file, rec, options.write16BitWavs);
           result = status;
         }
       }

@@ -13,6 +13,7 @@
 
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
+#include "core/link/TransferEstimate.h"
 #include "core/sample/Conversion.h"
 #include "core/sample/DumpHeader.h"
 #include "core/sample/Import.h"
@@ -21,11 +22,6 @@
 namespace s9 {
 
 namespace {
-
-constexpr std::size_t kWordsPerPacket = kPacketDataBytes / 2;  // every word takes two bytes
-constexpr uint32_t kProgressWordLimit = 19200;
-constexpr int kProgressEveryShort = 8;
-constexpr int kProgressEveryLong = 32;
 
 std::string TwoDigits(int number) {
   char text[16];
@@ -322,8 +318,7 @@ bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& 
   const int bits = parms.bitsPerWord;
   const std::size_t totalPackets =
       (static_cast<std::size_t>(converter.WordCount()) + kWordsPerPacket - 1) / kWordsPerPacket;
-  const int progressEvery =
-      parms.length > kProgressWordLimit ? kProgressEveryLong : kProgressEveryShort;
+  const int progressEvery = PacketsPerProgressDot(parms.length);
   std::string progress;
   bool failed = false;
   fe.TransferStarted(path.filename().string(), kDataPacketLength);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/link/LineTiming.h"
 #include "core/settings/OverallSettings.h"
 
 namespace s9 {
@@ -26,10 +27,6 @@ constexpr int kSettingsNotSent = -2;
 constexpr int kSettingsNotDrained = -3;
 // The message went out, but the port refused the new rate.
 constexpr int kSettingsPortNotMoved = -4;
-
-// The sampler needs a moment to set its port to a new rate before it can hear
-// at it.
-constexpr int kBaudChangeSettleMs = 100;
 
 // Sends the 89-byte message (after the lead delay); the sampler does not
 // answer it. When the message's baud rate differs from the rate the computer's

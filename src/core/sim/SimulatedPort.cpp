@@ -12,7 +12,6 @@ namespace s9 {
 namespace {
 
 constexpr int64_t kNsPerMs = 1'000'000;
-constexpr int64_t kNsPerSecond = 1'000'000'000;
 
 }  // namespace
 
@@ -55,7 +54,7 @@ void SimulatedPort::EnsureOpen() {
 }
 
 int64_t SimulatedPort::ByteTimeNs() const {
-  return kBitsPerByte * kNsPerSecond / settings_.baud;
+  return LineTimeNs(1, settings_.baud);
 }
 
 int64_t SimulatedPort::NowNs() {

@@ -63,9 +63,6 @@ class SimulatedPort : public SerialPort {
     std::function<int64_t()> clockNs = nullptr;
   };
 
-  // Bits on the line per byte: start bit, 8 data bits, stop bit.
-  static constexpr int kBitsPerByte = 10;
-
   explicit SimulatedPort(VirtualSampler& sampler) : SimulatedPort(sampler, Options{}) {}
   SimulatedPort(VirtualSampler& sampler, Options options);
 
