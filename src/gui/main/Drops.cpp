@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "gui/main/Drops.h"
+
+#include <QMimeData>
+#include <QUrl>
+#include <system_error>
+
+#include "gui/TextConversions.h"
+
+namespace s9gui {
+
+bool IsFileDrag(const QMimeData* mime) {
+  return mime != nullptr && mime->hasUrls();
+}
+
+QStringList LocalPaths(const QMimeData* mime) {
+  QStringList paths;
+  for (const QUrl& url : mime->urls()) {
+    if (url.isLocalFile()) {
+      paths << PathTextOfUrl(url);
+    }
+  }
+  return paths;
+}
+
+std::vector<std::filesystem::path> DroppedFiles(const QStringList& paths) {
+  std::vector<std::filesystem::path> files;
+  for (const QString& path : paths) {
+    if (path.isEmpty()) {
+      continue;
+    }
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(ToPath(path), ec)) {
+      files.push_back(ToPath(path));
+    }
+  }
+  return files;
+}
+
+}  // namespace s9gui
