@@ -6,24 +6,15 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
-#include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
-#include <QStatusBar>
-#include <QVBoxLayout>
-#include <algorithm>
 #include <chrono>
-#include <climits>
 #include <optional>
 
 #include "core/link/Machine.h"
-#include "core/link/Reports.h"
 #include "gui/AboutDialog.h"
 #include "gui/EditorWindow.h"
 #include "gui/HelpDialog.h"
@@ -43,14 +34,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The window as it is designed: the client area and the width of the left pane.
-constexpr int kClientWidth = 668;
-constexpr int kClientHeight = 243;
-constexpr int kLeftPaneWidth = 137;
 // A dropped batch starts this long after the drop, once the drop is handled.
 constexpr auto kSendKickDelay = 50ms;
-// The progress bar shows a transfer's progress at most this often.
-constexpr int64_t kProgressRepaintMs = 100;
 
 // One at a time; shown and left, as the boxes are, so that it may open while
 // a command waits on the line.
@@ -120,70 +105,14 @@ CommandContext TFormMain::commandContext() {
 void TFormMain::CreateControls() {
   setObjectName("TFormMain");
   setWindowTitle(Tr(kAppTitle));
-
-  auto* central = new QWidget(this);
-  auto* row = new QHBoxLayout(central);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
-
-  auto* panel2 = new QWidget(central);
-  panel2->setObjectName("Panel2");
-  panel2->setFixedWidth(kLeftPaneWidth);
-  auto* left = new QVBoxLayout(panel2);
-  left->setContentsMargins(0, 0, 0, 0);
-  left->setSpacing(0);
-
-  ComboBoxBaudRate = new QComboBox(panel2);
-  ComboBoxBaudRate->setObjectName("ComboBoxBaudRate");
-  ComboBoxBaudRate->setEditable(true);
-  // Typed rates are configured as they are typed; they are not list items.
-  ComboBoxBaudRate->setInsertPolicy(QComboBox::NoInsert);
-  ComboBoxBaudRate->setToolTip(tr("Baud rate (if using RS232)"));
-  for (const int rate : s9::kBaudRates) {
-    ComboBoxBaudRate->addItem(QString::number(rate));
-  }
-  ComboBoxBaudRate->setEditText(QString::number(s9::kDefaultBaud));
-  // Start-up enables it once the settings are in.
-  ComboBoxBaudRate->setEnabled(false);
-  left->addWidget(ComboBoxBaudRate);
-
-  ListBox1 = new QListWidget(panel2);
-  ListBox1->setObjectName("ListBox1");
-  left->addWidget(ListBox1, 1);
-
-  auto* panel1 = new QWidget(central);
-  panel1->setObjectName("Panel1");
-  auto* right = new QVBoxLayout(panel1);
-  right->setContentsMargins(0, 0, 0, 0);
-  Memo1 = new QPlainTextEdit(panel1);
-  Memo1->setObjectName("Memo1");
-  Memo1->setReadOnly(true);
-  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  // Files dropped on the log are the window's, not text to insert.
-  Memo1->setAcceptDrops(false);
-  right->addWidget(Memo1);
-
-  row->addWidget(panel2);
-  row->addWidget(panel1, 1);
-  setCentralWidget(central);
-
-  ProgressBar = new QProgressBar(this);
-  ProgressBar->setObjectName("ProgressBar");
-  ProgressBar->setTextVisible(true);
-  ProgressBar->hide();
-  statusBar()->addWidget(ProgressBar, 1);
-  // Permanent, so that no message in the status bar ever hides it; right of
-  // the progress bar, which stretches up to it.
-  ButtonStop = new QPushButton(tr("Stop"), this);
-  ButtonStop->setObjectName("ButtonStop");
-  ButtonStop->setToolTip(tr("Stop the running transfer (Escape)"));
-  ButtonStop->setEnabled(false);
-  statusBar()->addPermanentWidget(ButtonStop);
+  const MainControls controls = BuildMainControls(*this);
+  ComboBoxBaudRate = controls.baudBox;
+  ListBox1 = controls.samples;
+  Memo1 = controls.log;
+  ProgressBar = controls.progress;
+  ButtonStop = controls.stop;
+  BusyNotice = controls.busyNotice;
   connect(ButtonStop, &QPushButton::clicked, this, [this] { runner_->StopRunningCommands(); });
-  BusyNotice = new QLabel(this);
-  BusyNotice->setObjectName("BusyNotice");
-  BusyNotice->hide();
-  statusBar()->addPermanentWidget(BusyNotice);
   prompts_->SetBusyNotice([this](const QString& text) {
     BusyNotice->setText(text);
     BusyNotice->setVisible(!text.isEmpty());
@@ -200,108 +129,30 @@ void TFormMain::CreateControls() {
 }
 
 void TFormMain::CreateMenu() {
-  using Place = MenuAction::Place;
-  // Last, where a File menu has it. The desktop's key where it has one (none
-  // on Windows), Ctrl+Q elsewhere.
-  QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
-  if (quitKeys.isEmpty()) {
-    quitKeys = {Qt::CTRL | Qt::Key_Q};
-  }
   const auto command = [this](const char* step, void (*body)(const CommandContext&)) {
     return [this, step, body] { RunCommand(step, [&] { body(commandContext()); }); };
   };
   const auto editor = [this](EditorKind kind) { return [this, kind] { LaunchEditor(kind); }; };
-  // Ctrl+F1 belongs to "Change COM port" and F1 to "Help": the menu bar's
-  // "Menu" and the item "About" had the same keys, and a key that two items
-  // claim triggers neither. The editors' keys work from every window, the
-  // editors too (none of them has these keys): an editor open beside another
-  // is asked for from where the user works.
-  const MenuAction actions[] = {
-      {Place::kMenu,
-       "MenuGetCatalog",
-       QT_TRANSLATE_NOOP("s9gui::TFormMain", "&Get list of samples and programs"),
-       {Qt::CTRL | Qt::Key_F2, Qt::Key_F5},
-       command("MenuGetCatalogClick()", ShowCatalog)},
-      {Place::kMenu,
-       "MenuPutSample",
-       QT_TRANSLATE_NOOP("s9gui::TFormMain", "&Send to machine (.wav .aki .prg files)"),
-       {Qt::CTRL | Qt::Key_F3, Qt::CTRL | Qt::Key_O},
-       [this] { MenuPutSampleClick(); },
-       "N1"},
-      {Place::kMenu,
-       "MenuGetSample",
-       QT_TRANSLATE_NOOP("s9gui::TFormMain", "&Receive sample from machine (.wav .aki file)"),
-       {Qt::CTRL | Qt::Key_F4, Qt::CTRL | Qt::Key_S},
-       command("MenuGetSampleClick()", ListSamplesToReceive),
-       "N2"},
-      {Place::kMenu,
-       "MenuGetPrograms",
-       QT_TRANSLATE_NOOP("s9gui::TFormMain", "Receive &programs from machine (.prg file)"),
-       {Qt::CTRL | Qt::Key_F5},
-       command("MenuGetProgramsClick()", ReceivePrograms)},
-      // After the options for sending: how received samples are saved.
-      {Place::kOptions, nullptr, nullptr, {}, {}, "N3"},
-      {Place::kMenu,
-       "MenuMakeOrEditProgram",
-       QT_TRANSLATE_NOOP("s9gui::TFormMain", "Make/Edit Program"),
-       {Qt::CTRL | Qt::Key_F10},
-       editor(EditorKind::kProgram),
-       "N5",
-       true},
-      {Place::kMenu,
-       "MenuEditSampleParameters",
-       QT_TRANSLATE_NOOP("s9gui::TFormMain", "Edit Sample Parameters"),
-       {Qt::CTRL | Qt::Key_F11},
-       editor(EditorKind::kSampleParameters),
-       nullptr,
-       true},
-      {Place::kMenu,
-       "MenuEditOverallSettings",
-       QT_TRANSLATE_NOOP("s9gui::TFormMain", "Edit Overall Settings"),
-       {Qt::CTRL | Qt::Key_F12},
-       editor(EditorKind::kOverallSettings),
-       nullptr,
-       true},
-      {Place::kMenu,
-       "MenuChangeComPort",
-       QT_TRANSLATE_NOOP("s9gui::TFormMain", "Change COM port"),
-       {Qt::CTRL | Qt::Key_F1},
-       [this] { MenuChangeComPortClick(); },
-       "N4"},
-      {Place::kMenu,
-       "MenuAbout",
-       QT_TRANSLATE_NOOP("s9gui::TFormMain", "&About"),
-       {},
-       [this] { ShowOnce<AboutDialog>(about_, this); }},
-      {Place::kMenu,
-       "MenuBackUpSampler",
-       QT_TRANSLATE_NOOP("s9gui::TFormMain", "&Back up the sampler…"),
-       {},
-       [this] { BackUpTheSampler(commandContext()); },
-       "N6"},
-      {Place::kMenu,
-       "MenuRestoreBackup",
-       QT_TRANSLATE_NOOP("s9gui::TFormMain", "Res&tore a backup…"),
-       {},
-       [this] { RestoreABackup(commandContext()); }},
-      // As the window's close button: the user is asked whether a running
-      // command may stop, and editors holding edits ask.
-      {Place::kMenu, "MenuQuit", QT_TRANSLATE_NOOP("s9gui::TFormMain", "&Quit"), quitKeys,
-       [this] { close(); }, "N7"},
-      // A window of its own, so that the log keeps what the commands reported.
-      {Place::kBar,
-       "MainMenuHelp",
-       QT_TRANSLATE_NOOP("s9gui::TFormMain", "Help"),
-       {Qt::Key_F1},
-       [this] { ShowOnce<HelpDialog>(help_, this); }},
-      {Place::kBar,
-       "MenuClear",
-       QT_TRANSLATE_NOOP("s9gui::TFormMain", "Clear"),
-       {},
-       [this] { Memo1->clear(); }},
-  };
+  MainMenuCommands commands;
+  commands.getCatalog = command("MenuGetCatalogClick()", ShowCatalog);
+  commands.sendFiles = [this] { MenuPutSampleClick(); };
+  commands.getSample = command("MenuGetSampleClick()", ListSamplesToReceive);
+  commands.getPrograms = command("MenuGetProgramsClick()", ReceivePrograms);
+  commands.programEditor = editor(EditorKind::kProgram);
+  commands.sampleEditor = editor(EditorKind::kSampleParameters);
+  commands.settingsEditor = editor(EditorKind::kOverallSettings);
+  commands.changePort = [this] { MenuChangeComPortClick(); };
+  commands.about = [this] { ShowOnce<AboutDialog>(about_, this); };
+  commands.backUp = [this] { BackUpTheSampler(commandContext()); };
+  commands.restore = [this] { RestoreABackup(commandContext()); };
+  // As the window's close button: the user is asked whether a running
+  // command may stop, and editors holding edits ask.
+  commands.quit = [this] { close(); };
+  // A window of its own, so that the log keeps what the commands reported.
+  commands.help = [this] { ShowOnce<HelpDialog>(help_, this); };
+  commands.clear = [this] { Memo1->clear(); };
   menu_ =
-      new MainMenu(*this, options_, actions, [this](std::string_view key) { OptionChanged(key); });
+      new MainMenu(*this, options_, commands, [this](std::string_view key) { OptionChanged(key); });
 }
 
 void TFormMain::FormCreate() {
@@ -331,13 +182,7 @@ void TFormMain::FormCreate() {
   setAcceptDrops(true);
   qApp->installEventFilter(this);
 
-  // The designed client area, with the menu bar and the status bar around it,
-  // in the middle of the screen.
-  resize(kClientWidth,
-         kClientHeight + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    move(screen->availableGeometry().center() - rect().center());
-  }
+  PlaceMainWindow(*this);
 }
 
 // --- Frontend --------------------------------------------------------------------
@@ -389,34 +234,11 @@ void TFormMain::BaudChanged(int baud) {
 
 void TFormMain::TransferProgress(std::size_t done, std::size_t total) {
   runner_->KeepStopping();
-  if (!transfer_.Started()) {
-    ProgressBar->show();
-  }
-  const int64_t now = port_->NowMs();
-  transfer_.Progress(done, total, now);
-  // A packet every few milliseconds: repainting the bar for each would cost
-  // more than the transfer itself. The last packet always shows.
-  if (lastProgressPaintMs_ && now - *lastProgressPaintMs_ < kProgressRepaintMs && done < total) {
-    return;
-  }
-  lastProgressPaintMs_ = now;
-  const auto clamp = [](std::size_t n) {
-    return static_cast<int>(std::min<std::size_t>(n, INT_MAX));
-  };
-  ProgressBar->setRange(0, clamp(total));
-  ProgressBar->setValue(clamp(std::min(done, total)));
-  QString format = tr("%v of %m packets");
-  if (const std::optional<int64_t> left = transfer_.LeftMs()) {
-    format += tr(", %1 left").arg(QString::fromStdString(s9::MinutesSeconds(*left)));
-  }
-  ProgressBar->setFormat(format);
+  transferBar_.Progress(done, total, port_->NowMs());
 }
 
 void TFormMain::TransferEnded() {
-  transfer_.Reset();
-  lastProgressPaintMs_.reset();
-  ProgressBar->hide();
-  ProgressBar->reset();
+  transferBar_.Ended();
 }
 
 void TFormMain::ClearPanes() {

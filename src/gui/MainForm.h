@@ -38,13 +38,13 @@
 #include <vector>
 
 #include "core/link/Frontend.h"
-#include "core/link/TransferEstimate.h"
 #include "core/op/UserOptions.h"
 #include "gui/ChoosablePort.h"
 #include "gui/CommandRunner.h"
 #include "gui/EditorWindow.h"
 #include "gui/Prompts.h"
 #include "gui/main/CommandContext.h"
+#include "gui/main/MainControls.h"
 #include "gui/main/PortCommands.h"
 
 class QComboBox;
@@ -229,10 +229,8 @@ class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow,
   // The close has gone through (settings saved, line drained).
   bool closeAccepted_ = false;
 
-  // The running transfer's time left.
-  s9::TransferEstimate transfer_;
-  // When the progress bar last showed a change, on the port's clock.
-  std::optional<int64_t> lastProgressPaintMs_;
+  // The progress bar's reading of the running transfer.
+  TransferBar transferBar_{ProgressBar};
 };
 
 }  // namespace s9gui

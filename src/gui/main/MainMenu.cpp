@@ -58,35 +58,150 @@ constexpr std::string_view kRightChannelKey = "UseRightChan";
 constexpr std::string_view kMixKey = "MixChannels";
 constexpr std::string_view kSendRateKey = "SendRate";
 
+struct MenuAction {
+  enum class Place {
+    kMenu,     // an item of the menu
+    kOptions,  // where the option items go in the menu (no item of its own)
+    kBar,      // an item of the menu bar itself
+  };
+  Place place;
+  const char* name;
+  const char* caption;
+  // The first key is the item's own, shown in the menu; a second one is the
+  // key other programs use for the same kind of command.
+  QList<QKeySequence> keys;
+  std::function<void()> MainMenuCommands::*run;
+  // The name of a separator put before the item, if any.
+  const char* separatorBefore = nullptr;
+  // The key works from every window of the program, not only the main one.
+  bool everyWindow = false;
+  // The desktop's key for this kind of command, where it has one; `keys`
+  // elsewhere.
+  QKeySequence::StandardKey desktopKey = QKeySequence::UnknownKey;
+};
+
+using Place = MenuAction::Place;
+using C = MainMenuCommands;
+
+// Ctrl+F1 belongs to "Change COM port" and F1 to "Help": the menu bar's
+// "Menu" and the item "About" had the same keys, and a key that two items
+// claim triggers neither. The editors' keys work from every window, the
+// editors too (none of them has these keys): an editor open beside another is
+// asked for from where the user works. Quit comes last, where a File menu has
+// it, on the desktop's key (none on Windows: Ctrl+Q).
+const MenuAction kActions[] = {
+    {Place::kMenu,
+     "MenuGetCatalog",
+     QT_TRANSLATE_NOOP("s9gui::TFormMain", "&Get list of samples and programs"),
+     {Qt::CTRL | Qt::Key_F2, Qt::Key_F5},
+     &C::getCatalog},
+    {Place::kMenu,
+     "MenuPutSample",
+     QT_TRANSLATE_NOOP("s9gui::TFormMain", "&Send to machine (.wav .aki .prg files)"),
+     {Qt::CTRL | Qt::Key_F3, Qt::CTRL | Qt::Key_O},
+     &C::sendFiles,
+     "N1"},
+    {Place::kMenu,
+     "MenuGetSample",
+     QT_TRANSLATE_NOOP("s9gui::TFormMain", "&Receive sample from machine (.wav .aki file)"),
+     {Qt::CTRL | Qt::Key_F4, Qt::CTRL | Qt::Key_S},
+     &C::getSample,
+     "N2"},
+    {Place::kMenu,
+     "MenuGetPrograms",
+     QT_TRANSLATE_NOOP("s9gui::TFormMain", "Receive &programs from machine (.prg file)"),
+     {Qt::CTRL | Qt::Key_F5},
+     &C::getPrograms},
+    // The options for sending, then how received samples are saved.
+    {Place::kOptions, nullptr, nullptr, {}, nullptr, "N3"},
+    {Place::kMenu,
+     "MenuMakeOrEditProgram",
+     QT_TRANSLATE_NOOP("s9gui::TFormMain", "Make/Edit Program"),
+     {Qt::CTRL | Qt::Key_F10},
+     &C::programEditor,
+     "N5",
+     true},
+    {Place::kMenu,
+     "MenuEditSampleParameters",
+     QT_TRANSLATE_NOOP("s9gui::TFormMain", "Edit Sample Parameters"),
+     {Qt::CTRL | Qt::Key_F11},
+     &C::sampleEditor,
+     nullptr,
+     true},
+    {Place::kMenu,
+     "MenuEditOverallSettings",
+     QT_TRANSLATE_NOOP("s9gui::TFormMain", "Edit Overall Settings"),
+     {Qt::CTRL | Qt::Key_F12},
+     &C::settingsEditor,
+     nullptr,
+     true},
+    {Place::kMenu,
+     "MenuChangeComPort",
+     QT_TRANSLATE_NOOP("s9gui::TFormMain", "Change COM port"),
+     {Qt::CTRL | Qt::Key_F1},
+     &C::changePort,
+     "N4"},
+    {Place::kMenu, "MenuAbout", QT_TRANSLATE_NOOP("s9gui::TFormMain", "&About"), {}, &C::about},
+    {Place::kMenu,
+     "MenuBackUpSampler",
+     QT_TRANSLATE_NOOP("s9gui::TFormMain", "&Back up the sampler…"),
+     {},
+     &C::backUp,
+     "N6"},
+    {Place::kMenu,
+     "MenuRestoreBackup",
+     QT_TRANSLATE_NOOP("s9gui::TFormMain", "Res&tore a backup…"),
+     {},
+     &C::restore},
+    {Place::kMenu,
+     "MenuQuit",
+     QT_TRANSLATE_NOOP("s9gui::TFormMain", "&Quit"),
+     {Qt::CTRL | Qt::Key_Q},
+     &C::quit,
+     "N7",
+     false,
+     QKeySequence::Quit},
+    {Place::kBar,
+     "MainMenuHelp",
+     QT_TRANSLATE_NOOP("s9gui::TFormMain", "Help"),
+     {Qt::Key_F1},
+     &C::help},
+    {Place::kBar, "MenuClear", QT_TRANSLATE_NOOP("s9gui::TFormMain", "Clear"), {}, &C::clear},
+};
+
 void Separator(QMenu* menu, const char* name) {
   menu->addSeparator()->setObjectName(QString::fromLatin1(name));
 }
 
 }  // namespace
 
-MainMenu::MainMenu(QMainWindow& window, s9::UserOptions& options,
-                   std::span<const MenuAction> actions,
+MainMenu::MainMenu(QMainWindow& window, s9::UserOptions& options, const MainMenuCommands& commands,
                    std::function<void(std::string_view key)> optionChanged)
     : QObject(&window), options_(options), optionChanged_(std::move(optionChanged)) {
   QMenuBar* bar = window.menuBar();
   QMenu* menu = bar->addMenu(Text(QT_TRANSLATE_NOOP("s9gui::TFormMain", "Menu")));
   menu->setObjectName("S9001");
-  for (const MenuAction& row : actions) {
+  for (const MenuAction& row : kActions) {
     if (row.separatorBefore != nullptr) {
       Separator(menu, row.separatorBefore);
     }
-    if (row.place == MenuAction::Place::kOptions) {
+    if (row.place == Place::kOptions) {
       AddOptionItems(menu);
       continue;
     }
-    QAction* action = row.place == MenuAction::Place::kBar ? bar->addAction(Text(row.caption))
-                                                           : menu->addAction(Text(row.caption));
+    QAction* action = row.place == Place::kBar ? bar->addAction(Text(row.caption))
+                                               : menu->addAction(Text(row.caption));
     action->setObjectName(QString::fromLatin1(row.name));
-    action->setShortcuts(row.keys);
+    QList<QKeySequence> keys = row.keys;
+    if (row.desktopKey != QKeySequence::UnknownKey &&
+        !QKeySequence::keyBindings(row.desktopKey).isEmpty()) {
+      keys = QKeySequence::keyBindings(row.desktopKey);
+    }
+    action->setShortcuts(keys);
     if (row.everyWindow) {
       action->setShortcutContext(Qt::ApplicationShortcut);
     }
-    connect(action, &QAction::triggered, this, [run = row.run] { run(); });
+    connect(action, &QAction::triggered, this, [run = commands.*row.run] { run(); });
   }
 }
 

@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's menu, built from a table of actions: one row per item
-// (object name, caption, keys, what it runs), and the checkable options from
-// the core's option table (UserOptionTable), whose items set the option they
-// show. The window gives the rows; this builds them in one loop.
+// (object name, caption, keys, which of the window's commands it runs), and
+// the checkable options from the core's option table (UserOptionTable), whose
+// items set the option they show.
 #pragma once
 
 #include <QKeySequence>
 #include <QList>
 #include <QObject>
 #include <functional>
-#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -25,30 +24,17 @@ struct UserOptions;
 
 namespace s9gui {
 
-struct MenuAction {
-  enum class Place {
-    kMenu,     // an item of the menu
-    kOptions,  // where the option items go in the menu (no item of its own)
-    kBar,      // an item of the menu bar itself
-  };
-  Place place = Place::kMenu;
-  const char* name = nullptr;
-  // Marked with QT_TRANSLATE_NOOP("s9gui::TFormMain", ...).
-  const char* caption = nullptr;
-  // The first key is the item's own, shown in the menu; a second one is the
-  // key other programs use for the same kind of command.
-  QList<QKeySequence> keys;
-  std::function<void()> run;
-  // The name of a separator put before the item, if any.
-  const char* separatorBefore = nullptr;
-  // The key works from every window of the program, not only the main one.
-  bool everyWindow = false;
+// What the items of the menu run, given by the window.
+struct MainMenuCommands {
+  std::function<void()> getCatalog, sendFiles, getSample, getPrograms;
+  std::function<void()> programEditor, sampleEditor, settingsEditor;
+  std::function<void()> changePort, about, backUp, restore, quit, help, clear;
 };
 
 class MainMenu : public QObject {
  public:
   // `optionChanged` hears the store key of each option the user sets.
-  MainMenu(QMainWindow& window, s9::UserOptions& options, std::span<const MenuAction> actions,
+  MainMenu(QMainWindow& window, s9::UserOptions& options, const MainMenuCommands& commands,
            std::function<void(std::string_view key)> optionChanged);
 
   // The check marks as the options stand (after the store was read). A send
