@@ -4,8 +4,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -411,6 +409,9 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
   if (widget->window() != this) {
     return QMainWindow::eventFilter(watched, event);
   }
+  if (TakeFileDrag(event, [this](const QStringList& paths) { HandleDropFiles(paths); })) {
+    return true;
+  }
   switch (event->type()) {
     case QEvent::KeyPress: {
       const auto* key = static_cast<QKeyEvent*>(event);
@@ -425,24 +426,6 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
           (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
           ListBox1->currentItem() != nullptr) {
         ListBox1Click();
-        return true;
-      }
-      break;
-    }
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-      auto* drag = static_cast<QDragMoveEvent*>(event);
-      if (IsFileDrag(drag->mimeData())) {
-        drag->acceptProposedAction();
-        return true;
-      }
-      break;
-    }
-    case QEvent::Drop: {
-      auto* drop = static_cast<QDropEvent*>(event);
-      if (IsFileDrag(drop->mimeData())) {
-        drop->acceptProposedAction();
-        HandleDropFiles(LocalPaths(drop->mimeData()));
         return true;
       }
       break;
@@ -477,15 +460,8 @@ void TFormMain::MenuPutSampleClick() {
 }
 
 void TFormMain::OptionChanged(std::string_view key) {
-  if (key != "ForceHWFlowControl") {
-    return;
-  }
-  s9::Machine& m = *machine_;
-  m.SetForceHardwareFlowControl(options_.forceHardwareFlowControl);
-  // From 50000 baud up flow control is on anyway; below, the port must be set
-  // up again for the option to take effect (even while a command runs).
-  if (m.Baud < s9::kHardwareFlowControlBaud) {
-    runner_->RunReported("ConfigurePort()", [&] { m.ConfigurePort(m.Baud); });
+  if (key == "ForceHWFlowControl") {
+    ApplyFlowControlOption(commandContext());
   }
 }
 

@@ -5,17 +5,18 @@
 
 #include <QStringList>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
-class QMimeData;
+class QEvent;
 
 namespace s9gui {
 
-// The drag carries names of files (or folders).
-bool IsFileDrag(const QMimeData* mime);
-// The local files among dropped URLs, in the order they came, with their
-// names' bytes (TextConversions.h).
-QStringList LocalPaths(const QMimeData* mime);
+// A drag of files entering or moving over the window is accepted, and their
+// drop hands `dropped` the local files among them, in the order they came,
+// with their names' bytes (TextConversions.h). True when the event was one of
+// them.
+bool TakeFileDrag(QEvent* event, const std::function<void(const QStringList& paths)>& dropped);
 // Of the paths dropped, those that name a file: folders and names that no
 // longer exist are left out.
 std::vector<std::filesystem::path> DroppedFiles(const QStringList& paths);

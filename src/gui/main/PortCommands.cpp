@@ -6,6 +6,7 @@
 #include "core/link/BaudRates.h"
 #include "core/link/Machine.h"
 #include "core/link/SerialPort.h"
+#include "core/op/UserOptions.h"
 #include "gui/CommandRunner.h"
 #include "midi/MidiLines.h"
 #include "qt/PortErrorText.h"
@@ -55,6 +56,16 @@ void FollowChosenPort(s9::Machine& machine, const std::optional<PortChoice>& cho
   // Nothing is open yet on the line just chosen, also when a command asked
   // for it at its first use: the rate can change under it.
   m.ConfigurePort(midi ? s9::midi::kMidiBaud : lines.serialBaud);
+}
+
+void ApplyFlowControlOption(const CommandContext& form) {
+  s9::Machine& m = form.machine;
+  m.SetForceHardwareFlowControl(form.options.forceHardwareFlowControl);
+  // From 50000 baud up flow control is on anyway; below, the port must be set
+  // up again for the option to take effect.
+  if (m.Baud < s9::kHardwareFlowControlBaud) {
+    form.runner.RunReported("ConfigurePort()", [&] { m.ConfigurePort(m.Baud); });
+  }
 }
 
 int BaudOfText(const QString& text) {

@@ -37,6 +37,10 @@ void FollowChosenPort(s9::Machine& machine, const std::optional<PortChoice>& cho
                       ChosenLines& lines, const std::function<void()>& otherSampler,
                       const std::function<void(bool midi)>& kindChanged);
 
+// The flow-control option was set: the port follows it now, also while a
+// command runs.
+void ApplyFlowControlOption(const CommandContext& form);
+
 // The rate in the baud box's text; the default rate for anything else.
 int BaudOfText(const QString& text);
 
