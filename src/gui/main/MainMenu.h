@@ -5,8 +5,6 @@
 // items set the option they show.
 #pragma once
 
-#include <QKeySequence>
-#include <QList>
 #include <QObject>
 #include <functional>
 #include <string_view>
