@@ -8,6 +8,7 @@
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
 #include "core/link/SerialPort.h"
+#include "core/op/Operation.h"
 #include "gui/Prompts.h"
 
 namespace s9gui {
@@ -167,6 +168,39 @@ QString CommandRunner::FailureReason() const {
     }
   }
   return {};
+}
+
+QString CommandRunner::ReportText(const s9::OperationReport& report) {
+  const QString headline = QString::fromStdString(report.headline);
+  const QString reason = QString::fromStdString(report.reason);
+  if (headline.isEmpty() || reason.isEmpty()) {
+    return headline + reason;
+  }
+  return headline + '\n' + reason;
+}
+
+void CommandRunner::ShowReport(CommandWindow& window, const s9::OperationReport& report,
+                               WhenDone whenDone) {
+  MessageKind kind = MessageKind::kError;
+  switch (report.outcome) {
+    case s9::Outcome::kDone:
+      if (whenDone == WhenDone::kQuiet) {
+        return;
+      }
+      kind = MessageKind::kInformation;
+      break;
+    case s9::Outcome::kStopped:
+      kind = MessageKind::kWarning;
+      break;
+    case s9::Outcome::kPartial:
+    case s9::Outcome::kFailed:
+    case s9::Outcome::kRefused:
+      break;
+  }
+  const QString text = ReportText(report);
+  if (!text.isEmpty()) {
+    window.ShowBox(text, kind);
+  }
 }
 
 QString CommandRunner::FailureText(const QString& headline, const QString& reason) const {

@@ -19,9 +19,12 @@
 #include <functional>
 #include <string_view>
 
+#include "gui/Prompts.h"
+
 namespace s9 {
 class Frontend;
 class Machine;
+struct OperationReport;
 }  // namespace s9
 
 namespace s9gui {
@@ -42,6 +45,8 @@ class CommandWindow {
   virtual bool AcceptsCommands() const { return true; }
   // The last of this window's commands has returned.
   virtual void CommandReturned() {}
+  // A box of this window, shown and left (none while it is closing).
+  virtual void ShowBox(const QString& text, MessageKind kind) = 0;
 
  private:
   friend class CommandRunner;
@@ -113,6 +118,17 @@ class CommandRunner {
   // Every line the log shows goes through here; the lines of the running
   // command are kept (the last few dozen) to find why it failed.
   void NoteLogged(const QStringList& lines);
+  // Whether a report that went through is shown too.
+  enum class WhenDone { kQuiet, kShow };
+  // Shows what a command came to in one box of `window`: nothing for a report
+  // that went through (unless asked), otherwise the headline and, below it,
+  // the reason. A stopped command did what the user asked of it: a warning,
+  // not an error mark.
+  static void ShowReport(CommandWindow& window, const s9::OperationReport& report,
+                         WhenDone whenDone = WhenDone::kQuiet);
+  // The box's text: the headline and, below it, the reason.
+  static QString ReportText(const s9::OperationReport& report);
+
   // The last line the last command logged that was not a clean-up step.
   QString FailureReason() const;
   // A failure box's text: the headline and, below it, the reason (the

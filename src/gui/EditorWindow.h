@@ -134,7 +134,7 @@ class EditorWindow : public QWidget, public CommandWindow {
   int SamplerChanges() const { return samplerChanges_; }
 
  private:
-  void ShowBox(const QString& text, MessageKind kind);
+  void ShowBox(const QString& text, MessageKind kind) override;
 
   class EditorFrontend;
 

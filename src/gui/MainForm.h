@@ -33,26 +33,24 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/link/Frontend.h"
-#include "core/link/Machine.h"
-#include "core/link/TransferEstimate.h"
 #include "core/op/UserOptions.h"
 #include "gui/ChoosablePort.h"
 #include "gui/CommandRunner.h"
 #include "gui/EditorWindow.h"
 #include "gui/Prompts.h"
-#include "gui/SamplerBackup.h"
+#include "gui/main/CommandContext.h"
+#include "gui/main/MainControls.h"
+#include "gui/main/PortCommands.h"
 
-class QAction;
 class QComboBox;
 class QDialog;
 class QLabel;
 class QListWidget;
-class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -63,7 +61,9 @@ class Machine;
 
 namespace s9gui {
 
-class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow {
+class MainMenu;
+
+class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow, private MainPanes {
   Q_OBJECT
 
  public:
@@ -99,8 +99,8 @@ class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow 
   // Without one the item says that the editor is not available yet.
   void SetEditorFactory(EditorKind kind, EditorFactory factory);
 
-  // Files dropped on the window: those that exist (folders left out) go into
-  // FileList, unless a batch is pending already.
+  // Files dropped on the window: those that exist (folders left out) wait to
+  // be sent, unless a batch is pending already.
   void HandleDropFiles(const QStringList& paths);
 
   // Shows that the command failed: the headline and, below it, the reason
@@ -108,7 +108,8 @@ class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow 
   void ReportFailure(const QString& headline, const QString& reason = {});
   // While on, ClearPanes leaves the panes as they are: a command made of many
   // sends (a restore) keeps one log, though each send starts by clearing it.
-  void KeepPanes(bool keep) { keepPanes_ = keep; }
+  // Returns whether it was on.
+  bool KeepPanes(bool keep) { return std::exchange(keepPanes_, keep); }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -121,15 +122,19 @@ class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow 
 
   // --- CommandWindow ---------------------------------------------------------
   bool AcceptsCommands() const override { return !closePending_; }
+  void ShowBox(const QString& text, MessageKind kind) override { ShowMessageText(text, kind); }
 
  private:
+  // --- MainPanes -------------------------------------------------------------
+  void ClearPanesNow() override;
+  void ListSamples(const std::vector<s9::NamedIndex>& samples) override;
+  void RepaintList() override;
+
   void CreateControls();
   void CreateMenu();
   void FormCreate();
-
-  // Settings store.
-  void LoadSettings();
-  void SaveSettings();
+  // What the commands of this window are given.
+  CommandContext commandContext();
 
   // Runs a command of this window (CommandRunner::Run).
   CommandRunner::Outcome RunCommand(
@@ -144,68 +149,32 @@ class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow 
   // Escape in this window: closes the busy answer or the newest box of this
   // window that is open (true), else asks the running command to stop.
   bool EscapePressed();
-  // The Stop button: the running command stops at its next wait.
-  void ButtonStopClick();
   // Asks "A transfer is running. Stop it and <what>?" (No by default)
   // without an event loop of its own; `then` runs after Yes.
   void AskToStopTransfer(const QString& question, std::function<void()> then);
 
-  // Menu commands.
-  void MenuGetCatalogClick();
+  // Menu commands that stay with the window's widgets.
   void MenuPutSampleClick();
-  void MenuGetSampleClick();
-  void MenuGetProgramsClick();
-  void MenuMax12BitsPerSampleClick();
-  void MenuUseRightChanForStereoSamplesClick();
-  void MenuMixStereoChannelsClick();
-  // The "Send at sample rate" submenu: one exclusive item per rate (0: as
-  // recorded), and the check mark on the machine's rate.
-  void BuildSendRateMenu();
-  void ShowSendRate();
-  void MenuAutomaticallyRenameSampleClick();
-  void MenuUseHWFlowControlBelow50000BaudClick();
-  void MenuWrite16BitWavsClick();
-  void MenuMakeOrEditProgramClick();
-  void MenuEditSampleParametersClick();
-  void MenuEditOverallSettingsClick();
   void MenuChangeComPortClick();
-  void MenuAboutClick();
-  void MenuBackUpSamplerClick();
-  void MenuRestoreBackupClick();
-  void MainMenuHelpClick();
-  void MenuClearClick();
-  void MenuQuitClick();
-
-  // What the backup commands are given of this window.
-  BackupContext backupContext();
-
+  // An option of the menu was set (its store key).
+  void OptionChanged(std::string_view key);
   // Opens a new editor of that kind, unless a command runs.
   void LaunchEditor(EditorKind kind);
 
-  // Baud box.
-  void ComboBoxBaudRateChange();
-  void ComboBoxBaudRateSelect();
-  // Configures the port for the box's rate; a rate refused while a command
-  // runs leaves the box showing the port's rate again.
+  // Baud box. A rate refused while a command runs leaves the box showing the
+  // port's rate again.
   CommandRunner::Outcome ConfigureFromBaudBox();
-  // A port was chosen: the Machine and the baud box follow its kind of line.
-  // A MIDI line runs at MIDI's rate on the chosen channel, and the box shows
-  // that rate and cannot be changed; a serial line gets back the rate it ran
-  // at before.
+  // A port was chosen: the Machine and the baud box follow its kind of line;
+  // a MIDI line's rate cannot be changed in the box.
   void PortChosen();
 
   // Receiving a sample: a click on a name in the list pane, or Enter or Space
   // on it.
   void ListBox1Click();
-  bool ChooseSaveFile(const std::string& sampleName, std::filesystem::path& path);
-
   // Sending files: chosen in the open dialog, or dropped (sent 50 ms later).
-  int ChooseSendFiles();
   void SendTimerTick();
   void SendFileList();
 
-  // Appends text to the log pane, each of its lines ("\r\n" or "\n") as one line.
-  void LogText(const QString& text);
   void ShowMessageText(const QString& text, MessageKind kind = MessageKind::kInformation);
 
   std::unique_ptr<Prompts> prompts_;
@@ -216,6 +185,7 @@ class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow 
   std::unique_ptr<CommandRunner> runner_;
   // Tells the open editors that another port was put in force.
   EditorNotices editorNotices_;
+  MainMenu* menu_ = nullptr;
 
   // Controls.
   QComboBox* ComboBoxBaudRate = nullptr;
@@ -227,33 +197,10 @@ class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow 
   // The busy guard's answer, for as long as the command that was running runs.
   QLabel* BusyNotice = nullptr;
   QMetaObject::Connection baudChange_;
-  // The serial rate while a MIDI line is in use: the one a serial port gets
-  // again, and the one kept for the next run.
-  int serialBaud_ = s9::kDefaultBaud;
+  // The port whose samples are listed, and the serial rate kept while a MIDI
+  // line is in use.
+  ChosenLines lines_;
 
-  // Menu.
-  QMenu* S9001 = nullptr;
-  QAction* MenuGetCatalog = nullptr;
-  QAction* MenuPutSample = nullptr;
-  QAction* MenuGetSample = nullptr;
-  QAction* MenuGetPrograms = nullptr;
-  QAction* MenuMax12BitsPerSample = nullptr;
-  QAction* MenuUseRightChanForStereoSamples = nullptr;
-  QAction* MenuMixStereoChannels = nullptr;
-  QMenu* MenuSendRate = nullptr;
-  QAction* MenuAutomaticallyRenameSample = nullptr;
-  QAction* MenuUseHWFlowControlBelow50000Baud = nullptr;
-  QAction* MenuWrite16BitWavs = nullptr;
-  QAction* MenuMakeOrEditProgram = nullptr;
-  QAction* MenuEditSampleParameters = nullptr;
-  QAction* MenuEditOverallSettings = nullptr;
-  QAction* MenuChangeComPort = nullptr;
-  QAction* MenuAbout = nullptr;
-  QAction* MenuBackUpSampler = nullptr;
-  QAction* MenuRestoreBackup = nullptr;
-  QAction* MainMenuHelp = nullptr;
-  QAction* MenuClear = nullptr;
-  QAction* MenuQuit = nullptr;
   // "About" and "Help", while they are open.
   QPointer<QDialog> about_;
   QPointer<QDialog> help_;
@@ -275,8 +222,6 @@ class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow 
   // The user agreed to stop the running command for another port: it is asked
   // for once the command has returned.
   bool portChangePending_ = false;
-  // The port whose samples the list pane shows (the last one put in force).
-  std::optional<PortChoice> listedPort_;
   // ClearPanes leaves the panes alone (KeepPanes).
   bool keepPanes_ = false;
   // The line drains before the window closes.
@@ -284,10 +229,8 @@ class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow 
   // The close has gone through (settings saved, line drained).
   bool closeAccepted_ = false;
 
-  // The running transfer's time left.
-  s9::TransferEstimate transfer_;
-  // When the progress bar last showed a change, on the port's clock.
-  std::optional<int64_t> lastProgressPaintMs_;
+  // The progress bar's reading of the running transfer.
+  TransferBar transferBar_{ProgressBar};
 };
 
 }  // namespace s9gui

@@ -7,41 +7,13 @@
 #pragma once
 
 #include <QString>
-#include <functional>
 
-class QMainWindow;
-
-namespace s9 {
-class Frontend;
-class Machine;
-struct UserOptions;
-}  // namespace s9
+#include "gui/main/CommandContext.h"
 
 namespace s9gui {
 
-class CommandRunner;
-class CommandWindow;
-class Prompts;
-
-// What the main window hands to its backup commands. All of it belongs to the
-// main window, which outlives every command it runs.
-struct BackupContext {
-  // The dialogs' parent; its status bar shows the item under way.
-  QMainWindow& window;
-  // Whose commands these are, for the runner.
-  CommandWindow& commands;
-  // The main window's log and message boxes.
-  s9::Frontend& log;
-  s9::Machine& machine;
-  // The options of the menu: how samples are saved, how files are sent.
-  const s9::UserOptions& options;
-  Prompts& prompts;
-  CommandRunner& runner;
-  // A failure box: the headline and why.
-  std::function<void(const QString& headline, const QString& reason)> reportFailure;
-  // While on, a command's start leaves the panes as they are (KeepPanes).
-  std::function<void(bool keep)> keepPanes;
-};
+// The backup commands take what every command of the main window takes.
+using BackupContext = CommandContext;
 
 // Asks for a folder and backs up everything the sampler holds into it. A
 // folder that holds a backup or other files is used only when the user

@@ -102,12 +102,11 @@ done
 # s9link: every caption of the main window's menu bar and its Menu, as the
 # window shows it (without the & of its shortcut key).
 gui_page=$(words_of "$man_dir/s9link.1")
-main_form=$source_dir/src/gui/MainForm.cpp
-captions=$(sed -n -e '/^void TFormMain::CreateMenu()/,/^}/p' \
-  -e '/^void TFormMain::BuildSendRateMenu()/,/^}/p' "$main_form" |
-  grep -oE 'tr\("[^"]+"\)' |
-  sed -E 's/^tr\("(.*)"\)$/\1/; s/&//g; s/…/.../g')
-[ -n "$captions" ] || fail "no menu captions found in $main_form"
+main_menu=$source_dir/src/gui/main/MainMenu.cpp
+captions=$(tr '\n' ' ' <"$main_menu" |
+  grep -oE 'QT_TRANSLATE_NOOP\("s9gui::TFormMain",[[:space:]]*"[^"]+"\)' |
+  sed -E 's/^.*,[[:space:]]*"(.*)"\)$/\1/; s/&//g; s/…/.../g')
+[ -n "$captions" ] || fail "no menu captions found in $main_menu"
 while IFS= read -r caption; do
   grep -qF -- "$caption" <<<"$gui_page" || fail "s9link.1 does not name \"$caption\""
 done <<<"$captions"
