@@ -30,6 +30,7 @@
 
 #include "core/codec/S9utils.h"
 #include "core/io/File.h"
+#include "core/link/LineDescription.h"
 #include "core/link/Machine.h"
 #include "core/link/Reports.h"
 #include "core/program/ProgramTransfer.h"
@@ -44,7 +45,6 @@
 #include "gui/StoredOptions.h"
 #include "gui/TextConversions.h"
 #include "gui/Texts.h"
-#include "midi/MidiLines.h"
 #include "qt/PortErrorText.h"
 
 namespace s9gui {
@@ -1056,18 +1056,18 @@ void TFormMain::PortChosen() {
   }
   listedPort_ = choice;
   const bool midi = choice && choice->IsMidi();
-  m.ExclusiveChannel = midi ? static_cast<uint8_t>(choice->channel - kFirstMidiChannel) : 0;
-  if (midi == m.MidiLine) {
+  const bool wasMidi = m.MidiLine;
+  s9::UseLine(m, choice.value_or(PortChoice()));
+  if (midi == wasMidi) {
     return;
   }
   if (midi) {
     serialBaud_ = m.Baud;
   }
-  m.MidiLine = midi;
   ComboBoxBaudRate->setEnabled(!midi);
   // Nothing is open yet on the line just chosen, also when a command asked
   // for it at its first use: the rate can change under it.
-  m.ConfigurePort(midi ? s9::midi::kMidiBaud : serialBaud_);
+  m.ConfigurePort(midi ? s9::kMidiBaud : serialBaud_);
 }
 
 CommandRunner::Outcome TFormMain::ConfigureFromBaudBox() {
