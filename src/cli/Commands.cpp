@@ -3,11 +3,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
-#include <csignal>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -17,13 +14,11 @@
 
 #include "cli/BackupCommands.h"
 #include "cli/CliFrontend.h"
-#include "cli/CommandLine.h"
 #include "cli/Json.h"
 #include "cli/Options.h"
 #include "cli/ProgramCommand.h"
 #include "cli/SampleParams.h"
 #include "cli/Settings.h"
-#include "cli/StopSignals.h"
 #include "core/codec/NameText.h"
 #include "core/io/ByteSource.h"
 #include "core/io/File.h"
