@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/CliFrontend.h"
-#include "cli/Commands.h"
+#include "cli/CommandSupport.h"
 #include "cli/Json.h"
 #include "cli/Options.h"
 #include "core/backup/Backup.h"

@@ -1,23 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/CommandLine.h"
 
-#include <charconv>
-
-#include "midi/MidiLines.h"
-
 namespace s9::cli {
 
 namespace {
-
-std::optional<int> WholeNumberIn(const std::string& text, int lowest, int highest) {
-  int value = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || ptr != end || value < lowest || value > highest) {
-    return std::nullopt;
-  }
-  return value;
-}
 
 // An option with a value that `take` stores, or refuses with `needs` (also
 // the text when the value is missing).
@@ -40,17 +26,17 @@ std::vector<Option> GlobalOptionTable(GlobalOptions& o) {
       ValueOption("--midi", "--midi needs a line, e.g. --midi hw:1,0,0 or --midi jack:s9link-sim",
                   [&o](const std::string& line) {
                     o.midi = line;
-                    return midi::IsMidiLineName(line) && !line.ends_with(':');
+                    return IsMidiLineName(line) && !line.ends_with(':');
                   }),
       ValueOption("--channel", "--channel needs a channel from 1 to 16, e.g. --channel 1",
                   [&o](const std::string& text) {
-                    o.channel = WholeNumberIn(text, kLowestChannel, kHighestChannel);
+                    o.channel = ParseExclusiveChannel(text);
                     return o.channel.has_value();
                   }),
       Flag("--virtual", o.virtualSampler),
       ValueOption("--baud", "--baud needs a rate from 300 to 115200, e.g. --baud 38400",
                   [&o](const std::string& text) {
-                    const std::optional<int> baud = WholeNumberIn(text, kLowestBaud, kHighestBaud);
+                    const std::optional<int> baud = ParseBaud(text);
                     o.baud = baud.value_or(o.baud);
                     o.baudGiven = baud.has_value();
                     return baud.has_value();
@@ -118,6 +104,22 @@ CommandLineProblem ParseCommandLine(std::span<const std::string> argv,
   }
   const bool global = refused != nullptr && refused < table.data() + globalCount;
   return {.text = std::move(problem), .ofCommand = !global};
+}
+
+LineDescription ChosenLine(const GlobalOptions& o) {
+  if (o.virtualSampler) {
+    LineDescription line = LineDescription::Virtual();
+    line.baud = o.baud;
+    line.rtscts = o.rtscts;
+    return line;
+  }
+  if (o.midi) {
+    return LineDescription::Midi(*o.midi, o.channel.value_or(kDefaultExclusiveChannel));
+  }
+  LineDescription line = LineDescription::Device(o.port.value_or(std::string()));
+  line.baud = o.baud;
+  line.rtscts = o.rtscts;
+  return line;
 }
 
 std::string ConflictingOptions(const GlobalOptions& o, bool json) {

@@ -22,12 +22,13 @@
 
 #include "cli/Options.h"
 #include "core/link/BaudRates.h"
+#include "core/link/LineDescription.h"
 
 namespace s9::cli {
 
 // Exclusive channels as the sampler shows them (--channel).
-constexpr int kLowestChannel = 1;
-constexpr int kHighestChannel = 16;
+constexpr int kLowestChannel = kFirstExclusiveChannel;
+constexpr int kHighestChannel = kLastExclusiveChannel;
 
 // The option of every command that writes one JSON document instead of its
 // listing, where the command has it.
@@ -78,6 +79,11 @@ struct CommandLineProblem {
 // before it are read.
 CommandLineProblem ParseCommandLine(std::span<const std::string> argv,
                                     const CommandOptions& optionsOf, CommandLine& line);
+
+// The line the options choose: --virtual, --midi LINE on --channel N (1 by
+// default), or --port DEVICE at --baud N with --rtscts; without any of them a
+// serial line of no device, which says so at its first use.
+LineDescription ChosenLine(const GlobalOptions& options);
 
 // Global options that do not go together: the first such problem, or empty.
 // `json` whether the command's --json was given.

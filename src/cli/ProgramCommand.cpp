@@ -14,7 +14,7 @@
 
 #include "cli/CliFrontend.h"
 #include "cli/CommandLine.h"
-#include "cli/Commands.h"
+#include "cli/CommandSupport.h"
 #include "cli/Json.h"
 #include "cli/Options.h"
 #include "core/codec/NameText.h"

@@ -27,12 +27,11 @@
 #include "cli/Json.h"
 #include "cli/StopSignals.h"
 #include "core/Version.h"
+#include "core/link/LineDescription.h"
 #include "core/link/Machine.h"
-#include "core/sim/SimulatedPort.h"
 #include "core/sim/VirtualSampler.h"
+#include "midi/LinePort.h"
 #include "midi/MidiLines.h"
-#include "midi/MidiPortFactory.h"
-#include "qt/QtSerialPort.h"
 
 namespace {
 
@@ -142,12 +141,15 @@ int ListPorts(bool json) {
   for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
     const QString about =
         info.description().isEmpty() ? QStringLiteral("serial port") : info.description();
-    lines.push_back({"serial", "--port", info.systemLocation().toStdString(), about.toStdString()});
+    lines.push_back({s9::LineKindWord(s9::LineKind::kSerial), s9::LineOption(s9::LineKind::kSerial),
+                     info.systemLocation().toStdString(), about.toStdString()});
   }
   for (const s9::midi::MidiLineInfo& line : s9::midi::ListMidiLines()) {
-    lines.push_back({"midi", "--midi", line.line, line.label});
+    lines.push_back({s9::LineKindWord(s9::LineKind::kMidi), s9::LineOption(s9::LineKind::kMidi),
+                     line.line, line.label});
   }
-  lines.push_back({"virtual", "--virtual", std::nullopt, "the built-in virtual S950"});
+  lines.push_back({s9::LineKindWord(s9::LineKind::kVirtual), s9::LineOption(s9::LineKind::kVirtual),
+                   std::nullopt, "the built-in virtual S950"});
   if (!json) {
     for (const Line& line : lines) {
       std::printf("%.*s%s%s\t%s\n", static_cast<int>(line.option.size()), line.option.data(),
@@ -230,32 +232,22 @@ int RunCommand(const Command& command, const GlobalOptions& options, bool json,
                         : options.verbose     ? s9::cli::Verbosity::kVerbose
                                               : s9::cli::Verbosity::kNormal);
   frontend.SetCommand(command.name);
+  const s9::LineDescription line = s9::cli::ChosenLine(options);
   std::unique_ptr<s9::VirtualSampler> sampler;
-  std::unique_ptr<s9::SerialPort> port;
-  if (options.virtualSampler) {
+  s9::LinePortContext context;
+  if (line.IsVirtual()) {
     sampler = std::make_unique<s9::VirtualSampler>(s9::VirtualSampler::WithDemoContent());
-    port = std::make_unique<s9::SimulatedPort>(*sampler);
-  } else if (options.midi) {
-    port = s9::midi::MakeMidiPort(*options.midi);
-  } else {
-    // Without --port only a command that works on files alone runs; should
-    // it reach for the line, it is told that no port was given.
-    const std::optional<QString> device =
-        options.port ? std::optional<QString>(QString::fromStdString(*options.port)) : std::nullopt;
-    port = std::make_unique<s9::QtSerialPort>([device] { return device; });
-    static_cast<s9::QtSerialPort&>(*port).SetNotice([&](auto l) { frontend.LogLine(l); });
+    context.sampler = sampler.get();
   }
+  context.notice = [&](std::string_view l) { frontend.LogLine(l); };
+  const std::unique_ptr<s9::SerialPort> port = s9::MakeLinePort(line, context);
   s9::Machine machine(*port, frontend);
   const std::string name(command.name);
-  machine.SetForceHardwareFlowControl(options.rtscts);
+  machine.SetForceHardwareFlowControl(line.rtscts);
   // A MIDI line runs at its one rate, and the exclusive messages on it carry
   // the channel the sampler listens on.
-  const int baud = options.midi ? s9::midi::kMidiBaud : options.baud;
-  if (options.midi) {
-    machine.MidiLine = true;
-    machine.ExclusiveChannel =
-        static_cast<uint8_t>(options.channel.value_or(s9::cli::kLowestChannel) - 1);
-  }
+  const int baud = line.LineBaud();
+  s9::UseLine(machine, line);
   if (machine.ConfigurePort(baud) != 0) {
     frontend.Error(name, "the port cannot be set to " + std::to_string(baud) + " baud");
     return kExitFailed;
@@ -300,8 +292,8 @@ int RunCommand(const Command& command, const GlobalOptions& options, bool json,
   // Many failures are told only in the log; stderr says why in one line.
   if (status == kExitFailed && !frontend.WroteToStderr()) {
     const std::string& reason = frontend.LastReason();
-    frontend.Error(name, reason.empty() ? "the command failed."
-                                        : WithLineHint(reason, options.midi.has_value()));
+    frontend.Error(name,
+                   reason.empty() ? "the command failed." : WithLineHint(reason, line.IsMidi()));
   }
   return status;
 }

@@ -5,18 +5,22 @@
 #include <QFileInfo>
 #include <QSerialPortInfo>
 #include <algorithm>
+#include <string>
+#include <string_view>
 #include <utility>
 
-#include "midi/MidiLines.h"
-#include "midi/MidiPortFactory.h"
+#include "midi/LinePort.h"
 #include "qt/PortErrorText.h"
 
 namespace s9gui {
 
 // Stored as it is (the settings name the port by it in every language); shown
 // translated.
-const char* const kVirtualSamplerCaption =
+constexpr char kVirtualCaption[] =
     QT_TRANSLATE_NOOP("s9gui::PortChooserDialog", "Virtual S950 (built-in)");
+static_assert(std::string_view(kVirtualCaption) == s9::kVirtualLineName,
+              "the chooser's caption is how the settings keep the choice");
+const char* const kVirtualSamplerCaption = kVirtualCaption;
 
 namespace {
 
@@ -52,48 +56,40 @@ bool DeviceExists(const QString& device) {
 }
 
 std::unique_ptr<s9::SerialPort> OpenMidiLine(const QString& line) {
-  return s9::midi::MakeMidiPort(line.toStdString());
+  return s9::MakeLinePort(s9::LineDescription::Midi(line.toStdString()));
 }
 
 }  // namespace
 
-bool PortChoice::IsMidi() const {
-  return !virtualSampler && s9::midi::IsMidiLineName(device.toStdString());
+bool IsCompleteMidiLineName(const QString& name) {
+  return s9::IsCompleteMidiLineName(name.toStdString());
 }
 
-bool IsCompleteMidiLineName(const QString& name) {
-  const std::string text = name.toStdString();
-  const std::size_t prefix = text.starts_with(s9::midi::kAlsaPrefix) ? s9::midi::kAlsaPrefix.size()
-                             : text.starts_with(s9::midi::kJackPrefix)
-                                 ? s9::midi::kJackPrefix.size()
-                                 : 0;
-  return prefix > 0 && text.size() > prefix;
+std::optional<PortChoice> TypedPortChoice(const QString& text, int channel) {
+  const std::string typed = text.toStdString();
+  if (typed.empty()) {
+    return std::nullopt;
+  }
+  // Whatever else is typed is a device's path, the virtual S950's caption too.
+  if (!s9::IsMidiLineName(typed)) {
+    return PortChoice::Device(typed);
+  }
+  if (!s9::IsCompleteMidiLineName(typed)) {
+    return std::nullopt;
+  }
+  return PortChoice::Midi(typed, channel);
 }
 
 QString StoredPortText(const std::optional<PortChoice>& choice) {
-  if (!choice) {
-    return {};
-  }
-  return choice->virtualSampler ? QString::fromLatin1(kVirtualSamplerCaption) : choice->device;
+  return choice ? QString::fromStdString(s9::LineText(*choice)) : QString();
 }
 
 std::optional<PortChoice> UsableStoredPort(const QString& text, int midiChannel) {
-  if (text == QString::fromLatin1(kVirtualSamplerCaption)) {
-    return PortChoice::Virtual();
-  }
-  if (PortChoice line = PortChoice::Device(text); line.IsMidi()) {
-    if (!IsCompleteMidiLineName(text)) {
-      return std::nullopt;
-    }
-    if (midiChannel >= kFirstMidiChannel && midiChannel <= kLastMidiChannel) {
-      line.channel = midiChannel;
-    }
-    return line;
-  }
-  if (text.isEmpty() || !DeviceExists(text)) {
+  std::optional<PortChoice> line = s9::ParseLineText(text.toStdString(), midiChannel);
+  if (line && line->IsSerial() && !DeviceExists(text)) {
     return std::nullopt;
   }
-  return PortChoice::Device(text);
+  return line;
 }
 
 ChoosablePort::ChoosablePort(PortChooser chooser, VirtualLine line)
@@ -118,13 +114,13 @@ void ChoosablePort::FollowPortRate() {
 ChoosablePort::~ChoosablePort() = default;
 
 int ChoosablePort::Baud() const {
-  return UsesMidi() ? s9::midi::kMidiBaud : settings_.baud;
+  return UsesMidi() ? s9::kMidiBaud : settings_.baud;
 }
 
 bool ChoosablePort::Configure(const s9::PortSettings& settings) {
   // A MIDI cable has one rate; asking it for another is refused, as a serial
   // port refuses a rate it cannot make.
-  if (UsesMidi() && settings.baud != s9::midi::kMidiBaud) {
+  if (UsesMidi() && settings.baud != s9::kMidiBaud) {
     return false;
   }
   const bool simulatedOk = simulated_.Configure(settings);
@@ -144,7 +140,7 @@ bool ChoosablePort::Configure(const s9::PortSettings& settings) {
 
 s9::PortSettings ChoosablePort::MidiSettings() const {
   s9::PortSettings settings = settings_;
-  settings.baud = s9::midi::kMidiBaud;
+  settings.baud = s9::kMidiBaud;
   return settings;
 }
 
@@ -188,11 +184,11 @@ void ChoosablePort::Select(const PortChoice& choice) {
   // client); the chosen one is made at its first use.
   midi_.reset();
   previous_ = choice;
-  if (!choice.virtualSampler && !choice.IsMidi()) {
+  if (choice.IsSerial()) {
     // The real port keeps the device it opened last until it is configured
     // again; a new choice must reach it.
     real_.Configure(settings_);
-    pendingDevice_ = choice.device;
+    pendingDevice_ = QString::fromStdString(choice.device);
   }
   choice_ = choice;
   if (choiceHandler_) {
@@ -202,7 +198,7 @@ void ChoosablePort::Select(const PortChoice& choice) {
 
 bool ChoosablePort::UsesVirtual() const {
   const std::optional<PortChoice>& which = choice_ ? choice_ : previous_;
-  return which && which->virtualSampler;
+  return which && which->IsVirtual();
 }
 
 bool ChoosablePort::UsesMidi() const {
@@ -214,7 +210,7 @@ s9::SerialPort& ChoosablePort::MidiPort() {
   if (!midi_) {
     const std::optional<PortChoice>& which = choice_ ? choice_ : previous_;
     try {
-      midi_ = midiOpener_(which->device);
+      midi_ = midiOpener_(QString::fromStdString(which->device));
     } catch (const s9::PortError&) {
       // A name that names no line is not kept: the next use asks again.
       choice_.reset();
@@ -277,7 +273,7 @@ bool ChoosablePort::IsOpen() const {
   if (choice_->IsMidi()) {
     return midi_ && midi_->IsOpen();
   }
-  return choice_->virtualSampler ? simulated_.IsOpen() : real_.IsOpen();
+  return choice_->IsVirtual() ? simulated_.IsOpen() : real_.IsOpen();
 }
 
 std::size_t ChoosablePort::OutQueueUsed() {

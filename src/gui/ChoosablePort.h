@@ -28,6 +28,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/link/LineDescription.h"
 #include "core/link/SerialPort.h"
 #include "core/sim/SimulatedPort.h"
 #include "core/sim/VirtualSampler.h"
@@ -38,34 +39,27 @@ namespace s9gui {
 
 // The exclusive channels a sampler can be set to, as the user counts them;
 // a MIDI line starts on the sampler's own default, 1.
-constexpr int kFirstMidiChannel = 1;
-constexpr int kLastMidiChannel = 16;
-constexpr int kDefaultMidiChannel = kFirstMidiChannel;
+constexpr int kFirstMidiChannel = s9::kFirstExclusiveChannel;
+constexpr int kLastMidiChannel = s9::kLastExclusiveChannel;
+constexpr int kDefaultMidiChannel = s9::kDefaultExclusiveChannel;
 
 // The virtual S950's name: its caption in the port chooser's list, and how the
-// choice of it is kept with the settings.
+// choice of it is kept with the settings (s9::kVirtualLineName).
 extern const char* const kVirtualSamplerCaption;
 
 // What the user picked: the virtual S950, a serial device by its path, or a
 // MIDI line by its name ("hw:1,0,0", "jack:CLIENT") with the exclusive
-// channel the sampler answers on.
-struct PortChoice {
-  bool virtualSampler = false;
-  QString device;
-  // 1..16 on a MIDI line; kDefaultMidiChannel otherwise.
-  int channel = kDefaultMidiChannel;
-
-  static PortChoice Virtual() { return {true, {}}; }
-  static PortChoice Device(const QString& path) { return {false, path}; }
-  static PortChoice Midi(const QString& line, int channel) { return {false, line, channel}; }
-  // The device is a MIDI line.
-  bool IsMidi() const;
-  bool operator==(const PortChoice&) const = default;
-};
+// channel the sampler answers on. The rate and the flow control are the baud
+// box's and the menu's: a choice leaves them at their defaults.
+using PortChoice = s9::LineDescription;
 
 // A MIDI line name with something after its "hw:" or "jack:": one that can
 // be opened, or said not to be there.
 bool IsCompleteMidiLineName(const QString& name);
+
+// What a typed device or MIDI line name chooses, on `channel` for a MIDI line;
+// nothing for a MIDI line name still being typed ("hw:") and for no text.
+std::optional<PortChoice> TypedPortChoice(const QString& text, int channel);
 
 // How a choice is kept with the other settings: the device path or MIDI line
 // name, or the caption of the virtual S950 (which neither looks like); empty
@@ -146,7 +140,8 @@ class ChoosablePort final : public s9::SerialPort {
   const s9::PortSettings& Settings() const { return settings_; }
   // Called each time a choice is put in force (restored or made by the user).
   void SetChoiceHandler(std::function<void()> handler) { choiceHandler_ = std::move(handler); }
-  // How MIDI lines are opened; by default through the ALSA and JACK backends.
+  // How MIDI lines are opened; by default through the one factory of ports
+  // (midi/LinePort.h), over the ALSA and JACK backends.
   void SetMidiOpener(MidiOpener opener);
 
   s9::VirtualSampler& virtualSampler() { return sampler_; }

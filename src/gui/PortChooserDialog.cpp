@@ -140,19 +140,20 @@ void PortChooserDialog::Select(const std::optional<PortChoice>& choice) {
   if (!choice) {
     return;
   }
-  if (choice->virtualSampler) {
+  const QString device = QString::fromStdString(choice->device);
+  if (choice->IsVirtual()) {
     EditDevice->clear();
   } else {
-    EditDevice->setText(choice->device);
+    EditDevice->setText(device);
   }
   if (choice->IsMidi()) {
     SpinChannel->setValue(choice->channel);
   }
   for (int row = 0; row < ListPorts->count(); ++row) {
     QListWidgetItem* item = ListPorts->item(row);
-    const bool match = choice->virtualSampler
+    const bool match = choice->IsVirtual()
                            ? IsVirtualItem(item)
-                           : !IsVirtualItem(item) && item->data(kDeviceRole) == choice->device;
+                           : !IsVirtualItem(item) && item->data(kDeviceRole).toString() == device;
     if (match) {
       ListPorts->setCurrentItem(item);
       break;
@@ -197,15 +198,8 @@ void PortChooserDialog::UpdateOkButton() {
 std::optional<PortChoice> PortChooserDialog::Choice() const {
   const QString typed = EditDevice->text().trimmed();
   if (!typed.isEmpty()) {
-    PortChoice choice = PortChoice::Device(typed);
-    if (choice.IsMidi()) {
-      // "hw:" or "jack:" alone is a line name still being typed.
-      if (!IsCompleteMidiLineName(typed)) {
-        return std::nullopt;
-      }
-      choice.channel = SpinChannel->value();
-    }
-    return choice;
+    // "hw:" or "jack:" alone is a line name still being typed.
+    return TypedPortChoice(typed, SpinChannel->value());
   }
   const QList<QListWidgetItem*> selected = ListPorts->selectedItems();
   if (!selected.isEmpty() && IsVirtualItem(selected.front())) {

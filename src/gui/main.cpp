@@ -10,9 +10,9 @@
 
 #include "core/Version.h"
 
-#include "gui/MainForm.h"
 #include "gui/Texts.h"
 #include "gui/Translations.h"
+#include "gui/main/MainForm.h"
 #include "gui/program/ProgramForm.h"
 #include "gui/sample/SampParmsForm.h"
 #include "gui/settings/OverallSettingsForm.h"

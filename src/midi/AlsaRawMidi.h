@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "midi/MidiLines.h"
+#include "midi/MidiLineInfo.h"
 #include "midi/MidiTransport.h"
 
 namespace s9::midi {

@@ -11,9 +11,9 @@
 #include <chrono>
 #include <set>
 
+#include "core/link/LineDescription.h"
 #include "core/link/SerialPort.h"
 #include "midi/MidiErrorText.h"
-#include "midi/MidiLines.h"
 
 namespace s9::midi {
 
@@ -136,7 +136,7 @@ JackMidi::~JackMidi() {
 }
 
 std::string JackMidi::Name() const {
-  return std::string(kJackPrefix) + options_.peer.value_or(options_.clientName);
+  return JackLineName(options_.peer.value_or(options_.clientName));
 }
 
 void JackMidi::Open() {

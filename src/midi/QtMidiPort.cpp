@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/link/LineDescription.h"
 #include "core/link/Machine.h"
-#include "midi/MidiLines.h"
 
 namespace s9::midi {
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/link/LineDescription.h"
 #include "core/link/SerialPort.h"
 #include "midi/JackMidi.h"
 
@@ -40,7 +41,7 @@ int ServeOnJack(s9::VirtualSampler& sampler, const std::string& clientName, bool
     std::fprintf(stderr, "s9link-sim: %s\n", e.what());
     return kExitFailure;
   }
-  std::printf("jack:%s\n", clientName.c_str());
+  std::printf("%s\n", s9::JackLineName(clientName).c_str());
   std::fflush(stdout);
 
   std::vector<uint8_t> buffer(kReadChunk);

@@ -22,6 +22,7 @@
 
 #include "core/Version.h"
 #include "core/link/BaudRates.h"
+#include "core/link/LineDescription.h"
 #include "core/link/SerialPort.h"
 #include "core/sim/Fault.h"
 #include "core/sim/LineRate.h"
@@ -42,6 +43,8 @@ constexpr int kIdleRateCheckMs = 20;
 // A computer that writes without a pause keeps bytes waiting at every look;
 // after this many reads in one wake-up the look counts all the same.
 constexpr int kMostLookRounds = 8;
+// The JACK client's name when --midi gives none.
+constexpr char kJackClient[] = "s9link-sim";
 
 const char kUsage[] =
     "usage: s9link-sim [--midi jack[:NAME]] [--baud N] [--channel N] [--memory WORDS]\n"
@@ -94,10 +97,7 @@ void OnSignal(int) {
   gStop = 1;
 }
 
-// The exclusive channels as the user counts them, and the largest memory
-// --memory takes (far beyond any S950's expansion).
-constexpr long kLowestChannel = 1;
-constexpr long kHighestChannel = 16;
+// The largest memory --memory takes (far beyond any S950's expansion).
 constexpr long long kMostMemoryWords = 16LL * 1024 * 1024;
 
 struct Options {
@@ -265,11 +265,10 @@ int main(int argc, char* argv[]) {
     } else if (arg == "--midi") {
       const char* v = value();
       const std::string line = v ? v : "";
-      if (line == "jack") {
-        opt.jackClient = "s9link-sim";
-      } else if (line.starts_with("jack:") && line.size() > 5) {
-        opt.jackClient = line.substr(5);
-      } else {
+      // "jack" alone serves under the simulator's own name.
+      opt.jackClient =
+          line == "jack" ? std::optional<std::string>(kJackClient) : s9::JackClientOf(line);
+      if (!opt.jackClient) {
         return Usage("--midi needs jack or jack:NAME");
       }
     } else if (arg == "--pace") {
@@ -278,21 +277,16 @@ int main(int argc, char* argv[]) {
       opt.pace = false;
     } else if (arg == "--baud") {
       const char* v = value();
-      char* end = nullptr;
-      const long baud = v ? std::strtol(v, &end, 10) : 0;
-      if (!v || *end != '\0' || baud < s9::kLowestBaud || baud > s9::kHighestBaud) {
+      opt.baud = v ? s9::ParseBaud(v) : std::nullopt;
+      if (!opt.baud) {
         return Usage("--baud needs a rate from 300 to 115200");
       }
-      opt.baud = static_cast<int>(baud);
     } else if (arg == "--channel") {
       const char* v = value();
-      char* end = nullptr;
-      const long channel = v ? std::strtol(v, &end, 10) : 0;
-      if (!v || *v == '\0' || *end != '\0' || channel < kLowestChannel ||
-          channel > kHighestChannel) {
+      opt.channel = v ? s9::ParseExclusiveChannel(v) : std::nullopt;
+      if (!opt.channel) {
         return Usage("--channel needs a channel from 1 to 16");
       }
-      opt.channel = static_cast<int>(channel);
     } else if (arg == "--memory") {
       const char* v = value();
       char* end = nullptr;
@@ -345,7 +339,7 @@ int main(int argc, char* argv[]) {
   }
   if (opt.channel) {
     s9::OverallSettings settings = sampler.Settings();
-    settings.exclusiveChannel = static_cast<uint8_t>(*opt.channel - kLowestChannel);
+    settings.exclusiveChannel = s9::LineDescription::Midi({}, *opt.channel).ExclusiveChannelByte();
     sampler.SetSettings(settings);
   }
   if (opt.memoryWords) {

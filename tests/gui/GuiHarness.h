@@ -22,9 +22,9 @@
 #include "core/link/Machine.h"
 #include "core/sim/SimulatedPort.h"
 #include "core/sim/VirtualSampler.h"
-#include "gui/MainForm.h"
 #include "gui/Prompts.h"
 #include "gui/RegHelper.h"
+#include "gui/main/MainForm.h"
 
 using s9gui::FileDialogSetup;
 using s9gui::PromptHooks;

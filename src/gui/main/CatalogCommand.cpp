@@ -6,8 +6,8 @@
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
 #include "gui/CommandRunner.h"
-#include "gui/SamplerBackup.h"
 #include "gui/Texts.h"
+#include "gui/main/SamplerBackup.h"
 
 namespace s9gui {
 

@@ -4,11 +4,11 @@
 #include <cstdint>
 
 #include "core/link/BaudRates.h"
+#include "core/link/LineDescription.h"
 #include "core/link/Machine.h"
 #include "core/link/SerialPort.h"
 #include "core/op/UserOptions.h"
 #include "gui/CommandRunner.h"
-#include "midi/MidiLines.h"
 #include "qt/PortErrorText.h"
 
 namespace s9gui {
@@ -44,18 +44,18 @@ void FollowChosenPort(s9::Machine& machine, const std::optional<PortChoice>& cho
   }
   lines.listed = choice;
   const bool midi = choice && choice->IsMidi();
-  m.ExclusiveChannel = midi ? static_cast<uint8_t>(choice->channel - kFirstMidiChannel) : 0;
-  if (midi == m.MidiLine) {
+  const bool wasMidi = m.MidiLine;
+  s9::UseLine(m, choice.value_or(PortChoice()));
+  if (midi == wasMidi) {
     return;
   }
   if (midi) {
     lines.serialBaud = m.Baud;
   }
-  m.MidiLine = midi;
   kindChanged(midi);
   // Nothing is open yet on the line just chosen, also when a command asked
   // for it at its first use: the rate can change under it.
-  m.ConfigurePort(midi ? s9::midi::kMidiBaud : lines.serialBaud);
+  m.ConfigurePort(midi ? s9::kMidiBaud : lines.serialBaud);
 }
 
 void ApplyFlowControlOption(const CommandContext& form) {

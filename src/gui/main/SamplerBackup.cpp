@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gui/SamplerBackup.h"
+#include "gui/main/SamplerBackup.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gui/MainForm.h"
+#include "gui/main/MainForm.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -16,7 +16,6 @@
 #include "gui/AboutDialog.h"
 #include "gui/EditorWindow.h"
 #include "gui/HelpDialog.h"
-#include "gui/SamplerBackup.h"
 #include "gui/StoredOptions.h"
 #include "gui/TextConversions.h"
 #include "gui/Texts.h"
@@ -24,6 +23,7 @@
 #include "gui/main/Drops.h"
 #include "gui/main/MainMenu.h"
 #include "gui/main/SampleCommands.h"
+#include "gui/main/SamplerBackup.h"
 #include "gui/main/SessionSettings.h"
 
 namespace s9gui {
