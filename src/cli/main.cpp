@@ -252,9 +252,9 @@ int RunCommand(const Command& command, const GlobalOptions& options, bool json,
   // the channel the sampler listens on.
   const int baud = options.midi ? s9::midi::kMidiBaud : options.baud;
   if (options.midi) {
-    machine.MidiLine = true;
-    machine.ExclusiveChannel =
-        static_cast<uint8_t>(options.channel.value_or(s9::cli::kLowestChannel) - 1);
+    machine.SetMidiLine(true);
+    machine.SetExclusiveChannel(
+        static_cast<uint8_t>(options.channel.value_or(s9::cli::kLowestChannel) - 1));
   }
   if (machine.ConfigurePort(baud) != 0) {
     frontend.Error(name, "the port cannot be set to " + std::to_string(baud) + " baud");
@@ -263,7 +263,7 @@ int RunCommand(const Command& command, const GlobalOptions& options, bool json,
   // A stop request lasts until the next command starts; asking again while
   // one is pending would only wake the waits once more.
   const auto requestStop = [&machine] {
-    if (!machine.UserAbort) {
+    if (!machine.StopRequested()) {
       machine.RequestAbort();
     }
   };

@@ -59,10 +59,6 @@ constexpr int kClientHeight = 243;
 constexpr int kLeftPaneWidth = 137;
 // A dropped batch starts this long after the drop, once the drop is handled.
 constexpr auto kSendKickDelay = 50ms;
-// GetCatalog's code for a request that got no reply.
-constexpr int kNoCatalogReply = -3;
-// GetPrograms' code for a sampler that holds no programs (it logs nothing).
-constexpr int kNoProgramsInSampler = -5;
 // The progress bar shows a transfer's progress at most this often.
 constexpr int64_t kProgressRepaintMs = 100;
 
@@ -323,16 +319,12 @@ void TFormMain::CreateMenu() {
 
 void TFormMain::FormCreate() {
   s9::Machine& m = *machine_;
-  m.TempArrayLength = 0;
-  m.BusyCounter = 0;
-  m.SampleCount = 0;
-  m.ProgramCount = 0;
-  m.UserAbort = false;
+  m.ForgetStopRequest();
 
   SetDefaultOptions(options_, m);
   LoadSettings();
 
-  ComboBoxBaudRate->setEnabled(!m.MidiLine);
+  ComboBoxBaudRate->setEnabled(!m.MidiLine());
   LogLine(Tr(kConnectionTips).toStdString());
 
   const s9::SendOptions& send = options_.send;
@@ -348,7 +340,7 @@ void TFormMain::FormCreate() {
   MenuWrite16BitWavs->setChecked(options_.receive.write16BitWavs);
 
   setWindowTitle(Tr(kAppTitle) + ' ' + QString::fromLatin1(kAppVersion));
-  m.ConfigurePort(m.Baud);
+  m.ConfigurePort(m.Baud());
 
   // Files dropped anywhere on the window reach HandleDropFiles through the
   // event filter; so does Escape, whichever of its controls has the focus.
@@ -399,7 +391,7 @@ void TFormMain::SaveSettings() {
   // the program ran stay deleted.
   TRegHelper reg(false);
   WriteStoredOptions(reg, options_, *machine_);
-  if (machine_->MidiLine) {
+  if (machine_->MidiLine()) {
     // MIDI's rate is the line's, not a choice to keep: a serial port chosen
     // in the next run starts at the rate it had.
     reg.WriteInt("Baud", serialBaud_);
@@ -454,7 +446,8 @@ void TFormMain::BaudChanged(int baud) {
   // The rate written here is the port's, not a choice of the user's: the
   // change handler is detached meanwhile, or it would configure the port again.
   disconnect(baudChange_);
-  const QString text = machine_->MidiLine ? tr("MIDI (%1 baud)").arg(baud) : QString::number(baud);
+  const QString text =
+      machine_->MidiLine() ? tr("MIDI (%1 baud)").arg(baud) : QString::number(baud);
   // A rate of the list also becomes the current item, so that the arrow keys
   // step on from the rate in use.
   const int item = ComboBoxBaudRate->findText(text);
@@ -661,7 +654,7 @@ void TFormMain::FinishPendingClose() {
 void TFormMain::ReportFailure(const QString& headline, const QString& reason) {
   // A command the user stopped did what was asked of it: no error mark.
   ShowMessageText(runner_->FailureText(headline, reason),
-                  machine_->UserAbort ? MessageKind::kWarning : MessageKind::kError);
+                  machine_->StopRequested() ? MessageKind::kWarning : MessageKind::kError);
 }
 
 bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
@@ -732,14 +725,15 @@ void TFormMain::MenuGetCatalogClick() {
     int result = 0;
     const auto getCatalog = [&] {
       return runner_->RunReported("GetCatalog()", [&] {
-        result = m.GetCatalog(true, false);
+        s9::Catalog catalog;
+        result = m.GetCatalog(true, false, catalog);
         m.LogCatalogError(result);
       });
     };
     bool ranThrough = getCatalog();
     // No answer at all most often means the sampler runs at another rate;
     // not on a MIDI line, which has one rate.
-    if (ranThrough && result == kNoCatalogReply && !m.UserAbort && !m.MidiLine) {
+    if (ranThrough && result == s9::kCatalogTimeout && !m.StopRequested() && !m.MidiLine()) {
       switch (OfferRateSearch(backupContext())) {
         case RateSearch::kFound:
           ranThrough = getCatalog();
@@ -763,17 +757,18 @@ void TFormMain::MenuGetSampleClick() {
     Memo1->clear();
     bool catalogFailed = false;
     const bool ranThrough = runner_->RunReported("GetCatalog()", [&] {
-      const int result = m.GetCatalog(false, false);
+      s9::Catalog catalog;
+      const int result = m.GetCatalog(false, false, catalog);
       if (result != 0) {
         m.LogCatalogError(result);
         catalogFailed = true;
         return;
       }
-      if (m.SampleCount == 0) {
+      if (catalog.samples.empty()) {
         LogLine(tr("no samples in machine!").toStdString());
         return;
       }
-      for (const s9::NamedIndex& sample : m.GetSampleNameList()) {
+      for (const s9::NamedIndex& sample : catalog.samples) {
         auto* item = new QListWidgetItem(NameFromBytes(sample.name), ListBox1);
         item->setData(Qt::UserRole, sample.index);
       }
@@ -829,7 +824,7 @@ void TFormMain::MenuGetProgramsClick() {
     if (result >= 1) {
       return;
     }
-    const QString reason = result == kNoProgramsInSampler
+    const QString reason = result == s9::kGetProgramsNone
                                ? tr("There are no programs in the sampler.")
                                : runner_->FailureReason();
     ReportFailure(tr("The programs were not saved to \"%1\".").arg(trimmed), reason);
@@ -920,8 +915,8 @@ void TFormMain::MenuUseHWFlowControlBelow50000BaudClick() {
   m.SetForceHardwareFlowControl(options_.forceHardwareFlowControl);
   // From 50000 baud up flow control is on anyway; below, the port must be set
   // up again for the option to take effect (even while a command runs).
-  if (m.Baud < s9::kHardwareFlowControlBaud) {
-    runner_->RunReported("ConfigurePort()", [&] { m.ConfigurePort(m.Baud); });
+  if (m.Baud() < s9::kHardwareFlowControlBaud) {
+    runner_->RunReported("ConfigurePort()", [&] { m.ConfigurePort(m.Baud()); });
   }
 }
 
@@ -988,7 +983,7 @@ void TFormMain::MenuChangeComPortClick() {
       }
       throw s9::PortError(s9::DescribeNoPortChosen());
     }
-    m.ConfigurePort(m.Baud);
+    m.ConfigurePort(m.Baud());
     port_->Open();
   });
   if (outcome == CommandRunner::Outcome::kFailed) {
@@ -1049,21 +1044,19 @@ void TFormMain::PortChosen() {
     // The names in the list and the catalog are the other sampler's: a click
     // would receive whatever the new one holds at that index.
     ListBox1->clear();
-    m.SampleCount = 0;
-    m.ProgramCount = 0;
     // So are the names the open editors list.
     emit editorNotices_.samplerChanged();
   }
   listedPort_ = choice;
   const bool midi = choice && choice->IsMidi();
-  m.ExclusiveChannel = midi ? static_cast<uint8_t>(choice->channel - kFirstMidiChannel) : 0;
-  if (midi == m.MidiLine) {
+  m.SetExclusiveChannel(midi ? static_cast<uint8_t>(choice->channel - kFirstMidiChannel) : 0);
+  if (midi == m.MidiLine()) {
     return;
   }
   if (midi) {
-    serialBaud_ = m.Baud;
+    serialBaud_ = m.Baud();
   }
-  m.MidiLine = midi;
+  m.SetMidiLine(midi);
   ComboBoxBaudRate->setEnabled(!midi);
   // Nothing is open yet on the line just chosen, also when a command asked
   // for it at its first use: the rate can change under it.
@@ -1082,7 +1075,7 @@ CommandRunner::Outcome TFormMain::ConfigureFromBaudBox() {
   if (outcome == CommandRunner::Outcome::kBusy || outcome == CommandRunner::Outcome::kNotStarted) {
     // The port stays at its rate, and so must the box: a rate shown but not in
     // use would mislead every later command.
-    BaudChanged(machine_->Baud);
+    BaudChanged(machine_->Baud());
   }
   return outcome;
 }

@@ -56,7 +56,7 @@ void ItemProgressLog::Begin(std::size_t index, const std::string& what) {
   std::optional<int64_t> leftMs = estimate_.LeftMs();
   if (!leftMs) {
     leftMs = static_cast<int64_t>(left * kBitsPerByteOnLine * 1000 /
-                                  static_cast<uint64_t>(std::max(machine_.Baud, 1)));
+                                  static_cast<uint64_t>(std::max(machine_.Baud(), 1)));
   }
   ItemProgress progress{index + 1, lineBytes_.size(), what, leftMs};
   machine_.frontend().LogLine(verb_ + " " + std::to_string(progress.item) + " of " +

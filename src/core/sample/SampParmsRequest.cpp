@@ -15,14 +15,14 @@ int Machine::LoadSampParmsToTempArray(int index) {
     if (receive(0) != 0) {
       // A receive the user stopped has said so ("receive aborted by user!");
       // it is no timeout, and the report adds nothing to it.
-      return UserAbort ? -1 : -3;
+      return userAbort_ ? -1 : -3;
     }
-    if (TempArrayLength != kSampleHeaderLength) {
+    if (tempArrayLength_ != kSampleHeaderLength) {
       return -4;
     }
     // Neither the function code nor the sample number of the reply is checked.
-    if (XorChecksum(TempArray.data(), kChecksumStart, kSampleHeaderLength - 2) !=
-        TempArray[kSampleHeaderLength - 2]) {
+    if (XorChecksum(tempArray_.data(), kChecksumStart, kSampleHeaderLength - 2) !=
+        tempArray_[kSampleHeaderLength - 2]) {
       return -5;
     }
     return 0;

@@ -26,14 +26,14 @@ int Machine::LoadOverallSettingsToTempArray() {
     }
     if (receive(0) != 0) {
       // A receive the user stopped is no silence of the sampler's.
-      return UserAbort ? -1 : -3;
+      return userAbort_ ? -1 : -3;
     }
-    if (TempArrayLength != kOverallSettingsLength) {
+    if (tempArrayLength_ != kOverallSettingsLength) {
       return -4;
     }
     // The function code of the reply is not checked.
-    if (XorChecksum(TempArray.data(), kChecksumStart, kSettingsChecksumOffset) !=
-        TempArray[kSettingsChecksumOffset]) {
+    if (XorChecksum(tempArray_.data(), kChecksumStart, kSettingsChecksumOffset) !=
+        tempArray_[kSettingsChecksumOffset]) {
       return -5;
     }
     return 0;
@@ -54,7 +54,7 @@ int SendOverallSettings(Machine& machine, ConstOverallSettingsMessage msg) {
     return kSettingsNotSent;
   }
   const int newBaud = MessageBaud(msg);
-  if (newBaud == machine.Baud || machine.MidiLine) {
+  if (newBaud == machine.Baud() || machine.MidiLine()) {
     return kSettingsSent;
   }
   // Every byte of the message must leave at the rate the sampler still runs
@@ -96,13 +96,13 @@ std::string RateKeptOnMidiLineText(int samplerBaud, int lineBaud) {
 }
 
 std::string LoadOverallSettingsErrorText(int code, const Machine& machine) {
-  if (code == -3 && machine.MidiLine) {
+  if (code == -3 && machine.MidiLine()) {
     return "no overall settings received from the sampler! Check that it is switched on, that "
            "the interface's MIDI OUT goes to its MIDI IN and its MIDI OUT to the interface's MIDI "
            "IN, that it is set to MIDI control (MIDI, menu 5) and that its exclusive channel is " +
-           std::to_string(machine.ExclusiveChannel + 1) + ", the channel set here.";
+           std::to_string(machine.ExclusiveChannel() + 1) + ", the channel set here.";
   }
-  return LoadOverallSettingsErrorText(code, machine.Baud);
+  return LoadOverallSettingsErrorText(code, machine.Baud());
 }
 
 std::string SendOverallSettingsErrorText(int code, int newBaud) {
