@@ -38,7 +38,7 @@ int Machine::GetCatalog(bool print, bool leadDelay, Catalog& catalog) {
     const int received = receive(0);
     int code = kCatalogRead;
     std::string what;
-    if (received == 0) {
+    if (received == kReceived) {
       code = CheckCatalogReply(Received());
       if (code == kCatalogRead) {
         ParseCatalog(Received(), print, frontend_, catalog);
@@ -50,12 +50,12 @@ int Machine::GetCatalog(bool print, bool leadDelay, Catalog& catalog) {
       // A reply garbled on the line, or cut short by a name byte that reads as
       // EEX, still has its rest on the way.
       DiscardUntilQuiet();
-    } else if (received == -1 && !userAbort_ && receivedNoise_) {
+    } else if (received == kReceiveFailed && !userAbort_ && receivedNoise_) {
       // Something came, but no message (receive has said what and dropped
       // the rest): a reply spoiled on the line is no silent sampler.
       code = kCatalogGarbled;
       what = "not a message";
-    } else if (received == -1 && !userAbort_ && tempArrayLength_ == TempArrayCapacity) {
+    } else if (received == kReceiveFailed && !userAbort_ && tempArrayLength_ == TempArrayCapacity) {
       code = kCatalogBadLength;
       what = "longer than any message";
       DiscardUntilQuiet();

@@ -196,7 +196,7 @@ int Machine::receive(int count) {
   port_.Open();
   if (WaitTxCom(seconds, kMostQueuedBeforeReceive) != 0) {
     frontend_.LogLine("unable to verify empty transmit buffer (receive())...");
-    return -1;
+    return kReceiveFailed;
   }
   const std::size_t wanted = count > 0 ? static_cast<std::size_t>(count) : 0;
   int64_t firstByteMs = 0;
@@ -212,7 +212,7 @@ int Machine::receive(int count) {
       frontend_.LogLine("receive aborted by user!");
       // The reply (or the rest of it) may still be on its way.
       DiscardUntilQuiet();
-      return -1;
+      return kReceiveFailed;
     }
     if (atHand == 0) {
       atHand = port_.InQueueUsed();
@@ -222,7 +222,7 @@ int Machine::receive(int count) {
     }
     if (atHand == 0) {
       if (clock.Expired(seconds)) {
-        return -2;
+        return kReceiveSilent;
       }
       // A counted block cannot be whole before it has crossed the line at its
       // rate: on a line where blocks have been seen to trickle in, the port
@@ -246,7 +246,7 @@ int Machine::receive(int count) {
     if (tempArrayLength_ == TempArrayCapacity) {
       // The byte stays in the receive queue.
       frontend_.LogLine("receive buffer overrun!");
-      return -1;
+      return kReceiveFailed;
     }
     uint8_t byte = 0;
     if (!port_.TakeByte(byte)) {
@@ -263,7 +263,7 @@ int Machine::receive(int count) {
         // it must not be taken for the answer to the next request.
         receivedNoise_ = true;
         DiscardUntilQuiet();
-        return -1;
+        return kReceiveFailed;
       }
       // The first byte never ends a message, whatever its value: a counted
       // block may start with anything.
@@ -273,12 +273,12 @@ int Machine::receive(int count) {
     } else {
       tempArray_[tempArrayLength_++] = byte;
       if (byte == EEX) {
-        return 0;
+        return kReceived;
       }
     }
     if (wanted > 0 && tempArrayLength_ >= wanted) {
       NoteBlockPace(wanted, port_.NowMs() - firstByteMs);
-      return 0;
+      return kReceived;
     }
   }
 }

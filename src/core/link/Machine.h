@@ -70,6 +70,24 @@ constexpr int kCatalogBadLength = -5;
 // many times in all.
 constexpr int kCatalogRequests = 2;
 
+// What Machine::receive returns.
+constexpr int kReceived = 0;
+// Failed, already logged (also when the user has asked to stop).
+constexpr int kReceiveFailed = -1;
+// The line stayed silent for TimeoutSeconds; nothing logged.
+constexpr int kReceiveSilent = -2;
+
+// What LoadSampParmsToTempArray and LoadOverallSettingsToTempArray return
+// besides 0: the user stopped it (the receive has logged so), the request
+// could not be sent, nothing usable came, a reply of the wrong length or with
+// a bad checksum, or an exception, whose text TakeExceptionText gives.
+constexpr int kRequestStopped = -1;
+constexpr int kRequestNotSent = -2;
+constexpr int kRequestNoReply = -3;
+constexpr int kRequestWrongLength = -4;
+constexpr int kRequestBadChecksum = -5;
+constexpr int kRequestException = -6;
+
 // The message box for a failed GetCatalog: a sentence for each code above,
 // "Not able to get catalog, check power and cables... (code=<code>)" for any
 // other, nothing for kCatalogRead.
@@ -220,19 +238,16 @@ class Machine {
   void LogCatalogError(int code);
 
   // --- Sample header ----------------------------------------------------------
-  // Requests the header of a sample into the receive buffer and checks its length and
-  // checksum. 0; -1 the user stopped it (the receive has logged so); -2 not
-  // sent; -3 nothing usable received; -4 wrong length; -5 bad checksum; -6 an
-  // exception, whose text TakeExceptionText gives.
+  // Requests the header of a sample into the receive buffer and checks its
+  // length and checksum. 0, or one of the kRequest codes above (-1 to -6).
   int LoadSampParmsToTempArray(int index);
-  // The text of the exception behind the last -6, once; empty when there is none.
+  // The text of the exception behind the last kRequestException, once; empty
+  // when there is none.
   std::string TakeExceptionText() { return std::exchange(exceptionText_, {}); }
 
   // --- Overall settings -------------------------------------------------------
-  // Requests the overall settings message into the receive buffer and checks its length
-  // and checksum. 0; -1 the user stopped it (the receive has logged so); -2 not
-  // sent; -3 nothing usable received; -4 wrong length; -5 bad checksum; -6 an
-  // exception, whose text TakeExceptionText gives.
+  // Requests the overall settings message into the receive buffer and checks
+  // its length and checksum. 0, or one of the kRequest codes above (-1 to -6).
   int LoadOverallSettingsToTempArray();
 
  private:

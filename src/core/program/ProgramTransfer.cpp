@@ -47,7 +47,7 @@ int GetProgram(Machine& machine, int number) {
       return -1;
     }
     const int r = machine.receive(0);
-    if (r == -2) {
+    if (r == kReceiveSilent) {
       fe.LogLine("receive timeout!");
     }
     if (r != 0) {

@@ -31,7 +31,7 @@ int RequestDumpHeader(Machine& machine, int index, std::array<uint8_t, kDumpHead
     return -1;
   }
   const int r = machine.receive(static_cast<int>(kDumpHeaderLength));
-  if (r == -2) {
+  if (r == kReceiveSilent) {
     machine.frontend().LogLine("timeout receiving sample header!");
     return -1;
   }
@@ -47,7 +47,7 @@ int get_comm_samp_data(Machine& machine, uint8_t* out, const WordLayout& layout,
   Frontend& fe = machine.frontend();
   try {
     const int r = machine.receive(static_cast<int>(kDataPacketLength));
-    if (r == -2) {
+    if (r == kReceiveSilent) {
       fe.LogLine("receive timeout at block " + std::to_string(block + 1) + "... expected " +
                  std::to_string(static_cast<int>(kDataPacketLength)) + " bytes, got " +
                  std::to_string(machine.Received().size()));

@@ -466,7 +466,7 @@ int WaitHandshake(Machine& machine, int block) {
   Frontend& fe = machine.frontend();
   const int r = machine.receive(0);
   const auto b = [block] { return std::to_string(block); };
-  if (r == -2) {
+  if (r == kReceiveSilent) {
     fe.LogLine("timeout receiving acknowledge (ACK) at data-block " + b());
     return -1;
   }

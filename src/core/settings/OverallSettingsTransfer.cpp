@@ -22,24 +22,24 @@ const char kModeRs232[] = "RS232";
 int Machine::LoadOverallSettingsToTempArray() {
   try {
     if (!SendRequest(0, kFuncRequestSettings, true)) {
-      return -2;
+      return kRequestNotSent;
     }
     if (receive(0) != 0) {
       // A receive the user stopped is no silence of the sampler's.
-      return userAbort_ ? -1 : -3;
+      return userAbort_ ? kRequestStopped : kRequestNoReply;
     }
     if (tempArrayLength_ != kOverallSettingsLength) {
-      return -4;
+      return kRequestWrongLength;
     }
     // The function code of the reply is not checked.
     if (XorChecksum(tempArray_.data(), kChecksumStart, kSettingsChecksumOffset) !=
         tempArray_[kSettingsChecksumOffset]) {
-      return -5;
+      return kRequestBadChecksum;
     }
     return 0;
   } catch (const std::exception& e) {
     exceptionText_ = e.what();
-    return -6;
+    return kRequestException;
   }
 }
 
@@ -96,7 +96,7 @@ std::string RateKeptOnMidiLineText(int samplerBaud, int lineBaud) {
 }
 
 std::string LoadOverallSettingsErrorText(int code, const Machine& machine) {
-  if (code == -3 && machine.MidiLine()) {
+  if (code == kRequestNoReply && machine.MidiLine()) {
     return "no overall settings received from the sampler! Check that it is switched on, that "
            "the interface's MIDI OUT goes to its MIDI IN and its MIDI OUT to the interface's MIDI "
            "IN, that it is set to MIDI control (MIDI, menu 5) and that its exclusive channel is " +
