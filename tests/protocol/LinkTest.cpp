@@ -297,5 +297,27 @@ TEST(BusyGuard, ScopeLowersTheCounterOnEveryWayOut) {
   EXPECT_EQ(machine.BusyCount(), 0);
 }
 
+// What a stopped command left on the sampler is asked for with the stop
+// set aside; the stop comes back after, and so does one that came meanwhile.
+TEST(StopRequest, IsSetAsideAndPutBack) {
+  ScriptedPort port;
+  RecordingFrontend fe;
+  Machine machine(port, fe);
+  machine.RequestAbort();
+  {
+    const StopRequestSetAside aside(machine);
+    EXPECT_FALSE(machine.StopRequested());
+  }
+  EXPECT_TRUE(machine.StopRequested());
+
+  const BusyScope next(machine);
+  EXPECT_FALSE(machine.StopRequested()) << "a command starts afresh";
+  {
+    const StopRequestSetAside aside(machine);
+    machine.RequestAbort();
+  }
+  EXPECT_TRUE(machine.StopRequested()) << "a stop that came meanwhile is kept";
+}
+
 }  // namespace
 }  // namespace s9
