@@ -231,7 +231,8 @@ bool RunPeriod(int period, const std::string& simPath) {
     };
     const Timed sendShort = timed([&] { return s9::PutSample(machine, dir / "SHORT.wav"); }, true);
     const Timed sendLong = timed([&] { return s9::PutSample(machine, dir / "LONG.wav"); }, true);
-    ok = machine.GetCatalog(false, false) == 0 && ok;
+    s9::Catalog catalog;
+    ok = machine.GetCatalog(false, false, catalog) == 0 && ok;
     const int shortIndex = machine.GetSampleIndex("SHORT");
     const int longIndex = machine.GetSampleIndex("LONG");
     const Timed getShort =

@@ -135,7 +135,7 @@ int RunDetect(Machine& machine, std::span<const std::string> args) {
   Frontend& frontend = machine.frontend();
   // A MIDI line runs at MIDI's one rate whatever the sampler's RS-232 port is
   // set to, so trying the RS-232 rates on it could only fail ten times.
-  if (machine.MidiLine) {
+  if (machine.MidiLine()) {
     frontend.LogLine(
         "a MIDI line always runs at " + std::to_string(midi::kMidiBaud) +
         " baud: there is no rate to find. detect finds the rate of the sampler's RS-232 port: give "
@@ -205,7 +205,7 @@ int RunRestore(Machine& machine, std::span<const std::string> args) {
     const CliFrontend::ResultScope result(frontend);
     const std::string rate = std::to_string(baud);
     frontend.LogLine(
-        machine.MidiLine
+        machine.MidiLine()
             ? "commands over the sampler's RS-232 port now need --baud " + rate +
                   " (over MIDI nothing changes), e.g. s9link-cli --port DEVICE --baud " + rate +
                   " catalog"

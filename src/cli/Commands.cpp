@@ -34,9 +34,6 @@ namespace s9::cli {
 
 namespace {
 
-// GetPrograms found no programs in the sampler's catalog.
-constexpr int kNoPrograms = -5;
-
 // The words of a command that receives into a file: "--overwrite" and the
 // others, and its arguments in order.
 struct ReceiveArgs {
@@ -86,7 +83,8 @@ int RunCatalog(Machine& machine, std::span<const std::string> args) {
     return kExitFailed;
   }
   const CliFrontend::ResultScope result(machine.frontend(), /*active=*/!*json);
-  const int code = machine.GetCatalog(/*print=*/!*json, /*leadDelay=*/false);
+  Catalog catalog;
+  const int code = machine.GetCatalog(/*print=*/!*json, /*leadDelay=*/false, catalog);
   if (code != 0) {
     machine.LogCatalogError(code);
     return kExitFailed;
@@ -96,8 +94,8 @@ int RunCatalog(Machine& machine, std::span<const std::string> args) {
   }
   JsonWriter document;
   document.BeginObject();
-  for (const auto& [key, entries] : {std::pair{"samples", machine.GetSampleNameList()},
-                                     std::pair{"programs", machine.GetProgramNameList()}}) {
+  for (const auto& [key, entries] :
+       {std::pair{"samples", catalog.samples}, std::pair{"programs", catalog.programs}}) {
     document.Key(key).BeginArray();
     for (const NamedIndex& entry : entries) {
       AddNumberedName(document, entry.index, entry.name);
@@ -148,12 +146,13 @@ int RunGetSample(Machine& machine, std::span<const std::string> words) {
       machine, *FindCommand("get-sample"), words, 2, "get-sample needs a sample name and a file",
       [&machine](const std::vector<std::string>& args, const std::filesystem::path& path,
                  ExistingFile existing, const s9::ReceiveOptions& options) {
-        const int code = machine.GetCatalog(false, false);
+        Catalog catalog;
+        const int code = machine.GetCatalog(false, false, catalog);
         if (code != 0) {
           machine.LogCatalogError(code);
           return kExitFailed;
         }
-        const auto samples = machine.GetSampleNameList();
+        const auto& samples = catalog.samples;
         const auto found = std::find_if(samples.begin(), samples.end(),
                                         [&, wanted = TextToNameBytes(args[0])](
                                             const NamedIndex& s) { return s.name == wanted; });
@@ -176,7 +175,7 @@ int RunGetPrograms(Machine& machine, std::span<const std::string> words) {
       [&machine](const std::vector<std::string>&, const std::filesystem::path& path,
                  ExistingFile existing, const s9::ReceiveOptions&) {
         const int result = GetPrograms(machine, path, existing);
-        if (result == kNoPrograms) {
+        if (result == kGetProgramsNone) {
           machine.frontend().LogLine("there are no programs in the sampler: nothing was saved.");
         }
         ReportGetProgramsResult(machine.frontend(), result);

@@ -272,7 +272,7 @@ int RunSettings(Machine& machine, std::span<const std::string> args) {
   // Into the message as received, so that the bytes nobody knows the meaning
   // of go back as they came.
   editor.WriteMessage();
-  const int oldBaud = machine.Baud;
+  const int oldBaud = machine.Baud();
   const OverallSettingsEditor::Sent sent = editor.Send();
   const int newBaud = sent.newBaud;
   switch (sent.code) {
@@ -292,7 +292,7 @@ int RunSettings(Machine& machine, std::span<const std::string> args) {
       return kExitFailed;
   }
   frontend.LogLine("overall settings sent.");
-  if (machine.MidiLine) {
+  if (machine.MidiLine()) {
     // The sampler's RS-232 port has the new rate; the MIDI line keeps its own.
     if (!sent.midiLineNote.empty()) {
       frontend.LogLine(sent.midiLineNote);

@@ -255,7 +255,7 @@ int RunCommand(const Command& command, const GlobalOptions& options, bool json,
   // A stop request lasts until the next command starts; asking again while
   // one is pending would only wake the waits once more.
   const auto requestStop = [&machine] {
-    if (!machine.UserAbort) {
+    if (!machine.StopRequested()) {
       machine.RequestAbort();
     }
   };

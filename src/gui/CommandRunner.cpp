@@ -97,7 +97,7 @@ CommandRunner::Outcome CommandRunner::Run(CommandWindow& window, std::string_vie
   // The busy guard clears it for a whole command; a command whose steps take
   // the guard themselves may look at it before its first step (a batch of
   // only a programs file does).
-  machine_.UserAbort = false;
+  machine_.ForgetStopRequest();
   Scope command(*this, window, busy);
   return RunReported(step, body) ? Outcome::kRanThrough : Outcome::kFailed;
 }
@@ -141,14 +141,14 @@ void CommandRunner::StopRunningCommands() {
 }
 
 void CommandRunner::KeepStopping() {
-  if (stopping_ && Running() && !machine_.UserAbort) {
+  if (stopping_ && Running() && !machine_.StopRequested()) {
     machine_.RequestAbort();
   }
 }
 
 void CommandRunner::ForgetStopRequest() {
   stopping_ = false;
-  machine_.UserAbort = false;
+  machine_.ForgetStopRequest();
 }
 
 void CommandRunner::NoteLogged(const QStringList& lines) {

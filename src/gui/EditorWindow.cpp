@@ -73,7 +73,7 @@ void EditorWindow::ShowError(const QString& text) {
 
 void EditorWindow::ShowFailure(const QString& text) {
   // A command the user stopped did what was asked of it: no error mark.
-  ShowBox(text, machine().UserAbort ? MessageKind::kWarning : MessageKind::kError);
+  ShowBox(text, machine().StopRequested() ? MessageKind::kWarning : MessageKind::kError);
 }
 
 void EditorWindow::ReportFailure(const QString& headline, const QString& reason) {

@@ -22,7 +22,7 @@ QString KeyOf(const s9::UserOptionRow& row) {
 
 void SetDefaultOptions(s9::UserOptions& options, s9::Machine& machine) {
   options = s9::UserOptions{};
-  machine.Baud = s9::kDefaultBaud;
+  machine.SetBaud(s9::kDefaultBaud);
 }
 
 // Numbers are stored as integers, flags as the integer 1 or 0.
@@ -40,12 +40,14 @@ void ReadStoredOptions(const TRegHelper& store, s9::UserOptions& options, s9::Ma
     }
     s9::SetOptionValue(row, options, value);
   }
-  store.ReadInt(QString::fromLatin1(kBaudKey), machine.Baud, s9::kDefaultBaud);
+  int baud = machine.Baud();
+  store.ReadInt(QString::fromLatin1(kBaudKey), baud, s9::kDefaultBaud);
+  machine.SetBaud(baud);
 }
 
 void WriteStoredOptions(TRegHelper& store, const s9::UserOptions& options,
                         const s9::Machine& machine) {
-  store.WriteInt(QString::fromLatin1(kBaudKey), machine.Baud);
+  store.WriteInt(QString::fromLatin1(kBaudKey), machine.Baud());
   for (const s9::UserOptionRow& row : s9::UserOptionTable()) {
     const int value = s9::OptionValue(row, options);
     if (std::holds_alternative<bool& (*)(s9::UserOptions&)>(row.field)) {

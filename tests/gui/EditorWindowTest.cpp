@@ -133,7 +133,7 @@ class EditorWindowTest : public QObject {
     QVERIFY(handlerReturned);
     QVERIFY(!editor.isNull());
     QVERIFY(LogLines(form).contains("receive aborted by user!"));
-    QCOMPARE(form.machine().BusyCounter, 0);
+    QCOMPARE(form.machine().BusyCount(), 0);
     QVERIFY(!QFile::exists(Target()));
     QVERIFY(!QFile::exists(Target() + ".tmp"));
     QVERIFY(answers_.messages.isEmpty());
@@ -185,7 +185,7 @@ class EditorWindowTest : public QObject {
     QTest::mouseClick(editor->button, Qt::LeftButton);
     QCOMPARE(editor->commandsRun, before + 1);
     QVERIFY(QFile::exists(Target()));
-    QCOMPARE(form.machine().BusyCounter, 0);
+    QCOMPARE(form.machine().BusyCount(), 0);
 
     // Yes: it closes.
     questions.clear();
@@ -291,7 +291,7 @@ class EditorWindowTest : public QObject {
     form.port().virtualSampler().SetObserver({});
     Child<QAction>(form, "MenuGetCatalog")->trigger();
     QTRY_VERIFY(LogLines(form).contains("Samples:"));
-    QCOMPARE(form.machine().BusyCounter, 0);
+    QCOMPARE(form.machine().BusyCount(), 0);
   }
 
   // After Yes to "Stop it and quit?".
@@ -323,7 +323,7 @@ class EditorWindowTest : public QObject {
     QVERIFY(form.isHidden());
     QTRY_VERIFY(editor.isNull());
     QVERIFY(LogLines(form).contains("receive aborted by user!"));
-    QCOMPARE(form.machine().BusyCounter, 0);
+    QCOMPARE(form.machine().BusyCount(), 0);
     QVERIFY(!QFile::exists(Target()));
   }
 
@@ -459,7 +459,7 @@ class EditorWindowTest : public QObject {
     }
     QVERIFY(answers_.messages.isEmpty());
 
-    form->machine().BusyCounter = 1;
+    s9::BusyScope busy(form->machine());
     item->trigger();
     QCOMPARE(opened.size(), 2);
     QCOMPARE(answers_.messages, QStringList{kBusy});

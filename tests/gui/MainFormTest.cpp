@@ -26,6 +26,9 @@
 #include <QUrl>
 #include <QtTest>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "GuiHarness.h"
 #include "core/Version.h"
@@ -259,7 +262,7 @@ class MainFormTest : public QObject {
   void quitClosesTheWindow() {
     auto form = MakeForm();
     ShowAndActivate(*form);
-    form->machine().Baud = 19200;
+    form->machine().SetBaud(19200);
     Trigger(*form, "MenuQuit");
     QVERIFY(!form->isVisible());
     QCOMPARE(TempSettings::Store().value("Baud").toInt(), 19200);
@@ -393,7 +396,7 @@ class MainFormTest : public QObject {
 
   void editorLaunchersMeetTheBusyGuard() {
     auto form = MakeForm();
-    form->machine().BusyCounter = 1;
+    s9::BusyScope busy(form->machine());
     Trigger(*form, "MenuMakeOrEditProgram");
     QCOMPARE(answers_.messages, QStringList{kBusy});
   }
@@ -483,8 +486,20 @@ class MainFormTest : public QObject {
     QFETCH(int, repairedTo);
     QFETCH(bool, runs);
     WatchedForm form(answers_.Dialogs(), s9gui::VirtualLine::kInstant);
+    // The counter moves only with busy scopes: a repair between two nested
+    // ones leaves it at -1 once both have ended.
+    std::vector<std::unique_ptr<s9::BusyScope>> scopes;
+    if (counter < 0) {
+      s9::BusyScope outer(form.machine());
+      s9::BusyScope inner(form.machine());
+      form.machine().IsBusy();
+    }
+    for (int i = 0; i < counter; ++i) {
+      scopes.push_back(std::make_unique<s9::BusyScope>(form.machine()));
+    }
+    QCOMPARE(form.machine().BusyCount(), counter);
     form.logged.clear();
-    form.machine().BusyCounter = counter;
+    answers_.messages.clear();
     Trigger(form, "MenuGetCatalog");
     const QStringList& log = form.logged;
     QVERIFY(!log.isEmpty());
@@ -499,7 +514,7 @@ class MainFormTest : public QObject {
       QCOMPARE(answers_.portQuestions, 0);
     }
     // The command's own count has gone again; the repaired value remains.
-    QCOMPARE(form.machine().BusyCounter, repairedTo);
+    QCOMPARE(form.machine().BusyCount(), repairedTo);
   }
 
   // While a transfer runs the user clicks a name and presses a shortcut, again
@@ -562,7 +577,7 @@ class MainFormTest : public QObject {
     QCOMPARE(QApplication::activeWindow(), &form);
     QTest::keySequence(form.logPane(), QKeySequence(Qt::CTRL | Qt::Key_F2));
     QCOMPARE(LogLines(form), kDemoCatalog);
-    QCOMPARE(form.machine().BusyCounter, 0);
+    QCOMPARE(form.machine().BusyCount(), 0);
   }
 
   // --- Baud box ---------------------------------------------------------------------
@@ -577,13 +592,13 @@ class MainFormTest : public QObject {
     QTest::keyClicks(box->lineEdit(), "9600");
     // 9, 96, 960 and 9600 baud in turn.
     QCOMPARE(line.ConfigureCount() - before, 4);
-    QCOMPARE(form->machine().Baud, 9600);
+    QCOMPARE(form->machine().Baud(), 9600);
     QCOMPARE(form->port().Settings(), (s9::PortSettings{9600, false, true}));
 
     box->lineEdit()->selectAll();
     QTest::keyClicks(box->lineEdit(), "ab");
     QCOMPARE(box->currentText(), QString("38400"));
-    QCOMPARE(form->machine().Baud, 38400);
+    QCOMPARE(form->machine().Baud(), 38400);
     QCOMPARE(form->port().Settings().baud, 38400);
   }
 
@@ -593,7 +608,7 @@ class MainFormTest : public QObject {
     auto* box = Child<QComboBox>(*form, "ComboBoxBaudRate");
     box->setFocus();
     QTest::keyClick(box, Qt::Key_Down);  // from 38400 to the next item
-    QCOMPARE(form->machine().Baud, 57600);
+    QCOMPARE(form->machine().Baud(), 57600);
     QCOMPARE(form->port().Settings(), (s9::PortSettings{57600, true, false}));
     QVERIFY(form->logPane()->hasFocus());
   }
@@ -610,7 +625,7 @@ class MainFormTest : public QObject {
     ShowAndActivate(*form);
     auto* box = Child<QComboBox>(*form, "ComboBoxBaudRate");
     const int configured = form->port().virtualPort().ConfigureCount();
-    form->machine().BusyCounter = 1;
+    std::optional<s9::BusyScope> busy(std::in_place, form->machine());
     if (picked) {
       box->setFocus();
       QTest::keyClick(box, Qt::Key_Down);
@@ -619,16 +634,16 @@ class MainFormTest : public QObject {
     }
     QVERIFY(!answers_.messages.isEmpty());
     QCOMPARE(answers_.messages.count(kBusy), answers_.messages.size());
-    QCOMPARE(form->machine().Baud, 38400);
+    QCOMPARE(form->machine().Baud(), 38400);
     QCOMPARE(form->port().virtualPort().ConfigureCount(), configured);
     // The box shows the rate the port runs at, not the one refused.
     QCOMPARE(box->currentText(), QString("38400"));
 
     // Once the command is done the arrow key steps on from the port's rate.
-    form->machine().BusyCounter = 0;
+    busy.reset();
     box->setFocus();
     QTest::keyClick(box, Qt::Key_Down);
-    QCOMPARE(form->machine().Baud, 57600);
+    QCOMPARE(form->machine().Baud(), 57600);
     QCOMPARE(box->currentText(), QString("57600"));
   }
 
@@ -794,9 +809,9 @@ class MainFormTest : public QObject {
     if (auto* box = qobject_cast<QComboBox*>(target)) {
       target = box->lineEdit();
     }
-    QVERIFY(!form->machine().UserAbort);
+    QVERIFY(!form->machine().StopRequested());
     QTest::keyClick(target, Qt::Key_Escape);
-    QVERIFY(form->machine().UserAbort);
+    QVERIFY(form->machine().StopRequested());
   }
 
   void escapeInABoxAListOrAnEditorLeavesTheTransferRunning_data() {
@@ -886,7 +901,7 @@ class MainFormTest : public QObject {
     QCOMPARE(LogLines(form).back(), "sample saved as: \"" + target + "\"");
     QVERIFY(QFileInfo(target).size() > 4410 * 2);
     QVERIFY(Child<QLabel>(form, "BusyNotice")->isHidden());
-    QCOMPARE(form.machine().BusyCounter, 0);
+    QCOMPARE(form.machine().BusyCount(), 0);
     delete editor;
   }
 
@@ -923,7 +938,7 @@ class MainFormTest : public QObject {
     QVERIFY(!QFile::exists(target));
     QVERIFY(!QFile::exists(target + ".tmp"));
     QVERIFY(!stop->isEnabled());
-    QCOMPARE(form.machine().BusyCounter, 0);
+    QCOMPARE(form.machine().BusyCount(), 0);
 
     // The next command runs as usual.
     answers_.messages.clear();
@@ -1041,7 +1056,7 @@ class MainFormTest : public QObject {
       QCOMPARE(LogLines(*form).back(), QString("2 programs successfully sent!"));
     }
     QCOMPARE(answers_.messages, QStringList());
-    QCOMPARE(form->machine().BusyCounter, 0);
+    QCOMPARE(form->machine().BusyCount(), 0);
   }
 
   // --- Catalog and the port chooser -----------------------------------------------
@@ -1051,7 +1066,7 @@ class MainFormTest : public QObject {
     form->LogLine("an old line");
     Trigger(*form, "MenuGetCatalog");
     QCOMPARE(LogLines(*form), kDemoCatalog);
-    QCOMPARE(form->machine().BusyCounter, 0);
+    QCOMPARE(form->machine().BusyCount(), 0);
     QCOMPARE(answers_.portQuestions, 1);
     QCOMPARE(answers_.lastPreselected, std::nullopt);
 
@@ -1082,12 +1097,12 @@ class MainFormTest : public QObject {
     Trigger(*form, "MenuGetCatalog");
     QCOMPARE(LogLines(*form), QStringList{noPort});
     QCOMPARE(answers_.messages, QStringList{"Can't get catalog!\n" + noPort});
-    QCOMPARE(form->machine().BusyCounter, 0);
+    QCOMPARE(form->machine().BusyCount(), 0);
 
     answers_.messages.clear();
     Trigger(*form, "MenuGetSample");
     QCOMPARE(answers_.messages, QStringList{"Can't get catalog!\n" + noPort});
-    QCOMPARE(form->machine().BusyCounter, 0);
+    QCOMPARE(form->machine().BusyCount(), 0);
 
     answers_.messages.clear();
     Trigger(*form, "MenuChangeComPort");
@@ -1101,10 +1116,10 @@ class MainFormTest : public QObject {
     QCOMPARE(answers_.portQuestions, 1);
     QVERIFY(form->port().IsOpen());
 
-    form->machine().BusyCounter = 1;
+    s9::BusyScope busy(form->machine());
     Trigger(*form, "MenuChangeComPort");
     QCOMPARE(answers_.messages, QStringList{kBusy});
-    QVERIFY(!form->machine().UserAbort);
+    QVERIFY(!form->machine().StopRequested());
     QCOMPARE(answers_.portQuestions, 1);
   }
 
@@ -1142,15 +1157,12 @@ class MainFormTest : public QObject {
     Trigger(*form, "MenuGetSample");
     auto* list = Child<QListWidget>(*form, "ListBox1");
     QCOMPARE(list->count(), 3);
-    QCOMPARE(form->machine().SampleCount, 3);
     if (otherPort) {
       answers_.portAnswer = s9gui::PortChoice::Midi("hw:1,0,0", 1);
     }
     Trigger(*form, "MenuChangeComPort");
     QVERIFY(answers_.messages.isEmpty());
     QCOMPARE(list->count(), otherPort ? 0 : 3);
-    QCOMPARE(form->machine().SampleCount, otherPort ? 0 : 3);
-    QCOMPARE(form->machine().ProgramCount, otherPort ? 0 : 2);
   }
 
   // --- MIDI lines ------------------------------------------------------------------
@@ -1170,15 +1182,15 @@ class MainFormTest : public QObject {
       QVERIFY(!line.channels.empty());
       QVERIFY(std::all_of(line.channels.begin(), line.channels.end(),
                           [](uint8_t c) { return c == 4; }));
-      QCOMPARE(form->machine().ExclusiveChannel, uint8_t{4});
-      QCOMPARE(form->machine().Baud, 31250);
+      QCOMPARE(form->machine().ExclusiveChannel(), uint8_t{4});
+      QCOMPARE(form->machine().Baud(), 31250);
       QCOMPARE(form->port().Baud(), 31250);
       QCOMPARE(box->currentText(), QString("MIDI (31250 baud)"));
       QVERIFY(!box->isEnabled());
 
       // The flow-control option reconfigures the line at its own rate.
       Trigger(*form, "MenuUseHWFlowControlBelow50000Baud");
-      QCOMPARE(form->machine().Baud, 31250);
+      QCOMPARE(form->machine().Baud(), 31250);
       QCOMPARE(box->currentText(), QString("MIDI (31250 baud)"));
       QVERIFY(answers_.messages.isEmpty());
       form->close();
@@ -1207,9 +1219,9 @@ class MainFormTest : public QObject {
     QCOMPARE(answers_.lastPreselected, std::optional(midi));
     QCOMPARE(box->currentText(), QString("19200"));
     QVERIFY(box->isEnabled());
-    QCOMPARE(form->machine().Baud, 19200);
-    QCOMPARE(form->machine().ExclusiveChannel, uint8_t{0});
-    QVERIFY(!form->machine().MidiLine);
+    QCOMPARE(form->machine().Baud(), 19200);
+    QCOMPARE(form->machine().ExclusiveChannel(), uint8_t{0});
+    QVERIFY(!form->machine().MidiLine());
     line.channels.clear();
     Trigger(*form, "MenuGetCatalog");
     QCOMPARE(LogLines(*form), kDemoCatalog);
@@ -1231,7 +1243,7 @@ class MainFormTest : public QObject {
     QVERIFY2(answers_.messages.front().contains("hw:99,0,0"),
              qPrintable(answers_.messages.front()));
     QCOMPARE(form->port().Choice(), std::nullopt);
-    QCOMPARE(form->machine().BusyCounter, 0);
+    QCOMPARE(form->machine().BusyCount(), 0);
 
     FakeMidiLine line;
     form->port().SetMidiOpener(line.Opener());
@@ -1255,7 +1267,7 @@ class MainFormTest : public QObject {
     QCOMPARE(list->item(1)->data(Qt::UserRole).toInt(), 1);
     QCOMPARE(LogLines(*form), (QStringList{"", "<--- ***Click a sample at the left to receive",
                                            "and save it to a .AKI or .WAV file***"}));
-    QCOMPARE(form->machine().BusyCounter, 0);
+    QCOMPARE(form->machine().BusyCount(), 0);
   }
 
   void clickingANameReceivesTheSampleWithProgress() {
@@ -1310,7 +1322,7 @@ class MainFormTest : public QObject {
       QVERIFY2(changedAt[i] - changedAt[i - 1] >= 100, qPrintable(QString::number(i)));
     }
     QVERIFY(bar->isHidden());
-    QCOMPARE(form.machine().BusyCounter, 0);
+    QCOMPARE(form.machine().BusyCount(), 0);
   }
 
   void escapeDuringTheDumpStopsIt() {
@@ -1338,7 +1350,7 @@ class MainFormTest : public QObject {
     QVERIFY(!QFile::exists(target));
     QVERIFY(!QFile::exists(target + ".tmp"));
     QVERIFY(Child<QProgressBar>(form, "ProgressBar")->isHidden());
-    QCOMPARE(form.machine().BusyCounter, 0);
+    QCOMPARE(form.machine().BusyCount(), 0);
   }
 
   // A sample of no words would give a file nothing could send back: the click
@@ -1365,7 +1377,7 @@ class MainFormTest : public QObject {
     QVERIFY(form.logged.contains(refusal));
     QCOMPARE(answers_.messages, QStringList{"The sample \"EMPTY\" was not saved.\n" + refusal});
     QVERIFY(QDir(dir.path()).isEmpty());
-    QCOMPARE(form.machine().BusyCounter, 0);
+    QCOMPARE(form.machine().BusyCount(), 0);
   }
 
   void aStopIsReportedAsAStop_data() {
@@ -1409,7 +1421,7 @@ class MainFormTest : public QObject {
       QVERIFY2(!line.contains("timeout"), qPrintable(line));
     }
     QVERIFY(!QFile::exists(target));
-    QCOMPARE(form.machine().BusyCounter, 0);
+    QCOMPARE(form.machine().BusyCount(), 0);
   }
 
   void boxesShownDuringATransferDoNotHoldItUp() {
@@ -1694,7 +1706,7 @@ class MainFormTest : public QObject {
     QCOMPARE(answers_.messages.size(), 1);
     QVERIFY2(answers_.messages.front().startsWith(message.replace("%1", aki)),
              qPrintable(answers_.messages.front()));
-    QCOMPARE(form->machine().BusyCounter, 0);
+    QCOMPARE(form->machine().BusyCount(), 0);
   }
 
   void enterOrSpaceOnANameReceivesTheSample_data() {
@@ -1766,18 +1778,18 @@ class MainFormTest : public QObject {
     QCOMPARE(answers_.lastSaveSetup->proposedName, QString("PAD ALT (12-bit mono)"));
     QCOMPARE(LogLines(*form), before);
     QVERIFY(form->port().virtualPort().SentBytes().empty());
-    QCOMPARE(form->machine().BusyCounter, 0);
+    QCOMPARE(form->machine().BusyCount(), 0);
   }
 
   void aClickWhileBusyIsRefused() {
     auto form = MakeForm();
     ShowAndActivate(*form);
     Trigger(*form, "MenuGetSample");
-    form->machine().BusyCounter = 1;
+    s9::BusyScope busy(form->machine());
     ClickItem(Child<QListWidget>(*form, "ListBox1"), 0);
     QCOMPARE(answers_.messages, QStringList{kBusy});
     QVERIFY(!answers_.lastSaveSetup.has_value());
-    QCOMPARE(form->machine().BusyCounter, 1);
+    QCOMPARE(form->machine().BusyCount(), 1);
   }
 
   // Several files in one go: the log holds each one's report, not only the
@@ -1910,7 +1922,7 @@ class MainFormTest : public QObject {
     QVERIFY2(log.front().startsWith("the backup of "), qPrintable(log.front()));
     QCOMPARE(log.back(), QString("restore complete: 3 samples, 2 programs and the overall "
                                  "settings sent; the sampler's catalog lists every name."));
-    QCOMPARE(form.machine().BusyCounter, 0);
+    QCOMPARE(form.machine().BusyCount(), 0);
 
     answers_.folderAnswer = dir.filePath("second");
     Trigger(form, "MenuBackUpSampler");
@@ -1978,7 +1990,7 @@ class MainFormTest : public QObject {
     QCOMPARE(QDir(dir.filePath("cut")).entryList(QDir::Files),
              (QStringList{"00 KICK.aki", "manifest.txt"}));
     QVERIFY(Contents(dir.filePath("cut/manifest.txt")).contains("\nstate incomplete\n"));
-    QCOMPARE(form->machine().BusyCounter, 0);
+    QCOMPARE(form->machine().BusyCount(), 0);
   }
 
   // A new backup over an earlier one, stopped: the earlier one stays whole,
@@ -2011,7 +2023,7 @@ class MainFormTest : public QObject {
     QCOMPARE(Contents(dir.filePath("b/manifest.txt")), manifest);
     QCOMPARE(QDir(dir.filePath("b")).entryList(QDir::Files), files);
     QVERIFY(Contents(dir.filePath("b.new-backup/manifest.txt")).contains("\nstate incomplete\n"));
-    QCOMPARE(form->machine().BusyCounter, 0);
+    QCOMPARE(form->machine().BusyCount(), 0);
   }
 
   void aBackupFolderIsReplacedOnlyWhenTheUserAgrees() {
@@ -2098,7 +2110,7 @@ class MainFormTest : public QObject {
     }
     QCOMPARE(Child<QComboBox>(*form, "ComboBoxBaudRate")->currentText(),
              QString(box.isEmpty() ? "9600" : "38400"));
-    QCOMPARE(form->machine().BusyCounter, 0);
+    QCOMPARE(form->machine().BusyCount(), 0);
   }
 };
 

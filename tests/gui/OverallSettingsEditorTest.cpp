@@ -196,7 +196,7 @@ class OverallSettingsEditorTest : public QObject {
       QVERIFY(before[i] != 0);
       QCOMPARE(int{after[i]}, int{before[i]});
     }
-    QCOMPARE(form_->machine().Baud, 38400);
+    QCOMPARE(form_->machine().Baud(), 38400);
   }
 
   void closingAsksOnlyWhenTheSettingsDifferFromWhatWasReadOrSent() {
@@ -336,7 +336,7 @@ class OverallSettingsEditorTest : public QObject {
     QTest::mouseClick(Control<QPushButton>(*editor, "ButtonSend"), Qt::LeftButton);
     QCOMPARE(answers_.messages, QStringList());
     QCOMPARE(Sampler().Baud(), rate.toUInt());
-    QCOMPARE(form_->machine().Baud, rate.toInt());
+    QCOMPARE(form_->machine().Baud(), rate.toInt());
     QCOMPARE(form_->port().Settings().baud, rate.toInt());
     QCOMPARE(Child<QComboBox>(*form_, "ComboBoxBaudRate")->currentText(), rate);
 
@@ -366,7 +366,7 @@ class OverallSettingsEditorTest : public QObject {
     QTest::mouseClick(Control<QPushButton>(*editor, "ButtonSend"), Qt::LeftButton);
     QCOMPARE(answers_.messages, QStringList());
     QCOMPARE(s9::MessageBaud(line.sampler.SettingsMessage()), 57600);
-    QCOMPARE(form_->machine().Baud, 31250);
+    QCOMPARE(form_->machine().Baud(), 31250);
     QCOMPARE(form_->port().Baud(), 31250);
     QCOMPARE(Child<QComboBox>(*form_, "ComboBoxBaudRate")->currentText(),
              QString("MIDI (31250 baud)"));

@@ -267,7 +267,7 @@ class PortChooserTest : public QObject {
     if (moved) {
       QCOMPARE(machine.LoadOverallSettingsToTempArray(), 0);
       std::array<uint8_t, s9::kOverallSettingsLength> msg{};
-      std::copy_n(machine.TempArray.begin(), msg.size(), msg.begin());
+      std::copy_n(machine.Received().begin(), msg.size(), msg.begin());
       s9::OverallSettings settings;
       s9::FromArray(msg, settings);
       settings.baudRate = 19200;
@@ -276,7 +276,8 @@ class PortChooserTest : public QObject {
       QCOMPARE(port.virtualSampler().Baud(), 19200u);
     }
     QCOMPARE(machine.ConfigurePort(rate), 0);
-    QCOMPARE(machine.GetCatalog(false, false) == s9::kCatalogRead, heard);
+    s9::Catalog catalog;
+    QCOMPARE(machine.GetCatalog(false, false, catalog) == s9::kCatalogRead, heard);
     QCOMPARE(port.virtualSampler().Baud(), moved ? 19200u : static_cast<uint32_t>(rate));
   }
 

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QtTest>
+#include <optional>
 
 #include "GuiHarness.h"
 #include "gui/PortChooserDialog.h"
@@ -228,10 +229,10 @@ class RenderWindows : public QObject {
     TFormMain form(std::move(dialogs), s9gui::VirtualLine::kInstant);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.machine().BusyCounter = 1;
+    std::optional<s9::BusyScope> busy(std::in_place, form.machine());
     Child<QAction>(form, "MenuGetCatalog")->trigger();
     Save(*Child<QMessageBox>(form, "BusyAnswer"), "message-busy");
-    form.machine().BusyCounter = 0;
+    busy.reset();
     answers_.portAnswer.reset();
     Child<QAction>(form, "MenuGetCatalog")->trigger();
     for (QMessageBox* box : form.findChildren<QMessageBox*>()) {

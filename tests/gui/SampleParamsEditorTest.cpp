@@ -682,7 +682,7 @@ class SampleParamsEditorTest : public QObject {
     QTest::mouseClick(Control<QPushButton>(*editor, "ButtonShowWaveform"), Qt::LeftButton);
     QTRY_VERIFY(editor.isNull());
     QVERIFY(!Sampler().DumpInProgress());
-    QCOMPARE(form_->machine().BusyCounter, 0);
+    QCOMPARE(form_->machine().BusyCount(), 0);
   }
 };
 

@@ -76,14 +76,14 @@ class SettingsLocationTest : public QObject {
       auto form = answers_.MakeForm();
       const s9::Machine& m = form->machine();
       const s9::UserOptions& o = form->options();
-      QCOMPARE(m.Baud, 9600);
+      QCOMPARE(m.Baud(), 9600);
       QCOMPARE(Child<QComboBox>(*form, "ComboBoxBaudRate")->currentText(), QString("9600"));
       QVERIFY(!o.send.autoRename && o.send.sendAs12Bits);
       QCOMPARE(form->port().Choice(), std::optional(s9gui::PortChoice::Virtual()));
       // Not a first run: the user has seen where the settings were.
       QCOMPARE(LogLines(*form), QStringList{kTips});
       QVERIFY(QFile::exists(Store()));
-      form->machine().Baud = 19200;
+      form->machine().SetBaud(19200);
       form->close();
     }
     QCOMPARE(Contents(EarlierStore()), earlier);
@@ -94,7 +94,7 @@ class SettingsLocationTest : public QObject {
     // The store of its own wins from now on, whatever the old file says.
     Write(EarlierStore(), "[General]\nBaud=1200\nVersion=Version 2.4\n");
     auto form = answers_.MakeForm();
-    QCOMPARE(form->machine().Baud, 19200);
+    QCOMPARE(form->machine().Baud(), 19200);
   }
 
   void aMalformedOrEmptyEarlierStoreIsAFirstRun_data() {
@@ -107,7 +107,7 @@ class SettingsLocationTest : public QObject {
     QFETCH(QByteArray, earlier);
     Write(EarlierStore(), earlier);
     auto form = answers_.MakeForm();
-    QCOMPARE(form->machine().Baud, 38400);
+    QCOMPARE(form->machine().Baud(), 38400);
     QVERIFY(LogLines(*form).front().startsWith("This app stores its settings in the file"));
     QCOMPARE(Contents(EarlierStore()), earlier);
   }

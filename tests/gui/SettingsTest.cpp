@@ -38,7 +38,7 @@ class SettingsTest : public QObject {
     auto form = answers_.MakeForm();
     const s9::Machine& m = form->machine();
     const s9::UserOptions& o = form->options();
-    QCOMPARE(m.Baud, 38400);
+    QCOMPARE(m.Baud(), 38400);
     QCOMPARE(Child<QComboBox>(*form, "ComboBoxBaudRate")->currentText(), QString("38400"));
     QVERIFY(Checked(*form, "MenuUseRightChanForStereoSamples") && o.send.useRightChannel);
     QVERIFY(Checked(*form, "MenuAutomaticallyRenameSample") && o.send.autoRename);
@@ -80,7 +80,7 @@ class SettingsTest : public QObject {
       auto form = answers_.MakeForm();
       const s9::Machine& m = form->machine();
       const s9::UserOptions& o = form->options();
-      QCOMPARE(m.Baud, 9600);
+      QCOMPARE(m.Baud(), 9600);
       QCOMPARE(Child<QComboBox>(*form, "ComboBoxBaudRate")->currentText(), QString("9600"));
       QVERIFY(!Checked(*form, "MenuUseRightChanForStereoSamples") && !o.send.useRightChannel);
       QVERIFY(!Checked(*form, "MenuAutomaticallyRenameSample") && !o.send.autoRename);
@@ -158,7 +158,7 @@ class SettingsTest : public QObject {
     TempSettings::Put("Version", "Version 2.4");
     TempSettings::Put(name, stored);
     auto form = answers_.MakeForm();
-    QCOMPARE(form->machine().Baud, baud);
+    QCOMPARE(form->machine().Baud(), baud);
     QCOMPARE(form->options().send.useRightChannel, useRightChan);
     QCOMPARE(form->options().forceHardwareFlowControl, forceHWFlowControl);
     QVERIFY(answers_.messages.isEmpty());

@@ -87,8 +87,9 @@ Results RunCommands(SerialPort& port, int baud) {
   Machine machine(port, frontend);
   EXPECT_EQ(machine.ConfigurePort(baud), 0);
   Results r;
-  EXPECT_EQ(machine.GetCatalog(false, false), 0);
-  for (const NamedIndex& s : machine.GetSampleNameList()) {
+  Catalog catalog;
+  EXPECT_EQ(machine.GetCatalog(false, false, catalog), 0);
+  for (const NamedIndex& s : catalog.samples) {
     r.samples.push_back(s.name);
   }
   EXPECT_GT(GetSample(machine, dir / "kick.aki", machine.GetSampleIndex("KICK")), 0);
@@ -97,7 +98,7 @@ Results RunCommands(SerialPort& port, int baud) {
   r.prg = test::ReadFileBytes(dir / "all.prg");
   std::filesystem::copy_file(dir / "kick.aki", dir / "again.aki");
   EXPECT_TRUE(PutSample(machine, dir / "again.aki"));
-  EXPECT_EQ(machine.GetCatalog(false, false), 0);
+  EXPECT_EQ(machine.GetCatalog(false, false, catalog), 0);
   EXPECT_GT(GetSample(machine, dir / "back.aki", machine.GetSampleIndex("KICK")), 0);
   r.sentBack = test::ReadFileBytes(dir / "back.aki");
   return r;

@@ -233,7 +233,7 @@ TEST_F(BackupRestore, TheSamplersRateStaysUnlessTheBackupsIsAskedFor) {
 
   EXPECT_EQ(Restore(empty, dir / "b", {false, false, true}, true), RestoreResult::kDone);
   EXPECT_EQ(empty.sampler.Baud(), 9600u);
-  EXPECT_EQ(empty.machine.Baud, 9600);
+  EXPECT_EQ(empty.machine.Baud(), 9600);
   EXPECT_EQ(empty.sampler.SettingsMessage(), demo.sampler.SettingsMessage());
 }
 
@@ -245,8 +245,8 @@ TEST_F(BackupRestore, OverAMidiLineTheSamplersOwnRateStays) {
   ASSERT_EQ(Backup(demo, dir / "b"), BackupResult::kComplete);
 
   // The sampler's RS-232 port is at 38400; the link knows only MIDI's rate.
-  empty.machine.MidiLine = true;
-  empty.machine.Baud = 31250;
+  empty.machine.SetMidiLine(true);
+  empty.machine.SetBaud(31250);
   EXPECT_EQ(Restore(empty, dir / "b", {false, false, true}), RestoreResult::kDone);
   EXPECT_EQ(empty.sampler.Baud(), 38400u);
   EXPECT_TRUE(Logged(empty.fe.lines,
@@ -831,7 +831,7 @@ TEST_F(BackupRestore, AnOverwriteNeverUsesAFolderItDidNotCreate) {
 
   // The next command starts afresh, as its busy guard makes it.
   demo.fe.onProgress = nullptr;
-  demo.machine.UserAbort = false;
+  demo.machine.ForgetStopRequest();
   EXPECT_EQ(BackupSampler(demo.machine, options), BackupResult::kComplete);
   EXPECT_EQ(Files(dir / "b.new-backup").size(), 1u);
   EXPECT_FALSE(fs::exists(dir / "b.new-backup-3"));

@@ -49,20 +49,21 @@ class Catalog : public ::testing::Test {
 
   int Get(const std::vector<uint8_t>& reply, bool print = true) {
     port.Script(kCatalogRequest, reply);
-    return machine.GetCatalog(print, false);
+    return machine.GetCatalog(print, false, catalog);
   }
 
   ScriptedPort port;
   RecordingFrontend fe;
   Machine machine{port, fe};
+  s9::Catalog catalog;
 };
 
 TEST_F(Catalog, PrintsProgramsFirst) {
   ASSERT_EQ(Get(CatalogReply({{'S', 5, "KICK"}, {'P', 0, "PROG 1"}})), 0);
   EXPECT_EQ(fe.lines,
             (std::vector<std::string>{"Programs:", "0:\"PROG 1\"", "Samples:", "5:\"KICK\""}));
-  EXPECT_EQ(machine.GetSampleNameList(), (std::vector<NamedIndex>{{"KICK", 5}}));
-  EXPECT_EQ(machine.GetProgramNameList(), (std::vector<NamedIndex>{{"PROG 1", 0}}));
+  EXPECT_EQ(catalog.samples, (std::vector<NamedIndex>{{"KICK", 5}}));
+  EXPECT_EQ(catalog.programs, (std::vector<NamedIndex>{{"PROG 1", 0}}));
   EXPECT_TRUE(port.ScriptDone());
 }
 
@@ -70,14 +71,14 @@ TEST_F(Catalog, EmptyReplyEmptiesBothTables) {
   ASSERT_EQ(Get(CatalogReply({{'S', 1, "A"}, {'P', 2, "B"}}), false), 0);
   ASSERT_EQ(Get(Hex("F0 47 00 0B 40 00 00 00 F7"), false), 0);
   EXPECT_EQ(fe.lines, std::vector<std::string>{"no Samples or programs in S950!"});
-  EXPECT_EQ(machine.SampleCount, 0);
-  EXPECT_EQ(machine.ProgramCount, 0);
+  EXPECT_EQ(catalog.samples.size(), 0u);
+  EXPECT_EQ(catalog.programs.size(), 0u);
 }
 
 TEST_F(Catalog, OtherKindsAreIgnored) {
   ASSERT_EQ(Get(CatalogReply({{'S', 0, "A"}, {'X', 1, "ODD"}, {'P', 2, "B"}}), false), 0);
-  EXPECT_EQ(machine.SampleCount, 1);
-  EXPECT_EQ(machine.ProgramCount, 1);
+  EXPECT_EQ(catalog.samples.size(), 1u);
+  EXPECT_EQ(catalog.programs.size(), 1u);
   EXPECT_TRUE(fe.lines.empty());
 }
 
@@ -88,9 +89,9 @@ TEST_F(Catalog, TablesKeepTheFirstHundredOfEachKind) {
   }
   entries.push_back({'P', 7, "LAST"});
   ASSERT_EQ(Get(CatalogReply(entries), false), 0);
-  EXPECT_EQ(machine.SampleCount, 100);
-  EXPECT_EQ(NameText(machine.SampleTable[99].name), "S99");
-  EXPECT_EQ(machine.ProgramCount, 1);
+  EXPECT_EQ(catalog.samples.size(), 100u);
+  EXPECT_EQ(catalog.samples[99].name, "S99");
+  EXPECT_EQ(catalog.programs.size(), 1u);
 }
 
 TEST_F(Catalog, NamesStopAtNulAndLoseTrailingBlanks) {
@@ -98,8 +99,7 @@ TEST_F(Catalog, NamesStopAtNulAndLoseTrailingBlanks) {
                     {{'S', 0, "ABC"}, {'S', 1, std::string("AB\0XYZ", 6)}, {'S', 2, " LEAD  PAD"}}),
                 false),
             0);
-  EXPECT_EQ(machine.GetSampleNameList(),
-            (std::vector<NamedIndex>{{"ABC", 0}, {"AB", 1}, {" LEAD  PAD", 2}}));
+  EXPECT_EQ(catalog.samples, (std::vector<NamedIndex>{{"ABC", 0}, {"AB", 1}, {" LEAD  PAD", 2}}));
 }
 
 // Every reply that is no whole catalog: the request goes once more, then the
@@ -217,17 +217,17 @@ TEST_P(CatalogReplies, AreReadWholeOrRefused) {
   if (row.second) {
     port.Script(kCatalogRequest, *row.second);
   }
-  const int code = machine.GetCatalog(false, false);
+  const int code = machine.GetCatalog(false, false, catalog);
   machine.LogCatalogError(code);
   EXPECT_EQ(code, row.code);
   EXPECT_EQ(fe.lines, row.lines);
   if (code == kCatalogRead) {
-    EXPECT_EQ(machine.GetSampleNameList(), (std::vector<NamedIndex>{{"NEW", 0}}));
-    EXPECT_EQ(machine.GetProgramNameList(), (std::vector<NamedIndex>{{"PROG", 1}}));
+    EXPECT_EQ(catalog.samples, (std::vector<NamedIndex>{{"NEW", 0}}));
+    EXPECT_EQ(catalog.programs, (std::vector<NamedIndex>{{"PROG", 1}}));
   } else {
-    EXPECT_EQ(machine.GetSampleNameList(), (std::vector<NamedIndex>{{"KEEP", 3}}))
+    EXPECT_EQ(catalog.samples, (std::vector<NamedIndex>{{"KEEP", 3}}))
         << "a refused reply changes nothing";
-    EXPECT_TRUE(machine.GetProgramNameList().empty());
+    EXPECT_TRUE(catalog.programs.empty());
   }
   EXPECT_TRUE(port.ScriptDone()) << "one retry, and only for a reply that came";
   EXPECT_TRUE(port.incoming.empty()) << "the rest of a refused reply is drained";
@@ -288,7 +288,7 @@ TEST_F(Catalog, TheRestOfAGarbledReplyIsDroppedBeforeTheRequestGoesAgain) {
     };
     port.Script(kCatalogRequest, c.start);
     port.Script(kCatalogRequest);
-    EXPECT_EQ(machine.GetCatalog(false, false), 0) << c.what;
+    EXPECT_EQ(machine.GetCatalog(false, false, catalog), 0) << c.what;
     EXPECT_EQ(fe.lines, c.lines) << c.what;
     EXPECT_EQ(tailSent, noise.size())
         << c.what << ": the request went again before the noise ended";
@@ -296,7 +296,7 @@ TEST_F(Catalog, TheRestOfAGarbledReplyIsDroppedBeforeTheRequestGoesAgain) {
               start + kByteGapMs * static_cast<int64_t>(noise.size()) + packetMs)
         << c.what << ": the line is quiet for a packet's time";
     EXPECT_TRUE(answered) << c.what;
-    EXPECT_EQ(machine.GetSampleNameList(), (std::vector<NamedIndex>{{"KICK", 0}})) << c.what;
+    EXPECT_EQ(catalog.samples, (std::vector<NamedIndex>{{"KICK", 0}})) << c.what;
     EXPECT_TRUE(port.ScriptDone()) << c.what;
     port.onWait = nullptr;
   }
@@ -313,13 +313,13 @@ TEST_F(Catalog, AStopEndsTheDrainOfNoiseThatNeverEnds) {
     port.now = std::max(now, start + 2 * bytes);
     port.Incoming({0x3F});
     if (port.now - start >= 100) {
-      machine.UserAbort = true;
+      machine.RequestAbort();
     }
   };
   EXPECT_EQ(Get(Hex("FC 1F"), false), -3);
   EXPECT_LT(port.now - start, 200);
   port.onWait = nullptr;
-  machine.UserAbort = false;
+  machine.ForgetStopRequest();
 }
 
 TEST_F(Catalog, MenuLinesForFailures) {
@@ -418,14 +418,14 @@ TEST_F(Catalog, LoadSampParmsChecksLengthAndChecksum) {
 // Escape during either request: the receive's own line is all the log says,
 // never a timeout (which would send the user looking at the cable).
 TEST_F(Catalog, AStoppedRequestIsReportedAsAStop) {
-  machine.UserAbort = true;
+  machine.RequestAbort();
   port.Script(Hex("F0 47 00 04 40 02 00 F7"), HeaderReply());
   const int header = machine.LoadSampParmsToTempArray(2);
   EXPECT_EQ(header, -1);
   ReportSampParmsError(header, fe);
   port.Script(kCatalogRequest, CatalogReply({{'S', 3, "KEEP"}}));
-  const int catalog = machine.GetCatalog(false, false);
-  machine.LogCatalogError(catalog);
+  const int code = machine.GetCatalog(false, false, catalog);
+  machine.LogCatalogError(code);
   EXPECT_EQ(fe.lines,
             (std::vector<std::string>{"receive aborted by user!", "receive aborted by user!"}));
   EXPECT_TRUE(port.ScriptDone());

@@ -60,7 +60,7 @@ class ExclusiveChannel : public ::testing::Test {
 };
 
 TEST_F(ExclusiveChannel, EveryCommandSendsOnTheConnectionsChannelAndStillWorks) {
-  sim.machine.ExclusiveChannel = 5;
+  sim.machine.SetExclusiveChannel(5);
   // A sampler on channel 6 (5 on the line), reached over MIDI: it answers
   // only its own channel.
   sim.sampler.SetPort(SamplerPort::kMidi);
@@ -68,8 +68,9 @@ TEST_F(ExclusiveChannel, EveryCommandSendsOnTheConnectionsChannelAndStillWorks) 
   onChannel6.exclusiveChannel = 5;
   sim.sampler.SetSettings(onChannel6);
 
-  ASSERT_EQ(sim.machine.GetCatalog(false, false), 0);
-  ASSERT_EQ(sim.machine.SampleCount, 3);
+  Catalog catalog;
+  ASSERT_EQ(sim.machine.GetCatalog(false, false, catalog), 0);
+  ASSERT_EQ(catalog.samples.size(), 3u);
   ASSERT_EQ(sim.machine.LoadSampParmsToTempArray(0), 0);
 
   const auto wav = dir / "got.wav";
@@ -93,7 +94,7 @@ TEST_F(ExclusiveChannel, EveryCommandSendsOnTheConnectionsChannelAndStillWorks) 
 
   ASSERT_EQ(sim.machine.LoadOverallSettingsToTempArray(), 0);
   std::array<uint8_t, kOverallSettingsLength> settings{};
-  std::copy_n(sim.machine.TempArray.begin(), settings.size(), settings.begin());
+  std::copy_n(sim.machine.Received().begin(), settings.size(), settings.begin());
   ASSERT_EQ(SendOverallSettings(sim.machine, settings), kSettingsSent);
 
   // Requests (1 to 4), the transfer frames (5, 6), settings (8), programs (9)
@@ -142,9 +143,11 @@ TEST_P(ChannelOfTheSampler, OnlyItsOwnChannelIsAnsweredOnMidi) {
   OverallSettings settings = sim.sampler.Settings();
   settings.exclusiveChannel = row.samplerChannel;
   sim.sampler.SetSettings(settings);
-  sim.machine.ExclusiveChannel = row.computerChannel;
+  sim.machine.SetExclusiveChannel(row.computerChannel);
 
-  EXPECT_EQ(sim.machine.GetCatalog(false, false), row.answered ? kCatalogRead : kCatalogTimeout);
+  Catalog catalog;
+  EXPECT_EQ(sim.machine.GetCatalog(false, false, catalog),
+            row.answered ? kCatalogRead : kCatalogTimeout);
   EXPECT_EQ(sim.machine.LoadOverallSettingsToTempArray(), row.answered ? 0 : -3);
   // A settings message on the wrong channel does not move the sampler either.
   std::array<uint8_t, kOverallSettingsLength> moved = sim.sampler.SettingsMessage();
@@ -178,7 +181,7 @@ TEST_F(ExclusiveChannel, ProgramsFromAFileLeaveOnTheLinesChannel) {
 
   for (const uint8_t channel : {uint8_t{0}, uint8_t{15}}) {
     exclusive.clear();
-    sim.machine.ExclusiveChannel = channel;
+    sim.machine.SetExclusiveChannel(channel);
     ASSERT_TRUE(SendPrgFile(sim.machine, prg)) << int{channel};
     EXPECT_EQ(OffChannel(channel), std::vector<int>{}) << int{channel};
     EXPECT_EQ(sim.sampler.ProgramMessages().size(), stored);

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "core/link/Machine.h"
 #include "support/Bytes.h"
 #include "support/RecordingFrontend.h"
@@ -42,7 +45,7 @@ TEST_F(Link, LeadDelayWaitsBeforeSending) {
 TEST_F(Link, FramedReceiveTakesOneMessage) {
   port.Incoming(Hex("F0 47 00 0B 40 00 00 55 F7  F0 01"));
   ASSERT_EQ(machine.receive(0), 0);
-  EXPECT_EQ(machine.TempArrayLength, 9u);
+  EXPECT_EQ(machine.Received().size(), 9u);
   EXPECT_EQ(port.InQueueUsed(), 2u) << "bytes after the end stay in the queue";
 }
 
@@ -51,11 +54,11 @@ TEST_F(Link, CountedReceiveAcceptsAnyFirstByteAndStopsAtCountOrEex) {
   block[0] = 0xF7;  // the first byte never ends a block
   port.Incoming(block);
   ASSERT_EQ(machine.receive(19), 0);
-  EXPECT_EQ(machine.TempArrayLength, 19u);
+  EXPECT_EQ(machine.Received().size(), 19u);
 
   port.Incoming(Hex("F7 01 02 F7 03 04"));
   ASSERT_EQ(machine.receive(19), 0);
-  EXPECT_EQ(machine.TempArrayLength, 4u) << "a later EEX ends the block";
+  EXPECT_EQ(machine.Received().size(), 4u) << "a later EEX ends the block";
 }
 
 TEST_F(Link, LargestMessageFitsAndOneMoreByteOverruns) {
@@ -64,13 +67,13 @@ TEST_F(Link, LargestMessageFitsAndOneMoreByteOverruns) {
   message.back() = EEX;
   port.Incoming(message);
   ASSERT_EQ(machine.receive(0), 0);
-  EXPECT_EQ(machine.TempArrayLength, 4565u);
+  EXPECT_EQ(machine.Received().size(), 4565u);
 
   message.back() = 0x02;
   message.push_back(0x03);
   port.Incoming(message);
   EXPECT_EQ(machine.receive(0), -1);
-  EXPECT_EQ(machine.TempArrayLength, 4565u);
+  EXPECT_EQ(machine.Received().size(), 4565u);
   EXPECT_EQ(port.InQueueUsed(), 1u) << "the extra byte stays in the queue";
   EXPECT_EQ(Lines(), std::vector<std::string>{"receive buffer overrun!"});
 }
@@ -78,7 +81,7 @@ TEST_F(Link, LargestMessageFitsAndOneMoreByteOverruns) {
 TEST_F(Link, FramedReceiveRefusesAFirstByteOtherThanBex) {
   port.Incoming(Hex("41 F0 F7"));
   EXPECT_EQ(machine.receive(0), -1);
-  EXPECT_EQ(machine.TempArrayLength, 0u);
+  EXPECT_EQ(machine.Received().size(), 0u);
   EXPECT_EQ(port.InQueueUsed(), 0u) << "what follows the noise is dropped with it";
   EXPECT_EQ(Lines(), (std::vector<std::string>{
                          "expected BEX but got: 0x41",
@@ -114,7 +117,7 @@ TEST_F(Link, TimeoutMeasuresSilenceNotTheWholeTransfer) {
     }
   };
   EXPECT_EQ(machine.receive(0), 0);
-  EXPECT_EQ(machine.TempArrayLength, 5u);
+  EXPECT_EQ(machine.Received().size(), 5u);
   EXPECT_GE(port.now, 12500);
 }
 
@@ -123,7 +126,7 @@ TEST_F(Link, TransmitDropsStaleBytesFirst) {
   port.Script(Hex("F0 47 00 03 40 00 00 F7"), Hex("F0 47 00 0B 40 00 00 00 F7"));
   ASSERT_TRUE(machine.SendRequest(0, kFuncRequestCatalog, false));
   ASSERT_EQ(machine.receive(0), 0);
-  EXPECT_EQ(machine.TempArray[3], 0x0B) << "the reply, not the stale handshake";
+  EXPECT_EQ(machine.Received()[3], 0x0B) << "the reply, not the stale handshake";
 }
 
 TEST_F(Link, StuckTransmitQueueFailsTheSend) {
@@ -157,7 +160,7 @@ TEST_F(Link, SlowLineThatKeepsDrainingNeverTimesOut) {
 
 TEST_F(Link, EscapeDuringAReceiveEndsIt) {
   port.onWait = [&](int64_t now) {
-    if (now >= 1000 && !machine.UserAbort) {
+    if (now >= 1000 && !machine.StopRequested()) {
       machine.RequestAbort();
       // The sampler had begun its reply; the rest of it still arrives.
       port.Incoming(Hex("F0 47 00 0B"));
@@ -174,11 +177,11 @@ TEST_F(Link, TryEnterTakesTheGuardOnlyWhenNothingRuns) {
   {
     auto first = BusyScope::TryEnter(machine);
     ASSERT_TRUE(first);
-    EXPECT_EQ(machine.BusyCounter, 1);
+    EXPECT_EQ(machine.BusyCount(), 1);
     EXPECT_FALSE(BusyScope::TryEnter(machine)) << "a second command is refused";
-    EXPECT_EQ(machine.BusyCounter, 1);
+    EXPECT_EQ(machine.BusyCount(), 1);
   }
-  EXPECT_EQ(machine.BusyCounter, 0);
+  EXPECT_EQ(machine.BusyCount(), 0);
   EXPECT_EQ(fe.messages, std::vector<std::string>{"Communications busy. Try Again..."});
 }
 
@@ -193,7 +196,7 @@ TEST_F(Link, AStopRequestLastsUntilTheNextCommand) {
   }
   BusyScope next(machine);
   port.Incoming(Hex("F0 00 F7"));
-  EXPECT_FALSE(machine.UserAbort);
+  EXPECT_FALSE(machine.StopRequested());
   EXPECT_EQ(machine.receive(0), 0);
   EXPECT_EQ(Lines(),
             (std::vector<std::string>{"receive aborted by user!", "receive aborted by user!"}));
@@ -215,7 +218,7 @@ TEST_F(Link, ConfigurePortChoosesFlowControl) {
     EXPECT_EQ(port.settings.baud, c.baud);
     EXPECT_EQ(port.settings.hardwareFlowControl, c.hardware) << c.baud << " " << c.force;
     EXPECT_EQ(port.settings.rts, c.rts) << c.baud << " " << c.force;
-    EXPECT_EQ(machine.Baud, c.baud);
+    EXPECT_EQ(machine.Baud(), c.baud);
     EXPECT_FALSE(port.IsOpen()) << "the port opens again at its next use";
   }
 }
@@ -223,7 +226,7 @@ TEST_F(Link, ConfigurePortChoosesFlowControl) {
 TEST_F(Link, RefusedConfigurationKeepsTheRate) {
   port.failConfigure = true;
   EXPECT_EQ(machine.ConfigurePort(9600), -1);
-  EXPECT_EQ(machine.Baud, 38400);
+  EXPECT_EQ(machine.Baud(), 38400);
   EXPECT_EQ(machine.ConfigurePort(0), -1);
   EXPECT_TRUE(Lines().empty());
 }
@@ -259,9 +262,22 @@ TEST(BusyGuard, RepairsTheCounterAndRefusesWhileBusy) {
     ScriptedPort port;
     RecordingFrontend fe;
     Machine machine(port, fe);
-    machine.BusyCounter = c.counter;
+    // The counter moves only with busy scopes: a repair between two nested
+    // ones leaves it at -1 once both have ended.
+    std::vector<std::unique_ptr<BusyScope>> scopes;
+    if (c.counter < 0) {
+      BusyScope outer(machine);
+      BusyScope inner(machine);
+      machine.IsBusy();
+    }
+    fe.lines.clear();
+    fe.messages.clear();
+    for (int i = 0; i < c.counter; ++i) {
+      scopes.push_back(std::make_unique<BusyScope>(machine));
+    }
+    ASSERT_EQ(machine.BusyCount(), c.counter);
     EXPECT_EQ(machine.IsBusy(), c.busy) << c.counter;
-    EXPECT_EQ(machine.BusyCounter, c.after) << c.counter;
+    EXPECT_EQ(machine.BusyCount(), c.after) << c.counter;
     EXPECT_EQ(fe.lines, c.lines) << c.counter;
     EXPECT_EQ(fe.messages, c.messages) << c.counter;
   }
@@ -273,12 +289,34 @@ TEST(BusyGuard, ScopeLowersTheCounterOnEveryWayOut) {
   Machine machine(port, fe);
   try {
     BusyScope busy(machine);
-    EXPECT_EQ(machine.BusyCounter, 1);
+    EXPECT_EQ(machine.BusyCount(), 1);
     EXPECT_TRUE(machine.IsBusy());
     throw PortError("adapter gone");
   } catch (const PortError&) {
   }
-  EXPECT_EQ(machine.BusyCounter, 0);
+  EXPECT_EQ(machine.BusyCount(), 0);
+}
+
+// What a stopped command left on the sampler is asked for with the stop
+// set aside; the stop comes back after, and so does one that came meanwhile.
+TEST(StopRequest, IsSetAsideAndPutBack) {
+  ScriptedPort port;
+  RecordingFrontend fe;
+  Machine machine(port, fe);
+  machine.RequestAbort();
+  {
+    const StopRequestSetAside aside(machine);
+    EXPECT_FALSE(machine.StopRequested());
+  }
+  EXPECT_TRUE(machine.StopRequested());
+
+  const BusyScope next(machine);
+  EXPECT_FALSE(machine.StopRequested()) << "a command starts afresh";
+  {
+    const StopRequestSetAside aside(machine);
+    machine.RequestAbort();
+  }
+  EXPECT_TRUE(machine.StopRequested()) << "a stop that came meanwhile is kept";
 }
 
 }  // namespace

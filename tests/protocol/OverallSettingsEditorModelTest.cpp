@@ -70,13 +70,13 @@ TEST_F(OverallSettingsEditorModel, ReadFailureKeepsNothingToSend) {
   EXPECT_FALSE(editor.CanSend());
   EXPECT_EQ(editor.ReadErrorText(code), LoadOverallSettingsErrorText(code, sim.machine));
   editor.LoadDefaults();
-  EXPECT_EQ(editor.Record().baudRate, static_cast<uint32_t>(sim.machine.Baud));
+  EXPECT_EQ(editor.Record().baudRate, static_cast<uint32_t>(sim.machine.Baud()));
 }
 
 // Over a MIDI line a new rate is the sampler's RS-232 port's: the editor says
 // so once, when the rate moves, and the line keeps its own.
 TEST_F(OverallSettingsEditorModel, OverAMidiLineANewRateIsNotedOnce) {
-  sim.machine.MidiLine = true;
+  sim.machine.SetMidiLine(true);
   ASSERT_EQ(sim.machine.ConfigurePort(31250), 0);
   sim.sampler.SetBaud(31250);
   ASSERT_EQ(editor.Read(), 0);
@@ -92,7 +92,7 @@ TEST_F(OverallSettingsEditorModel, OverAMidiLineANewRateIsNotedOnce) {
     EXPECT_EQ(sent.code, kSettingsSent);
     EXPECT_EQ(sent.newBaud, 57600);
     EXPECT_EQ(sent.midiLineNote, note);
-    EXPECT_EQ(sim.machine.Baud, 31250);
+    EXPECT_EQ(sim.machine.Baud(), 31250);
   }
 }
 

@@ -43,7 +43,7 @@ constexpr std::pair<std::size_t, std::size_t> kUninterpreted[] = {
 
 Message Received(const Machine& machine) {
   Message m{};
-  std::copy_n(machine.TempArray.begin(), m.size(), m.begin());
+  std::copy_n(machine.Received().begin(), m.size(), m.begin());
   return m;
 }
 
@@ -97,7 +97,7 @@ TEST_F(OverallSettingsTransfer, EveryFieldChangedGoesBackInTheMessageReceived) {
 
   ASSERT_EQ(SendOverallSettings(sim.machine, sent), kSettingsSent);
   EXPECT_EQ(sim.CountSent(std::vector<uint8_t>(sent.begin(), sent.end())), 1);
-  EXPECT_EQ(sim.machine.Baud, 38400) << "the rate did not change: the port stays";
+  EXPECT_EQ(sim.machine.Baud(), 38400) << "the rate did not change: the port stays";
 
   const Message back = Load();
   EXPECT_EQ(back, sent);
@@ -159,10 +159,11 @@ TEST_F(OverallSettingsTransfer, NewRateMovesBothEndsAndAComputerLeftBehindTimesO
 
   ASSERT_EQ(SendOverallSettings(sim.machine, msg), kSettingsSent);
   EXPECT_EQ(sim.sampler.Baud(), 57600u);
-  EXPECT_EQ(sim.machine.Baud, 57600);
+  EXPECT_EQ(sim.machine.Baud(), 57600);
   EXPECT_EQ(sim.sim.LastSettings(), (PortSettings{57600, true, false}))
       << "from 50000 baud up with hardware flow control";
-  EXPECT_EQ(sim.machine.GetCatalog(false, false), 0) << "the link works at the new rate";
+  Catalog catalog;
+  EXPECT_EQ(sim.machine.GetCatalog(false, false, catalog), 0) << "the link works at the new rate";
 
   // A second computer on the same sampler, still at 38400: its request is
   // garbage to the sampler, which answers nothing.
@@ -171,7 +172,7 @@ TEST_F(OverallSettingsTransfer, NewRateMovesBothEndsAndAComputerLeftBehindTimesO
   Machine old(leftBehind, fe);
   ASSERT_EQ(old.ConfigurePort(38400), 0);
   WatchReplies();
-  EXPECT_EQ(old.GetCatalog(false, false), -3);
+  EXPECT_EQ(old.GetCatalog(false, false, catalog), -3);
   EXPECT_EQ(old.LoadOverallSettingsToTempArray(), -3);
   EXPECT_TRUE(replies.empty());
   EXPECT_EQ(sim.sampler.Baud(), 57600u);
@@ -182,7 +183,7 @@ TEST_F(OverallSettingsTransfer, NewRateMovesBothEndsAndAComputerLeftBehindTimesO
 TEST_F(OverallSettingsTransfer, MidiRateIsAcceptedAndTheLinkFollowsIt) {
   const Message msg = WithBaud(Load(), 31250);
   ASSERT_EQ(SendOverallSettings(sim.machine, msg), kSettingsSent);
-  EXPECT_EQ(sim.machine.Baud, 31250);
+  EXPECT_EQ(sim.machine.Baud(), 31250);
   EXPECT_EQ(sim.machine.LoadOverallSettingsToTempArray(), 0);
   EXPECT_EQ(MessageBaud(Received(sim.machine)), 31250);
 }
@@ -190,20 +191,20 @@ TEST_F(OverallSettingsTransfer, MidiRateIsAcceptedAndTheLinkFollowsIt) {
 // Over a MIDI line the rate in the message is the sampler's RS-232 port's: it
 // reaches the sampler, and the line stays at MIDI's rate.
 TEST_F(OverallSettingsTransfer, OverAMidiLineTheRateIsTheSamplersAndThePortStays) {
-  sim.machine.MidiLine = true;
+  sim.machine.SetMidiLine(true);
   ASSERT_EQ(sim.machine.ConfigurePort(31250), 0);
   sim.sampler.SetBaud(31250);
   const Message msg = WithBaud(Load(), 57600);
 
   ASSERT_EQ(SendOverallSettings(sim.machine, msg), kSettingsSent);
   EXPECT_EQ(sim.sampler.SettingsMessage(), msg);
-  EXPECT_EQ(sim.machine.Baud, 31250);
+  EXPECT_EQ(sim.machine.Baud(), 31250);
   EXPECT_EQ(sim.sim.LastSettings().baud, 31250);
   EXPECT_EQ(RateKeptOnMidiLineText(57600, 31250),
             "The sampler's RS-232 rate is set to 57600 baud; the MIDI line stays at 31250 baud.");
 
   // A sampler that does not answer there is looked for on MIDI.
-  sim.machine.ExclusiveChannel = 4;
+  sim.machine.SetExclusiveChannel(4);
   sim.sampler.AddFault(*ParseFault("silence-after:0"));
   const int code = sim.machine.LoadOverallSettingsToTempArray();
   EXPECT_EQ(code, -3);
@@ -226,8 +227,9 @@ TEST(OverallSettingsPaced, MessageLeavesWholeAtTheOldRateBeforeThePortMoves) {
 
   ASSERT_EQ(SendOverallSettings(sim.machine, msg), kSettingsSent);
   EXPECT_EQ(sim.sampler.Baud(), 115200u);
-  EXPECT_EQ(sim.machine.Baud, 115200);
-  EXPECT_EQ(sim.machine.GetCatalog(false, false), 0);
+  EXPECT_EQ(sim.machine.Baud(), 115200);
+  Catalog catalog;
+  EXPECT_EQ(sim.machine.GetCatalog(false, false, catalog), 0);
 }
 
 TEST(OverallSettingsPaced, QueueThatDoesNotEmptyLeavesThePortAtTheOldRate) {
@@ -238,7 +240,7 @@ TEST(OverallSettingsPaced, QueueThatDoesNotEmptyLeavesThePortAtTheOldRate) {
   sim.port.onWait = [&] { sim.sim.SetTransmitStalled(true); };
 
   EXPECT_EQ(SendOverallSettings(sim.machine, msg), kSettingsNotDrained);
-  EXPECT_EQ(sim.machine.Baud, 38400);
+  EXPECT_EQ(sim.machine.Baud(), 38400);
   EXPECT_EQ(sim.sampler.Baud(), 38400u);
   EXPECT_TRUE(Logged(sim.fe.lines, "rs232 transmit timeout (previous bytes in Tx buffer!)"));
   EXPECT_EQ(SendOverallSettingsErrorText(kSettingsNotDrained, 57600),
@@ -260,7 +262,7 @@ TEST_F(OverallSettingsTransfer, LoadFailuresHaveTheirCodes) {
   EXPECT_EQ(sim.machine.LoadOverallSettingsToTempArray(), -5);
 
   // Stopped (Escape, Ctrl+C) while the reply comes: a stop, not a silent sampler.
-  sim.machine.UserAbort = true;
+  sim.machine.RequestAbort();
   sim.fe.lines.clear();
   EXPECT_EQ(sim.machine.LoadOverallSettingsToTempArray(), -1);
   EXPECT_EQ(sim.fe.lines, std::vector<std::string>{"receive aborted by user!"});
@@ -280,7 +282,8 @@ TEST(LineRate, SamplerAnswersOnlyAtItsOwnRate) {
       sim.sampler.SetObserver([&](MessageDirection d, std::span<const uint8_t>) {
         replies += d == MessageDirection::kToComputer ? 1 : 0;
       });
-      const int catalog = sim.machine.GetCatalog(false, false);
+      Catalog read;
+      const int catalog = sim.machine.GetCatalog(false, false, read);
       const int settings = sim.machine.LoadOverallSettingsToTempArray();
       if (samplerRate == computerRate) {
         EXPECT_EQ(catalog, 0) << computerRate;

@@ -222,7 +222,7 @@ TEST(ProgramFileCommandsDuringATransfer, LeaveWhatTheTransferReceivesAlone) {
   // program and saves one into it.
   bool ran = false;
   sim.port.onWait = [&] {
-    if (ran || sim.machine.TempArrayLength < 100) {
+    if (ran || sim.machine.Received().size() < 100) {
       return;
     }
     ran = true;
@@ -236,7 +236,7 @@ TEST(ProgramFileCommandsDuringATransfer, LeaveWhatTheTransferReceivesAlone) {
   ASSERT_TRUE(ran);
   const std::vector<uint8_t>& stored = *sim.sampler.FindProgramMessage(0);
   ASSERT_EQ(length, static_cast<int>(stored.size()));
-  EXPECT_TRUE(std::equal(stored.begin(), stored.end(), sim.machine.TempArray.begin()));
+  EXPECT_TRUE(std::equal(stored.begin(), stored.end(), sim.machine.Received().begin()));
   EXPECT_TRUE(editorFe.messages.empty());
 }
 

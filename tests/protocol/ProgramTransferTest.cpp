@@ -105,8 +105,8 @@ TEST(ProgramTransferScripted, ReplyIsStoredUnderTheRequestedNumber) {
   const std::vector<uint8_t> reply = test::ProgramMessage("NewProg 00", 1, 3);
   port.Script(Hex("F0 47 00 02 40 07 00 F7"), reply);
   ASSERT_EQ(GetProgram(machine, 7), 225);
-  EXPECT_EQ(machine.TempArray[5], 7);
-  EXPECT_EQ(CheckProgramMessage(std::span(machine.TempArray.data(), 225)),
+  EXPECT_EQ(machine.Received()[5], 7);
+  EXPECT_EQ(CheckProgramMessage(std::span(machine.Received().data(), 225)),
             ProgramMessageCheck::kOk);
 
   const struct {
@@ -163,7 +163,7 @@ TEST_F(SendPrg, ProgramsAreRenumberedInFileOrder) {
   EXPECT_EQ(held.begin()->first, 0);
   EXPECT_EQ(held.rbegin()->first, 2);
   EXPECT_EQ(held.at(2).size(), ProgramMessageLength(3));
-  EXPECT_EQ(sim.machine.BusyCounter, 0);
+  EXPECT_EQ(sim.machine.BusyCount(), 0);
 }
 
 TEST_F(SendPrg, DamagedFilesAreRefused) {
@@ -222,7 +222,7 @@ TEST_F(SendPrg, MissingFileAndBusyLink) {
   EXPECT_EQ(sim.fe.lines, std::vector<std::string>{"can't open file to read: \"" +
                                                    (dir / "none.prg").string() + "\""});
   sim.fe.lines.clear();
-  sim.machine.BusyCounter = 1;
+  BusyScope busy(sim.machine);
   SendPrgFile(sim.machine, path);
   EXPECT_TRUE(sim.fe.lines.empty());
   EXPECT_EQ(sim.fe.messages, std::vector<std::string>{"Communications busy. Try Again..."});

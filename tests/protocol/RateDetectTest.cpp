@@ -35,17 +35,18 @@ TEST_P(DetectAtRate, FindsTheSamplersRateAndStaysThere) {
 
   ASSERT_EQ(result.baud, rate);
   EXPECT_FALSE(result.stopped);
-  EXPECT_EQ(sim.machine.Baud, rate);
+  EXPECT_EQ(sim.machine.Baud(), rate);
   EXPECT_EQ(sim.port.Baud(), rate);
   // Every rate before it in the order was tried, and none after it.
   const auto at = std::find(kDetectRates.begin(), kDetectRates.end(), rate);
   EXPECT_EQ(result.tried, std::vector<int>(kDetectRates.begin(), at + 1));
-  EXPECT_EQ(sim.machine.SampleCount, 3);
-  EXPECT_EQ(sim.machine.ProgramCount, 2);
+  EXPECT_EQ(result.catalog.samples.size(), 3u);
+  EXPECT_EQ(result.catalog.programs.size(), 2u);
   EXPECT_TRUE(
       test::Logged(sim.fe.lines, "the sampler answers at " + std::to_string(rate) + " baud."));
   // The link works at the rate found.
-  EXPECT_EQ(sim.machine.GetCatalog(false, false), 0);
+  Catalog catalog;
+  EXPECT_EQ(sim.machine.GetCatalog(false, false, catalog), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRate, DetectAtRate, ::testing::ValuesIn(kDetectRates));
@@ -62,7 +63,7 @@ TEST(DetectRate, NothingFoundTriesEveryRateQuicklyAndGoesBack) {
 
   EXPECT_FALSE(result.baud);
   EXPECT_EQ(result.tried, std::vector<int>(kDetectRates.begin(), kDetectRates.end()));
-  EXPECT_EQ(sim.machine.Baud, 9600);
+  EXPECT_EQ(sim.machine.Baud(), 9600);
   // Ten waits scaled to their rates, not ten ordinary 3 to 5 s timeouts.
   EXPECT_LT(sim.port.NowMs() - start, 12'000);
   const auto lines = NoRateFoundLines(result);
@@ -100,7 +101,7 @@ TEST(DetectRate, StoppedByTheUserGoesBackToTheRateItHad) {
   EXPECT_FALSE(result.baud);
   EXPECT_TRUE(result.stopped);
   EXPECT_LT(result.tried.size(), kDetectRates.size());
-  EXPECT_EQ(sim.machine.Baud, 38400);
+  EXPECT_EQ(sim.machine.Baud(), 38400);
 }
 
 }  // namespace

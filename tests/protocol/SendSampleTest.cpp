@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <ostream>
 
 #include "core/codec/LittleEndian.h"
@@ -113,7 +114,7 @@ TEST_F(SendSample, ThousandFramesAtFourteenBits) {
   EXPECT_EQ(held->parms.length, 1000u);
   EXPECT_EQ(held->words.size(), 1000u);
   EXPECT_EQ(sim.fe.lines.back(), "sample written ok! (index=0)");
-  EXPECT_EQ(sim.machine.BusyCounter, 0);
+  EXPECT_EQ(sim.machine.BusyCount(), 0);
 }
 
 // A send names its file before the packets; the file's format, the sample's
@@ -268,10 +269,10 @@ TEST_F(SendSample, RefusedFileSendsOnlyFunctionSix) {
 }
 
 TEST_F(SendSample, BusyLinkRefusesWithoutTouchingTheLine) {
-  sim.machine.BusyCounter = 1;
+  std::optional<BusyScope> busy(std::in_place, sim.machine);
   EXPECT_FALSE(PutSample(sim.machine, File("A.wav", MonoRamp(10, 16, 100))));
   EXPECT_TRUE(sim.sim.SentBytes().empty());
-  sim.machine.BusyCounter = 0;
+  busy.reset();
 }
 
 TEST_F(SendSample, ProgressLinesEveryEightOrThirtyTwoPackets) {
@@ -512,7 +513,7 @@ TEST_P(PartialSamples, TheFailureNamesWhatWasLeft) {
     EXPECT_EQ(message.find("Could not send \"" + path.string() + "\": stopped by the user"), 0u)
         << message;
   }
-  EXPECT_EQ(sim.machine.BusyCounter, 0);
+  EXPECT_EQ(sim.machine.BusyCount(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sends, PartialSamples, ::testing::ValuesIn(kPartialRows),

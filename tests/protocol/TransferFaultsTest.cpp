@@ -239,7 +239,7 @@ TEST_P(TransferFaults, EndsAsItShould) {
   if (*row.logged != '\0') {
     EXPECT_TRUE(Logged(row.logged)) << "missing: " << row.logged;
   }
-  EXPECT_EQ(sim.machine.BusyCounter, 0);
+  EXPECT_EQ(sim.machine.BusyCount(), 0);
   EXPECT_FALSE(Exists(Tmp(target))) << "no temporary file is left";
   const bool sawTheLine = row.trouble != Trouble::kPortVanishes;
 
@@ -306,7 +306,8 @@ TEST_P(TransferFaults, EndsAsItShould) {
         // Nothing of the abandoned transfer is left to spoil the next command.
         sim.sampler.ClearFaults();
         BusyScope next(sim.machine);
-        EXPECT_EQ(sim.machine.GetCatalog(false, false), 0);
+        Catalog catalog;
+        EXPECT_EQ(sim.machine.GetCatalog(false, false, catalog), 0);
       }
       break;
     case Op::kSendPrograms:

@@ -467,12 +467,13 @@ std::vector<uint8_t> FullProgram() {
 
 TEST_F(KeygroupGridTest, AProgramShownAndBuiltAgainGivesTheSameMessage) {
   SimMachine sim;
-  ASSERT_EQ(sim.machine.GetCatalog(false, false), 0);
+  Catalog catalog;
+  ASSERT_EQ(sim.machine.GetCatalog(false, false, catalog), 0);
   std::vector<std::vector<uint8_t>> programs;
-  for (const NamedIndex& program : sim.machine.GetProgramNameList()) {
+  for (const NamedIndex& program : catalog.programs) {
     const int length = GetProgram(sim.machine, program.index);
     ASSERT_GT(length, 0);
-    programs.emplace_back(sim.machine.TempArray.begin(), sim.machine.TempArray.begin() + length);
+    programs.emplace_back(sim.machine.Received().begin(), sim.machine.Received().begin() + length);
   }
   ASSERT_EQ(programs.size(), 2u);
   programs.push_back(FullProgram());

@@ -115,14 +115,14 @@ TEST(LineInForce, AMidiLineSendsOnItsChannelAndAnotherLineOnChannelOne) {
   test::RecordingFrontend frontend;
   Machine machine(port, frontend);
   UseLine(machine, LineDescription::Midi("jack:s9link-sim", 12));
-  EXPECT_TRUE(machine.MidiLine);
-  EXPECT_EQ(machine.ExclusiveChannel, 11);
+  EXPECT_TRUE(machine.MidiLine());
+  EXPECT_EQ(machine.ExclusiveChannel(), 11);
   UseLine(machine, LineDescription::Device("/dev/ttyUSB0"));
-  EXPECT_FALSE(machine.MidiLine);
-  EXPECT_EQ(machine.ExclusiveChannel, 0);
+  EXPECT_FALSE(machine.MidiLine());
+  EXPECT_EQ(machine.ExclusiveChannel(), 0);
   // A channel the sampler cannot have is not sent.
   UseLine(machine, LineDescription::Midi("hw:1,0,0", 40));
-  EXPECT_EQ(machine.ExclusiveChannel, 0);
+  EXPECT_EQ(machine.ExclusiveChannel(), 0);
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ std::optional<uint32_t> SampleWords(Machine& machine, int index) {
     return std::nullopt;
   }
   SampParms rec;
-  SampParmsFromArray(ConstSampleHeaderMessage(machine.TempArray.data(), kSampleHeaderLength), rec);
+  SampParmsFromArray(ConstSampleHeaderMessage(machine.Received().data(), kSampleHeaderLength), rec);
   return rec.length;
 }
 
@@ -273,14 +273,15 @@ BackupResult BackupSampler(Machine& machine, const BackupOptions& options) {
   if (!FolderAccepted(fe, options)) {
     return BackupResult::kRefused;
   }
-  const int catalog = machine.GetCatalog(false, false);
+  Catalog held;
+  const int catalog = machine.GetCatalog(false, false, held);
   if (catalog != 0) {
     machine.LogCatalogError(catalog);
     fe.LogLine("nothing was backed up: the sampler's catalog could not be read.");
     return BackupResult::kFailed;
   }
-  const std::vector<NamedIndex> samples = machine.GetSampleNameList();
-  const std::vector<NamedIndex> programs = machine.GetProgramNameList();
+  const std::vector<NamedIndex>& samples = held.samples;
+  const std::vector<NamedIndex>& programs = held.programs;
   fe.LogLine("the sampler holds " + Plural(samples.size(), "sample", "samples") + " and " +
              Plural(programs.size(), "program", "programs") + ".");
   NoteSharedNames(fe, samples);
@@ -295,7 +296,7 @@ BackupResult BackupSampler(Machine& machine, const BackupOptions& options) {
     // the manifest names it, and the rest is backed up.
     manifest.samples.push_back({sample.index, sample.name, {}, words && *words == 0});
     sampleWords.push_back(words.value_or(0));
-    if (machine.UserAbort) {
+    if (machine.StopRequested()) {
       fe.LogLine("backup stopped by the user: nothing was received.");
       return BackupResult::kStopped;
     }
@@ -392,13 +393,13 @@ BackupResult BackupSampler(Machine& machine, const BackupOptions& options) {
                      const int code = machine.LoadOverallSettingsToTempArray();
                      if (code != 0) {
                        const std::string reason = machine.TakeExceptionText();
-                       fe.LogLine(LoadOverallSettingsErrorText(code, machine.Baud) +
+                       fe.LogLine(LoadOverallSettingsErrorText(code, machine.Baud()) +
                                   (reason.empty() ? "" : " " + reason));
                        return BackupFile{};
                      }
                      const std::string error =
                          WriteFileAtomically(work / kSettingsFileName,
-                                             {machine.TempArray.data(), kOverallSettingsLength},
+                                             {machine.Received().data(), kOverallSettingsLength},
                                              ExistingFile::kReplace);
                      if (!error.empty()) {
                        fe.LogLine(error);
@@ -419,18 +420,19 @@ BackupResult BackupSampler(Machine& machine, const BackupOptions& options) {
     Item& item = items[i];
     progress.Begin(i, item.what);
     *item.entry = item.receive();
-    if (!item.entry->present && !machine.UserAbort) {
+    if (!item.entry->present && !machine.StopRequested()) {
       fe.LogLine("trying " + item.what + " once more...");
       *item.entry = item.receive();
     }
-    stopped = machine.UserAbort;
+    stopped = machine.StopRequested();
     if (!writeManifest()) {
       fe.LogLine("the manifest could not be written: the backup stops here.");
       break;
     }
     // A sampler that has gone away would fail every item, each after its
     // timeouts: one look at the catalog tells.
-    if (!item.entry->present && !stopped && machine.GetCatalog(false, true) != 0) {
+    Catalog again;
+    if (!item.entry->present && !stopped && machine.GetCatalog(false, true, again) != 0) {
       fe.LogLine("the sampler no longer answers: the backup stops here.");
       break;
     }

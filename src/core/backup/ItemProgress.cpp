@@ -54,7 +54,7 @@ void ItemProgressLog::Begin(std::size_t index, const std::string& what) {
                      machine_.port().NowMs());
   std::optional<int64_t> leftMs = estimate_.LeftMs();
   if (!leftMs) {
-    leftMs = LineTimeMs(static_cast<int64_t>(left), machine_.Baud);
+    leftMs = LineTimeMs(static_cast<int64_t>(left), machine_.Baud());
   }
   ItemProgress progress{index + 1, lineBytes_.size(), what, leftMs};
   machine_.frontend().LogLine(verb_ + " " + std::to_string(progress.item) + " of " +

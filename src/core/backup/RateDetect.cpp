@@ -34,7 +34,7 @@ std::vector<uint8_t> CollectReply(Machine& machine, int baud) {
   const int64_t silenceMs = DetectSilenceMs(baud);
   int64_t deadline = port.NowMs() + silenceMs;
   for (;;) {
-    if (machine.UserAbort) {
+    if (machine.StopRequested()) {
       machine.DiscardUntilQuiet();
       reply.clear();
       return reply;
@@ -81,9 +81,9 @@ bool IsCompleteCatalogReply(std::span<const uint8_t> bytes) {
 RateDetectResult DetectRate(Machine& machine) {
   Frontend& fe = machine.frontend();
   RateDetectResult result;
-  const int original = machine.Baud;
+  const int original = machine.Baud();
   for (const int baud : kDetectRates) {
-    if (machine.UserAbort) {
+    if (machine.StopRequested()) {
       break;
     }
     if (machine.ConfigurePort(baud) != 0) {
@@ -97,23 +97,21 @@ RateDetectResult DetectRate(Machine& machine) {
     }
     const std::vector<uint8_t> reply = CollectReply(machine, baud);
     if (IsCompleteCatalogReply(reply)) {
-      std::copy(reply.begin(), reply.end(), machine.TempArray.begin());
-      machine.TempArrayLength = static_cast<uint32_t>(reply.size());
       fe.LogLine("the sampler answers at " + std::to_string(baud) + " baud.");
-      machine.ParseCatalog(false);
+      ParseCatalog(reply, false, fe, result.catalog);
       result.baud = baud;
       return result;
     }
-    if (!reply.empty() && !machine.UserAbort) {
+    if (!reply.empty() && !machine.StopRequested()) {
       fe.LogLine("no whole catalog came back at " + std::to_string(baud) + " baud.");
     }
   }
-  result.stopped = machine.UserAbort;
+  result.stopped = machine.StopRequested();
   if (result.stopped) {
     fe.LogLine("the search for the sampler's rate was stopped by the user.");
   }
   // Nothing answered: the port goes back to the rate the user had chosen.
-  if (machine.Baud != original) {
+  if (machine.Baud() != original) {
     machine.ConfigurePort(original);
   }
   return result;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/link/BaudRates.h"
+#include "core/link/Machine.h"
 
 namespace s9 {
 
@@ -60,6 +61,8 @@ struct RateDetectResult {
   std::vector<int> tried;
   // The user asked to stop before a rate was found.
   bool stopped = false;
+  // The catalog that came back at that rate.
+  Catalog catalog;
 };
 
 // Tries each rate of kDetectRates in turn and stops at the first that brings

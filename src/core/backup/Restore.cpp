@@ -203,8 +203,8 @@ bool SendSettings(Machine& machine, const fs::path& path, const RestoreOptions& 
   const int backupBaud = MessageBaud(msg);
   // The rate the sampler's RS-232 port runs at now. On a serial line it is
   // the line's; a MIDI line's rate says nothing of it, so the sampler is asked.
-  int samplerBaud = machine.Baud;
-  if (machine.MidiLine) {
+  int samplerBaud = machine.Baud();
+  if (machine.MidiLine()) {
     const int read = machine.LoadOverallSettingsToTempArray();
     if (read != 0) {
       const std::string reason = machine.TakeExceptionText();
@@ -213,7 +213,7 @@ bool SendSettings(Machine& machine, const fs::path& path, const RestoreOptions& 
       return false;
     }
     samplerBaud =
-        MessageBaud(ConstOverallSettingsMessage(machine.TempArray.data(), kOverallSettingsLength));
+        MessageBaud(ConstOverallSettingsMessage(machine.Received().data(), kOverallSettingsLength));
   }
   if (!withBaud && backupBaud != samplerBaud) {
     OverallSettings rec;
@@ -228,9 +228,9 @@ bool SendSettings(Machine& machine, const fs::path& path, const RestoreOptions& 
   // The whole message went out at the old rate: the sampler runs at the new
   // one from now on, whether or not this port could follow.
   if (newBaud != samplerBaud && (code == kSettingsSent || code == kSettingsPortNotMoved)) {
-    fe.LogLine(machine.MidiLine ? RateKeptOnMidiLineText(newBaud, machine.Baud)
-                                : "the sampler now runs at " + std::to_string(newBaud) + " baud" +
-                                      (code == kSettingsSent ? ", and this port with it." : "."));
+    fe.LogLine(machine.MidiLine() ? RateKeptOnMidiLineText(newBaud, machine.Baud())
+                                  : "the sampler now runs at " + std::to_string(newBaud) + " baud" +
+                                        (code == kSettingsSent ? ", and this port with it." : "."));
     if (options.onSamplerBaudMoved) {
       options.onSamplerBaudMoved(newBaud);
     }
@@ -249,7 +249,7 @@ bool SendSettings(Machine& machine, const fs::path& path, const RestoreOptions& 
   OverallSettings sent;
   OverallSettings held;
   FromArray(msg, sent);
-  FromArray(ConstOverallSettingsMessage(machine.TempArray.data(), kOverallSettingsLength), held);
+  FromArray(ConstOverallSettingsMessage(machine.Received().data(), kOverallSettingsLength), held);
   if (sent != held) {
     fe.LogLine("the overall settings were sent, but the sampler does not hold them.");
     return false;
@@ -320,17 +320,18 @@ bool ReadCatalog(Machine& machine, SamplerContents& held) {
     if (!busy) {
       return false;
     }
-    const int catalog = machine.GetCatalog(false, true);
-    if (catalog != 0) {
-      machine.LogCatalogError(catalog);
+    Catalog catalog;
+    const int code = machine.GetCatalog(false, true, catalog);
+    if (code != 0) {
+      machine.LogCatalogError(code);
       return false;
     }
+    held.samples = std::move(catalog.samples);
+    held.programs = std::move(catalog.programs);
   } catch (const std::exception& e) {
     fe.LogLine(e.what());
     return false;
   }
-  held.samples = machine.GetSampleNameList();
-  held.programs = machine.GetProgramNameList();
   return true;
 }
 
@@ -359,7 +360,7 @@ std::vector<std::string> NotHeld(Machine& machine, const std::vector<RestoreSamp
           continue;
         }
         SampParms rec;
-        SampParmsFromArray(ConstSampleHeaderMessage(machine.TempArray.data(), kSampleHeaderLength),
+        SampParmsFromArray(ConstSampleHeaderMessage(machine.Received().data(), kSampleHeaderLength),
                            rec);
         it->second.insert(rec.length);
       }
@@ -719,13 +720,13 @@ RestoreResult RestoreSampler(Machine& machine, const RestoreOptions& options) {
     }
     progress.Begin(i, item.what);
     bool sent = attempt(item);
-    if (!sent && !machine.UserAbort && !lineLost) {
+    if (!sent && !machine.StopRequested() && !lineLost) {
       fe.LogLine("trying " + item.what + " once more...");
       sent = attempt(item);
     }
     // Each send is a command of its own, which clears a stop request as it
     // starts; one made while this item finished must still end the restore.
-    stopped = machine.UserAbort;
+    stopped = machine.StopRequested();
     if (!sent) {
       notSent.push_back(item.what);
       if (!stopped && !lineLost) {

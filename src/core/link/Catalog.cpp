@@ -8,6 +8,8 @@
 #include <cctype>
 #include <exception>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/codec/S9utils.h"
 #include "core/link/Frontend.h"
@@ -26,18 +28,9 @@ constexpr std::size_t kCatalogMinimumLength = kCatalogHeaderLength + kCatalogTai
 constexpr uint8_t kKindSample = 'S';
 constexpr uint8_t kKindProgram = 'P';
 
-std::vector<NamedIndex> NameList(const std::array<CatalogEntry, kCatalogRows>& table, int count) {
-  std::vector<NamedIndex> list;
-  list.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    list.push_back({std::string(NameText(table[i].name)), table[i].index});
-  }
-  return list;
-}
-
 }  // namespace
 
-int Machine::GetCatalog(bool print, bool leadDelay) {
+int Machine::GetCatalog(bool print, bool leadDelay, Catalog& catalog) {
   for (int request = 1;; ++request) {
     if (!SendRequest(0, kFuncRequestCatalog, leadDelay)) {
       return kCatalogNotSent;
@@ -45,24 +38,24 @@ int Machine::GetCatalog(bool print, bool leadDelay) {
     const int received = receive(0);
     int code = kCatalogRead;
     std::string what;
-    if (received == 0) {
-      code = CheckCatalogReply();
+    if (received == kReceived) {
+      code = CheckCatalogReply(Received());
       if (code == kCatalogRead) {
-        ParseCatalog(print);
+        ParseCatalog(Received(), print, frontend_, catalog);
         return kCatalogRead;
       }
       what = code == kCatalogBadLength
-                 ? std::to_string(TempArrayLength) + " bytes, not 9 + 12 per entry"
+                 ? std::to_string(tempArrayLength_) + " bytes, not 9 + 12 per entry"
                  : "not a catalog";
       // A reply garbled on the line, or cut short by a name byte that reads as
       // EEX, still has its rest on the way.
       DiscardUntilQuiet();
-    } else if (received == -1 && !UserAbort && receivedNoise_) {
+    } else if (received == kReceiveFailed && !userAbort_ && receivedNoise_) {
       // Something came, but no message (receive has said what and dropped
       // the rest): a reply spoiled on the line is no silent sampler.
       code = kCatalogGarbled;
       what = "not a message";
-    } else if (received == -1 && !UserAbort && TempArrayLength == TempArrayCapacity) {
+    } else if (received == kReceiveFailed && !userAbort_ && tempArrayLength_ == TempArrayCapacity) {
       code = kCatalogBadLength;
       what = "longer than any message";
       DiscardUntilQuiet();
@@ -71,7 +64,7 @@ int Machine::GetCatalog(bool print, bool leadDelay) {
     }
     // One spoilt reply is most often the line's doing: the sampler is asked
     // again, once, before the command fails.
-    if (UserAbort) {
+    if (userAbort_) {
       return kCatalogTimeout;  // a stop, which the callers name as such
     }
     if (request == kCatalogRequests) {
@@ -82,86 +75,94 @@ int Machine::GetCatalog(bool print, bool leadDelay) {
   }
 }
 
-int Machine::CheckCatalogReply() const {
-  if (TempArrayLength < kCatalogMinimumLength || TempArray[3] != kFuncCatalog) {
+int CheckCatalogReply(std::span<const uint8_t> reply) {
+  if (reply.size() < kCatalogMinimumLength || reply[3] != kFuncCatalog) {
     return kCatalogGarbled;
   }
   // Names are plain bytes, one per character, so every entry is 12 bytes: a
   // reply of any other length lost bytes (a name byte that reads as EEX ends
   // it early; a MIDI line drops name bytes 0xF8 and above) or gained some,
   // and reading its entries would list fewer or shifted ones.
-  if ((TempArrayLength - kCatalogMinimumLength) % kCatalogEntryLength != 0) {
+  if ((reply.size() - kCatalogMinimumLength) % kCatalogEntryLength != 0) {
     return kCatalogBadLength;
   }
   return kCatalogRead;
 }
 
-bool Machine::ParseCatalog(bool print) {
-  if (CheckCatalogReply() != kCatalogRead) {
+bool ParseCatalog(std::span<const uint8_t> reply, bool print, Frontend& frontend,
+                  Catalog& catalog) {
+  if (CheckCatalogReply(reply) != kCatalogRead) {
     return false;
   }
-  const std::size_t entries = (TempArrayLength - kCatalogMinimumLength) / kCatalogEntryLength;
-  SampleCount = 0;
-  ProgramCount = 0;
+  const std::size_t entries = (reply.size() - kCatalogMinimumLength) / kCatalogEntryLength;
+  Catalog read;
   if (entries == 0) {
-    frontend_.LogLine("no Samples or programs in S950!");
+    frontend.LogLine("no Samples or programs in S950!");
+    catalog = std::move(read);
     return true;
   }
   for (std::size_t e = 0; e < entries; ++e) {
-    const uint8_t* entry = &TempArray[kCatalogHeaderLength + kCatalogEntryLength * e];
+    const uint8_t* entry = &reply[kCatalogHeaderLength + kCatalogEntryLength * e];
     const std::string_view name(reinterpret_cast<const char*>(entry + 2), kNameLength);
-    CatalogEntry* row = nullptr;
-    if (entry[0] == kKindSample && SampleCount < kCatalogRows) {
-      row = &SampleTable[SampleCount++];
-    } else if (entry[0] == kKindProgram && ProgramCount < kCatalogRows) {
-      row = &ProgramTable[ProgramCount++];
+    std::vector<NamedIndex>* list = nullptr;
+    if (entry[0] == kKindSample) {
+      list = &read.samples;
+    } else if (entry[0] == kKindProgram) {
+      list = &read.programs;
     }
-    if (row) {
-      CopyName(name, row->name);
-      row->index = entry[1];
+    if (list && list->size() < kCatalogRows) {
+      NameArea area;
+      CopyName(name, area);
+      list->push_back({std::string(NameText(area)), entry[1]});
     }
   }
   if (print) {
-    const auto printRows = [this](const char* title, const auto& table, int count) {
-      frontend_.LogLine(title);
-      for (int i = 0; i < count; ++i) {
-        frontend_.LogLine(std::to_string(table[i].index) + ":\"" +
-                          std::string(NameText(table[i].name)) + "\"");
+    const auto printRows = [&frontend](const char* title, const std::vector<NamedIndex>& list) {
+      frontend.LogLine(title);
+      for (const NamedIndex& row : list) {
+        frontend.LogLine(std::to_string(row.index) + ":\"" + row.name + "\"");
       }
     };
-    printRows("Programs:", ProgramTable, ProgramCount);
-    printRows("Samples:", SampleTable, SampleCount);
+    printRows("Programs:", read.programs);
+    printRows("Samples:", read.samples);
   }
+  catalog = std::move(read);
   return true;
 }
 
-int Machine::FindSampleInCatalog(std::string_view name) {
+int Machine::FindSampleInCatalog(std::string_view name, Catalog* read) {
   try {
-    if (GetCatalog(false, true) != 0) {
-      return -1;
+    Catalog catalog;
+    if (GetCatalog(false, true, catalog) != 0) {
+      return kSampleSearchNoCatalog;
     }
-    if (SampleCount == 0) {
-      return -2;
+    const Catalog& held = read ? (*read = std::move(catalog)) : catalog;
+    if (held.samples.empty()) {
+      return kSampleSearchNoSamples;
     }
     NameArea key;
     CopyName(name, key);
-    for (int i = 0; i < SampleCount; ++i) {
-      if (NameText(SampleTable[i].name) == NameText(key)) {
-        return SampleTable[i].index;
+    for (const NamedIndex& sample : held.samples) {
+      if (sample.name == NameText(key)) {
+        return sample.index;
       }
     }
-    return -3;
+    return kSampleSearchNotFound;
   } catch (const std::exception&) {
-    return -1;
+    return kSampleSearchNoCatalog;
   }
 }
 
-int Machine::GetSampleIndex(std::string_view name) {
-  const int r = FindSampleInCatalog(name);
+int Machine::GetSampleIndex(std::string_view name, Catalog* read) {
+  Catalog catalog;
+  const int r = FindSampleInCatalog(name, &catalog);
   const std::string shown = TrimTrailingBlanks(name);
-  if (r == -1) {
+  if (read) {
+    *read = catalog;
+  }
+  if (r == kSampleSearchNoCatalog) {
     frontend_.LogLine("catalog search error for: \"" + shown + "\"");
-    frontend_.LogLine("check RS232 connection and/or baud-rate: " + std::to_string(Baud));
+    frontend_.LogLine("check RS232 connection and/or baud-rate: " + std::to_string(baud_));
     return -1;
   }
   if (r >= 0) {
@@ -169,15 +170,7 @@ int Machine::GetSampleIndex(std::string_view name) {
     return r;
   }
   // No such sample: a new one will be numbered after the last.
-  return r == -3 ? SampleCount : 0;
-}
-
-std::vector<NamedIndex> Machine::GetSampleNameList() const {
-  return NameList(SampleTable, SampleCount);
-}
-
-std::vector<NamedIndex> Machine::GetProgramNameList() const {
-  return NameList(ProgramTable, ProgramCount);
+  return r == kSampleSearchNotFound ? static_cast<int>(catalog.samples.size()) : 0;
 }
 
 std::string CatalogErrorText(int code) {
@@ -204,7 +197,7 @@ std::string CatalogErrorText(int code) {
 void Machine::LogCatalogError(int code) {
   // "receive aborted by user!" is the line for a stop; it is no timeout.
   const bool named = code == kCatalogNotSent || code == kCatalogGarbled ||
-                     code == kCatalogBadLength || (code == kCatalogTimeout && !UserAbort);
+                     code == kCatalogBadLength || (code == kCatalogTimeout && !userAbort_);
   if (!named) {
     return;
   }

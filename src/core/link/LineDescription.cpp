@@ -104,8 +104,8 @@ std::string_view LineOption(LineKind kind) {
 }
 
 void UseLine(Machine& machine, const LineDescription& line) {
-  machine.MidiLine = line.IsMidi();
-  machine.ExclusiveChannel = line.ExclusiveChannelByte();
+  machine.SetMidiLine(line.IsMidi());
+  machine.SetExclusiveChannel(line.ExclusiveChannelByte());
 }
 
 }  // namespace s9

@@ -29,16 +29,16 @@ std::string HexByte(uint8_t b) {
 Machine::Machine(SerialPort& port, Frontend& frontend) : port_(port), frontend_(frontend) {}
 
 int Machine::TimeoutSeconds() const {
-  return LinkTimeoutSeconds(Baud);
+  return LinkTimeoutSeconds(baud_);
 }
 
 bool Machine::IsBusy() {
-  if (BusyCounter < 0 || BusyCounter > 1) {
+  if (busyCounter_ < 0 || busyCounter_ > 1) {
     frontend_.LogLine("repairing busy-counter - please report this to the s9link developers (" +
-                      std::to_string(BusyCounter) + ")");
-    BusyCounter = BusyCounter < 0 ? 0 : 1;
+                      std::to_string(busyCounter_) + ")");
+    busyCounter_ = busyCounter_ < 0 ? 0 : 1;
   }
-  if (BusyCounter == 1) {
+  if (busyCounter_ == 1) {
     frontend_.ShowMessage("Communications busy. Try Again...");
     return true;
   }
@@ -67,7 +67,7 @@ int Machine::ConfigurePort(int baud) {
   } catch (const PortError&) {
     return -1;
   }
-  Baud = baud;
+  baud_ = baud;
   frontend_.BaudChanged(baud);
   return 0;
 }
@@ -116,7 +116,7 @@ bool Machine::TransmitBlock(int length, const uint8_t* bytes, bool leadDelay) {
   // sampler answered with; on the line each carries the connection's channel.
   // The checksum starts after the channel byte, so it stays valid.
   std::vector<uint8_t> onChannel;
-  const uint8_t channel = std::min<uint8_t>(ExclusiveChannel, kExclusiveChannels - 1);
+  const uint8_t channel = std::min<uint8_t>(exclusiveChannel_, kExclusiveChannels - 1);
   if (total > kExclusiveChannelOffset && bytes[0] == BEX && bytes[1] == kAkaiId &&
       bytes[kExclusiveChannelOffset] != channel) {
     onChannel.assign(bytes, bytes + total);
@@ -188,13 +188,13 @@ int Machine::WaitTxCom(int seconds, int mostQueued) {
 }
 
 int Machine::receive(int count) {
-  TempArrayLength = 0;
+  tempArrayLength_ = 0;
   receivedNoise_ = false;
   const int seconds = TimeoutSeconds();
   port_.Open();
   if (WaitTxCom(seconds, kMostQueuedBeforeReceive) != 0) {
     frontend_.LogLine("unable to verify empty transmit buffer (receive())...");
-    return -1;
+    return kReceiveFailed;
   }
   const std::size_t wanted = count > 0 ? static_cast<std::size_t>(count) : 0;
   int64_t firstByteMs = 0;
@@ -206,11 +206,11 @@ int Machine::receive(int count) {
   TimeoutClock clock(port_);
   clock.Start();
   for (;;) {
-    if (UserAbort) {
+    if (userAbort_) {
       frontend_.LogLine("receive aborted by user!");
       // The reply (or the rest of it) may still be on its way.
       DiscardUntilQuiet();
-      return -1;
+      return kReceiveFailed;
     }
     if (atHand == 0) {
       atHand = port_.InQueueUsed();
@@ -220,7 +220,7 @@ int Machine::receive(int count) {
     }
     if (atHand == 0) {
       if (clock.Expired(seconds)) {
-        return -2;
+        return kReceiveSilent;
       }
       // A counted block cannot be whole before it has crossed the line at its
       // rate: on a line where blocks have been seen to trickle in, the port
@@ -231,8 +231,8 @@ int Machine::receive(int count) {
       // last bytes still to come, whose wait would then be reckoned from
       // the wake, after they had set out.
       const std::size_t onLine =
-          blocksTrickle_ && wanted > 0 && TempArrayLength > 0
-              ? BytesStillOnLine(wanted, TempArrayLength, port_.NowMs() - firstByteMs)
+          blocksTrickle_ && wanted > 0 && tempArrayLength_ > 0
+              ? BytesStillOnLine(wanted, tempArrayLength_, port_.NowMs() - firstByteMs)
               : 0;
       if (onLine > 0) {
         port_.WaitForBytes(onLine, clock.Remaining(seconds));
@@ -241,10 +241,10 @@ int Machine::receive(int count) {
       }
       continue;
     }
-    if (TempArrayLength == TempArrayCapacity) {
+    if (tempArrayLength_ == TempArrayCapacity) {
       // The byte stays in the receive queue.
       frontend_.LogLine("receive buffer overrun!");
-      return -1;
+      return kReceiveFailed;
     }
     uint8_t byte = 0;
     if (!port_.TakeByte(byte)) {
@@ -252,7 +252,7 @@ int Machine::receive(int count) {
       continue;
     }
     --atHand;
-    if (TempArrayLength == 0) {
+    if (tempArrayLength_ == 0) {
       if (wanted == 0 && byte != BEX) {
         frontend_.LogLine("expected BEX but got: 0x" + HexByte(byte));
         frontend_.LogLine(
@@ -261,28 +261,28 @@ int Machine::receive(int count) {
         // it must not be taken for the answer to the next request.
         receivedNoise_ = true;
         DiscardUntilQuiet();
-        return -1;
+        return kReceiveFailed;
       }
       // The first byte never ends a message, whatever its value: a counted
       // block may start with anything.
-      TempArray[0] = byte;
-      TempArrayLength = 1;
+      tempArray_[0] = byte;
+      tempArrayLength_ = 1;
       firstByteMs = port_.NowMs();
     } else {
-      TempArray[TempArrayLength++] = byte;
+      tempArray_[tempArrayLength_++] = byte;
       if (byte == EEX) {
-        return 0;
+        return kReceived;
       }
     }
-    if (wanted > 0 && TempArrayLength >= wanted) {
+    if (wanted > 0 && tempArrayLength_ >= wanted) {
       NoteBlockPace(wanted, port_.NowMs() - firstByteMs);
-      return 0;
+      return kReceived;
     }
   }
 }
 
 void Machine::NoteBlockPace(std::size_t bytes, int64_t tookMs) {
-  const int64_t lineMs = LineTimeMs(static_cast<int64_t>(bytes), Baud);
+  const int64_t lineMs = LineTimeMs(static_cast<int64_t>(bytes), baud_);
   // Short blocks cross any line too fast to tell.
   if (lineMs >= kShortestTimedBlockMs) {
     blocksTrickle_ = 2 * tookMs >= lineMs;
@@ -294,7 +294,7 @@ std::size_t Machine::BytesStillOnLine(std::size_t wanted, std::size_t have,
   // The clock counts whole milliseconds: one more is allowed for, so that
   // the estimate errs towards bytes that have already come.
   const int64_t elapsedMs = std::max<int64_t>(0, sinceFirstMs) + 1;
-  const auto crossed = 1 + static_cast<std::size_t>(BytesInMs(elapsedMs, Baud));
+  const auto crossed = 1 + static_cast<std::size_t>(BytesInMs(elapsedMs, baud_));
   const std::size_t in = std::max(have, crossed);
   return in >= wanted ? 0 : wanted - in;
 }
@@ -319,15 +319,15 @@ int Machine::DrainTransmit() {
 void Machine::DiscardUntilQuiet() {
   // A packet in flight takes this long at the current rate, plus a pause for
   // the sampler to notice the end of the dump.
-  const int64_t quietMs = LineTimeMs(kDataPacketLength, Baud) + kLeadDelayMs;
+  const int64_t quietMs = LineTimeMs(kDataPacketLength, baud_) + kLeadDelayMs;
   const int64_t deadline = port_.NowMs() + TimeoutSeconds() * 1000LL;
   int64_t lastByte = port_.NowMs();
   // After a stopped transfer the drain is part of the clean-up and goes on;
   // otherwise (noise after a garbled reply) a stop ends it: a line that never
   // falls quiet must not hold the user for the whole timeout.
-  const bool stoppedAlready = UserAbort;
+  const bool stoppedAlready = userAbort_;
   for (;;) {
-    if (UserAbort && !stoppedAlready) {
+    if (userAbort_ && !stoppedAlready) {
       return;
     }
     if (port_.InQueueUsed() > 0) {
@@ -344,7 +344,7 @@ void Machine::DiscardUntilQuiet() {
 }
 
 void Machine::RequestAbort() {
-  UserAbort = true;
+  userAbort_ = true;
   port_.Interrupt();
 }
 

@@ -6,6 +6,7 @@
 #include <exception>
 #include <span>
 #include <system_error>
+#include <vector>
 
 #include "core/codec/S9utils.h"
 #include "core/io/File.h"
@@ -93,14 +94,15 @@ int SendProgramToMachine(ProgramEditorModel& model, Machine& machine, ExistingPr
     number = found->index;
   }
 
-  const int length = model.ProgramFromGuiToTempArray(number, machine.TempArray);
+  std::vector<uint8_t> message(kMaxProgramMessageLength);
+  const int length = model.ProgramFromGuiToTempArray(number, message);
   if (length < static_cast<int>(kMinProgramMessageLength)) {
     if (length != -1) {
       fe.ShowMessage(CodeText("problem converting grid values! ", length));
     }
     return -1;
   }
-  if (!machine.TransmitBlock(length, machine.TempArray.data(), true)) {
+  if (!machine.TransmitBlock(length, message.data(), true)) {
     fe.ShowMessage("Unable to send... try again or close...");
     return -1;
   }
@@ -128,13 +130,13 @@ int LoadProgramFromMachine(ProgramEditorModel& model, Machine& machine, int numb
   if (length < static_cast<int>(kMinProgramMessageLength)) {
     // A stop the user asked for is in the log; the box would only blame the
     // cable.
-    if (!machine.UserAbort) {
+    if (!machine.StopRequested()) {
       fe.ShowMessage("Unable to load program... check RS232 cable, baud-rate or power!");
     }
     return -1;
   }
   const int code = model.ProgramFromTempArrayToGui(
-      std::span<const uint8_t>(machine.TempArray.data(), static_cast<std::size_t>(length)));
+      std::span<const uint8_t>(machine.Received().data(), static_cast<std::size_t>(length)));
   if (code == 0) {
     return 0;
   }
@@ -147,7 +149,7 @@ int LoadProgramFromMachine(ProgramEditorModel& model, Machine& machine, int numb
 // --- .prg files -----------------------------------------------------------------------------
 
 int ProgFromFileToGui(ProgramEditorModel& model, ByteSource& file, uint64_t offset) {
-  // The window's own buffer: TempArray may be receiving for another window.
+  // The window's own buffer: the receive buffer may be filling for another window.
   std::array<uint8_t, kMaxProgramMessageLength> message{};
   const int length = ReadProgFromFile(&file, offset, message);
   if (length <= 0) {

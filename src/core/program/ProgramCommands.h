@@ -5,11 +5,11 @@
 // operations; the window adds its dialogs and the list picker around them.
 //
 // The sampler commands run under the busy guard, which the caller holds, and
-// use the Machine's TempArray like every other exchange.
+// use the Machine's receive buffer like every other exchange.
 //
 // The file commands take no busy guard, so the user can keep programs in
 // files while another window's transfer waits on the line. They therefore
-// never touch TempArray (which that transfer is receiving into): they build
+// never touch the receive buffer (which that transfer is receiving into): they build
 // and read programs in a buffer of their own. A .prg file is never changed in
 // place: the new contents are written to a file beside it, which replaces it
 // in one rename only once everything is there, so a failure at any step
@@ -69,7 +69,7 @@ int SendProgramToMachine(ProgramEditorModel& model, Machine& machine, ExistingPr
 // message (the editor then still shows what it showed before).
 int LoadProgramFromMachine(ProgramEditorModel& model, Machine& machine, int number);
 
-// --- .prg files (no busy guard, never TempArray) -------------------------------
+// --- .prg files (no busy guard, never the receive buffer) ----------------------
 
 // Shows the entry at `offset` of an open .prg file in the editor. The entry's
 // length; -3 when it cannot be read; -1 after a message.

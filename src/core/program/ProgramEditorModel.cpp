@@ -385,9 +385,10 @@ void ProgramEditorModel::MoveKeygroup(int from, int to) {
 // --- The catalog ---------------------------------------------------------------------
 
 int ProgramEditorModel::GetCatalogLists(Machine& machine) {
-  const int code = machine.GetCatalog(false, false);
+  Catalog catalog;
+  const int code = machine.GetCatalog(false, false, catalog);
   if (code != 0) {
-    if (machine.UserAbort) {
+    if (machine.StopRequested()) {
       // The user stopped it; the log says so, and a timeout box would only
       // blame the cable.
       return -1;
@@ -395,8 +396,8 @@ int ProgramEditorModel::GetCatalogLists(Machine& machine) {
     frontend_.ShowMessage(CatalogErrorText(code));
     return -1;
   }
-  SampleData = machine.GetSampleNameList();
-  ProgramData = machine.GetProgramNameList();
+  SampleData = std::move(catalog.samples);
+  ProgramData = std::move(catalog.programs);
   return 0;
 }
 

@@ -91,7 +91,7 @@ class ProgramEditorModel {
   // False after kBadNameMessage when it breaks the name rule; the name box
   // then wants the focus.
   bool CheckProgramName();
-  // Builds the whole program message into `out` (the Machine's TempArray for
+  // Builds the whole program message into `out` (a buffer of the sender's for
   // a send, a buffer of the caller's for a file). Its length (225..4565), or
   // -1 after a message, or -2 when `out` cannot hold it. On failure `out` is
   // left as it was; the rows read before the failure keep their corrected

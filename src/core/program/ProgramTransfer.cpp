@@ -44,14 +44,14 @@ int GetProgram(Machine& machine, int number) {
       return -1;
     }
     const int r = machine.receive(0);
-    if (r == -2) {
+    if (r == kReceiveSilent) {
       fe.LogLine("receive timeout!");
     }
     if (r != 0) {
       return -1;
     }
-    const std::size_t length = machine.TempArrayLength;
-    uint8_t* msg = machine.TempArray.data();
+    const std::span<const uint8_t> msg = machine.Received();
+    const std::size_t length = msg.size();
     if (length < kMinProgramMessageLength) {
       fe.LogLine("insufficient bytes received: " + std::to_string(length));
       return -1;
@@ -62,16 +62,16 @@ int GetProgram(Machine& machine, int number) {
     }
     // The stored program carries the number it was asked for; byte 5 lies
     // outside the checksum.
-    msg[kProgramNumberOffset] = static_cast<uint8_t>(number);
+    machine.PatchReceived(kProgramNumberOffset, static_cast<uint8_t>(number));
     if (msg[length - 1] != EEX) {
       fe.LogLine("expected EEX, got: " + std::to_string(msg[length - 1]));
       return -1;
     }
-    if (XorChecksum(msg, kChecksumStart, length - 2) != msg[length - 2]) {
+    if (XorChecksum(msg.data(), kChecksumStart, length - 2) != msg[length - 2]) {
       fe.LogLine("bad checksum for program " + std::to_string(number) + "!");
       return -1;
     }
-    const int keygroups = ProgramKeygroupCount(std::span(msg, length));
+    const int keygroups = ProgramKeygroupCount(msg);
     fe.LogLine("program " + std::to_string(number) + " has " + std::to_string(keygroups) +
                (keygroups == 1 ? " keygroup..." : " keygroups..."));
     return static_cast<int>(length);
@@ -105,57 +105,57 @@ int GetPrograms(Machine& machine, const std::filesystem::path& path, ExistingFil
       } else {
         fe.ShowMessage(DescribeFileError(ec, path, FileStep::kReplace));
       }
-      return -2;
+      return kGetProgramsNoFile;
     }
     if (!replacement.Create(file)) {
       fe.LogLine(DescribeFileError(file.Error(), replacement.TempPath(), FileStep::kCreate));
-      return -2;
+      return kGetProgramsNoFile;
     }
-    machine.ProgramCount = 0;
-    const int catalog = machine.GetCatalog(false, false);
+    Catalog programs;
+    const int catalog = machine.GetCatalog(false, false, programs);
     if (catalog != 0) {
       if (catalog >= kCatalogBadLength && catalog <= kCatalogNotSent) {
         machine.LogCatalogError(catalog);
       } else {
         fe.LogLine("catalog error!");
       }
-      return fail(-1);
+      return fail(kGetProgramsFailed);
     }
-    const int count = machine.ProgramCount;
+    const int count = static_cast<int>(programs.programs.size());
     if (count == 0) {
-      return fail(-5);
+      return fail(kGetProgramsNone);
     }
     fe.LogLine("reading " + std::to_string(count) + " programs from S950/S900...");
     PrgWriter writer(file);
     if (!writer.WriteMagic()) {
-      return fail(-6);
+      return fail(kGetProgramsMagicWrite);
     }
     if (!writer.WriteCount(static_cast<uint32_t>(count))) {
-      return fail(-7);
+      return fail(kGetProgramsCountWrite);
     }
     std::string progress;
     // Program messages differ in length with their keygroups.
     fe.TransferStarted(kProgramsItem, 0);
     for (int i = 0; i < count; ++i) {
-      const int length = GetProgram(machine, machine.ProgramTable[i].index);
+      const int length = GetProgram(machine, programs.programs[static_cast<std::size_t>(i)].index);
       if (length == -1) {
-        return fail(-1);
+        return fail(kGetProgramsFailed);
       }
       if (length < static_cast<int>(kMinProgramMessageLength)) {
-        return fail(-8);
+        return fail(kGetProgramsShort);
       }
       if (!writer.WriteLength(static_cast<uint32_t>(length))) {
-        return fail(-9);
+        return fail(kGetProgramsLengthWrite);
       }
       if (!writer.WriteMessage(
-              std::span(machine.TempArray.data(), static_cast<std::size_t>(length)))) {
-        return fail(-10);
+              std::span(machine.Received().data(), static_cast<std::size_t>(length)))) {
+        return fail(kGetProgramsMessageWrite);
       }
       Dot(progress, fe);
       fe.TransferProgress(static_cast<std::size_t>(i) + 1, static_cast<std::size_t>(count));
     }
     if (!writer.WriteTrailer() || !file.Close()) {
-      return fail(-11);
+      return fail(kGetProgramsFinish);
     }
     // Only a complete file takes the place of what was at the path, in one
     // step, so a failure never leaves half of either.
@@ -163,12 +163,12 @@ int GetPrograms(Machine& machine, const std::filesystem::path& path, ExistingFil
       fe.LogLine("unable to rename temporary file: \"" + replacement.TempPath().string() + "\"");
       fe.LogLine("to: \"" + path.string() + "\"");
       fe.LogLine(DescribeFileError(ec, path, FileStep::kReplace));
-      return fail(-11);
+      return fail(kGetProgramsFinish);
     }
     return count;
   } catch (const std::exception& e) {
     fe.LogLine(e.what());
-    return fail(-100);
+    return fail(kGetProgramsException);
   }
 }
 
@@ -323,7 +323,7 @@ bool SendPrgFile(Machine& machine, const std::filesystem::path& path) {
       // The previous program leaves the queue first, so that a stop request
       // made meanwhile is seen before the next one goes out.
       const bool drained = machine.WaitTxCom(machine.TimeoutSeconds(), 0) == 0;
-      if (machine.UserAbort) {
+      if (machine.StopRequested()) {
         fe.LogLine("user aborted transmit!");
         return false;
       }

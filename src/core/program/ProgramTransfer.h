@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Moving whole programs between the sampler and the computer: one program into
-// TempArray, all programs into a .prg file, and a .prg file's programs back.
+// the receive buffer, all programs into a .prg file, and a .prg file's programs back.
 #pragma once
 
 #include <cstdint>
@@ -16,17 +16,26 @@ class ByteSource;
 class Frontend;
 class Machine;
 
-// Asks for program `number`; the message is left in TempArray with byte 5 set
-// to `number`. Its length (225..4565), or -1 after logging why.
+// Asks for program `number`; the message is left in the Machine's receive
+// buffer (Received()) with byte 5 set to `number`. Its length (225..4565), or
+// -1 after logging why.
 int GetProgram(Machine& machine, int number);
 
 // Receives every program in the catalog into a .prg file at `path`. The file
 // is written under a temporary name that replaces `path` only when every
 // program arrived, so a failure neither leaves a partial file nor destroys a
 // file the user had; an existing file is replaced only when the user has
-// confirmed it. The number of programs, or: -1 logged; -2 the file cannot be
-// created (or exists and may not be replaced); -5 no programs;
-// -6/-7/-9/-10/-11 failed writes; -8 a short program.
+// confirmed it. The number of programs, or one of the codes below.
+constexpr int kGetProgramsFailed = -1;      // logged
+constexpr int kGetProgramsNoFile = -2;      // cannot be created, or may not be replaced
+constexpr int kGetProgramsNone = -5;        // the sampler holds no programs (nothing logged)
+constexpr int kGetProgramsMagicWrite = -6;  // failed writes, each of one part of the file
+constexpr int kGetProgramsCountWrite = -7;
+constexpr int kGetProgramsShort = -8;  // a program shorter than any program message
+constexpr int kGetProgramsLengthWrite = -9;
+constexpr int kGetProgramsMessageWrite = -10;
+constexpr int kGetProgramsFinish = -11;      // the trailer, closing or the final rename
+constexpr int kGetProgramsException = -100;  // logged with the exception's text
 int GetPrograms(Machine& machine, const std::filesystem::path& path,
                 ExistingFile existing = ExistingFile::kReplace);
 

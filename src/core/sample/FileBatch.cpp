@@ -65,7 +65,7 @@ bool SendFileList(Machine& machine, const std::vector<std::filesystem::path>& fi
     // Each file is a command of its own, which starts by clearing a stop
     // request; one made while this file was finishing must still end the
     // batch here.
-    if (sent && machine.UserAbort) {
+    if (sent && machine.StopRequested()) {
       stoppedAt = i + 1;
       headline = "Stopped by the user after " + Quoted(path) + ".";
       break;
@@ -87,7 +87,7 @@ bool SendFileList(Machine& machine, const std::vector<std::filesystem::path>& fi
   // A programs file that stood before a sample the sampler refused still goes
   // (what stood after it is not seen); after a stop request nothing more does.
   bool programsSent = true;
-  if (programFiles > 0 && machine.UserAbort) {
+  if (programFiles > 0 && machine.StopRequested()) {
     if (std::find(notSent.begin(), notSent.end(), programs) == notSent.end()) {
       notSent.push_back(programs);
     }

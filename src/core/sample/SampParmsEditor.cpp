@@ -186,15 +186,16 @@ SampParmsEditor::~SampParmsEditor() = default;
 
 int SampParmsEditor::RefreshSampleList() {
   try {
-    const int code = machine_.GetCatalog(/*print=*/false, /*leadDelay=*/false);
+    Catalog catalog;
+    const int code = machine_.GetCatalog(/*print=*/false, /*leadDelay=*/false, catalog);
     if (code != 0) {
       // A stop the user asked for is in the log; a box would only blame the cable.
-      if (!machine_.UserAbort) {
+      if (!machine_.StopRequested()) {
         messages_.ShowMessage(CatalogErrorText(code));
       }
       return -1;
     }
-    sampleList = machine_.GetSampleNameList();
+    sampleList = std::move(catalog.samples);
     return 0;
   } catch (const PortError&) {
     throw;  // the command reports the port's own words
@@ -215,7 +216,7 @@ int SampParmsEditor::LoadFromMachine(int index) {
     }
     return -1;
   }
-  std::copy_n(machine_.TempArray.begin(), message.size(), message.begin());
+  std::copy_n(machine_.Received().begin(), message.size(), message.begin());
   // A fresh record: nothing of a file loaded before (its bits per word) stays.
   SampParms decoded;
   SampParmsFromArray(message, decoded);

@@ -10,26 +10,26 @@ namespace s9 {
 int Machine::LoadSampParmsToTempArray(int index) {
   try {
     if (!SendRequest(static_cast<uint8_t>(index), kFuncRequestSampleHeader, true)) {
-      return -2;
+      return kRequestNotSent;
     }
     if (receive(0) != 0) {
       // A receive the user stopped has said so ("receive aborted by user!");
       // it is no timeout, and the report adds nothing to it.
-      return UserAbort ? -1 : -3;
+      return userAbort_ ? kRequestStopped : kRequestNoReply;
     }
-    if (TempArrayLength != kSampleHeaderLength) {
-      return -4;
+    if (tempArrayLength_ != kSampleHeaderLength) {
+      return kRequestWrongLength;
     }
     // Neither the function code nor the sample number of the reply is checked.
-    if (XorChecksum(TempArray.data(), kChecksumStart, kSampleHeaderLength - 2) !=
-        TempArray[kSampleHeaderLength - 2]) {
-      return -5;
+    if (XorChecksum(tempArray_.data(), kChecksumStart, kSampleHeaderLength - 2) !=
+        tempArray_[kSampleHeaderLength - 2]) {
+      return kRequestBadChecksum;
     }
     return 0;
   } catch (const std::exception& e) {
     // Kept for the caller, who reports the code first and then what happened.
     exceptionText_ = e.what();
-    return -6;
+    return kRequestException;
   }
 }
 

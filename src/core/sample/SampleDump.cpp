@@ -18,19 +18,19 @@
 
 namespace s9 {
 
-int RequestDumpHeader(Machine& machine, int index) {
+int RequestDumpHeader(Machine& machine, int index, std::array<uint8_t, kDumpHeaderLength>& header) {
   if (!machine.SendDumpRequest(index, true)) {
     return -1;
   }
-  const int r = machine.receive(machine.DumpHeaderLength);
-  if (r == -2) {
+  const int r = machine.receive(static_cast<int>(kDumpHeaderLength));
+  if (r == kReceiveSilent) {
     machine.frontend().LogLine("timeout receiving sample header!");
     return -1;
   }
   if (r != 0) {
     return -1;
   }
-  std::copy_n(machine.TempArray.begin(), kDumpHeaderLength, machine.DumpHeaderBuffer.begin());
+  std::copy_n(machine.Received().begin(), kDumpHeaderLength, header.begin());
   return 0;
 }
 
@@ -38,17 +38,17 @@ int get_comm_samp_data(Machine& machine, uint8_t* out, const WordLayout& layout,
                        int block) {
   Frontend& fe = machine.frontend();
   try {
-    const int r = machine.receive(machine.DataPacketLength);
-    if (r == -2) {
+    const int r = machine.receive(static_cast<int>(kDataPacketLength));
+    if (r == kReceiveSilent) {
       fe.LogLine("receive timeout at block " + std::to_string(block + 1) + "... expected " +
-                 std::to_string(machine.DataPacketLength) + " bytes, got " +
-                 std::to_string(machine.TempArrayLength));
+                 std::to_string(static_cast<int>(kDataPacketLength)) + " bytes, got " +
+                 std::to_string(machine.Received().size()));
       return -1;
     }
     if (r != 0) {
       return -1;
     }
-    const uint8_t* data = &machine.TempArray[1];  // after the block number
+    const uint8_t* data = &machine.Received()[1];  // after the block number
     uint8_t checksum = 0;
     for (int i = 0; i < layout.wordsPerPacket; ++i) {
       const uint8_t* raw = data + i * layout.rawBytes;
@@ -211,10 +211,10 @@ int GetSample(Machine& machine, const std::filesystem::path& path, int index, Ex
         fe.LogLine(why);
       }
     } else {
-      std::copy_n(machine.TempArray.begin(), kSampleHeaderLength,
-                  machine.SampleHeaderBuffer.begin());
+      std::array<uint8_t, kSampleHeaderLength> sampleHeader{};
+      std::copy_n(machine.Received().begin(), kSampleHeaderLength, sampleHeader.begin());
       SampParms header;
-      SampParmsFromArray(machine.SampleHeaderBuffer, header);
+      SampParmsFromArray(sampleHeader, header);
       if (header.length == 0) {
         // A sample of no words (a send cut short right after its dump
         // header leaves one) has nothing to receive, and a file of none
@@ -224,10 +224,11 @@ int GetSample(Machine& machine, const std::filesystem::path& path, int index, Ex
                    "\" holds no words: nothing to save");
       } else if (machine.SendRequest(0, kFuncSampleTransferStart, true)) {
         machine.DelayMs(kLeadDelayMs);
-        if (RequestDumpHeader(machine, index) == 0) {
+        std::array<uint8_t, kDumpHeaderLength> dumpHeader{};
+        if (RequestDumpHeader(machine, index, dumpHeader) == 0) {
           SampParms rec;
-          DumpHeaderToSampParms(machine.DumpHeaderBuffer, rec);
-          SampParmsFromArray(machine.SampleHeaderBuffer, rec);
+          DumpHeaderToSampParms(dumpHeader, rec);
+          SampParmsFromArray(sampleHeader, rec);
           PrintSampParms(rec, false, fe);
           status = IsAkiFileName(path) ? GetAsAkiFile(machine, file, rec)
                                        : GetAsWavFile(machine, file, rec, options.write16BitWavs);

@@ -9,11 +9,13 @@
 // once, so a sample is never held in memory whole.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <vector>
 
 #include "core/io/File.h"
+#include "core/link/Protocol.h"
 #include "core/sample/SampParms.h"
 #include "core/sample/SampleWords.h"
 
@@ -40,8 +42,8 @@ struct ReceiveOptions {
 int GetSample(Machine& machine, const std::filesystem::path& path, int index,
               ExistingFile existing = ExistingFile::kRefuse, const ReceiveOptions& options = {});
 
-// Sends the dump request and receives the dump header into DumpHeaderBuffer.
-int RequestDumpHeader(Machine& machine, int index);
+// Sends the dump request and receives the dump header into `header`.
+int RequestDumpHeader(Machine& machine, int index, std::array<uint8_t, kDumpHeaderLength>& header);
 
 // Receives every packet into `sink` (its Begin done, its Finish not): returns
 // the bytes it took (with a WAV pad byte), or -1.

@@ -82,10 +82,10 @@ std::string RefusalOf(const std::filesystem::path& path, std::string line) {
 // The last handshake was the sampler's refusal (NAK, ASD or PSD) rather than
 // a line that went quiet or a garbled reply.
 bool LastAnswerRefused(const Machine& machine) {
-  if (machine.TempArrayLength != kHandshakeLength) {
+  if (machine.Received().size() != kHandshakeLength) {
     return false;
   }
-  const uint8_t code = machine.TempArray[2];
+  const uint8_t code = machine.Received()[2];
   return code == NAK || code == ASD || code == PSD;
 }
 
@@ -166,15 +166,16 @@ std::optional<PartialSample> LeftOnSampler(Machine& machine, const DumpProgress&
   partial.replaced = dump.replaced;
   partial.words = dump.wordsSent;
   partial.length = dump.length;
-  const bool stopRequested = machine.UserAbort;
-  machine.UserAbort = false;
+  // The requests below must not be stopped: they ask what the stopped dump left.
+  const StopRequestSetAside stop(machine);
   std::optional<PartialSample> left = partial;
   try {
-    if (machine.GetCatalog(false, true) == 0) {
+    Catalog catalog;
+    if (machine.GetCatalog(false, true, catalog) == 0) {
       // A sample that was there before the dump, under another number, is
       // the user's own (one may well be named "05"), not what the dump left.
       std::vector<NamedIndex> candidates;
-      for (const NamedIndex& entry : machine.GetSampleNameList()) {
+      for (const NamedIndex& entry : catalog.samples) {
         const bool heldBefore =
             entry.index != dump.number &&
             std::any_of(dump.before.begin(), dump.before.end(), [&](const NamedIndex& old) {
@@ -193,7 +194,7 @@ std::optional<PartialSample> LeftOnSampler(Machine& machine, const DumpProgress&
         if (machine.LoadSampParmsToTempArray(*index) == 0) {
           SampParms held;
           SampParmsFromArray(
-              ConstSampleHeaderMessage(machine.TempArray.data(), kSampleHeaderLength), held);
+              ConstSampleHeaderMessage(machine.Received().data(), kSampleHeaderLength), held);
           // A sampler may give a sample cut short the length its dump header
           // announced: below that, its header says what it holds; otherwise
           // only the words it acknowledged are known to be there.
@@ -206,7 +207,6 @@ std::optional<PartialSample> LeftOnSampler(Machine& machine, const DumpProgress&
   } catch (const std::exception&) {
     // The line has failed (and said so already): the sample stays unconfirmed.
   }
-  machine.UserAbort = machine.UserAbort || stopRequested;
   return left;
 }
 
@@ -226,17 +226,18 @@ bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& 
     return false;
   }
   const std::string derivedName = SampleNameFromFileName(path.filename().string(), fe);
-  fe.LogDetail("rs232 baud-rate: " + std::to_string(machine.Baud));
+  fe.LogDetail("rs232 baud-rate: " + std::to_string(machine.Baud()));
 
   const int targetBits = TargetBits(options.sendAs12Bits);
   const bool aki = SampleKindOfFile(path) == SampleKind::kAki;
   ImportedSample imported;
   const SendShape shape{options.mixChannels, options.useRightChannel, options.sendRate};
   if (!ImportSampleFile(buffer, path, derivedName, targetBits, options.autoRename, imported,
-                        importLog, &machine.UserAbort) ||
-      !PrepareSample(imported, buffer, shape, importLog, &machine.UserAbort)) {
-    why = machine.UserAbort ? "stopped by the user before anything was sent"
-                            : "the file was not accepted: " + RefusalOf(path, importLog.Last());
+                        importLog, machine.StopFlag()) ||
+      !PrepareSample(imported, buffer, shape, importLog, machine.StopFlag())) {
+    why = machine.StopRequested()
+              ? "stopped by the user before anything was sent"
+              : "the file was not accepted: " + RefusalOf(path, importLog.Last());
     return false;
   }
   SampParms& parms = imported.parms;
@@ -244,21 +245,22 @@ bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& 
   why = "the sampler's catalog could not be read";
   const std::string name(NameText(parms.name));
   int number = -1;
+  Catalog catalog;
   if (requested) {
-    if (machine.FindSampleInCatalog(name) == -1) {
+    if (machine.FindSampleInCatalog(name, &catalog) == kSampleSearchNoCatalog) {
       fe.LogLine("catalog search error for: \"" + name + "\"");
-      fe.LogLine("check RS232 connection and/or baud-rate: " + std::to_string(machine.Baud));
+      fe.LogLine("check RS232 connection and/or baud-rate: " + std::to_string(machine.Baud()));
       return false;
     }
     number = *requested;
   } else {
-    number = machine.GetSampleIndex(name);
+    number = machine.GetSampleIndex(name, &catalog);
     if (number < 0) {
       return false;
     }
   }
   // The catalog that has just been read.
-  const std::vector<NamedIndex> listed = machine.GetSampleNameList();
+  const std::vector<NamedIndex>& listed = catalog.samples;
   const auto at = std::find_if(listed.begin(), listed.end(),
                                [number](const NamedIndex& entry) { return entry.index == number; });
   if (at != listed.end()) {
@@ -275,14 +277,14 @@ bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& 
   dump.number = number;
   dump.length = parms.length;
   dump.before = listed;
-  SampParmsToDumpHeader(machine, number, parms);
+  const std::array<uint8_t, kDumpHeaderLength> dumpHeader = SampParmsToDumpHeader(number, parms);
   PrintSampParms(parms, false, fe);
 
   SampleConverter converter(imported.Words(buffer), source, parms, targetBits);
   if (!aki) {
     converter.ChooseChannel(options.useRightChannel, fe);
     // The scan lets the window run and stops at Escape, saying so.
-    if (!converter.Scan(fe, &machine.UserAbort)) {
+    if (!converter.Scan(fe, machine.StopFlag())) {
       why = "stopped by the user before anything was sent";
       return false;
     }
@@ -294,11 +296,11 @@ bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& 
     return false;
   }
   machine.DelayMs(kLeadDelayMs);
-  if (!machine.TransmitBlock(machine.DumpHeaderLength, machine.DumpHeaderBuffer.data(), false)) {
+  if (!machine.TransmitBlock(static_cast<int>(dumpHeader.size()), dumpHeader.data(), false)) {
     return false;
   }
   if (WaitHandshake(machine, 0) < 0) {
-    if (!machine.UserAbort && LastAnswerRefused(machine)) {
+    if (!machine.StopRequested() && LastAnswerRefused(machine)) {
       // The header is well formed: a sampler that refuses it has no room for
       // a sample of that length.
       fe.LogLine("the sampler refused the sample before its first word: its memory may be full. " +
@@ -353,14 +355,14 @@ bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& 
     // wait. A packet is never sent again after it: the sampler may have taken
     // it already, and a second copy would shift the rest of the sample.
     PacketAnswers answers;
-    const bool undelivered =
-        machine.UserAbort || SendPacketWithRetry(machine, packets[static_cast<std::size_t>(k) % 2],
+    const bool undelivered = machine.StopRequested() ||
+                             SendPacketWithRetry(machine, packets[static_cast<std::size_t>(k) % 2],
                                                  k, whilePacketOnLine, &answers);
     if (undelivered) {
       failed = true;
       const uint64_t sent = static_cast<uint64_t>(k) * kWordsPerPacket;
       const std::string counts = std::to_string(sent) + " of " + std::to_string(parms.length);
-      if (machine.UserAbort) {
+      if (machine.StopRequested()) {
         fe.LogLine("user aborted transmit!");
         why = "stopped by the user after " + counts + " sample words";
       } else {
@@ -370,7 +372,7 @@ bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& 
       if (sent < parms.length) {
         fe.LogLine("sample length was truncated!");
       }
-      if (!machine.UserAbort && answers.Total() > 0) {
+      if (!machine.StopRequested() && answers.Total() > 0) {
         // What the sampler answered, then what to try. A packet refused at
         // every transmission is what a noisy line gives, and also what a
         // full memory gives (the sampler takes packets until the words no
@@ -412,11 +414,11 @@ bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& 
     // The sampler lists a sample it has just received under its number.
     const std::string numberText = TwoDigits(number);
     int found = machine.FindSampleInCatalog(numberText);
-    if (found == -1) {
+    if (found == kSampleSearchNoCatalog) {
       fe.LogLine("catalog search error for: \"" + numberText + "\"");
       return false;
     }
-    if (found == -2) {
+    if (found == kSampleSearchNoSamples) {
       found = 0;
     } else if (found < 0) {
       fe.LogLine("index string \"" + numberText + "\" not found!");
@@ -425,8 +427,9 @@ bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& 
     if (parms.length % 2 != 0) {
       ++parms.length;
     }
-    SampParmsToArray(parms, found, machine.SampleHeaderBuffer);
-    SendSampleHeader(machine, found);
+    std::array<uint8_t, kSampleHeaderLength> header{};
+    SampParmsToArray(parms, found, header);
+    SendSampleHeader(machine, found, header);
     fe.LogLine("sample written ok! (index=" + std::to_string(found) + ")");
   } else {
     fe.LogLine("sample written ok!");
@@ -437,9 +440,8 @@ bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& 
 
 }  // namespace
 
-void SampParmsToDumpHeader(Machine& machine, int number, const SampParms& parms) {
-  auto& h = machine.DumpHeaderBuffer;
-  h.fill(0);
+std::array<uint8_t, kDumpHeaderLength> SampParmsToDumpHeader(int number, const SampParms& parms) {
+  std::array<uint8_t, kDumpHeaderLength> h{};
   h[0] = BEX;
   h[1] = kNonRealTime;
   h[dumpheader::kKind] = dumpheader::kKindDumpHeader;
@@ -452,25 +454,26 @@ void SampParmsToDumpHeader(Machine& machine, int number, const SampParms& parms)
            &h[dumpheader::kLoopStart]);
   Encode21(parms.end, &h[dumpheader::kLoopEnd]);
   h[dumpheader::kLoopType] = WrittenLoopMode(parms.loopingMode).dumpLoopType;
+  return h;
 }
 
 int WaitHandshake(Machine& machine, int block) {
   Frontend& fe = machine.frontend();
   const int r = machine.receive(0);
   const auto b = [block] { return std::to_string(block); };
-  if (r == -2) {
+  if (r == kReceiveSilent) {
     fe.LogLine("timeout receiving acknowledge (ACK) at data-block " + b());
     return -1;
   }
   if (r != 0) {
     return -1;
   }
-  if (machine.TempArrayLength != kHandshakeLength) {
+  if (machine.Received().size() != kHandshakeLength) {
     fe.LogLine("bad acknowledge, wrong size! (block=" + b() +
-               ", size=" + std::to_string(machine.TempArrayLength) + ")");
+               ", size=" + std::to_string(machine.Received().size()) + ")");
     return -1;
   }
-  const uint8_t code = machine.TempArray[2];
+  const uint8_t code = machine.Received()[2];
   switch (code) {
     case ACK:
       return 0;
@@ -496,7 +499,7 @@ bool SendPacketWithRetry(Machine& machine, std::span<const uint8_t, kDataPacketL
   PacketAnswers ignored;
   PacketAnswers& counted = answers != nullptr ? *answers : ignored;
   for (int attempt = 1; attempt <= kPacketTransmissions; ++attempt) {
-    if (!machine.TransmitBlock(machine.DataPacketLength, packet.data(), false)) {
+    if (!machine.TransmitBlock(static_cast<int>(kDataPacketLength), packet.data(), false)) {
       return true;
     }
     if (attempt == 1 && whileOnLine) {
@@ -505,12 +508,12 @@ bool SendPacketWithRetry(Machine& machine, std::span<const uint8_t, kDataPacketL
     if (WaitHandshake(machine, block) == 0) {
       return false;
     }
-    if (machine.UserAbort) {
+    if (machine.StopRequested()) {
       return true;
     }
     if (LastAnswerRefused(machine)) {
       ++counted.refused;
-    } else if (machine.TempArrayLength == 0) {
+    } else if (machine.Received().size() == 0) {
       ++counted.silent;
     } else {
       ++counted.garbled;
@@ -526,8 +529,7 @@ bool SendPacketWithRetry(Machine& machine, std::span<const uint8_t, kDataPacketL
   return true;
 }
 
-void SendSampleHeader(Machine& machine, int number) {
-  auto& h = machine.SampleHeaderBuffer;
+void SendSampleHeader(Machine& machine, int number, std::array<uint8_t, kSampleHeaderLength>& h) {
   h[5] = number & 0x7F;
   h[6] = (number >> 7) & 0x7F;
   machine.TransmitBlock(static_cast<int>(h.size()), h.data(), true);
@@ -555,7 +557,7 @@ bool PutSample(Machine& machine, const std::filesystem::path& path, SampleSendAt
   }
   // A stop request that ended a wait before the packets (the catalog, the
   // dump header's handshake) is the reason, whatever step it cut short.
-  if (!result && machine.UserAbort && !why.starts_with("stopped by the user")) {
+  if (!result && machine.StopRequested() && !why.starts_with("stopped by the user")) {
     why = "stopped by the user";
   }
   attempt.failure = why;

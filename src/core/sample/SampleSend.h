@@ -7,6 +7,7 @@
 // parameters. Function 6 ends the exchange on every way out.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -100,8 +101,8 @@ bool PutSample(Machine& machine, const std::filesystem::path& path, std::string*
 // name) is left on the sampler: delete it there
 std::string DescribePartialSample(const PartialSample& partial);
 
-// Fills DumpHeaderBuffer for a dump of the record as sample `number`.
-void SampParmsToDumpHeader(Machine& machine, int number, const SampParms& parms);
+// The dump header for a dump of the record as sample `number`.
+std::array<uint8_t, kDumpHeaderLength> SampParmsToDumpHeader(int number, const SampParms& parms);
 
 // 0 for ACK; -1 for anything else, already logged.
 int WaitHandshake(Machine& machine, int block);
@@ -125,7 +126,8 @@ bool SendPacketWithRetry(Machine& machine, std::span<const uint8_t, kDataPacketL
                          int block, const std::function<void()>& whileOnLine = {},
                          PacketAnswers* answers = nullptr);
 
-// Puts the number into SampleHeaderBuffer and sends the 129 bytes.
-void SendSampleHeader(Machine& machine, int number);
+// Puts the number into `header` and sends its 129 bytes.
+void SendSampleHeader(Machine& machine, int number,
+                      std::array<uint8_t, kSampleHeaderLength>& header);
 
 }  // namespace s9

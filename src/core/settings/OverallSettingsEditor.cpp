@@ -13,7 +13,7 @@ int OverallSettingsEditor::Read() {
   if (code != 0) {
     return code;
   }
-  std::copy_n(machine_.TempArray.begin(), message_.size(), message_.begin());
+  std::copy_n(machine_.Received().begin(), message_.size(), message_.begin());
   received_ = true;
   samplerBaud_ = MessageBaud(message_);
   return 0;
@@ -28,7 +28,7 @@ std::string OverallSettingsEditor::ReadErrorText(int code) const {
 }
 
 void OverallSettingsEditor::LoadDefaults() {
-  s9::LoadDefaults(rec_, static_cast<uint32_t>(machine_.Baud));
+  s9::LoadDefaults(rec_, static_cast<uint32_t>(machine_.Baud()));
 }
 
 std::optional<FieldError> OverallSettingsEditor::Check(const OverallSettingsFields& fields) {
@@ -46,8 +46,8 @@ OverallSettingsEditor::Sent OverallSettingsEditor::Send() {
   if (sent.code != kSettingsSent) {
     return sent;
   }
-  if (machine_.MidiLine && sent.newBaud != samplerBaud_) {
-    sent.midiLineNote = RateKeptOnMidiLineText(sent.newBaud, machine_.Baud);
+  if (machine_.MidiLine() && sent.newBaud != samplerBaud_) {
+    sent.midiLineNote = RateKeptOnMidiLineText(sent.newBaud, machine_.Baud());
   }
   samplerBaud_ = sent.newBaud;
   return sent;

@@ -22,24 +22,24 @@ const char kModeRs232[] = "RS232";
 int Machine::LoadOverallSettingsToTempArray() {
   try {
     if (!SendRequest(0, kFuncRequestSettings, true)) {
-      return -2;
+      return kRequestNotSent;
     }
     if (receive(0) != 0) {
       // A receive the user stopped is no silence of the sampler's.
-      return UserAbort ? -1 : -3;
+      return userAbort_ ? kRequestStopped : kRequestNoReply;
     }
-    if (TempArrayLength != kOverallSettingsLength) {
-      return -4;
+    if (tempArrayLength_ != kOverallSettingsLength) {
+      return kRequestWrongLength;
     }
     // The function code of the reply is not checked.
-    if (XorChecksum(TempArray.data(), kChecksumStart, kSettingsChecksumOffset) !=
-        TempArray[kSettingsChecksumOffset]) {
-      return -5;
+    if (XorChecksum(tempArray_.data(), kChecksumStart, kSettingsChecksumOffset) !=
+        tempArray_[kSettingsChecksumOffset]) {
+      return kRequestBadChecksum;
     }
     return 0;
   } catch (const std::exception& e) {
     exceptionText_ = e.what();
-    return -6;
+    return kRequestException;
   }
 }
 
@@ -54,7 +54,7 @@ int SendOverallSettings(Machine& machine, ConstOverallSettingsMessage msg) {
     return kSettingsNotSent;
   }
   const int newBaud = MessageBaud(msg);
-  if (newBaud == machine.Baud || machine.MidiLine) {
+  if (newBaud == machine.Baud() || machine.MidiLine()) {
     return kSettingsSent;
   }
   // Every byte of the message must leave at the rate the sampler still runs
@@ -96,13 +96,13 @@ std::string RateKeptOnMidiLineText(int samplerBaud, int lineBaud) {
 }
 
 std::string LoadOverallSettingsErrorText(int code, const Machine& machine) {
-  if (code == -3 && machine.MidiLine) {
+  if (code == kRequestNoReply && machine.MidiLine()) {
     return "no overall settings received from the sampler! Check that it is switched on, that "
            "the interface's MIDI OUT goes to its MIDI IN and its MIDI OUT to the interface's MIDI "
            "IN, that it is set to MIDI control (MIDI, menu 5) and that its exclusive channel is " +
-           std::to_string(machine.ExclusiveChannel + 1) + ", the channel set here.";
+           std::to_string(machine.ExclusiveChannel() + 1) + ", the channel set here.";
   }
-  return LoadOverallSettingsErrorText(code, machine.Baud);
+  return LoadOverallSettingsErrorText(code, machine.Baud());
 }
 
 std::string SendOverallSettingsErrorText(int code, int newBaud) {

@@ -11,27 +11,21 @@
 
 namespace s9gui {
 
-namespace {
-
-// GetCatalog's code for a request that got no reply.
-constexpr int kNoCatalogReply = -3;
-
-}  // namespace
-
 void ShowCatalog(const CommandContext& form) {
   s9::Machine& m = form.machine;
   form.panes.ClearPanesNow();
   int result = 0;
   const auto getCatalog = [&] {
     return form.runner.RunReported("GetCatalog()", [&] {
-      result = m.GetCatalog(true, false);
+      s9::Catalog catalog;
+      result = m.GetCatalog(true, false, catalog);
       m.LogCatalogError(result);
     });
   };
   bool ranThrough = getCatalog();
   // No answer at all most often means the sampler runs at another rate;
   // not on a MIDI line, which has one rate.
-  if (ranThrough && result == kNoCatalogReply && !m.UserAbort && !m.MidiLine) {
+  if (ranThrough && result == s9::kCatalogTimeout && !m.StopRequested() && !m.MidiLine()) {
     switch (OfferRateSearch(form)) {
       case RateSearch::kFound:
         ranThrough = getCatalog();
@@ -52,18 +46,19 @@ void ListSamplesToReceive(const CommandContext& form) {
   form.panes.ClearPanesNow();
   bool catalogFailed = false;
   const bool ranThrough = form.runner.RunReported("GetCatalog()", [&] {
-    const int result = m.GetCatalog(false, false);
+    s9::Catalog catalog;
+    const int result = m.GetCatalog(false, false, catalog);
     if (result != 0) {
       m.LogCatalogError(result);
       catalogFailed = true;
       return;
     }
-    if (m.SampleCount == 0) {
+    if (catalog.samples.empty()) {
       form.log.LogLine(
           QCoreApplication::translate("s9gui::TFormMain", "no samples in machine!").toStdString());
       return;
     }
-    form.panes.ListSamples(m.GetSampleNameList());
+    form.panes.ListSamples(catalog.samples);
     form.log.LogLine(Tr(kClickHint).toStdString());
   });
   if (!ranThrough || catalogFailed) {

@@ -155,25 +155,21 @@ void TFormMain::CreateMenu() {
 
 void TFormMain::FormCreate() {
   s9::Machine& m = *machine_;
-  m.TempArrayLength = 0;
-  m.BusyCounter = 0;
-  m.SampleCount = 0;
-  m.ProgramCount = 0;
-  m.UserAbort = false;
+  m.ForgetStopRequest();
 
   SetDefaultOptions(options_, m);
   if (!LoadSessionSettings(options_, m, *port_, *prompts_, *this)) {
     ShowMessageText(tr("Unable to read settings from the registry!"), MessageKind::kWarning);
   }
 
-  ComboBoxBaudRate->setEnabled(!m.MidiLine);
+  ComboBoxBaudRate->setEnabled(!m.MidiLine());
   LogLine(Tr(kConnectionTips).toStdString());
 
   menu_->ShowOptions();
   m.SetForceHardwareFlowControl(options_.forceHardwareFlowControl);
 
   setWindowTitle(Tr(kAppTitle) + ' ' + QString::fromLatin1(kAppVersion));
-  m.ConfigurePort(m.Baud);
+  m.ConfigurePort(m.Baud());
 
   // Files dropped anywhere on the window reach HandleDropFiles through the
   // event filter; so does Escape, whichever of its controls has the focus.
@@ -216,7 +212,8 @@ void TFormMain::BaudChanged(int baud) {
   // The rate written here is the port's, not a choice of the user's: the
   // change handler is detached meanwhile, or it would configure the port again.
   disconnect(baudChange_);
-  const QString text = machine_->MidiLine ? tr("MIDI (%1 baud)").arg(baud) : QString::number(baud);
+  const QString text =
+      machine_->MidiLine() ? tr("MIDI (%1 baud)").arg(baud) : QString::number(baud);
   // A rate of the list also becomes the current item, so that the arrow keys
   // step on from the rate in use.
   const int item = ComboBoxBaudRate->findText(text);
@@ -396,7 +393,7 @@ void TFormMain::FinishPendingClose() {
 void TFormMain::ReportFailure(const QString& headline, const QString& reason) {
   // A command the user stopped did what was asked of it: no error mark.
   ShowMessageText(runner_->FailureText(headline, reason),
-                  machine_->UserAbort ? MessageKind::kWarning : MessageKind::kError);
+                  machine_->StopRequested() ? MessageKind::kWarning : MessageKind::kError);
 }
 
 bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
@@ -526,7 +523,7 @@ CommandRunner::Outcome TFormMain::ConfigureFromBaudBox() {
   if (outcome == CommandRunner::Outcome::kBusy || outcome == CommandRunner::Outcome::kNotStarted) {
     // The port stays at its rate, and so must the box: a rate shown but not in
     // use would mislead every later command.
-    BaudChanged(machine_->Baud);
+    BaudChanged(machine_->Baud());
   }
   return outcome;
 }

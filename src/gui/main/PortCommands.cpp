@@ -23,7 +23,7 @@ void ChangePort(const CommandContext& form, ChoosablePort& port) {
           }
           throw s9::PortError(s9::DescribeNoPortChosen());
         }
-        m.ConfigurePort(m.Baud);
+        m.ConfigurePort(m.Baud());
         port.Open();
       });
   if (outcome == CommandRunner::Outcome::kFailed) {
@@ -38,19 +38,17 @@ void FollowChosenPort(s9::Machine& machine, const std::optional<PortChoice>& cho
   if (lines.listed && choice != lines.listed) {
     // A click in the list would receive whatever the new sampler holds at
     // that index.
-    m.SampleCount = 0;
-    m.ProgramCount = 0;
     otherSampler();
   }
   lines.listed = choice;
   const bool midi = choice && choice->IsMidi();
-  const bool wasMidi = m.MidiLine;
+  const bool wasMidi = m.MidiLine();
   s9::UseLine(m, choice.value_or(PortChoice()));
   if (midi == wasMidi) {
     return;
   }
   if (midi) {
-    lines.serialBaud = m.Baud;
+    lines.serialBaud = m.Baud();
   }
   kindChanged(midi);
   // Nothing is open yet on the line just chosen, also when a command asked
@@ -63,8 +61,8 @@ void ApplyFlowControlOption(const CommandContext& form) {
   m.SetForceHardwareFlowControl(form.options.forceHardwareFlowControl);
   // From 50000 baud up flow control is on anyway; below, the port must be set
   // up again for the option to take effect.
-  if (m.Baud < s9::kHardwareFlowControlBaud) {
-    form.runner.RunReported("ConfigurePort()", [&] { m.ConfigurePort(m.Baud); });
+  if (m.Baud() < s9::kHardwareFlowControlBaud) {
+    form.runner.RunReported("ConfigurePort()", [&] { m.ConfigurePort(m.Baud()); });
   }
 }
 

@@ -26,9 +26,6 @@ namespace s9gui {
 
 namespace {
 
-// GetPrograms' code for a sampler that holds no programs (it logs nothing).
-constexpr int kNoProgramsInSampler = -5;
-
 // The save dialog for a received sample, proposing its name; the path chosen.
 std::optional<std::filesystem::path> ChooseSaveFile(const CommandContext& form,
                                                     const std::string& sampleName) {
@@ -126,7 +123,7 @@ void ReceivePrograms(const CommandContext& form) {
     return;
   }
   const QString reason =
-      result == kNoProgramsInSampler
+      result == s9::kGetProgramsNone
           ? QCoreApplication::translate("s9gui::TFormMain", "There are no programs in the sampler.")
           : form.runner.FailureReason();
   form.reportFailure(

@@ -205,12 +205,13 @@ void RestoreABackup(const BackupContext& form) {
   const CommandRunner::Outcome outcome = form.runner.Run(form.commands, "RestoreABackup()", [&] {
     form.runner.RunReported("GetCatalog()", [&] {
       s9::Machine& machine = form.machine;
-      const int code = machine.GetCatalog(false, false);
+      s9::Catalog catalog;
+      const int code = machine.GetCatalog(false, false, catalog);
       machine.LogCatalogError(code);
       catalogRead = code == 0;
       if (catalogRead) {
-        held.samples = machine.GetSampleNameList();
-        held.programs = machine.GetProgramNameList();
+        held.samples = std::move(catalog.samples);
+        held.programs = std::move(catalog.programs);
       }
     });
   });
@@ -273,7 +274,7 @@ RateSearch OfferRateSearch(const BackupContext& form) {
   const QString question =
       QCoreApplication::translate("s9link",
                                   "The sampler did not answer at %1 baud. Try the other rates?")
-          .arg(machine.Baud);
+          .arg(machine.Baud());
   if (!form.prompts.AskYesNo(&form.window, Tr(kRateCaption), question)) {
     return RateSearch::kDeclined;
   }

@@ -47,7 +47,7 @@ void SaveSessionSettings(const s9::UserOptions& options, const s9::Machine& mach
   // the program ran stay deleted.
   TRegHelper reg(false);
   WriteStoredOptions(reg, options, machine);
-  if (machine.MidiLine) {
+  if (machine.MidiLine()) {
     // MIDI's rate is the line's, not a choice to keep: a serial port chosen
     // in the next run starts at the rate it had.
     reg.WriteInt("Baud", serialBaud);

@@ -926,8 +926,8 @@ void TFormEditSampParms::ButtonShowWaveformClick() {
     SetStatus(tr("Receiving the sample's words... (Escape stops)"));
     const int code = editor_.ReceiveWords(index, ToPath(dumpFolder_.path()));
     if (code != 0) {
-      SetStatus(machine().UserAbort ? tr("Stopped: no waveform.")
-                                    : tr("The waveform did not arrive: the log says why."));
+      SetStatus(machine().StopRequested() ? tr("Stopped: no waveform.")
+                                          : tr("The waveform did not arrive: the log says why."));
       return;
     }
     SetStatus(QString());

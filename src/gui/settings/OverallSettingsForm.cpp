@@ -299,16 +299,17 @@ void TFormOverallSettings::ShowCodeMessage(const char* message, int code) {
 int TFormOverallSettings::RefreshProgramList() {
   try {
     s9::Machine& m = machine();
-    const int code = m.GetCatalog(/*print=*/false, /*leadDelay=*/false);
+    s9::Catalog catalog;
+    const int code = m.GetCatalog(/*print=*/false, /*leadDelay=*/false, catalog);
     if (code != 0) {
       // A stop the user asked for is in the log; a box would only repeat it.
-      if (!m.UserAbort) {
+      if (!m.StopRequested()) {
         ShowFailure(FromBytes(s9::CatalogErrorText(code)));
       }
       return -1;
     }
     programList_.clear();
-    for (const s9::NamedIndex& program : m.GetProgramNameList()) {
+    for (const s9::NamedIndex& program : catalog.programs) {
       programList_ << NameFromBytes(program.name);
     }
     return 0;
@@ -352,7 +353,7 @@ int TFormOverallSettings::LoadSettingsFromMachine() {
     const int code = editor_.Read();
     if (code != 0) {
       const std::string reason = m.TakeExceptionText();
-      if (!m.UserAbort) {
+      if (!m.StopRequested()) {
         QString message = FromBytes(editor_.ReadErrorText(code));
         if (!reason.empty()) {
           message += '\n' + FromBytes(reason);
@@ -387,7 +388,7 @@ void TFormOverallSettings::ShowBaudHint() {
   // Over a MIDI line the rate is the sampler's RS-232 port's alone. The line
   // may be chosen only by the window's first reading.
   ComboBoxBaudRate->setToolTip(
-      Tr(machine().MidiLine ? text::kHintBaudRateOverMidi : text::kHintBaudRate));
+      Tr(machine().MidiLine() ? text::kHintBaudRateOverMidi : text::kHintBaudRate));
 }
 
 int TFormOverallSettings::ToGui() {
