@@ -136,6 +136,25 @@ CliFrontend::ResultScope::~ResultScope() {
   }
 }
 
+CliFrontend::JsonScope::JsonScope(s9::Frontend& frontend, bool active)
+    : frontend_(active ? dynamic_cast<CliFrontend*>(&frontend) : nullptr) {
+  if (frontend_ != nullptr) {
+    ++frontend_->jsonScopes_;
+  }
+}
+
+CliFrontend::JsonScope::~JsonScope() {
+  if (frontend_ != nullptr) {
+    --frontend_->jsonScopes_;
+  }
+}
+
+void CliFrontend::SetFailureReason(s9::Frontend& frontend, std::string reason) {
+  if (auto* cli = dynamic_cast<CliFrontend*>(&frontend)) {
+    cli->failureReason_ = std::move(reason);
+  }
+}
+
 void CliFrontend::LogLine(std::string_view text) {
   using s9::cli::Verbosity;
   bool shown = verbosity_ != Verbosity::kQuiet || resultScopes_ > 0;
@@ -154,7 +173,7 @@ void CliFrontend::LogDetail(std::string_view text) {
 
 void CliFrontend::Log(std::string_view text, bool shown) {
   CheckStop();
-  if (shown) {
+  if (shown && jsonScopes_ == 0) {
     WriteOut(text);
   }
   // A line that is not shown can still be the reason stderr gives.

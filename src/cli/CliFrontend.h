@@ -77,6 +77,26 @@ class CliFrontend : public s9::Frontend {
     CliFrontend* frontend_;
   };
 
+  // While one lives, no log line, detail or result reaches stdout: a command
+  // that prints its report as JSON keeps stdout for that one document.
+  // Messages still go to stderr. Nothing for a front-end other than the CLI's.
+  class JsonScope {
+   public:
+    explicit JsonScope(s9::Frontend& frontend, bool active = true);
+    ~JsonScope();
+    JsonScope(const JsonScope&) = delete;
+    JsonScope& operator=(const JsonScope&) = delete;
+
+   private:
+    CliFrontend* frontend_;
+  };
+
+  // Why the command failed, as its report says it: the one line stderr
+  // shows when the command has said nothing there itself. Nothing for a
+  // front-end other than the CLI's.
+  static void SetFailureReason(s9::Frontend& frontend, std::string reason);
+  const std::string& FailureReason() const { return failureReason_; }
+
   void LogLine(std::string_view text) override;
   void LogDetail(std::string_view text) override;
   // "s9link-cli: COMMAND: " and the text on one line.
@@ -121,6 +141,8 @@ class CliFrontend : public s9::Frontend {
   s9::cli::Verbosity verbosity_ = s9::cli::Verbosity::kNormal;
   std::string command_;
   int resultScopes_ = 0;
+  int jsonScopes_ = 0;
+  std::string failureReason_;
   std::function<void()> requestStop_;
   bool stdoutClosed_ = false;
   bool wroteToStderr_ = false;

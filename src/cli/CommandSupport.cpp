@@ -9,9 +9,11 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/CliFrontend.h"
 #include "cli/CommandLine.h"
 #include "cli/Json.h"
 #include "cli/Options.h"
+#include "cli/Report.h"
 #include "cli/StopSignals.h"
 #include "core/codec/NameText.h"
 #include "core/io/File.h"
@@ -83,6 +85,20 @@ int UsageError(const Command& command, std::string_view problem) {
                command.name.data(), static_cast<int>(problem.size()), problem.data(),
                UsageLine(command).c_str());
   return kExitUsage;
+}
+
+int FinishCommand(Frontend& fe, std::string_view command, const OperationReport& report,
+                  bool json) {
+  if (!report.Done()) {
+    CliFrontend::SetFailureReason(fe, report.reason);
+  }
+  const int status = ExitStatusOf(report);
+  if (!json) {
+    return status;
+  }
+  JsonWriter document;
+  WriteReport(document, command, report);
+  return PrintJson(fe, document) == kExitOk ? status : kExitFailed;
 }
 
 int PrintJson(Frontend& fe, const JsonWriter& json) {

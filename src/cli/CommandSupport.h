@@ -17,6 +17,7 @@
 
 #include "cli/Options.h"
 #include "core/link/Machine.h"
+#include "core/op/Operation.h"
 
 namespace s9 {
 class Frontend;
@@ -67,6 +68,14 @@ std::optional<bool> ParseJsonOnly(const Command& command, std::span<const std::s
 // Writes the document and a newline to stdout, as the one thing there, for a
 // command's --json; kExitFailed after a message when it could not.
 int PrintJson(Frontend& fe, const JsonWriter& json);
+// How a command that transfers ends: its report's reason becomes the line
+// stderr shows for a failure (CliFrontend::SetFailureReason), with `json` the
+// report is printed as the one document on stdout (cli/Report.h), and the
+// exit status follows the outcome (0 done, else 1).
+//
+//   const CliFrontend::JsonScope quiet(machine.frontend(), json);
+//   return FinishCommand(machine.frontend(), "put", SendFiles(...), json);
+int FinishCommand(Frontend& fe, std::string_view command, const OperationReport& report, bool json);
 // Adds {"number":N,"name":"..."} to an array: a catalog entry or a program,
 // its name as UTF-8 text.
 void AddNumberedName(JsonWriter& json, int number, std::string_view nameBytes);

@@ -291,7 +291,8 @@ int RunCommand(const Command& command, const GlobalOptions& options, bool json,
   }
   // Many failures are told only in the log; stderr says why in one line.
   if (status == kExitFailed && !frontend.WroteToStderr()) {
-    const std::string& reason = frontend.LastReason();
+    const std::string& reason =
+        frontend.FailureReason().empty() ? frontend.LastReason() : frontend.FailureReason();
     frontend.Error(name,
                    reason.empty() ? "the command failed." : WithLineHint(reason, line.IsMidi()));
   }
