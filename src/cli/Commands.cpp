@@ -14,6 +14,7 @@
 
 #include "cli/BackupCommands.h"
 #include "cli/CliFrontend.h"
+#include "cli/CommandLine.h"
 #include "cli/Json.h"
 #include "cli/Options.h"
 #include "cli/ProgramCommand.h"
@@ -25,6 +26,7 @@
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
 #include "core/link/Reports.h"
+#include "core/op/ProgramOps.h"
 #include "core/program/ProgramTransfer.h"
 #include "core/sample/FileBatch.h"
 #include "core/sample/PrepareSample.h"
@@ -39,6 +41,7 @@ namespace {
 struct ReceiveArgs {
   bool overwrite = false;
   bool sixteenBits = false;  // get-sample --16bit
+  bool json = false;         // get-programs --json
   std::vector<std::string> words;
 };
 
@@ -46,6 +49,9 @@ std::vector<Option> ReceiveOptionList(std::string_view command, ReceiveArgs& par
   std::vector<Option> options{Flag("--overwrite", parsed.overwrite)};
   if (command == "get-sample") {
     options.push_back(Flag("--16bit", parsed.sixteenBits));
+  }
+  if (command == "get-programs") {
+    options.push_back(Flag(kJsonOption, parsed.json));
   }
   return options;
 }
@@ -168,19 +174,48 @@ int RunGetSample(Machine& machine, std::span<const std::string> words) {
       });
 }
 
-// Receives every program into one .prg file.
+// Receives every program into one .prg file; with --json its report is the
+// one document on stdout.
 int RunGetPrograms(Machine& machine, std::span<const std::string> words) {
-  return RunReceive(
-      machine, *FindCommand("get-programs"), words, 1, "get-programs needs a file",
-      [&machine](const std::vector<std::string>&, const std::filesystem::path& path,
-                 ExistingFile existing, const s9::ReceiveOptions&) {
-        const int result = GetPrograms(machine, path, existing);
-        if (result == kGetProgramsNone) {
-          machine.frontend().LogLine("there are no programs in the sampler: nothing was saved.");
-        }
-        ReportGetProgramsResult(machine.frontend(), result);
-        return result >= 1 ? kExitOk : kExitFailed;
-      });
+  const Command& command = *FindCommand("get-programs");
+  const std::optional<ReceiveArgs> parsed = ParseReceiveArgs(command, words);
+  if (!parsed) {
+    return kExitUsage;
+  }
+  if (parsed->words.size() != 1) {
+    return UsageError(command, "get-programs needs a file");
+  }
+  Frontend& fe = machine.frontend();
+  const CliFrontend::JsonScope quiet(fe, parsed->json);
+  const ReceiveProgramsOptions options{
+      .path = parsed->words[0],
+      .existing = parsed->overwrite ? ExistingFile::kReplace : ExistingFile::kRefuse};
+  const auto finish = [&](const OperationReport& report) {
+    return FinishCommand(fe, command.name, report, parsed->json);
+  };
+  const auto refused = [&](std::string reason) {
+    return finish(SingleItemReport(
+        Outcome::kRefused, options.path.string(),
+        "The programs were not saved to \"" + options.path.string() + "\".", std::move(reason)));
+  };
+  if (const std::error_code ec = CheckWriteTarget(options.path, options.existing)) {
+    RefuseExistingFile(fe, options.path, parsed->overwrite);
+    return refused(ec == std::errc::file_exists
+                       ? "File already exists: give --overwrite to replace it."
+                       : DescribeFileError(ec, options.path, FileStep::kReplace));
+  }
+  const BusyGuard busy(machine);
+  if (!busy) {
+    return refused("Communications busy. Try Again...");
+  }
+  OperationControl control(machine, fe);
+  OperationReport report = ReceivePrograms(machine, options, control);
+  if (report.reason == kNoProgramsOnSampler) {
+    // The line a script has always read.
+    report.reason = "there are no programs in the sampler: nothing was saved.";
+    fe.LogLine(report.reason);
+  }
+  return finish(report);
 }
 
 // Why a file cannot be read, in a few words; empty when it can. Only a
@@ -322,7 +357,8 @@ const auto& CommandTable() {
       Command{"get-programs", "[--overwrite] FILE",
               "Receive every program into one .prg FILE.\n"
               "      An existing FILE is left alone unless --overwrite is given; then it is\n"
-              "      replaced once every program has arrived.",
+              "      replaced once every program has arrived.\n"
+              "      --json: its report as one JSON document (s9link-cli(1), JSON OUTPUT).",
               "receiving the programs", RunGetPrograms, nullptr, ReceiveOptionShapes<kGetPrograms>},
       Command{"put", "[--12bit] [--left|--mix] [--rate HZ] [--no-rename] FILE...",
               "Send sound files (.wav, .aif, .aiff, .flac, .ogg ...) and .aki files as\n"

@@ -429,26 +429,6 @@ int New(Machine& machine, const ProgramArgs& args) {
   return kExitOk;
 }
 
-// Passes everything on and counts the messages: a tool that refuses says why
-// in one.
-class CountingFrontend : public Frontend {
- public:
-  explicit CountingFrontend(Frontend& inner) : inner_(inner) {}
-  void LogLine(std::string_view text) override { inner_.LogLine(text); }
-  void LogDetail(std::string_view text) override { inner_.LogDetail(text); }
-  void ShowMessage(std::string_view text) override {
-    ++messages;
-    inner_.ShowMessage(text);
-  }
-  bool AskYesNo(std::string_view caption, std::string_view text) override {
-    return inner_.AskYesNo(caption, text);
-  }
-  int messages = 0;
-
- private:
-  Frontend& inner_;
-};
-
 struct LayoutTool {
   std::string_view name;
   ToolResult (*run)(ProgramEditorModel& model);
@@ -484,7 +464,7 @@ int Layout(Machine& machine, const ProgramArgs& args) {
           "--rows takes keygroup numbers from 1 such as 1,3-5, not \"" + *args.rows + "\"");
     }
   }
-  CountingFrontend fe(machine.frontend());
+  Frontend& fe = machine.frontend();
   const std::filesystem::path out(args.words[2]);
   if (RefuseExistingFile(fe, out, args.overwrite)) {
     return kExitFailed;
@@ -502,8 +482,7 @@ int Layout(Machine& machine, const ProgramArgs& args) {
                    args.words[1] + ": it has " + std::to_string(count) + ".");
     return kExitFailed;
   }
-  tool->run(model);
-  if (fe.messages > 0) {
+  if (tool->run(model).refused) {
     fe.ShowMessage("Nothing was written.");
     return kExitFailed;
   }

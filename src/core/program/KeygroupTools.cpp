@@ -39,6 +39,7 @@ std::optional<LayoutStart> StartLayout(ProgramEditorModel& model, ToolResult& re
   LayoutStart start{model.grid.SelectedRows(), 0};
   if (start.rows.empty()) {
     model.frontend().ShowMessage(kNothingSelected);
+    result.refused = true;
     return std::nullopt;
   }
   const int first = start.rows.front();
@@ -47,6 +48,7 @@ std::optional<LayoutStart> StartLayout(ProgramEditorModel& model, ToolResult& re
   if (start.key < 0) {
     model.frontend().ShowMessage("Invalid low-key in first selected row: " + Quoted(text));
     result.current = GridPos{first, kLowerKeyColumn};
+    result.refused = true;
     return std::nullopt;
   }
   return start;
@@ -135,7 +137,7 @@ ToolResult SelectedKeygroupsSetDefaults(ProgramEditorModel& model, int currentRo
   if (const int code = KeygroupLoadDefaults(model.workingKeygroup); code != 0) {
     model.frontend().ShowMessage(
         CodeText("Unable to load keygroup defaults KeygroupLoadDefaults()! ", code));
-    return {};
+    return {.current = std::nullopt, .refused = true};
   }
   std::vector<int> rows = model.grid.SelectedRows();
   if (rows.empty()) {
@@ -148,7 +150,7 @@ ToolResult SelectedKeygroupsSetDefaults(ProgramEditorModel& model, int currentRo
     if (const int code = model.KeygroupToGui(row, true); code != 0) {
       model.frontend().ShowMessage(
           CodeText("Unable to load keygroup defaults KeyGroupToGui()! ", code));
-      return {};
+      return {.current = std::nullopt, .refused = true};
     }
   }
   return {};
@@ -171,6 +173,7 @@ ToolResult Drumify(ProgramEditorModel& model, DrumifyKeys keys) {
                          " is not a half-note (black) key!\nType in a semitone key for the first "
                          "selected keygroup,\nsuch as \"0C#\" or \"3Eb\"");
     result.current = GridPos{first, kLowerKeyColumn};
+    result.refused = true;
     return result;
   }
   if (keys == DrumifyKeys::kWhite && !IsWhiteKey(key)) {
@@ -178,6 +181,7 @@ ToolResult Drumify(ProgramEditorModel& model, DrumifyKeys keys) {
                          " is not a whole-note (white) key!\nType in a non-flat/non-sharp key for "
                          "the first selected keygroup,\nsuch as \"0C\" or \"3E\"");
     result.current = GridPos{first, kLowerKeyColumn};
+    result.refused = true;
     return result;
   }
   // Counted in semitones for every variant: the black and white keys lie
@@ -188,6 +192,7 @@ ToolResult Drumify(ProgramEditorModel& model, DrumifyKeys keys) {
         "Can't drumify all selected keygroups, max key is \"8B\"! Reduce Low Key by " +
         std::to_string(count + key - kKeyCount) + " semitone(s)...");
     result.current = GridPos{first, kLowerKeyColumn};
+    result.refused = true;
     return result;
   }
 
@@ -201,6 +206,7 @@ ToolResult Drumify(ProgramEditorModel& model, DrumifyKeys keys) {
       if (keys != DrumifyKeys::kBlack) {
         result.current = GridPos{row, kLowerKeyColumn};
       }
+      result.refused = true;
       return result;
     }
     grid.SetCell(row, kLowerKeyColumn, KeyToName(key));
@@ -237,12 +243,14 @@ ToolResult OctifyKeygroups(ProgramEditorModel& model) {
         "Can't octify all selected keygroups, max key is \"8B\"! Reduce Low Key by " +
         std::to_string(key + kKeysPerOctave * count - kKeyCount) + " semitone(s)...");
     result.current = GridPos{first, kLowerKeyColumn};
+    result.refused = true;
     return result;
   }
   for (const int row : start->rows) {
     if (row != first && key >= kKeyCount) {
       model.frontend().ShowMessage("Error: iKey > 127!");
       result.current = GridPos{row, kLowerKeyColumn};
+      result.refused = true;
       return result;
     }
     grid.SetCell(row, kLowerKeyColumn, KeyToName(key));
@@ -258,6 +266,7 @@ ToolResult MidifyKeygroups(ProgramEditorModel& model) {
   const std::vector<int> rows = grid.SelectedRows();
   if (rows.empty()) {
     model.frontend().ShowMessage(kNothingSelected);
+    result.refused = true;
     return result;
   }
   const int first = rows.front();
@@ -267,6 +276,7 @@ ToolResult MidifyKeygroups(ProgramEditorModel& model) {
     model.frontend().ShowMessage("Invalid midi-offset in first selected row: " + Quoted(text) +
                                  "\nMust be 0-15!");
     result.current = GridPos{first, kMidiOffsetColumn};
+    result.refused = true;
     return result;
   }
   for (const int row : rows) {

@@ -31,6 +31,8 @@ struct GridPos {
 struct ToolResult {
   // The cell that becomes current; nothing leaves the current cell where it is.
   std::optional<GridPos> current;
+  // A message has said why the tool stopped; the rows may be laid out in part.
+  bool refused = false;
 };
 
 // --- Selection -------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/program/ProgramTransfer.h"
 
+#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -37,39 +38,47 @@ struct EndOfTransfer {
 }  // namespace
 
 int GetProgram(Machine& machine, int number) {
+  std::string why;
+  return GetProgram(machine, number, why);
+}
+
+int GetProgram(Machine& machine, int number, std::string& why) {
   Frontend& fe = machine.frontend();
+  const auto fail = [&](std::string line) {
+    fe.LogLine(line);
+    why = std::move(line);
+    return -1;
+  };
   try {
     if (!machine.SendRequest(static_cast<uint8_t>(number), kFuncRequestProgram, true)) {
-      fe.LogLine("transmit timeout!");
-      return -1;
+      return fail("transmit timeout!");
     }
     const int r = machine.receive(0);
     if (r == kReceiveSilent) {
-      fe.LogLine("receive timeout!");
+      return fail("receive timeout!");
     }
     if (r != 0) {
+      // The receive has said why in the log already.
+      why = machine.StopRequested() ? "receive aborted by user!"
+                                    : "no whole program came from the sampler.";
       return -1;
     }
     const std::span<const uint8_t> msg = machine.Received();
     const std::size_t length = msg.size();
     if (length < kMinProgramMessageLength) {
-      fe.LogLine("insufficient bytes received: " + std::to_string(length));
-      return -1;
+      return fail("insufficient bytes received: " + std::to_string(length));
     }
     if (msg[3] != kFuncProgram || msg[4] != kModelS900) {
-      fe.LogLine("invalid programs header! (1)");
-      return -1;
+      return fail("invalid programs header! (1)");
     }
     // The stored program carries the number it was asked for; byte 5 lies
     // outside the checksum.
     machine.PatchReceived(kProgramNumberOffset, static_cast<uint8_t>(number));
     if (msg[length - 1] != EEX) {
-      fe.LogLine("expected EEX, got: " + std::to_string(msg[length - 1]));
-      return -1;
+      return fail("expected EEX, got: " + std::to_string(msg[length - 1]));
     }
     if (XorChecksum(msg.data(), kChecksumStart, length - 2) != msg[length - 2]) {
-      fe.LogLine("bad checksum for program " + std::to_string(number) + "!");
-      return -1;
+      return fail("bad checksum for program " + std::to_string(number) + "!");
     }
     const int keygroups = ProgramKeygroupCount(msg);
     fe.LogLine("program " + std::to_string(number) + " has " + std::to_string(keygroups) +
@@ -77,99 +86,177 @@ int GetProgram(Machine& machine, int number) {
     return static_cast<int>(length);
   } catch (const std::exception& e) {
     fe.LogLine(e.what());
+    why = e.what();
     return -100;
   }
 }
 
-int GetPrograms(Machine& machine, const std::filesystem::path& path, ExistingFile existing) {
-  Frontend& fe = machine.frontend();
-  const EndOfTransfer endOfTransfer{fe};
+namespace {
+
+// Receiving the programs into a .prg file, step by step; each step that
+// fails says why in the log and in `out.why`, and gives the code.
+class ProgramsReceiver {
+ public:
+  ProgramsReceiver(Machine& machine, const std::filesystem::path& path, ExistingFile existing,
+                   ProgramsTransfer& out)
+      : machine_(machine),
+        fe_(machine.frontend()),
+        path_(path),
+        replacement_(path, existing),
+        out_(out) {}
+
+  ProgramsTransfer& Run() {
+    const EndOfTransfer endOfTransfer{fe_};
+    try {
+      if (!OpenFile()) {
+        out_.refused = true;
+        out_.result = kGetProgramsNoFile;
+      } else if (!ReadCatalog()) {
+        Fail(kGetProgramsFailed);
+      } else if (out_.programs.empty()) {
+        Fail(kGetProgramsNone);
+      } else if (const int code = ReceiveAll(); code != 0) {
+        Fail(code);
+      } else if (!Finish()) {
+        Fail(kGetProgramsFinish);
+      } else {
+        out_.result = static_cast<int>(out_.programs.size());
+      }
+    } catch (const std::exception& e) {
+      fe_.LogLine(e.what());
+      out_.why = e.what();
+      Fail(kGetProgramsException);
+    }
+    return out_;
+  }
+
+ private:
+  void Say(std::string line) {
+    fe_.LogLine(line);
+    out_.why = std::move(line);
+  }
+
+  // Closes and removes the temporary file; the code is what GetPrograms gives.
+  void Fail(int code) {
+    file_.Close();
+    if (file_.Error()) {
+      Say(DescribeFileError(file_.Error(), replacement_.TempPath(), FileStep::kWrite));
+    }
+    replacement_.Discard();
+    out_.result = code;
+  }
+
   // The programs are received into a file beside the target, which takes its
   // place in one step only once it is complete (through a link, the link's
   // file; never a device, pipe or folder).
-  FileReplacement replacement(path, existing);
-  RandomAccessFile file;
-  const auto fail = [&](int code) {
-    file.Close();
-    if (file.Error()) {
-      fe.LogLine(DescribeFileError(file.Error(), replacement.TempPath(), FileStep::kWrite));
+  bool OpenFile() {
+    if (const std::error_code ec = replacement_.Prepare()) {
+      out_.why = ec == std::errc::file_exists
+                     ? "File already exists, delete or move it first!\n(\"" + path_.string() + "\")"
+                     : DescribeFileError(ec, path_, FileStep::kReplace);
+      fe_.ShowMessage(out_.why);
+      return false;
     }
-    replacement.Discard();
-    return code;
-  };
-  try {
-    if (const std::error_code ec = replacement.Prepare()) {
-      if (ec == std::errc::file_exists) {
-        fe.ShowMessage("File already exists, delete or move it first!\n(\"" + path.string() +
-                       "\")");
+    if (!replacement_.Create(file_)) {
+      Say(DescribeFileError(file_.Error(), replacement_.TempPath(), FileStep::kCreate));
+      return false;
+    }
+    return true;
+  }
+
+  bool ReadCatalog() {
+    Catalog catalog;
+    const int code = machine_.GetCatalog(false, false, catalog);
+    if (code == 0) {
+      out_.programs = std::move(catalog.programs);
+      return true;
+    }
+    if (code >= kCatalogBadLength && code <= kCatalogNotSent) {
+      machine_.LogCatalogError(code);
+      if (machine_.StopRequested()) {
+        out_.why = "receive aborted by user!";
       } else {
-        fe.ShowMessage(DescribeFileError(ec, path, FileStep::kReplace));
+        out_.why = CatalogErrorText(code);
+        out_.why.front() =
+            static_cast<char>(std::tolower(static_cast<unsigned char>(out_.why.front())));
       }
-      return kGetProgramsNoFile;
+    } else {
+      Say("catalog error!");
     }
-    if (!replacement.Create(file)) {
-      fe.LogLine(DescribeFileError(file.Error(), replacement.TempPath(), FileStep::kCreate));
-      return kGetProgramsNoFile;
+    return false;
+  }
+
+  // Every program of the catalog, in its order. 0, or the code.
+  int ReceiveAll() {
+    const int count = static_cast<int>(out_.programs.size());
+    fe_.LogLine("reading " + std::to_string(count) + " programs from S950/S900...");
+    if (!writer_.WriteMagic()) {
+      return kGetProgramsMagicWrite;
     }
-    Catalog programs;
-    const int catalog = machine.GetCatalog(false, false, programs);
-    if (catalog != 0) {
-      if (catalog >= kCatalogBadLength && catalog <= kCatalogNotSent) {
-        machine.LogCatalogError(catalog);
-      } else {
-        fe.LogLine("catalog error!");
-      }
-      return fail(kGetProgramsFailed);
-    }
-    const int count = static_cast<int>(programs.programs.size());
-    if (count == 0) {
-      return fail(kGetProgramsNone);
-    }
-    fe.LogLine("reading " + std::to_string(count) + " programs from S950/S900...");
-    PrgWriter writer(file);
-    if (!writer.WriteMagic()) {
-      return fail(kGetProgramsMagicWrite);
-    }
-    if (!writer.WriteCount(static_cast<uint32_t>(count))) {
-      return fail(kGetProgramsCountWrite);
+    if (!writer_.WriteCount(static_cast<uint32_t>(count))) {
+      return kGetProgramsCountWrite;
     }
     std::string progress;
     // Program messages differ in length with their keygroups.
-    fe.TransferStarted(kProgramsItem, 0);
+    fe_.TransferStarted(kProgramsItem, 0);
     for (int i = 0; i < count; ++i) {
-      const int length = GetProgram(machine, programs.programs[static_cast<std::size_t>(i)].index);
+      const int length =
+          GetProgram(machine_, out_.programs[static_cast<std::size_t>(i)].index, out_.why);
       if (length == -1) {
-        return fail(kGetProgramsFailed);
+        return kGetProgramsFailed;
       }
       if (length < static_cast<int>(kMinProgramMessageLength)) {
-        return fail(kGetProgramsShort);
+        return kGetProgramsShort;
       }
-      if (!writer.WriteLength(static_cast<uint32_t>(length))) {
-        return fail(kGetProgramsLengthWrite);
+      if (!writer_.WriteLength(static_cast<uint32_t>(length))) {
+        return kGetProgramsLengthWrite;
       }
-      if (!writer.WriteMessage(
-              std::span(machine.Received().data(), static_cast<std::size_t>(length)))) {
-        return fail(kGetProgramsMessageWrite);
+      if (!writer_.WriteMessage(
+              std::span(machine_.Received().data(), static_cast<std::size_t>(length)))) {
+        return kGetProgramsMessageWrite;
       }
-      Dot(progress, fe);
-      fe.TransferProgress(static_cast<std::size_t>(i) + 1, static_cast<std::size_t>(count));
+      out_.transferred = i + 1;
+      Dot(progress, fe_);
+      fe_.TransferProgress(static_cast<std::size_t>(i) + 1, static_cast<std::size_t>(count));
     }
-    if (!writer.WriteTrailer() || !file.Close()) {
-      return fail(kGetProgramsFinish);
-    }
-    // Only a complete file takes the place of what was at the path, in one
-    // step, so a failure never leaves half of either.
-    if (const std::error_code ec = replacement.Commit()) {
-      fe.LogLine("unable to rename temporary file: \"" + replacement.TempPath().string() + "\"");
-      fe.LogLine("to: \"" + path.string() + "\"");
-      fe.LogLine(DescribeFileError(ec, path, FileStep::kReplace));
-      return fail(kGetProgramsFinish);
-    }
-    return count;
-  } catch (const std::exception& e) {
-    fe.LogLine(e.what());
-    return fail(kGetProgramsException);
+    return 0;
   }
+
+  // Only a complete file takes the place of what was at the path, in one
+  // step, so a failure never leaves half of either.
+  bool Finish() {
+    if (!writer_.WriteTrailer() || !file_.Close()) {
+      return false;
+    }
+    if (const std::error_code ec = replacement_.Commit()) {
+      fe_.LogLine("unable to rename temporary file: \"" + replacement_.TempPath().string() + "\"");
+      fe_.LogLine("to: \"" + path_.string() + "\"");
+      Say(DescribeFileError(ec, path_, FileStep::kReplace));
+      return false;
+    }
+    return true;
+  }
+
+  Machine& machine_;
+  Frontend& fe_;
+  const std::filesystem::path& path_;
+  FileReplacement replacement_;
+  RandomAccessFile file_;
+  PrgWriter writer_{file_};
+  ProgramsTransfer& out_;
+};
+
+}  // namespace
+
+ProgramsTransfer ReceiveProgramsFile(Machine& machine, const std::filesystem::path& path,
+                                     ExistingFile existing) {
+  ProgramsTransfer out;
+  ProgramsReceiver(machine, path, existing, out).Run();
+  return out;
+}
+
+int GetPrograms(Machine& machine, const std::filesystem::path& path, ExistingFile existing) {
+  return ReceiveProgramsFile(machine, path, existing).result;
 }
 
 namespace {
@@ -211,40 +298,46 @@ std::string ProgramMessageFault(std::span<const uint8_t> msg) {
 int ReadPrgForSending(
     ByteSource& file, Frontend& fe,
     const std::function<bool(int index, int count, std::span<const uint8_t>)>& send) {
+  std::string why;
+  return ReadPrgForSending(file, fe, send, why);
+}
+
+int ReadPrgForSending(
+    ByteSource& file, Frontend& fe,
+    const std::function<bool(int index, int count, std::span<const uint8_t>)>& send,
+    std::string& why) {
+  const auto refuse = [&](std::string line) {
+    fe.LogLine(line);
+    why = std::move(line);
+    return -1;
+  };
   const char* const kCorrupt = "file is corrupt or not the right kind...";
   const uint64_t size = file.Size();
   uint32_t value = 0;
   if (size < kPrgTrailerLength || !file.ReadU32(size - kPrgTrailerLength, value)) {
-    fe.LogLine(kCorrupt);
-    return -1;
+    return refuse(kCorrupt);
   }
   if (value != size) {
-    fe.LogLine("file is either corrupt or not a valid .prg file!");
-    return -1;
+    return refuse("file is either corrupt or not a valid .prg file!");
   }
   if (!file.ReadU32(0, value)) {
-    fe.LogLine(kCorrupt);
-    return -1;
+    return refuse(kCorrupt);
   }
   if (value != kPrgMagic) {
-    fe.LogLine("file is not a .prg programs file for the S950/S900!");
-    return -1;
+    return refuse("file is not a .prg programs file for the S950/S900!");
   }
   uint32_t count = 0;
   if (!file.ReadU32(4, count)) {
-    fe.LogLine(kCorrupt);
-    return -1;
+    return refuse(kCorrupt);
   }
   if (count == 0) {
-    fe.LogLine("no programs in file!");
-    return -1;
+    return refuse("no programs in file!");
   }
   // Programs are sent as numbers 0..N-1 in a 7-bit byte, and the sampler
   // holds no more than this many.
   if (count > static_cast<uint32_t>(kCatalogRows)) {
-    fe.LogLine("too many programs in file: " + std::to_string(count) +
-               " (the sampler holds at most " + std::to_string(kCatalogRows) + ")!");
-    return -1;
+    return refuse("too many programs in file: " + std::to_string(count) +
+                  " (the sampler holds at most " + std::to_string(kCatalogRows) + ")!");
   }
   std::vector<uint8_t> buffer(kMaxProgramMessageLength);
   // Two passes: every entry is checked before the first byte goes out, so a
@@ -258,33 +351,27 @@ int ReadPrgForSending(
       const std::string index = std::to_string(i);
       uint32_t length = 0;
       if (!file.ReadU32(pos, length)) {
-        fe.LogLine(kCorrupt);
-        return -1;
+        return refuse(kCorrupt);
       }
       if (length > kMaxProgramMessageLength) {
-        fe.LogLine("error, progSize > bufSize at index: " + index);
-        return -1;
+        return refuse("error, progSize > bufSize at index: " + index);
       }
       // A program message is never shorter than one keygroup's; a shorter
       // entry (zero included) means the file is damaged from here on.
       if (length < kMinProgramMessageLength || !file.ReadAt(pos + 4, buffer.data(), length)) {
-        fe.LogLine("file is corrupt... (index=" + index + ")");
-        return -1;
+        return refuse("file is corrupt... (index=" + index + ")");
       }
       const std::span<uint8_t> message(buffer.data(), length);
       if (message[0] != BEX) {
-        fe.LogLine("buffer does not contain BEX! (index=" + index + ")");
-        return -1;
+        return refuse("buffer does not contain BEX! (index=" + index + ")");
       }
       if (message[length - 1] != EEX) {
-        fe.LogLine("buffer does not contain EEX! (index=" + index + ")");
-        return -1;
+        return refuse("buffer does not contain EEX! (index=" + index + ")");
       }
       if (!sending) {
         if (const std::string fault = ProgramMessageFault(message); !fault.empty()) {
-          fe.LogLine("program at index " + index + " is damaged (" + fault +
-                     "); nothing was sent.");
-          return -1;
+          return refuse("program at index " + index + " is damaged (" + fault +
+                        "); nothing was sent.");
         }
       } else {
         // Byte 5 lies outside the checksum.
@@ -299,61 +386,113 @@ int ReadPrgForSending(
   return static_cast<int>(count);
 }
 
-bool SendPrgFile(Machine& machine, const std::filesystem::path& path) {
+namespace {
+
+// Sends one checked program message of a .prg file as program `index`;
+// false after saying why.
+bool SendOneProgram(Machine& machine, std::span<const uint8_t> message, std::string& why) {
+  Frontend& fe = machine.frontend();
+  fe.ProcessEvents();
+  // The sampler sends no acknowledgement, so this pause is the only pacing.
+  machine.DelayMs(kStoreDelayMs);
+  // The previous program leaves the queue first, so that a stop request
+  // made meanwhile is seen before the next one goes out.
+  const bool drained = machine.WaitTxCom(machine.TimeoutSeconds(), 0) == 0;
+  if (machine.StopRequested()) {
+    why = "user aborted transmit!";
+    fe.LogLine(why);
+    return false;
+  }
+  if (!drained || !machine.TransmitBlock(static_cast<int>(message.size()), message.data(), false)) {
+    why = "transmit error!";
+    fe.LogLine(why);
+    return false;
+  }
+  return true;
+}
+
+// The programs a .prg file holds, numbered as they are sent; none when the
+// file cannot be read so far (the send then says why).
+std::vector<NamedIndex> ProgramsOfPrg(ByteSource& file) {
+  std::vector<PrgEntryName> names;
+  std::vector<NamedIndex> programs;
+  if (ReadNamesInPrgFile(&file, names) == 0) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      programs.push_back({names[i].name, static_cast<int>(i)});
+    }
+  }
+  return programs;
+}
+
+}  // namespace
+
+ProgramsTransfer SendPrgPrograms(Machine& machine, const std::filesystem::path& path) {
+  ProgramsTransfer out;
+  out.result = -1;
   Frontend& fe = machine.frontend();
   auto busy = BusyScope::TryEnter(machine);
   if (!busy) {
-    return false;
+    out.refused = true;
+    return out;
   }
   RandomAccessFile file;
   if (!file.Open(path, RandomAccessFile::Mode::kRead)) {
-    fe.LogLine("can't open file to read: \"" + path.string() + "\"");
-    return false;
+    out.why = "can't open file to read: \"" + path.string() + "\"";
+    fe.LogLine(out.why);
+    out.refused = true;
+    return out;
   }
+  out.programs = ProgramsOfPrg(file);
+  bool sending = false;
   int sent = -1;
   const EndOfTransfer endOfTransfer{fe};
   try {
     machine.port().FlushOut();
     std::string progress;
     fe.TransferStarted(kProgramsItem, 0);
-    sent = ReadPrgForSending(file, fe, [&](int index, int count, std::span<const uint8_t> message) {
-      fe.ProcessEvents();
-      // The sampler sends no acknowledgement, so this pause is the only pacing.
-      machine.DelayMs(kStoreDelayMs);
-      // The previous program leaves the queue first, so that a stop request
-      // made meanwhile is seen before the next one goes out.
-      const bool drained = machine.WaitTxCom(machine.TimeoutSeconds(), 0) == 0;
-      if (machine.StopRequested()) {
-        fe.LogLine("user aborted transmit!");
-        return false;
-      }
-      if (!drained ||
-          !machine.TransmitBlock(static_cast<int>(message.size()), message.data(), false)) {
-        fe.LogLine("transmit error!");
-        return false;
-      }
-      Dot(progress, fe);
-      fe.TransferProgress(static_cast<std::size_t>(index) + 1, static_cast<std::size_t>(count));
-      return true;
-    });
+    sent = ReadPrgForSending(
+        file, fe,
+        [&](int index, int count, std::span<const uint8_t> message) {
+          sending = true;
+          if (!SendOneProgram(machine, message, out.why)) {
+            return false;
+          }
+          // The one before has left the queue; this one is on its way.
+          out.transferred = index;
+          Dot(progress, fe);
+          fe.TransferProgress(static_cast<std::size_t>(index) + 1, static_cast<std::size_t>(count));
+          return true;
+        },
+        out.why);
     // The sampler sends no acknowledgement: the programs have arrived only
     // once the last byte has left the transmit queue.
     if (sent >= 0 && machine.DrainTransmit() != 0) {
-      fe.LogLine("transmit error!");
+      out.why = "transmit error!";
+      fe.LogLine(out.why);
       sent = -1;
     }
   } catch (const std::exception& e) {
     fe.LogLine("exception thrown while sending programs!");
     fe.LogLine(e.what());
+    out.why = e.what();
     sent = -1;
   }
   file.Close();
   if (sent < 0) {
+    // Refused by the checks of the file: nothing went to the sampler.
+    out.refused = !sending;
     fe.LogLine("unable to write programs...");
-    return false;
+    return out;
   }
+  // The last programs have left the queue only now.
+  out.transferred = sent;
+  out.result = sent;
   fe.LogLine(std::to_string(sent) + " programs successfully sent!");
-  return true;
+  return out;
+}
+
+bool SendPrgFile(Machine& machine, const std::filesystem::path& path) {
+  return SendPrgPrograms(machine, path).result >= 0;
 }
 
 }  // namespace s9

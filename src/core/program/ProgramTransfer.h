@@ -7,8 +7,11 @@
 #include <filesystem>
 #include <functional>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "core/io/File.h"
+#include "core/link/Machine.h"
 
 namespace s9 {
 
@@ -20,6 +23,8 @@ class Machine;
 // buffer (Received()) with byte 5 set to `number`. Its length (225..4565), or
 // -1 after logging why.
 int GetProgram(Machine& machine, int number);
+// The same; `why` gets the reason of a failure in the words the log gave it.
+int GetProgram(Machine& machine, int number, std::string& why);
 
 // Receives every program in the catalog into a .prg file at `path`. The file
 // is written under a temporary name that replaces `path` only when every
@@ -39,6 +44,23 @@ constexpr int kGetProgramsException = -100;  // logged with the exception's text
 int GetPrograms(Machine& machine, const std::filesystem::path& path,
                 ExistingFile existing = ExistingFile::kReplace);
 
+// What a transfer of the programs came to, for the caller that reports it:
+// the number of programs or a code, why it failed (in the words the log or
+// the message gave it; empty when nothing was said), and the programs as far
+// as they are known (number and name), the first `transferred` of them done.
+struct ProgramsTransfer {
+  int result = 0;
+  std::string why;
+  std::vector<NamedIndex> programs;
+  int transferred = 0;
+  // Nothing was asked of the sampler or sent to it: the file was refused.
+  bool refused = false;
+};
+
+// GetPrograms, with what it came to.
+ProgramsTransfer ReceiveProgramsFile(Machine& machine, const std::filesystem::path& path,
+                                     ExistingFile existing);
+
 // Walks the entries of a .prg file for sending: checks trailer, magic, count
 // and every entry (as the sampler would check a program message) before the
 // first is handed over, logging the reason when one is bad; then hands each
@@ -48,9 +70,18 @@ int GetPrograms(Machine& machine, const std::filesystem::path& path,
 int ReadPrgForSending(
     ByteSource& file, Frontend& frontend,
     const std::function<bool(int index, int count, std::span<const uint8_t>)>& send);
+// The same; `why` gets the logged reason when the file is refused.
+int ReadPrgForSending(
+    ByteSource& file, Frontend& frontend,
+    const std::function<bool(int index, int count, std::span<const uint8_t>)>& send,
+    std::string& why);
 
 // Sends every program of a .prg file as programs 0..N-1. Logs every outcome;
 // true when every program has left the transmit queue.
 bool SendPrgFile(Machine& machine, const std::filesystem::path& path);
+// SendPrgFile, with what it came to: `result` the number of programs sent or
+// -1; `programs` the file's programs by the numbers they are sent as; busy
+// (another command holds the line) is refused with why empty.
+ProgramsTransfer SendPrgPrograms(Machine& machine, const std::filesystem::path& path);
 
 }  // namespace s9

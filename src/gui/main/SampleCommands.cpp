@@ -13,6 +13,7 @@
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
 #include "core/link/Reports.h"
+#include "core/op/ProgramOps.h"
 #include "core/op/UserOptions.h"
 #include "core/program/ProgramTransfer.h"
 #include "core/sample/FileBatch.h"
@@ -114,22 +115,28 @@ void ReceivePrograms(const CommandContext& form) {
     trimmed.chop(1);
   }
   // The save dialog has asked whether an existing file may be replaced.
-  int result = -1;
+  // Failed unless the operation says otherwise: an exception has been logged.
+  s9::OperationReport report;
+  report.outcome = s9::Outcome::kFailed;
   form.runner.RunReported("GetPrograms()", [&] {
-    result = s9::GetPrograms(m, ToPath(trimmed), s9::ExistingFile::kReplace);
+    s9::OperationControl control(m, form.log);
+    report = s9::ReceivePrograms(
+        m, {.path = ToPath(trimmed), .existing = s9::ExistingFile::kReplace}, control);
   });
-  s9::ReportGetProgramsResult(form.log, result);
-  if (result >= 1) {
+  if (report.Done()) {
     return;
   }
-  const QString reason =
-      result == s9::kGetProgramsNone
-          ? QCoreApplication::translate("s9gui::TFormMain", "There are no programs in the sampler.")
-          : form.runner.FailureReason();
-  form.reportFailure(
+  // The box in the window's own words.
+  report.headline =
       QCoreApplication::translate("s9gui::TFormMain", "The programs were not saved to \"%1\".")
-          .arg(trimmed),
-      reason);
+          .arg(trimmed)
+          .toStdString();
+  if (report.reason == s9::kNoProgramsOnSampler) {
+    report.reason =
+        QCoreApplication::translate("s9gui::TFormMain", "There are no programs in the sampler.")
+            .toStdString();
+  }
+  CommandRunner::ShowReport(form.commands, report);
 }
 
 std::vector<std::filesystem::path> ChooseSendFiles(const CommandContext& form) {
