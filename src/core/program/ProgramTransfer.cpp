@@ -389,8 +389,10 @@ int ReadPrgForSending(
 namespace {
 
 // Sends one checked program message of a .prg file as program `index`;
-// false after saying why.
-bool SendOneProgram(Machine& machine, std::span<const uint8_t> message, std::string& why) {
+// false after saying why. `left` becomes `index` once the programs before it
+// have left the transmit queue.
+bool SendOneProgram(Machine& machine, int index, std::span<const uint8_t> message, int& left,
+                    std::string& why) {
   Frontend& fe = machine.frontend();
   fe.ProcessEvents();
   // The sampler sends no acknowledgement, so this pause is the only pacing.
@@ -398,6 +400,9 @@ bool SendOneProgram(Machine& machine, std::span<const uint8_t> message, std::str
   // The previous program leaves the queue first, so that a stop request
   // made meanwhile is seen before the next one goes out.
   const bool drained = machine.WaitTxCom(machine.TimeoutSeconds(), 0) == 0;
+  if (drained) {
+    left = index;
+  }
   if (machine.StopRequested()) {
     why = "user aborted transmit!";
     fe.LogLine(why);
@@ -454,11 +459,9 @@ ProgramsTransfer SendPrgPrograms(Machine& machine, const std::filesystem::path& 
         file, fe,
         [&](int index, int count, std::span<const uint8_t> message) {
           sending = true;
-          if (!SendOneProgram(machine, message, out.why)) {
+          if (!SendOneProgram(machine, index, message, out.transferred, out.why)) {
             return false;
           }
-          // The one before has left the queue; this one is on its way.
-          out.transferred = index;
           Dot(progress, fe);
           fe.TransferProgress(static_cast<std::size_t>(index) + 1, static_cast<std::size_t>(count));
           return true;
