@@ -23,12 +23,15 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
 #include "core/link/Reports.h"
+#include "core/link/SerialPort.h"
+#include "core/op/Operation.h"
 #include "core/program/KeygroupClipboard.h"
 #include "core/program/ProgramCommands.h"
 #include "gui/Prompts.h"
@@ -545,12 +548,39 @@ void TFormProgram::MenuHelpClick() {
 
 // --- The sampler and .prg files ------------------------------------------------------------
 
-bool TFormProgram::RefreshProgramsList() {
-  const CommandRunner::Outcome outcome =
-      RunCommand("ButtonRefreshProgramsListClick()", [this] { model_.GetCatalogLists(machine()); });
-  if (outcome == CommandRunner::Outcome::kFailed) {
-    ReportFailure(tr("Can't get catalog!"));
+CommandRunner::Outcome TFormProgram::RunReportingCommand(std::string_view step,
+                                                         const std::function<void()>& body,
+                                                         const QString& headline) {
+  std::optional<std::string> why;
+  const CommandRunner::Outcome outcome = RunCommand(step, [&] {
+    try {
+      body();
+    } catch (const s9::PortError& e) {
+      // Its own text says what happened and what to try.
+      log().LogLine(e.what());
+      why = e.what();
+    } catch (const std::exception& e) {
+      log().LogLine("exception thrown in " + std::string(step) + "!");
+      log().LogLine(e.what());
+      why = e.what();
+    }
+  });
+  if (!why) {
+    return outcome;
   }
+  s9::OperationReport report;
+  // A command the user stopped did what was asked of it: no error mark.
+  report.outcome = machine().StopRequested() ? s9::Outcome::kStopped : s9::Outcome::kFailed;
+  report.headline = headline.toStdString();
+  report.reason = QString::fromStdString(*why).trimmed().toStdString();
+  CommandRunner::ShowReport(*this, report);
+  return CommandRunner::Outcome::kFailed;
+}
+
+bool TFormProgram::RefreshProgramsList() {
+  const CommandRunner::Outcome outcome = RunReportingCommand(
+      "ButtonRefreshProgramsListClick()", [this] { model_.GetCatalogLists(machine()); },
+      tr("Can't get catalog!"));
   return outcome != CommandRunner::Outcome::kBusy && outcome != CommandRunner::Outcome::kNotStarted;
 }
 
@@ -566,57 +596,57 @@ void TFormProgram::SendProgramToMachine() {
   CommitEdit();
   // What an earlier command did is not what this one does.
   LabelStatus->clear();
-  const CommandRunner::Outcome outcome = RunCommand("SendProgramToMachine()", [this] {
-    if (s9::SendProgramToMachine(model_, machine(), s9::ExistingProgram::kAsk) == 0) {
-      model_.MarkUnmodified();
-      ReportDone(tr("Program %1 sent to the sampler").arg(NameFromBytes(model_.header.name)));
-    }
-  });
-  if (outcome == CommandRunner::Outcome::kFailed) {
-    ReportFailure(tr("Unknown problem in SendProgramToMachine()!"));
-  }
+  RunReportingCommand(
+      "SendProgramToMachine()",
+      [this] {
+        if (s9::SendProgramToMachine(model_, machine(), s9::ExistingProgram::kAsk) == 0) {
+          model_.MarkUnmodified();
+          ReportDone(tr("Program %1 sent to the sampler").arg(NameFromBytes(model_.header.name)));
+        }
+      },
+      tr("Unknown problem in SendProgramToMachine()!"));
   ShowAfterCommand();
 }
 
 void TFormProgram::MenuLoadFromMachineClick() {
   CommitEdit();
-  const CommandRunner::Outcome outcome = RunCommand("MenuLoadFromMachineClick()", [this] {
-    if (model_.GetCatalogLists(machine()) != 0) {
-      return;
-    }
-    const std::vector<s9::NamedIndex>& programs = *model_.ProgramData;
-    if (programs.empty()) {
-      ShowError(tr("no programs on machine!"));
-      return;
-    }
-    int number = programs.front().index;
-    if (programs.size() > 1) {
-      // Waited for here: the command holds the busy guard and no wait of
-      // the line is under way, so nothing is held up meanwhile.
-      TFormListBox picker(this, parentWidget());
-      picker.SetCaptionText(tr("Load Program"));
-      for (const s9::NamedIndex& program : programs) {
-        picker.AddItem(NameFromBytes(program.name), program.index);
-      }
-      if (picker.exec() != QDialog::Accepted || !AcceptsCommands()) {
-        return;
-      }
-      number = static_cast<int>(picker.ItemValue());
-    }
-    // Asked here, where the command waits for nothing on the line, as the
-    // picker is.
-    if (!AskDiscardNow()) {
-      return;
-    }
-    LoadProgramFromMachine(number);
-    if (const int code = model_.RefreshProgramsInComboBox(); code < -1) {
-      ShowFailure(tr("unable to refresh programs in ComboBox! ") +
-                  FromBytes(s9::CodeText("", code)));
-    }
-  });
-  if (outcome == CommandRunner::Outcome::kFailed) {
-    ReportFailure(tr("Unable to load program!"));
-  }
+  RunReportingCommand(
+      "MenuLoadFromMachineClick()",
+      [this] {
+        if (model_.GetCatalogLists(machine()) != 0) {
+          return;
+        }
+        const std::vector<s9::NamedIndex>& programs = *model_.ProgramData;
+        if (programs.empty()) {
+          ShowError(tr("no programs on machine!"));
+          return;
+        }
+        int number = programs.front().index;
+        if (programs.size() > 1) {
+          // Waited for here: the command holds the busy guard and no wait of
+          // the line is under way, so nothing is held up meanwhile.
+          TFormListBox picker(this, parentWidget());
+          picker.SetCaptionText(tr("Load Program"));
+          for (const s9::NamedIndex& program : programs) {
+            picker.AddItem(NameFromBytes(program.name), program.index);
+          }
+          if (picker.exec() != QDialog::Accepted || !AcceptsCommands()) {
+            return;
+          }
+          number = static_cast<int>(picker.ItemValue());
+        }
+        // Asked here, where the command waits for nothing on the line, as the
+        // picker is.
+        if (!AskDiscardNow()) {
+          return;
+        }
+        LoadProgramFromMachine(number);
+        if (const int code = model_.RefreshProgramsInComboBox(); code < -1) {
+          ShowFailure(tr("unable to refresh programs in ComboBox! ") +
+                      FromBytes(s9::CodeText("", code)));
+        }
+      },
+      tr("Unable to load program!"));
   ShowAfterCommand();
 }
 
@@ -639,11 +669,9 @@ void TFormProgram::ComboBoxProgNamesSelect(int index) {
 }
 
 void TFormProgram::LoadChosenProgram(int number) {
-  const CommandRunner::Outcome outcome =
-      RunCommand("ComboBoxProgNamesSelect()", [this, number] { LoadProgramFromMachine(number); });
-  if (outcome == CommandRunner::Outcome::kFailed) {
-    ReportFailure(tr("Error in ComboBoxProgNamesSelect()!"));
-  }
+  RunReportingCommand(
+      "ComboBoxProgNamesSelect()", [this, number] { LoadProgramFromMachine(number); },
+      tr("Error in ComboBoxProgNamesSelect()!"));
   ShowAfterCommand();
 }
 

@@ -113,6 +113,12 @@ class TFormProgram : public EditorWindow {
   void MenuHelpClick();
 
   // --- The sampler and .prg files ---------------------------------------------
+  // Runs a sampler command of this window. An exception that ends it is
+  // logged as the runner logs one, and its box says `headline` and the
+  // exception's text (CommandRunner::ShowReport); the outcome is then kFailed.
+  CommandRunner::Outcome RunReportingCommand(std::string_view step,
+                                             const std::function<void()>& body,
+                                             const QString& headline);
   // Fetches the catalog and fills the name box.
   void ButtonRefreshProgramsListClick();
   // The catalog part of it; false when the command did not start.
