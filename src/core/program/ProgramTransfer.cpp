@@ -431,6 +431,47 @@ std::vector<NamedIndex> ProgramsOfPrg(ByteSource& file) {
 
 }  // namespace
 
+namespace {
+
+// Sends the programs of an open .prg file once they are all checked, and
+// waits until the last has left the transmit queue. The number sent, or -1
+// after saying why; `sending` tells whether anything went to the sampler.
+int SendEachProgram(Machine& machine, ByteSource& file, ProgramsTransfer& out, bool& sending) {
+  Frontend& fe = machine.frontend();
+  try {
+    machine.port().FlushOut();
+    std::string progress;
+    fe.TransferStarted(kProgramsItem, 0);
+    const int sent = ReadPrgForSending(
+        file, fe,
+        [&](int index, int count, std::span<const uint8_t> message) {
+          sending = true;
+          if (!SendOneProgram(machine, index, message, out.transferred, out.why)) {
+            return false;
+          }
+          Dot(progress, fe);
+          fe.TransferProgress(static_cast<std::size_t>(index) + 1, static_cast<std::size_t>(count));
+          return true;
+        },
+        out.why);
+    // The sampler sends no acknowledgement: the programs have arrived only
+    // once the last byte has left the transmit queue.
+    if (sent >= 0 && machine.DrainTransmit() != 0) {
+      out.why = "transmit error!";
+      fe.LogLine(out.why);
+      return -1;
+    }
+    return sent;
+  } catch (const std::exception& e) {
+    fe.LogLine("exception thrown while sending programs!");
+    fe.LogLine(e.what());
+    out.why = e.what();
+    return -1;
+  }
+}
+
+}  // namespace
+
 ProgramsTransfer SendPrgPrograms(Machine& machine, const std::filesystem::path& path) {
   ProgramsTransfer out;
   out.result = -1;
@@ -450,35 +491,9 @@ ProgramsTransfer SendPrgPrograms(Machine& machine, const std::filesystem::path& 
   out.programs = ProgramsOfPrg(file);
   bool sending = false;
   int sent = -1;
-  const EndOfTransfer endOfTransfer{fe};
-  try {
-    machine.port().FlushOut();
-    std::string progress;
-    fe.TransferStarted(kProgramsItem, 0);
-    sent = ReadPrgForSending(
-        file, fe,
-        [&](int index, int count, std::span<const uint8_t> message) {
-          sending = true;
-          if (!SendOneProgram(machine, index, message, out.transferred, out.why)) {
-            return false;
-          }
-          Dot(progress, fe);
-          fe.TransferProgress(static_cast<std::size_t>(index) + 1, static_cast<std::size_t>(count));
-          return true;
-        },
-        out.why);
-    // The sampler sends no acknowledgement: the programs have arrived only
-    // once the last byte has left the transmit queue.
-    if (sent >= 0 && machine.DrainTransmit() != 0) {
-      out.why = "transmit error!";
-      fe.LogLine(out.why);
-      sent = -1;
-    }
-  } catch (const std::exception& e) {
-    fe.LogLine("exception thrown while sending programs!");
-    fe.LogLine(e.what());
-    out.why = e.what();
-    sent = -1;
+  {
+    const EndOfTransfer endOfTransfer{fe};
+    sent = SendEachProgram(machine, file, out, sending);
   }
   file.Close();
   if (sent < 0) {
