@@ -187,9 +187,11 @@ int RunGetPrograms(Machine& machine, std::span<const std::string> words) {
   }
   Frontend& fe = machine.frontend();
   const CliFrontend::JsonScope quiet(fe, parsed->json);
-  const ReceiveProgramsOptions options{
+  ReceiveProgramsOptions options{
       .path = parsed->words[0],
-      .existing = parsed->overwrite ? ExistingFile::kReplace : ExistingFile::kRefuse};
+      .existing = parsed->overwrite ? ExistingFile::kReplace : ExistingFile::kRefuse,
+      // The line a script has always read.
+      .noProgramsLine = "there are no programs in the sampler: nothing was saved."};
   const auto finish = [&](const OperationReport& report) {
     return FinishCommand(fe, command.name, report, parsed->json);
   };
@@ -209,13 +211,7 @@ int RunGetPrograms(Machine& machine, std::span<const std::string> words) {
     return refused("Communications busy. Try Again...");
   }
   OperationControl control(machine, fe);
-  OperationReport report = ReceivePrograms(machine, options, control);
-  if (report.reason == kNoProgramsOnSampler) {
-    // The line a script has always read.
-    report.reason = "there are no programs in the sampler: nothing was saved.";
-    fe.LogLine(report.reason);
-  }
-  return finish(report);
+  return finish(ReceivePrograms(machine, options, control));
 }
 
 // Why a file cannot be read, in a few words; empty when it can. Only a

@@ -190,11 +190,18 @@ int Machine::WaitTxCom(int seconds, int mostQueued) {
 int Machine::receive(int count) {
   tempArrayLength_ = 0;
   receivedNoise_ = false;
+  receiveFailure_.clear();
+  // A failure is logged, and its last line kept: the caller's report says
+  // the same.
+  const auto failed = [this](std::string_view line) {
+    frontend_.LogLine(line);
+    receiveFailure_.assign(line);
+    return kReceiveFailed;
+  };
   const int seconds = TimeoutSeconds();
   port_.Open();
   if (WaitTxCom(seconds, kMostQueuedBeforeReceive) != 0) {
-    frontend_.LogLine("unable to verify empty transmit buffer (receive())...");
-    return kReceiveFailed;
+    return failed("unable to verify empty transmit buffer (receive())...");
   }
   const std::size_t wanted = count > 0 ? static_cast<std::size_t>(count) : 0;
   int64_t firstByteMs = 0;
@@ -207,7 +214,7 @@ int Machine::receive(int count) {
   clock.Start();
   for (;;) {
     if (userAbort_) {
-      frontend_.LogLine("receive aborted by user!");
+      failed("receive aborted by user!");
       // The reply (or the rest of it) may still be on its way.
       DiscardUntilQuiet();
       return kReceiveFailed;
@@ -243,8 +250,7 @@ int Machine::receive(int count) {
     }
     if (tempArrayLength_ == TempArrayCapacity) {
       // The byte stays in the receive queue.
-      frontend_.LogLine("receive buffer overrun!");
-      return kReceiveFailed;
+      return failed("receive buffer overrun!");
     }
     uint8_t byte = 0;
     if (!port_.TakeByte(byte)) {
@@ -255,8 +261,7 @@ int Machine::receive(int count) {
     if (tempArrayLength_ == 0) {
       if (wanted == 0 && byte != BEX) {
         frontend_.LogLine("expected BEX but got: 0x" + HexByte(byte));
-        frontend_.LogLine(
-            "machine seems to be sending to us as a master... cycle its power and try again!");
+        failed("machine seems to be sending to us as a master... cycle its power and try again!");
         // Noise (a reply at another rate) or a stream of its own: the rest of
         // it must not be taken for the answer to the next request.
         receivedNoise_ = true;

@@ -187,6 +187,9 @@ class Machine {
   // A stop request stays set until the next command starts (BusyScope clears
   // it), so a request that comes between two waits is never lost.
   int receive(int count);
+  // The last line the last failed receive logged, which says why it failed;
+  // empty after a receive that succeeded or met only silence.
+  const std::string& ReceiveFailure() const { return receiveFailure_; }
   // Waits until at most mostQueued bytes remain in the transmit queue. 0, or
   // -1 when the queue made no progress for `seconds` or the port failed.
   int WaitTxCom(int seconds, int mostQueued);
@@ -282,6 +285,7 @@ class Machine {
   // Number of running commands that talk to the sampler.
   int busyCounter_ = 0;
   std::string exceptionText_;
+  std::string receiveFailure_;
   bool forceHardwareFlowControl_ = false;
   // The last receive failed on a first byte that was not BEX: something
   // came, but no message.

@@ -7,6 +7,7 @@
 
 #include "core/codec/NameText.h"
 #include "core/codec/S9utils.h"
+#include "core/link/Frontend.h"
 #include "core/link/Machine.h"
 #include "core/link/Reports.h"
 #include "core/program/ProgramTransfer.h"
@@ -68,11 +69,15 @@ OperationReport ReceivePrograms(Machine& machine, const ReceiveProgramsOptions& 
                                 OperationControl& control) {
   OperationReport report;
   ProgramsTransfer t = ReceiveProgramsFile(machine, options.path, options.existing);
-  ReportGetProgramsResult(control.Log(), t.result);
-  const bool done = t.result >= 1;
   if (t.result == kGetProgramsNone) {
     t.why = kNoProgramsOnSampler;
+    if (!options.noProgramsLine.empty()) {
+      control.Log().LogLine(options.noProgramsLine);
+      t.why = options.noProgramsLine;
+    }
   }
+  ReportGetProgramsResult(control.Log(), t.result);
+  const bool done = t.result >= 1;
   // Nothing of a receive that failed is kept: the file is written whole or
   // not at all.
   if (t.refused) {

@@ -24,6 +24,9 @@ struct ReceiveProgramsOptions {
   // What to do with a file at the path: it is replaced only once every
   // program has arrived.
   ExistingFile existing = ExistingFile::kRefuse;
+  // Logged when the sampler holds no programs, before the line that ends the
+  // receive, and then the reason: the command line's own words for it.
+  std::string noProgramsLine{};
 };
 
 struct SendProgramsOptions {

@@ -59,8 +59,8 @@ int GetProgram(Machine& machine, int number, std::string& why) {
     }
     if (r != 0) {
       // The receive has said why in the log already.
-      why = machine.StopRequested() ? "receive aborted by user!"
-                                    : "no whole program came from the sampler.";
+      why = machine.ReceiveFailure().empty() ? "no whole program came from the sampler."
+                                             : machine.ReceiveFailure();
       return -1;
     }
     const std::span<const uint8_t> msg = machine.Received();
