@@ -540,6 +540,7 @@ bool PutSample(Machine& machine, const std::filesystem::path& path, SampleSendAt
   auto busy = BusyScope::TryEnter(machine);
   if (!busy) {
     attempt.failure = "another command was talking to the sampler";
+    attempt.refused = true;
     return false;
   }
   Frontend& fe = machine.frontend();

@@ -79,6 +79,9 @@ struct SampleSendAttempt {
   // Out: in a few words what happened when the call returns false, e.g.
   // "only 120 of 1000 sample words arrived"; empty after a success.
   std::string failure;
+  // Out: the call failed before anything went to the sampler (another command
+  // held the line, or the file was not accepted).
+  bool refused = false;
 };
 
 // True only when the whole sample arrived (and, with renaming on, was named).
