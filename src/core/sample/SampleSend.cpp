@@ -29,40 +29,6 @@ std::string TwoDigits(int number) {
   return text;
 }
 
-// Passes everything on to the real front-end and remembers the last thing
-// said, so that the reason a file was refused can be named in the batch's
-// report as well as in the log.
-class RememberingFrontend : public Frontend {
- public:
-  explicit RememberingFrontend(Frontend& inner) : inner_(inner) {}
-  void LogLine(std::string_view text) override {
-    last_ = text;
-    inner_.LogLine(text);
-  }
-  void LogDetail(std::string_view text) override {
-    last_ = text;
-    inner_.LogDetail(text);
-  }
-  void ShowMessage(std::string_view text) override {
-    last_ = text;
-    inner_.ShowMessage(text);
-  }
-  bool AskYesNo(std::string_view caption, std::string_view text) override {
-    return inner_.AskYesNo(caption, text);
-  }
-  void ProcessEvents() override { inner_.ProcessEvents(); }
-  // The last line or message on one line.
-  std::string Last() const {
-    std::string text = last_;
-    std::replace(text.begin(), text.end(), '\n', ' ');
-    return text;
-  }
-
- private:
-  Frontend& inner_;
-  std::string last_;
-};
-
 // Why a file was refused, for a headline that names the file already: the
 // reader's line with "it" in place of the file's name ("\"a.wav\" ends after
 // ..." becomes "it ends after ...", "libsndfile cannot read \"a.flac\" (...)"
@@ -223,22 +189,25 @@ struct SendFailure {
 bool ReadAndPrepare(Machine& machine, const std::filesystem::path& path, const SendOptions& options,
                     std::vector<uint8_t>& buffer, ImportedSample& imported, SendFailure& failure) {
   Frontend& fe = machine.frontend();
-  RememberingFrontend importLog(fe);
+  std::string refusal;
   const auto notAccepted = [&] {
-    failure.why = "the file was not accepted: " + RefusalOf(path, importLog.Last());
+    // The reader's line (a message on several lines on one).
+    std::replace(refusal.begin(), refusal.end(), '\n', ' ');
+    failure.why = "the file was not accepted: " + RefusalOf(path, refusal);
     failure.refused = true;
     return false;
   };
-  if (!ReadSampleFile(path, buffer, importLog) || !CheckSampleFileExtension(path, importLog)) {
+  if (!ReadSampleFile(path, buffer, fe, &refusal) ||
+      !CheckSampleFileExtension(path, fe, &refusal)) {
     return notAccepted();
   }
   const std::string derivedName = SampleNameFromFileName(path.filename().string(), fe);
   fe.LogDetail("rs232 baud-rate: " + std::to_string(machine.Baud()));
   const int targetBits = TargetBits(options.sendAs12Bits);
   const SendShape shape{options.mixChannels, options.useRightChannel, options.sendRate};
-  if (!ImportSampleFile(buffer, path, derivedName, targetBits, options.autoRename, imported,
-                        importLog, machine.StopFlag()) ||
-      !PrepareSample(imported, buffer, shape, importLog, machine.StopFlag())) {
+  if (!ImportSampleFile(buffer, path, derivedName, targetBits, options.autoRename, imported, fe,
+                        machine.StopFlag(), &refusal) ||
+      !PrepareSample(imported, buffer, shape, fe, machine.StopFlag(), &refusal)) {
     if (machine.StopRequested()) {
       failure.why = "stopped by the user before anything was sent";
       return false;
