@@ -88,6 +88,40 @@ std::vector<std::string> NotSent(const OperationReport& report) {
   return names;
 }
 
+// The programs file that counts, after the samples, unless the user has asked
+// to stop; several of them are warned of. Its item and, when it is what ended
+// the batch, the report's headline say how it went.
+void SendProgramsLast(Machine& line, OperationControl& control, const std::filesystem::path& path,
+                      int programFiles, ItemReport& item, OperationReport& report) {
+  if (control.StopRequested()) {
+    item.status = ItemStatus::kNotReached;
+    item.reason = "stopped by the user before it was sent";
+    // A stop before any sample went (a batch of programs alone) still says so.
+    if (report.headline.empty()) {
+      report.headline = "Stopped by the user before " + Quoted(path) + ".";
+      report.reason = "stopped by the user";
+    }
+    return;
+  }
+  const bool sent = SendPrgFile(line, path);
+  if (programFiles > 1) {
+    control.Log().ShowMessage("Warning: You chose " + std::to_string(programFiles) +
+                              " .prg files! Only one should be chosen...\nSent programs file \"" +
+                              path.string() +
+                              "\"\nEach .prg file contains multiple Akai programs.");
+  }
+  if (sent) {
+    item.status = ItemStatus::kDone;
+    return;
+  }
+  item.status = ItemStatus::kFailed;
+  item.reason = "the programs did not all reach the sampler";
+  if (report.headline.empty()) {
+    report.headline = "Could not send " + Quoted(path) + ": " + item.reason + ".";
+    report.reason = item.reason;
+  }
+}
+
 }  // namespace
 
 OperationReport ReceiveSample(Machine& line, const ReceiveSampleOptions& options,
@@ -188,35 +222,10 @@ OperationReport SendFiles(Machine& line, const SendFilesOptions& options,
 
   // A programs file that stood before a sample the sampler refused still goes
   // (what stood after it is not seen); after a stop request nothing more does.
-  if (programs && control.StopRequested()) {
-    ItemReport& item = report.items[*programs];
-    item.status = ItemStatus::kNotReached;
-    item.reason = "stopped by the user before it was sent";
-    // A stop before any sample went (a batch of programs alone) still says so.
-    if (report.headline.empty()) {
-      report.headline = "Stopped by the user before " + Quoted(files[*programs]) + ".";
-      report.reason = "stopped by the user";
-    }
-  } else if (programs) {
-    ItemReport& item = report.items[*programs];
-    const bool sent = SendPrgFile(line, files[*programs]);
-    if (programFiles > 1) {
-      fe.ShowMessage("Warning: You chose " + std::to_string(programFiles) +
-                     " .prg files! Only one should be chosen...\nSent programs file \"" +
-                     files[*programs].string() +
-                     "\"\nEach .prg file contains multiple Akai programs.");
-    }
-    if (sent) {
-      item.status = ItemStatus::kDone;
-      refused = false;
-    } else {
-      item.status = ItemStatus::kFailed;
-      item.reason = "the programs did not all reach the sampler";
-      if (report.headline.empty()) {
-        report.headline = "Could not send " + Quoted(files[*programs]) + ": " + item.reason + ".";
-        report.reason = item.reason;
-      }
-    }
+  if (programs) {
+    SendProgramsLast(line, control, files[*programs], programFiles, report.items[*programs],
+                     report);
+    refused = refused && report.items[*programs].status == ItemStatus::kNotReached;
   }
 
   const std::vector<std::string> notSent = NotSent(report);
