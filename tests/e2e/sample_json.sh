@@ -112,4 +112,22 @@ assert d['reason'] == 'receive aborted by user!', d"
 [ ! -e "$WORK/long.wav" ] || fail "stopped: a file was left behind"
 stop_sim
 
+# Stopped by SIGTERM in the middle of a send: 143, the file named as stopped
+# with what it left, the file after it not reached.
+start_sim send-stop --state "$state" --baud 9600 --pace --log "$WORK/send.log"
+env --default-signal=INT "$CLI" --port "$DEVICE" --baud 9600 put --json "$WORK/LONG.wav" \
+  "$WORK/A.wav" >"$WORK/sendstop.out" 2>"$WORK/sendstop.err" &
+cli_pid=$!
+wait_for "$WORK/send.log" '^> [0-7][0-9A-F] '
+kill -TERM "$cli_pid"
+status=0
+wait "$cli_pid" || status=$?
+[ "$status" = 143 ] || fail "sendstop: exited $status: $(cat "$WORK/sendstop.err")"
+report sendstop "assert d['outcome'] == 'stopped', d
+assert s[1] == 'not reached' and s[0] in ('partial', 'failed'), d
+assert d['items'][0]['reason'].startswith('stopped by the user'), d"
+grep -q 'Could not send ".*LONG.wav": stopped by the user' "$WORK/sendstop.err" ||
+  fail "sendstop: stderr does not name the file: $(cat "$WORK/sendstop.err")"
+stop_sim
+
 echo "sample_json: ok"
