@@ -23,7 +23,7 @@ std::string Quoted(const std::filesystem::path& path) {
 }
 
 bool IsProgramFile(const std::filesystem::path& path) {
-  return LowerExtension(path) == kProgramFileExtension;
+  return FileKindOf(path) == FileKind::kPrograms;
 }
 
 // What the log said when the catalog could not be read: the line
@@ -182,7 +182,8 @@ OperationReport SendFiles(Machine& line, const SendFilesOptions& options,
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::filesystem::path& path = files[i];
     ItemReport& item = report.items[i];
-    if (IsProgramFile(path)) {
+    const FileKind kind = FileKindOf(path);
+    if (kind == FileKind::kPrograms) {
       // Programs go after the samples they play; of several, the last counts.
       if (programs) {
         report.items[*programs].status = ItemStatus::kSkipped;
@@ -194,6 +195,7 @@ OperationReport SendFiles(Machine& line, const SendFilesOptions& options,
     }
     control.ItemStarted(ItemProgress{i + 1, files.size(), Quoted(path), {}});
     SampleSendAttempt attempt;
+    attempt.kind = kind;
     const bool sent = PutSample(line, path, attempt, options.send);
     if (sent) {
       item.status = ItemStatus::kDone;

@@ -490,6 +490,11 @@ int TargetBits(bool sendAs12Bits) {
 
 bool ReadSampleFile(const std::filesystem::path& path, std::vector<uint8_t>& buffer, Frontend& fe,
                     std::string* why) {
+  return ReadSampleFile(path, FileKindOf(path), buffer, fe, why);
+}
+
+bool ReadSampleFile(const std::filesystem::path& path, FileKind kind, std::vector<uint8_t>& buffer,
+                    Frontend& fe, std::string* why) {
   buffer.clear();
   std::error_code error;
   if (path.empty() || !std::filesystem::exists(path, error) ||
@@ -513,7 +518,7 @@ bool ReadSampleFile(const std::filesystem::path& path, std::vector<uint8_t>& buf
   }
   // Larger than any sample file the sampler could take (a link to a device
   // or a film chosen by mistake): refused before it fills the memory.
-  if (length > (SampleKindOfFile(path) == SampleKind::kAki ? kMaxAkiFileBytes : kMaxWavFileBytes)) {
+  if (length > (kind == FileKind::kAki ? kMaxAkiFileBytes : kMaxWavFileBytes)) {
     return RefuseFile(fe, why,
                       DescribeFileError(MakeError(FileErrc::kTooLarge), path, FileStep::kRead));
   }
@@ -536,7 +541,12 @@ bool ReadSampleFile(const std::filesystem::path& path, std::vector<uint8_t>& buf
 }
 
 bool CheckSampleFileExtension(const std::filesystem::path& path, Frontend& fe, std::string* why) {
-  if (IsSampleFileExtension(path)) {
+  return CheckSampleFileExtension(path, FileKindOf(path), fe, why);
+}
+
+bool CheckSampleFileExtension(const std::filesystem::path& path, FileKind kind, Frontend& fe,
+                              std::string* why) {
+  if (IsSampleFileKind(kind)) {
     return true;
   }
   const std::string message = "File \"" + path.filename().string() + "\" must have a\n" + ".aki" +
@@ -877,16 +887,24 @@ bool ImportSampleFile(std::span<const uint8_t> buffer, const std::filesystem::pa
                       std::string_view sampleName, int targetBits, bool autoRename,
                       ImportedSample& sample, Frontend& fe, const bool* userAbort,
                       std::string* why) {
+  return ImportSampleFile(buffer, path, FileKindOf(path), sampleName, targetBits, autoRename,
+                          sample, fe, userAbort, why);
+}
+
+bool ImportSampleFile(std::span<const uint8_t> buffer, const std::filesystem::path& path,
+                      FileKind kind, std::string_view sampleName, int targetBits, bool autoRename,
+                      ImportedSample& sample, Frontend& fe, const bool* userAbort,
+                      std::string* why) {
   sample.decoded.clear();
   sample.decoded.shrink_to_fit();
   sample.prepared.clear();
   sample.prepared.shrink_to_fit();
-  if (SampleKindOfFile(path) == SampleKind::kAki) {
+  if (kind == FileKind::kAki) {
     return ImportAki(buffer, targetBits, sample.parms, sample.source, fe, why);
   }
   DecodedAudio decoded;
   const std::string fileName = path.filename().string();
-  if (IsDecodedAudioFile(path)) {
+  if (kind == FileKind::kDecodedSound) {
     if (!DecodeAudio(buffer, decoded, fe, userAbort, fileName, why) ||
         !ImportDecoded(decoded, sampleName, targetBits, autoRename, sample.parms, fe, why)) {
       return false;

@@ -21,6 +21,7 @@
 
 #include "core/sample/AkiFile.h"
 #include "core/sample/SampParms.h"
+#include "core/sample/SoundFiles.h"
 
 namespace s9 {
 
@@ -85,11 +86,16 @@ class ImportFault : public std::runtime_error {
 // (FileLimits.h).
 bool ReadSampleFile(const std::filesystem::path& path, std::vector<uint8_t>& buffer, Frontend& fe,
                     std::string* why = nullptr);
+// The same for a file whose kind the caller has worked out (FileKindOf).
+bool ReadSampleFile(const std::filesystem::path& path, FileKind kind, std::vector<uint8_t>& buffer,
+                    Frontend& fe, std::string* why = nullptr);
 
 // True for a file name ending in .wav or .aki in any case, or in the extension
 // of a sound file that libsndfile decodes (IsDecodedAudioFile); otherwise
 // shows the message box that says so and returns false.
 bool CheckSampleFileExtension(const std::filesystem::path& path, Frontend& fe,
+                              std::string* why = nullptr);
+bool CheckSampleFileExtension(const std::filesystem::path& path, FileKind kind, Frontend& fe,
                               std::string* why = nullptr);
 // kAki for a file name ending in .aki in any case, kWav for anything else.
 SampleKind SampleKindOfFile(const std::filesystem::path& path);
@@ -181,6 +187,11 @@ struct ImportedSample {
 // why. Throws ImportFault as ImportWav does.
 bool ImportSampleFile(std::span<const uint8_t> buffer, const std::filesystem::path& path,
                       std::string_view sampleName, int targetBits, bool autoRename,
+                      ImportedSample& sample, Frontend& fe, const bool* userAbort = nullptr,
+                      std::string* why = nullptr);
+// The same for a file whose kind the caller has worked out (FileKindOf).
+bool ImportSampleFile(std::span<const uint8_t> buffer, const std::filesystem::path& path,
+                      FileKind kind, std::string_view sampleName, int targetBits, bool autoRename,
                       ImportedSample& sample, Frontend& fe, const bool* userAbort = nullptr,
                       std::string* why = nullptr);
 

@@ -186,8 +186,9 @@ struct SendFailure {
 
 // The file read, checked and brought to what the sampler takes. False, with
 // the reason, for a file that is not accepted or a stop.
-bool ReadAndPrepare(Machine& machine, const std::filesystem::path& path, const SendOptions& options,
-                    std::vector<uint8_t>& buffer, ImportedSample& imported, SendFailure& failure) {
+bool ReadAndPrepare(Machine& machine, const std::filesystem::path& path, FileKind kind,
+                    const SendOptions& options, std::vector<uint8_t>& buffer,
+                    ImportedSample& imported, SendFailure& failure) {
   Frontend& fe = machine.frontend();
   std::string refusal;
   const auto notAccepted = [&] {
@@ -197,16 +198,16 @@ bool ReadAndPrepare(Machine& machine, const std::filesystem::path& path, const S
     failure.refused = true;
     return false;
   };
-  if (!ReadSampleFile(path, buffer, fe, &refusal) ||
-      !CheckSampleFileExtension(path, fe, &refusal)) {
+  if (!ReadSampleFile(path, kind, buffer, fe, &refusal) ||
+      !CheckSampleFileExtension(path, kind, fe, &refusal)) {
     return notAccepted();
   }
   const std::string derivedName = SampleNameFromFileName(path.filename().string(), fe);
   fe.LogDetail("rs232 baud-rate: " + std::to_string(machine.Baud()));
   const int targetBits = TargetBits(options.sendAs12Bits);
   const SendShape shape{options.mixChannels, options.useRightChannel, options.sendRate};
-  if (!ImportSampleFile(buffer, path, derivedName, targetBits, options.autoRename, imported, fe,
-                        machine.StopFlag(), &refusal) ||
+  if (!ImportSampleFile(buffer, path, kind, derivedName, targetBits, options.autoRename, imported,
+                        fe, machine.StopFlag(), &refusal) ||
       !PrepareSample(imported, buffer, shape, fe, machine.StopFlag(), &refusal)) {
     if (machine.StopRequested()) {
       failure.why = "stopped by the user before anything was sent";
@@ -435,14 +436,15 @@ bool NameSample(Machine& machine, SampParms& parms, int number, const SendOption
 // by step. On failure `failure` says in a few words what went wrong, for the
 // batch's report. `earlier` is what an earlier attempt at the file left;
 // `dump` follows the dump as it goes.
-bool SendFile(Machine& machine, const std::filesystem::path& path, SendFailure& failure,
-              const std::optional<int>& requested, const std::optional<PartialSample>& earlier,
-              DumpProgress& dump, const SendOptions& options) {
+bool SendFile(Machine& machine, const std::filesystem::path& path, FileKind kind,
+              SendFailure& failure, const std::optional<int>& requested,
+              const std::optional<PartialSample>& earlier, DumpProgress& dump,
+              const SendOptions& options) {
   Frontend& fe = machine.frontend();
   fe.ClearPanes();
   std::vector<uint8_t> buffer;
   ImportedSample imported;
-  if (!ReadAndPrepare(machine, path, options, buffer, imported, failure)) {
+  if (!ReadAndPrepare(machine, path, kind, options, buffer, imported, failure)) {
     return false;
   }
   SampParms& parms = imported.parms;
@@ -589,7 +591,9 @@ bool PutSample(Machine& machine, const std::filesystem::path& path, SampleSendAt
   SendFailure failure;
   std::string& why = failure.why;
   try {
-    result = SendFile(machine, path, failure, attempt.number, earlier, dump, options);
+    // The file's extension is read once, here or by the caller.
+    const FileKind kind = attempt.kind.value_or(FileKindOf(path));
+    result = SendFile(machine, path, kind, failure, attempt.number, earlier, dump, options);
   } catch (const std::exception& e) {
     fe.LogLine("unable to process file: \"" + path.string() + "\"");
     fe.LogLine(e.what());
