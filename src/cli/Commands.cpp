@@ -27,8 +27,8 @@
 #include "core/link/Machine.h"
 #include "core/link/Reports.h"
 #include "core/op/ProgramOps.h"
+#include "core/op/SampleOps.h"
 #include "core/program/ProgramTransfer.h"
-#include "core/sample/FileBatch.h"
 #include "core/sample/PrepareSample.h"
 #include "core/sample/SampleDump.h"
 
@@ -41,7 +41,7 @@ namespace {
 struct ReceiveArgs {
   bool overwrite = false;
   bool sixteenBits = false;  // get-sample --16bit
-  bool json = false;         // get-programs --json
+  bool json = false;         // get-sample, get-programs --json
   std::vector<std::string> words;
 };
 
@@ -50,9 +50,7 @@ std::vector<Option> ReceiveOptionList(std::string_view command, ReceiveArgs& par
   if (command == "get-sample") {
     options.push_back(Flag("--16bit", parsed.sixteenBits));
   }
-  if (command == "get-programs") {
-    options.push_back(Flag(kJsonOption, parsed.json));
-  }
+  options.push_back(Flag(kJsonOption, parsed.json));
   return options;
 }
 
@@ -112,66 +110,46 @@ int RunCatalog(Machine& machine, std::span<const std::string> args) {
   return PrintJson(machine.frontend(), document);
 }
 
-// What a receive command does once it holds the line: with its words, the
-// file (the last word) and what to do with a file already there.
-using Receive =
-    std::function<int(const std::vector<std::string>& args, const std::filesystem::path& path,
-                      ExistingFile existing, const s9::ReceiveOptions& options)>;
-
-// The course every receive command takes: its words (`count` of them, the
-// file last), the refusal of a file the user has, the busy guard, and then
-// `receive`.
-int RunReceive(Machine& machine, const Command& command, std::span<const std::string> words,
-               std::size_t count, std::string_view wrongCount, const Receive& receive) {
+// Receives the first sample of that exact name into a .aki file (".aki" in any
+// case) or a WAV file (any other name).
+int RunGetSample(Machine& machine, std::span<const std::string> words) {
+  const Command& command = *FindCommand("get-sample");
   const std::optional<ReceiveArgs> parsed = ParseReceiveArgs(command, words);
   if (!parsed) {
     return kExitUsage;
   }
   const std::vector<std::string>& args = parsed->words;
-  if (args.size() != count) {
-    return UsageError(command, wrongCount);
+  if (args.size() != 2) {
+    return UsageError(command, "get-sample needs a sample name and a file");
   }
-  const std::filesystem::path path(args.back());
-  if (RefuseExistingFile(machine.frontend(), path, parsed->overwrite)) {
-    return kExitFailed;
+  Frontend& fe = machine.frontend();
+  const CliFrontend::JsonScope quiet(fe, parsed->json);
+  ReceiveSampleOptions options;
+  options.sample = args[0];
+  options.path = args[1];
+  options.existing = parsed->overwrite ? ExistingFile::kReplace : ExistingFile::kRefuse;
+  options.receive.write16BitWavs = parsed->sixteenBits;
+  const std::string headline = "The sample \"" + options.sample + "\" was not saved.";
+  const auto refused = [&](std::string reason) {
+    OperationReport report =
+        SingleItemReport(Outcome::kRefused, options.sample, headline, std::move(reason));
+    return FinishCommand(fe, command.name, report, parsed->json);
+  };
+  if (RefuseExistingFile(fe, options.path, parsed->overwrite)) {
+    return refused("\"" + options.path.string() + "\" cannot be written, or is there already");
   }
-  s9::ReceiveOptions options;
-  options.write16BitWavs = parsed->sixteenBits;
   const BusyGuard busy(machine);
   if (!busy) {
-    return kExitFailed;
+    return refused("another command was talking to the sampler");
   }
-  return receive(args, path, parsed->overwrite ? ExistingFile::kReplace : ExistingFile::kRefuse,
-                 options);
-}
-
-// Receives the first sample of that exact name into a .aki file (".aki" in any
-// case) or a WAV file (any other name).
-int RunGetSample(Machine& machine, std::span<const std::string> words) {
-  return RunReceive(
-      machine, *FindCommand("get-sample"), words, 2, "get-sample needs a sample name and a file",
-      [&machine](const std::vector<std::string>& args, const std::filesystem::path& path,
-                 ExistingFile existing, const s9::ReceiveOptions& options) {
-        Catalog catalog;
-        const int code = machine.GetCatalog(false, false, catalog);
-        if (code != 0) {
-          machine.LogCatalogError(code);
-          return kExitFailed;
-        }
-        const auto& samples = catalog.samples;
-        const auto found = std::find_if(samples.begin(), samples.end(),
-                                        [&, wanted = TextToNameBytes(args[0])](
-                                            const NamedIndex& s) { return s.name == wanted; });
-        if (found == samples.end()) {
-          machine.frontend().ShowMessage("There is no sample named \"" + args[0] +
-                                         "\" in the sampler (names are compared exactly; "
-                                         "'s9link-cli catalog' lists them).");
-          return kExitFailed;
-        }
-        const int result = GetSample(machine, path, found->index, existing, options);
-        ReportGetSampleResult(machine.frontend(), result, path);
-        return result < 0 ? kExitFailed : kExitOk;
-      });
+  OperationControl control(machine, fe);
+  const OperationReport report = ReceiveSample(machine, options, control);
+  // The closing line follows a receive that began, not a name that was not
+  // found nor a catalog that could not be read.
+  if (report.Done() || report.items.front().status != ItemStatus::kNotReached) {
+    ReportGetSampleResult(fe, report.Done() ? 0 : -1, options.path);
+  }
+  return FinishCommand(fe, command.name, report, parsed->json);
 }
 
 // Receives every program into one .prg file; with --json its report is the
@@ -254,6 +232,7 @@ struct PutArgs {
   bool mix = false;
   std::optional<int> rate;
   bool noRename = false;
+  bool json = false;
 };
 
 std::vector<Option> PutOptions(PutArgs& parsed) {
@@ -275,6 +254,7 @@ std::vector<Option> PutOptions(PutArgs& parsed) {
            },
        .missing = RateProblem("", unused)},
       Flag("--no-rename", parsed.noRename),
+      Flag("--json", parsed.json),
   };
 }
 
@@ -308,16 +288,30 @@ int RunPut(Machine& machine, std::span<const std::string> args) {
   options.sendRate = parsed.rate.value_or(0);
   options.autoRename = !parsed.noRename;
   const std::vector<std::filesystem::path> paths(files.begin(), files.end());
+  Frontend& fe = machine.frontend();
+  const CliFrontend::JsonScope quiet(fe, parsed.json);
   // A batch with a file that cannot be read would stop there, after sending
   // the files before it: say so before anything is sent.
   for (const std::filesystem::path& path : paths) {
     if (const std::string problem = UnreadableFile(path); !problem.empty()) {
-      machine.frontend().ShowMessage("Cannot send \"" + path.string() + "\": " + problem +
-                                     ". Nothing was sent.");
-      return kExitFailed;
+      fe.ShowMessage("Cannot send \"" + path.string() + "\": " + problem + ". Nothing was sent.");
+      OperationReport report;
+      report.outcome = Outcome::kRefused;
+      report.headline = "Cannot send \"" + path.string() + "\".";
+      report.reason = problem;
+      for (const std::filesystem::path& file : paths) {
+        report.items.push_back(
+            {file.string(), ItemStatus::kNotReached, file == path ? problem : std::string(), {}});
+      }
+      return FinishCommand(fe, command.name, report, parsed.json);
     }
   }
-  return SendFileList(machine, paths, options) ? kExitOk : kExitFailed;
+  OperationControl control(machine, fe);
+  const OperationReport report = SendFiles(machine, {paths, options}, control);
+  if (!report.Done()) {
+    fe.ShowMessage(SendFilesMessage(report));
+  }
+  return FinishCommand(fe, command.name, report, parsed.json);
 }
 
 // The commands, made on first use: the help of two is built from the core's
@@ -348,7 +342,8 @@ const auto& CommandTable() {
               "      --16bit: a WAV file of 16-bit words, which every audio program reads;\n"
               "      sent back, it gives the sampler the same words as the 12-bit file.\n"
               "      An existing FILE is left alone unless --overwrite is given; then it is\n"
-              "      replaced once the new one is complete.",
+              "      replaced once the new one is complete. --json: the report of the receive\n"
+              "      as one JSON document (s9link-cli(1), JSON OUTPUT).",
               "receiving the sample", RunGetSample, nullptr, ReceiveOptionShapes<kGetSample>},
       Command{"get-programs", "[--overwrite] FILE",
               "Receive every program into one .prg FILE.\n"
@@ -363,7 +358,8 @@ const auto& CommandTable() {
               "      files; --mix: the average of all channels; --rate HZ: resample to HZ\n"
               "      (477 to 49999; half the rate takes half the memory, the pitch stays);\n"
               "      files above 49999 Hz go at 48000 or 44100 Hz anyway; --no-rename: new\n"
-              "      samples keep their numbers as names.",
+              "      samples keep their numbers as names. --json: the report of every file as\n"
+              "      one JSON document (s9link-cli(1), JSON OUTPUT).",
               "sending the files", RunPut, nullptr, PutOptionShapes},
       Command{"settings", "[OPTION VALUE]...", settingsHelp,
               "reading or sending the overall settings", RunSettings, nullptr,

@@ -8,7 +8,7 @@
 #include <numbers>
 #include <vector>
 
-#include "core/sample/FileBatch.h"
+#include "core/op/SampleOps.h"
 #include "core/sample/Import.h"
 #include "core/sample/SampleSend.h"
 #include "support/RecordingFrontend.h"

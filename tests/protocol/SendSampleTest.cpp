@@ -6,8 +6,8 @@
 #include <ostream>
 
 #include "core/codec/LittleEndian.h"
+#include "core/op/SampleOps.h"
 #include "core/program/ProgramTransfer.h"
-#include "core/sample/FileBatch.h"
 #include "core/sample/SampleDump.h"
 #include "core/sample/SampleSend.h"
 #include "support/Bytes.h"

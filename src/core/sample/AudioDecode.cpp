@@ -487,7 +487,7 @@ bool IsDecodedAudioFile(const std::filesystem::path& path) {
 }
 
 bool DecodeAudio(std::span<const uint8_t> file, DecodedAudio& out, Frontend& fe,
-                 const bool* userAbort, std::string_view fileName) {
+                 const bool* userAbort, std::string_view fileName, std::string* why) {
   out = DecodedAudio{};
   MemoryFile memory{file, 0, ListChunksOf(file)};
   SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
@@ -505,19 +505,17 @@ bool DecodeAudio(std::span<const uint8_t> file, DecodedAudio& out, Frontend& fe,
           "it is damaged, cut short or of a kind not read here; if it plays in other "
           "programs, save it again as WAV in a sound editor";
     }
-    fe.LogLine(line);
-    return false;
+    return RefuseFile(fe, why, line);
   }
   const int subformat = info.format & SF_FORMAT_SUBMASK;
   out.format = FormatName(info.format & SF_FORMAT_TYPEMASK) + ", " + FormatName(subformat);
   fe.LogDetail("file-type (read through libsndfile): " + out.format);
   if (info.channels < 1) {
-    fe.LogLine("number of channels out of range: " + std::to_string(info.channels));
-    return false;
+    return RefuseFile(fe, why, "number of channels out of range: " + std::to_string(info.channels));
   }
   if (info.samplerate < 1) {
-    fe.LogLine("sample rate out of range: " + std::to_string(info.samplerate) + " Hz");
-    return false;
+    return RefuseFile(fe, why,
+                      "sample rate out of range: " + std::to_string(info.samplerate) + " Hz");
   }
   const Layout layout = LayoutOf(subformat);
   const auto channels = static_cast<std::size_t>(info.channels);
@@ -525,9 +523,9 @@ bool DecodeAudio(std::span<const uint8_t> file, DecodedAudio& out, Frontend& fe,
   // The frames stay addressable with SampleSource's 32-bit offsets.
   const uint64_t maxBytes = std::min<uint64_t>(kMaxDecodedBytes, kMaxSampleFileBytes);
   const auto tooLarge = [&] {
-    fe.LogLine("the decoded sound is too large: more than " +
-               std::to_string(maxBytes / frameBytes) + " frames");
-    return false;
+    return RefuseFile(fe, why,
+                      "the decoded sound is too large: more than " +
+                          std::to_string(maxBytes / frameBytes) + " frames");
   };
   // The stated length is a hint for the memory, never trusted beyond the
   // limit, nor beyond what a file of this size can plausibly decode to.
@@ -580,22 +578,22 @@ bool DecodeAudio(std::span<const uint8_t> file, DecodedAudio& out, Frontend& fe,
     }
     fe.ProcessEvents();
     if (userAbort != nullptr && *userAbort) {
-      fe.LogLine("user aborted transmit!");
-      return false;
+      return RefuseFile(fe, why, "user aborted transmit!");
     }
   }
   if (sf_error(sound.get()) != SF_ERR_NO_ERROR) {
-    fe.LogLine(std::string("libsndfile could not read the whole file: ") +
-               sf_strerror(sound.get()));
-    return false;
+    return RefuseFile(
+        fe, why,
+        std::string("libsndfile could not read the whole file: ") + sf_strerror(sound.get()));
   }
   // The sampler is told the length before the first word goes: a file cut
   // short would go as a shorter sample and be reported as sent.
   if (const std::optional<std::string> shortfall = Shortfall(file, info, frames)) {
-    fe.LogLine(FileNameForLog(fileName) + " " + *shortfall +
-               ": it was cut short (a copy or a download that broke off?); send a complete copy "
-               "of it");
-    return false;
+    return RefuseFile(
+        fe, why,
+        FileNameForLog(fileName) + " " + *shortfall +
+            ": it was cut short (a copy or a download that broke off?); send a complete copy "
+            "of it");
   }
 
   SF_INSTRUMENT instrument{};

@@ -62,6 +62,7 @@ bool IsDecodedAudioFile(const std::filesystem::path& path);
 // with the front-end given time to run, as the scan does). The lines about
 // the file name it by `fileName` (without folder).
 bool DecodeAudio(std::span<const uint8_t> file, DecodedAudio& out, Frontend& fe,
-                 const bool* userAbort = nullptr, std::string_view fileName = {});
+                 const bool* userAbort = nullptr, std::string_view fileName = {},
+                 std::string* why = nullptr);
 
 }  // namespace s9

@@ -300,15 +300,15 @@ void ReadSamplerChunk(std::span<const uint8_t> buffer, uint32_t frameCount, Samp
 // (frames - 1) would wrap round to the largest number there is. A rate of 0
 // has no period at all, and below the lowest rate the period does not fit the
 // dump header. (Rates above what the sampler holds are brought down later.)
-bool FramesAndRateFit(uint32_t frameCount, uint32_t sampleRate, Frontend& fe) {
+bool FramesAndRateFit(uint32_t frameCount, uint32_t sampleRate, Frontend& fe, std::string* why) {
   if (frameCount == 0) {
-    fe.LogLine("no audio frames");
-    return false;
+    return RefuseFile(fe, why, "no audio frames");
   }
   if (sampleRate < kMinSampleRate) {
-    fe.LogLine("sample rate out of range: " + std::to_string(sampleRate) +
-               " Hz (the sampler can be sent " + std::to_string(kMinSampleRate) + " Hz and above)");
-    return false;
+    return RefuseFile(fe, why,
+                      "sample rate out of range: " + std::to_string(sampleRate) +
+                          " Hz (the sampler can be sent " + std::to_string(kMinSampleRate) +
+                          " Hz and above)");
   }
   return true;
 }
@@ -476,17 +476,30 @@ std::string NotWavLine(std::span<const uint8_t> buffer, const std::string& named
 
 }  // namespace
 
+bool RefuseFile(Frontend& fe, std::string* why, const std::string& line) {
+  fe.LogLine(line);
+  if (why != nullptr) {
+    *why = line;
+  }
+  return false;
+}
+
 int TargetBits(bool sendAs12Bits) {
   return sendAs12Bits ? kReducedTargetBits : kMaxTargetBits;
 }
 
-bool ReadSampleFile(const std::filesystem::path& path, std::vector<uint8_t>& buffer, Frontend& fe) {
+bool ReadSampleFile(const std::filesystem::path& path, std::vector<uint8_t>& buffer, Frontend& fe,
+                    std::string* why) {
+  return ReadSampleFile(path, FileKindOf(path), buffer, fe, why);
+}
+
+bool ReadSampleFile(const std::filesystem::path& path, FileKind kind, std::vector<uint8_t>& buffer,
+                    Frontend& fe, std::string* why) {
   buffer.clear();
   std::error_code error;
   if (path.empty() || !std::filesystem::exists(path, error) ||
       std::filesystem::is_directory(path, error)) {
-    fe.LogLine("file does not exist!");
-    return false;
+    return RefuseFile(fe, why, "file does not exist!");
   }
   fe.LogDetail("file path: \"" + path.string() + "\"");
 
@@ -494,49 +507,54 @@ bool ReadSampleFile(const std::filesystem::path& path, std::vector<uint8_t>& buf
   // never end.
   RandomAccessFile file;
   if (!file.Open(path, RandomAccessFile::Mode::kRead)) {
-    fe.LogLine(file.Error() == MakeError(FileErrc::kNotRegularFile)
-                   ? DescribeFileError(file.Error(), path, FileStep::kRead)
-                   : "unable to open file, handle is 0!");
-    return false;
+    return RefuseFile(fe, why,
+                      file.Error() == MakeError(FileErrc::kNotRegularFile)
+                          ? DescribeFileError(file.Error(), path, FileStep::kRead)
+                          : "unable to open file, handle is 0!");
   }
   const uint64_t length = file.Size();
   if (length == 0) {
-    fe.LogLine("unable to open file, length is 0!");
-    return false;
+    return RefuseFile(fe, why, "unable to open file, length is 0!");
   }
   // Larger than any sample file the sampler could take (a link to a device
   // or a film chosen by mistake): refused before it fills the memory.
-  if (length > (SampleKindOfFile(path) == SampleKind::kAki ? kMaxAkiFileBytes : kMaxWavFileBytes)) {
-    fe.LogLine(DescribeFileError(MakeError(FileErrc::kTooLarge), path, FileStep::kRead));
-    return false;
+  if (length > (kind == FileKind::kAki ? kMaxAkiFileBytes : kMaxWavFileBytes)) {
+    return RefuseFile(fe, why,
+                      DescribeFileError(MakeError(FileErrc::kTooLarge), path, FileStep::kRead));
   }
   const std::string allocationFailed =
       "unable to allocate " + std::to_string(length + 1) + " bytes of memory!";
   if (length > kMaxSampleFileBytes) {
-    fe.LogLine(allocationFailed);
-    return false;
+    return RefuseFile(fe, why, allocationFailed);
   }
   try {
     buffer.resize(static_cast<std::size_t>(length) + 1);
   } catch (const std::bad_alloc&) {
-    fe.LogLine(allocationFailed);
-    return false;
+    return RefuseFile(fe, why, allocationFailed);
   }
   buffer.resize(static_cast<std::size_t>(length));
   if (!file.ReadAt(0, buffer.data(), buffer.size())) {
     buffer.clear();
-    fe.LogLine("unable to read file into buffer...");
-    return false;
+    return RefuseFile(fe, why, "unable to read file into buffer...");
   }
   return true;
 }
 
-bool CheckSampleFileExtension(const std::filesystem::path& path, Frontend& fe) {
-  if (IsSampleFileExtension(path)) {
+bool CheckSampleFileExtension(const std::filesystem::path& path, Frontend& fe, std::string* why) {
+  return CheckSampleFileExtension(path, FileKindOf(path), fe, why);
+}
+
+bool CheckSampleFileExtension(const std::filesystem::path& path, FileKind kind, Frontend& fe,
+                              std::string* why) {
+  if (IsSampleFileKind(kind)) {
     return true;
   }
-  fe.ShowMessage("File \"" + path.filename().string() + "\" must have a\n" + ".aki" +
-                 ", .wav, .aif, .aiff, .flac, .ogg or other sound file-extension!");
+  const std::string message = "File \"" + path.filename().string() + "\" must have a\n" + ".aki" +
+                              ", .wav, .aif, .aiff, .flac, .ogg or other sound file-extension!";
+  fe.ShowMessage(message);
+  if (why != nullptr) {
+    *why = message;
+  }
   return false;
 }
 
@@ -630,26 +648,24 @@ int FindChunk(std::span<const uint8_t> buffer, const char (&id)[5], uint32_t& le
 
 bool ImportWav(std::span<const uint8_t> buffer, std::string_view sampleName, int targetBits,
                bool autoRename, SampParms& parms, SampleSource& source, Frontend& fe,
-               bool* otherEncoding, std::string_view fileName) {
+               bool* otherEncoding, std::string_view fileName, std::string* why) {
   if (otherEncoding != nullptr) {
     *otherEncoding = false;
   }
   const auto refuseEncoding = [&](const std::string& line) {
-    fe.LogLine(line);
     if (otherEncoding != nullptr) {
       *otherEncoding = true;
     }
-    return false;
+    return RefuseFile(fe, why, line);
   };
   const uint64_t size = buffer.size();
   const uint8_t* file = buffer.data();
   const std::string named = FileNameForLog(fileName);
   // Each check logs the reader's own short line, then what it means for the
   // file and what to try.
-  const auto refuse = [&](const std::string& line, const std::string& why) {
+  const auto refuse = [&](const std::string& line, const std::string& meaning) {
     fe.LogLine(line);
-    fe.LogLine(why);
-    return false;
+    return RefuseFile(fe, why, meaning);
   };
   const std::string saveAgain = "; save the sound again as WAV in a sound editor";
   const std::string cutShort =
@@ -660,8 +676,7 @@ bool ImportWav(std::span<const uint8_t> buffer, std::string_view sampleName, int
   };
   if (size < kMinWavFileBytes) {
     if (IsFramelessWav(buffer)) {
-      fe.LogLine("no audio frames");
-      return false;
+      return RefuseFile(fe, why, "no audio frames");
     }
     if (size < 4 || !IdIs(file, kWavRiffId)) {
       return refuse("bad file (1)", NotWavLine(buffer, named));
@@ -746,11 +761,12 @@ bool ImportWav(std::span<const uint8_t> buffer, std::string_view sampleName, int
   uint16_t format = tag;
   if (tag == kWavFormatExtensible) {
     if (fmtHeld < kFmtExtensibleBytes) {
-      fe.LogLine(named + " has a 'fmt ' chunk of " + std::to_string(fmtHeld) +
-                 " bytes, too few for the 40 of the extensible form (WAVE_FORMAT_EXTENSIBLE) it "
-                 "declares: it is damaged or cut short" +
-                 saveAgain);
-      return false;
+      return RefuseFile(
+          fe, why,
+          named + " has a 'fmt ' chunk of " + std::to_string(fmtHeld) +
+              " bytes, too few for the 40 of the extensible form (WAVE_FORMAT_EXTENSIBLE) it "
+              "declares: it is damaged or cut short" +
+              saveAgain);
     }
     const uint8_t* guid = fmt + kFmtSubFormat;
     format = GetLE16(guid);
@@ -777,13 +793,12 @@ bool ImportWav(std::span<const uint8_t> buffer, std::string_view sampleName, int
   fe.LogDetail("bytes per frame: " + std::to_string(blockAlign));
   fe.LogDetail("bits per sample: " + std::to_string(bitsPerSample));
   if (isFloat && bitsPerSample != kFloatBits && bitsPerSample != kDoubleBits) {
-    fe.LogLine("bits per sample out of range for IEEE float: " + std::to_string(bitsPerSample) +
-               " (only 32 or 64 can be read)");
-    return false;
+    return RefuseFile(fe, why,
+                      "bits per sample out of range for IEEE float: " +
+                          std::to_string(bitsPerSample) + " (only 32 or 64 can be read)");
   }
   if (bitsPerSample < kMinBitsPerSample || bitsPerSample > kMaxBitsPerSample) {
-    fe.LogLine("bits per sample out of range: " + std::to_string(bitsPerSample));
-    return false;
+    return RefuseFile(fe, why, "bits per sample out of range: " + std::to_string(bitsPerSample));
   }
   const int bytesPerSample = (bitsPerSample + 7) / 8;
   // A negative frame size passes the product test with a negative channel
@@ -820,7 +835,7 @@ bool ImportWav(std::span<const uint8_t> buffer, std::string_view sampleName, int
                             " of the " + std::to_string(frameCount) +
                             " frames its 'data' chunk announces" + cutShort);
   }
-  if (!FramesAndRateFit(frameCount, sampleRate, fe)) {
+  if (!FramesAndRateFit(frameCount, sampleRate, fe, why)) {
     return false;
   }
   FillSoundParms(sampleName, frameCount, sampleRate, bitsPerSample, targetBits, autoRename, parms,
@@ -843,13 +858,13 @@ bool ImportWav(std::span<const uint8_t> buffer, std::string_view sampleName, int
 }
 
 bool ImportDecoded(const DecodedAudio& decoded, std::string_view sampleName, int targetBits,
-                   bool autoRename, SampParms& parms, Frontend& fe) {
+                   bool autoRename, SampParms& parms, Frontend& fe, std::string* why) {
   const SampleSource& source = decoded.source;
   fe.LogDetail("number of channels: " + std::to_string(source.channels));
   fe.LogDetail("sample rate: " + std::to_string(source.sampleRate));
   fe.LogDetail("bits per sample: " + std::to_string(source.bitsPerSample));
   fe.LogDetail("number of frames: " + std::to_string(source.frameCount));
-  if (!FramesAndRateFit(source.frameCount, source.sampleRate, fe)) {
+  if (!FramesAndRateFit(source.frameCount, source.sampleRate, fe, why)) {
     return false;
   }
   FillSoundParms(sampleName, source.frameCount, source.sampleRate, source.bitsPerSample, targetBits,
@@ -870,25 +885,34 @@ bool ImportDecoded(const DecodedAudio& decoded, std::string_view sampleName, int
 
 bool ImportSampleFile(std::span<const uint8_t> buffer, const std::filesystem::path& path,
                       std::string_view sampleName, int targetBits, bool autoRename,
-                      ImportedSample& sample, Frontend& fe, const bool* userAbort) {
+                      ImportedSample& sample, Frontend& fe, const bool* userAbort,
+                      std::string* why) {
+  return ImportSampleFile(buffer, path, FileKindOf(path), sampleName, targetBits, autoRename,
+                          sample, fe, userAbort, why);
+}
+
+bool ImportSampleFile(std::span<const uint8_t> buffer, const std::filesystem::path& path,
+                      FileKind kind, std::string_view sampleName, int targetBits, bool autoRename,
+                      ImportedSample& sample, Frontend& fe, const bool* userAbort,
+                      std::string* why) {
   sample.decoded.clear();
   sample.decoded.shrink_to_fit();
   sample.prepared.clear();
   sample.prepared.shrink_to_fit();
-  if (SampleKindOfFile(path) == SampleKind::kAki) {
-    return ImportAki(buffer, targetBits, sample.parms, sample.source, fe);
+  if (kind == FileKind::kAki) {
+    return ImportAki(buffer, targetBits, sample.parms, sample.source, fe, why);
   }
   DecodedAudio decoded;
   const std::string fileName = path.filename().string();
-  if (IsDecodedAudioFile(path)) {
-    if (!DecodeAudio(buffer, decoded, fe, userAbort, fileName) ||
-        !ImportDecoded(decoded, sampleName, targetBits, autoRename, sample.parms, fe)) {
+  if (kind == FileKind::kDecodedSound) {
+    if (!DecodeAudio(buffer, decoded, fe, userAbort, fileName, why) ||
+        !ImportDecoded(decoded, sampleName, targetBits, autoRename, sample.parms, fe, why)) {
       return false;
     }
   } else {
     bool otherEncoding = false;
     if (ImportWav(buffer, sampleName, targetBits, autoRename, sample.parms, sample.source, fe,
-                  &otherEncoding, fileName)) {
+                  &otherEncoding, fileName, why)) {
       return true;
     }
     if (!otherEncoding) {
@@ -898,11 +922,11 @@ bool ImportSampleFile(std::span<const uint8_t> buffer, const std::filesystem::pa
     // points, the loop and this system's block are still read by the own
     // reader, by the same rules as for any WAV file.
     fe.LogLine("reading the WAV file through libsndfile instead");
-    if (!DecodeAudio(buffer, decoded, fe, userAbort, fileName)) {
+    if (!DecodeAudio(buffer, decoded, fe, userAbort, fileName, why)) {
       return false;
     }
     decoded.hasInstrument = false;
-    if (!ImportDecoded(decoded, sampleName, targetBits, autoRename, sample.parms, fe)) {
+    if (!ImportDecoded(decoded, sampleName, targetBits, autoRename, sample.parms, fe, why)) {
       return false;
     }
     ReadCuePoints(buffer, decoded.source.frameCount, sample.parms, fe);
@@ -914,26 +938,23 @@ bool ImportSampleFile(std::span<const uint8_t> buffer, const std::filesystem::pa
 }
 
 bool ImportAki(std::span<const uint8_t> buffer, int targetBits, SampParms& parms,
-               SampleSource& source, Frontend& fe) {
+               SampleSource& source, Frontend& fe, std::string* why) {
   // A file that does not hold its whole record is no sample. Any number of
   // words from one up is: a single-cycle waveform of 59 words is a sample.
   if (buffer.size() < kAkiHeaderLength || buffer.size() > kMaxSampleFileBytes) {
-    fe.LogLine("file is corrupt");
-    return false;
+    return RefuseFile(fe, why, "file is corrupt");
   }
   fe.LogDetail("Read " + std::to_string(buffer.size()) + " bytes");
   // The whole record is there (checked above): only the magic can be wrong.
   if (ParseAkiHeader(buffer, parms) != AkiHeaderStatus::kOk) {
-    fe.LogLine("File is not the right kind!");
-    return false;
+    return RefuseFile(fe, why, "File is not the right kind!");
   }
   TrimName(parms.name);
   // Words of no bits cannot be stepped through, and wider than 64 bits they
   // cannot be read; the receive never writes either.
   const int storedBits = parms.bitsPerWord;
   if (storedBits < 1 || storedBits > kMaxBitsPerSample) {
-    fe.LogLine("bits per sample out of range: " + std::to_string(storedBits));
-    return false;
+    return RefuseFile(fe, why, "bits per sample out of range: " + std::to_string(storedBits));
   }
   // The sampler is told the record's length before the first word goes, and
   // takes that many: a file cut short (a dump that ended early, a copy that
@@ -942,20 +963,20 @@ bool ImportAki(std::span<const uint8_t> buffer, int targetBits, SampParms& parms
   const uint64_t announced = parms.length;
   const uint64_t held = AkiWordsHeld(buffer.size(), storedBits);
   if (announced == 0) {
-    fe.LogLine("file holds no sample: the record announces 0 sample words!");
-    return false;
+    return RefuseFile(fe, why, "file holds no sample: the record announces 0 sample words!");
   }
   if (held < announced) {
-    fe.LogLine("file is truncated: the record announces " + std::to_string(announced) +
-               " sample words, the file holds " + std::to_string(held) + "!");
-    return false;
+    return RefuseFile(fe, why,
+                      "file is truncated: the record announces " + std::to_string(announced) +
+                          " sample words, the file holds " + std::to_string(held) + "!");
   }
   // A period the dump header cannot carry would arrive wrapped round. (A
   // period of 0 is sent as the sampler described it.)
   if (parms.period > kMaxPeriod) {
-    fe.LogLine("sample period out of range: " + std::to_string(parms.period) +
-               " ns (the sampler can be sent at most " + std::to_string(kMaxPeriod) + " ns)");
-    return false;
+    return RefuseFile(fe, why,
+                      "sample period out of range: " + std::to_string(parms.period) +
+                          " ns (the sampler can be sent at most " + std::to_string(kMaxPeriod) +
+                          " ns)");
   }
   if (storedBits > targetBits) {
     fe.LogLine("reducing bits per word in " + std::string(".aki") + " file from " +

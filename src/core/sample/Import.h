@@ -21,6 +21,7 @@
 
 #include "core/sample/AkiFile.h"
 #include "core/sample/SampParms.h"
+#include "core/sample/SoundFiles.h"
 
 namespace s9 {
 
@@ -52,6 +53,11 @@ constexpr int kMaxTargetBits = 14;
 constexpr int kReducedTargetBits = 12;
 int TargetBits(bool sendAs12Bits);
 
+// How a reader refuses a file: it logs the line that says why, keeps it in
+// `why` when one is given (the readers below take one, for the caller's
+// report) and returns false.
+bool RefuseFile(Frontend& fe, std::string* why, const std::string& line);
+
 // The sampler plays rates up to this (its rate field has 16 bits); a faster
 // file is resampled before it is sent.
 constexpr uint32_t kMaxSampleRate = 49999;
@@ -78,12 +84,19 @@ class ImportFault : public std::runtime_error {
 // read), or returns false after logging why. Only a regular file is read (a
 // pipe or a device never is), and only up to the largest file of its kind
 // (FileLimits.h).
-bool ReadSampleFile(const std::filesystem::path& path, std::vector<uint8_t>& buffer, Frontend& fe);
+bool ReadSampleFile(const std::filesystem::path& path, std::vector<uint8_t>& buffer, Frontend& fe,
+                    std::string* why = nullptr);
+// The same for a file whose kind the caller has worked out (FileKindOf).
+bool ReadSampleFile(const std::filesystem::path& path, FileKind kind, std::vector<uint8_t>& buffer,
+                    Frontend& fe, std::string* why = nullptr);
 
 // True for a file name ending in .wav or .aki in any case, or in the extension
 // of a sound file that libsndfile decodes (IsDecodedAudioFile); otherwise
 // shows the message box that says so and returns false.
-bool CheckSampleFileExtension(const std::filesystem::path& path, Frontend& fe);
+bool CheckSampleFileExtension(const std::filesystem::path& path, Frontend& fe,
+                              std::string* why = nullptr);
+bool CheckSampleFileExtension(const std::filesystem::path& path, FileKind kind, Frontend& fe,
+                              std::string* why = nullptr);
 // kAki for a file name ending in .aki in any case, kWav for anything else.
 SampleKind SampleKindOfFile(const std::filesystem::path& path);
 
@@ -139,7 +152,8 @@ std::string FileNameForLog(std::string_view fileName);
 // DecodeAudio may still read.
 bool ImportWav(std::span<const uint8_t> buffer, std::string_view sampleName, int targetBits,
                bool autoRename, SampParms& parms, SampleSource& source, Frontend& fe,
-               bool* otherEncoding = nullptr, std::string_view fileName = {});
+               bool* otherEncoding = nullptr, std::string_view fileName = {},
+               std::string* why = nullptr);
 
 struct DecodedAudio;
 
@@ -147,7 +161,7 @@ struct DecodedAudio;
 // lines and checks, and the pitch and first loop from the file's instrument
 // chunk when it has one (an AIFF INST chunk and its MARK points).
 bool ImportDecoded(const DecodedAudio& decoded, std::string_view sampleName, int targetBits,
-                   bool autoRename, SampParms& parms, Frontend& fe);
+                   bool autoRename, SampParms& parms, Frontend& fe, std::string* why = nullptr);
 
 // What a file gives to send: its record, and where its words lie: in the
 // file buffer (WAV, .aki), in `decoded` (every file libsndfile decodes), or,
@@ -173,7 +187,13 @@ struct ImportedSample {
 // why. Throws ImportFault as ImportWav does.
 bool ImportSampleFile(std::span<const uint8_t> buffer, const std::filesystem::path& path,
                       std::string_view sampleName, int targetBits, bool autoRename,
-                      ImportedSample& sample, Frontend& fe, const bool* userAbort = nullptr);
+                      ImportedSample& sample, Frontend& fe, const bool* userAbort = nullptr,
+                      std::string* why = nullptr);
+// The same for a file whose kind the caller has worked out (FileKindOf).
+bool ImportSampleFile(std::span<const uint8_t> buffer, const std::filesystem::path& path,
+                      FileKind kind, std::string_view sampleName, int targetBits, bool autoRename,
+                      ImportedSample& sample, Frontend& fe, const bool* userAbort = nullptr,
+                      std::string* why = nullptr);
 
 // Reads a .aki file: true with `parms` (the stored record, name trimmed and
 // repaired like a WAV's, bits per word capped at `targetBits`) and `source`
@@ -182,6 +202,6 @@ bool ImportSampleFile(std::span<const uint8_t> buffer, const std::filesystem::pa
 // record or than its record's length, and a period the dump header cannot
 // carry, are refused. Words beyond the record's length are not sent.
 bool ImportAki(std::span<const uint8_t> buffer, int targetBits, SampParms& parms,
-               SampleSource& source, Frontend& fe);
+               SampleSource& source, Frontend& fe, std::string* why = nullptr);
 
 }  // namespace s9

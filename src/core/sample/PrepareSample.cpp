@@ -113,17 +113,17 @@ void ScaleRecord(SampParms& parms, uint32_t oldLength, uint32_t newLength, uint3
 // The dump header announces the length in a 21-bit group: a longer sample
 // would be announced wrapped round, and the sampler would take only what the
 // wrapped length says.
-bool LengthFits(uint64_t words, bool aki, uint32_t rate, Frontend& fe) {
+bool LengthFits(uint64_t words, bool aki, uint32_t rate, Frontend& fe, std::string* why) {
   if (words <= kMaxDumpHeaderValue) {
     return true;
   }
   // A .aki file goes at its own rate: only a shorter one would do.
   const std::string at = aki ? "" : " at " + std::to_string(rate) + " Hz";
-  fe.LogLine("the sample is too long to send: " + std::to_string(words) + " sample words" + at +
-             ", and the dump header can announce at most " + std::to_string(kMaxDumpHeaderValue) +
-             ". " +
-             (aki ? std::string("A shorter file would fit") : std::string(kSmallerSampleHint)));
-  return false;
+  return RefuseFile(
+      fe, why,
+      "the sample is too long to send: " + std::to_string(words) + " sample words" + at +
+          ", and the dump header can announce at most " + std::to_string(kMaxDumpHeaderValue) +
+          ". " + (aki ? std::string("A shorter file would fit") : std::string(kSmallerSampleHint)));
 }
 
 }  // namespace
@@ -146,18 +146,18 @@ std::string SendRateProblem(int64_t rate) {
 }
 
 bool PrepareSample(ImportedSample& sample, std::span<const uint8_t> fileBuffer,
-                   const SendShape& shape, Frontend& fe, const bool* userAbort) {
+                   const SendShape& shape, Frontend& fe, const bool* userAbort, std::string* why) {
   const SampleSource source = sample.source;
   if (source.kind == SampleKind::kAki) {
     if (shape.sendRate != 0) {
       fe.LogLine("the sample rate of a .aki file is not changed: it holds the sampler's own words");
     }
-    return LengthFits(sample.parms.length, true, 0, fe);
+    return LengthFits(sample.parms.length, true, 0, fe, why);
   }
   if (shape.sendRate != 0) {
     if (const std::string problem = SendRateProblem(shape.sendRate); !problem.empty()) {
-      fe.LogLine("cannot send at " + std::to_string(shape.sendRate) + " Hz: " + problem);
-      return false;
+      return RefuseFile(fe, why,
+                        "cannot send at " + std::to_string(shape.sendRate) + " Hz: " + problem);
     }
   }
   const uint32_t fromRate = source.sampleRate;
@@ -168,7 +168,7 @@ bool PrepareSample(ImportedSample& sample, std::span<const uint8_t> fileBuffer,
   // Told before the conversion, which takes a while for a long sound.
   const uint64_t words =
       resample ? ResampledLength(source.frameCount, fromRate, toRate) : sample.parms.length;
-  if (!LengthFits(words, false, resample ? toRate : fromRate, fe)) {
+  if (!LengthFits(words, false, resample ? toRate : fromRate, fe, why)) {
     return false;
   }
   if (!resample && !mix) {
@@ -210,18 +210,21 @@ bool PrepareSample(ImportedSample& sample, std::span<const uint8_t> fileBuffer,
     std::optional<std::vector<double>> result =
         Resample(mono, fromRate, toRate, [&] { return !Stopped(fe, userAbort); });
     if (!result) {
+      // Stopped, which is said, or a failure of the converter, which is not.
+      if ((userAbort == nullptr || !*userAbort) && why != nullptr) {
+        *why = "the sound could not be converted from " + std::to_string(fromRate) + " Hz to " +
+               std::to_string(toRate) + " Hz";
+      }
       return false;
     }
     std::vector<double> converted = std::move(*result);
     mono.clear();
     mono.shrink_to_fit();
     if (converted.empty()) {
-      fe.LogLine("no audio frames at " + std::to_string(toRate) + " Hz");
-      return false;
+      return RefuseFile(fe, why, "no audio frames at " + std::to_string(toRate) + " Hz");
     }
     if (converted.size() > kMaxSampleFileBytes / kDoubleBytes) {
-      fe.LogLine("the sound is too long at " + std::to_string(toRate) + " Hz");
-      return false;
+      return RefuseFile(fe, why, "the sound is too long at " + std::to_string(toRate) + " Hz");
     }
     fe.LogLine("resampled from " + std::to_string(fromRate) + " Hz to " + std::to_string(toRate) +
                " Hz");

@@ -58,8 +58,10 @@ std::string SendRateProblem(int64_t rate);
 // logging why: a send rate out of range, a sample of more words than the dump
 // header can announce (kMaxDumpHeaderValue; told before any conversion, at the
 // rate it would go at), a sound of no frames at the new rate, a failure of the
-// converter, or the user's stop.
+// converter, or the user's stop; `why`, when given, holds the line that
+// said why (nothing for a stop).
 bool PrepareSample(ImportedSample& sample, std::span<const uint8_t> fileBuffer,
-                   const SendShape& shape, Frontend& fe, const bool* userAbort = nullptr);
+                   const SendShape& shape, Frontend& fe, const bool* userAbort = nullptr,
+                   std::string* why = nullptr);
 
 }  // namespace s9

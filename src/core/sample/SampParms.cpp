@@ -220,25 +220,26 @@ void PrintSampParms(const SampParms& rec, bool extended, Frontend& frontend) {
   log("reservedDW_87=" + to_string(rec.reservedDW_87));
 }
 
-void ReportSampParmsError(int code, Frontend& frontend) {
+std::string_view SampParmsErrorText(int code) {
   switch (code) {
     case -2:
-      frontend.LogLine("transmit timeout!");
-      break;
+      return "transmit timeout!";
     case -3:
-      frontend.LogLine("timeout receiving sample parameters!");
-      break;
+      return "timeout receiving sample parameters!";
     case -4:
-      frontend.LogLine("received wrong bytecount for sample parameters!");
-      break;
+      return "received wrong bytecount for sample parameters!";
     case -5:
-      frontend.LogLine("bad checksum for sample parameters!");
-      break;
+      return "bad checksum for sample parameters!";
     case -6:
-      frontend.LogLine("exception in LoadSampParmsToTempArray()!");
-      break;
+      return "exception in LoadSampParmsToTempArray()!";
     default:
-      break;
+      return {};
+  }
+}
+
+void ReportSampParmsError(int code, Frontend& frontend) {
+  if (const std::string_view text = SampParmsErrorText(code); !text.empty()) {
+    frontend.LogLine(text);
   }
 }
 

@@ -146,6 +146,9 @@ void SampParmsFromBytes(std::span<const uint8_t, kSampParmsSize> in, SampParms& 
 // reserved fields.
 void PrintSampParms(const SampParms& rec, bool extended, Frontend& frontend);
 
+// The line that says why LoadSampParmsToTempArray failed with `code`; empty
+// for a code the line has told of itself (a stop, a garbled reply).
+std::string_view SampParmsErrorText(int code);
 // The log line for a failed sample header request; other codes log nothing.
 void ReportSampParmsError(int code, Frontend& frontend);
 

@@ -18,16 +18,42 @@
 
 namespace s9 {
 
-int RequestDumpHeader(Machine& machine, int index, std::array<uint8_t, kDumpHeaderLength>& header) {
+namespace {
+
+// What the line logs for a receive the user stopped.
+constexpr char kStoppedReceive[] = "receive aborted by user!";
+
+// Logs the line and keeps it as the reason, when one is asked for.
+void Say(Frontend& fe, std::string* why, const std::string& text) {
+  fe.LogLine(text);
+  if (why != nullptr) {
+    *why = text;
+  }
+}
+
+// A step on the line failed after saying so in the log only: a stop is
+// named; anything else stays unnamed.
+void LineFailed(const Machine& machine, std::string* why) {
+  if (why != nullptr && machine.StopRequested()) {
+    *why = kStoppedReceive;
+  }
+}
+
+}  // namespace
+
+int RequestDumpHeader(Machine& machine, int index, std::array<uint8_t, kDumpHeaderLength>& header,
+                      std::string* why) {
   if (!machine.SendDumpRequest(index, true)) {
+    LineFailed(machine, why);
     return -1;
   }
   const int r = machine.receive(static_cast<int>(kDumpHeaderLength));
   if (r == kReceiveSilent) {
-    machine.frontend().LogLine("timeout receiving sample header!");
+    Say(machine.frontend(), why, "timeout receiving sample header!");
     return -1;
   }
   if (r != 0) {
+    LineFailed(machine, why);
     return -1;
   }
   std::copy_n(machine.Received().begin(), kDumpHeaderLength, header.begin());
@@ -35,17 +61,19 @@ int RequestDumpHeader(Machine& machine, int index, std::array<uint8_t, kDumpHead
 }
 
 int get_comm_samp_data(Machine& machine, uint8_t* out, const WordLayout& layout, bool wav,
-                       int block) {
+                       int block, std::string* why) {
   Frontend& fe = machine.frontend();
   try {
     const int r = machine.receive(static_cast<int>(kDataPacketLength));
     if (r == kReceiveSilent) {
-      fe.LogLine("receive timeout at block " + std::to_string(block + 1) + "... expected " +
-                 std::to_string(static_cast<int>(kDataPacketLength)) + " bytes, got " +
-                 std::to_string(machine.Received().size()));
+      Say(fe, why,
+          "receive timeout at block " + std::to_string(block + 1) + "... expected " +
+              std::to_string(static_cast<int>(kDataPacketLength)) + " bytes, got " +
+              std::to_string(machine.Received().size()));
       return -1;
     }
     if (r != 0) {
+      LineFailed(machine, why);
       return -1;
     }
     const uint8_t* data = &machine.Received()[1];  // after the block number
@@ -58,25 +86,25 @@ int get_comm_samp_data(Machine& machine, uint8_t* out, const WordLayout& layout,
       FileWord(UnpackWord(raw, layout), layout, wav, out + i * layout.fileBytes);
     }
     if (checksum != data[kPacketDataBytes]) {
-      fe.LogLine("bad checksum! (block=" + std::to_string(block + 1) + ")");
+      Say(fe, why, "bad checksum! (block=" + std::to_string(block + 1) + ")");
       return -1;
     }
     return 0;
   } catch (const std::exception& e) {
     fe.LogLine("exception thrown in get_comm_samp_data()!");
-    fe.LogLine(e.what());
+    Say(fe, why, e.what());
     return -1;
   }
 }
 
-int get_samp_data(Machine& machine, const SampParms& rec, SampleSink& sink) {
+int get_samp_data(Machine& machine, const SampParms& rec, SampleSink& sink, std::string* why) {
   Frontend& fe = machine.frontend();
   try {
     const WordLayout& layout = sink.Layout();
     const bool wav = sink.WavWords();
     if (!layout.Fits()) {
-      fe.LogLine("can't fit expected samples into 120 byte packets: " +
-                 std::to_string(layout.rawBytes));
+      Say(fe, why,
+          "can't fit expected samples into 120 byte packets: " + std::to_string(layout.rawBytes));
       return -1;
     }
     const std::size_t w = static_cast<std::size_t>(layout.wordsPerPacket);
@@ -101,7 +129,7 @@ int get_samp_data(Machine& machine, const SampParms& rec, SampleSink& sink) {
     // while this one is logged and written to the file.
     bool acknowledged = machine.SendHandshake(ACK);
     while (acknowledged && received < expected) {
-      if (get_comm_samp_data(machine, packet.data(), layout, wav, block) != 0) {
+      if (get_comm_samp_data(machine, packet.data(), layout, wav, block, why) != 0) {
         return -1;
       }
       received += w;
@@ -115,7 +143,7 @@ int get_samp_data(Machine& machine, const SampParms& rec, SampleSink& sink) {
       const uint64_t surplus = received > expected ? received - expected : 0;
       const std::size_t bytes = static_cast<std::size_t>((w - surplus) * t);
       if (!sink.Put(std::span(packet).first(bytes))) {
-        fe.LogLine("error writing sample data to file! (block=" + std::to_string(block) + ")");
+        Say(fe, why, "error writing sample data to file! (block=" + std::to_string(block) + ")");
         return -1;
       }
       written += bytes;
@@ -123,7 +151,7 @@ int get_samp_data(Machine& machine, const SampParms& rec, SampleSink& sink) {
     }
     if (received < expected) {
       if (received == 0) {
-        fe.LogLine("no sample data received!");
+        Say(fe, why, "no sample data received!");
         return -1;
       }
       fe.LogLine("sample dump ended early: expected " + std::to_string(expected) +
@@ -132,7 +160,7 @@ int get_samp_data(Machine& machine, const SampParms& rec, SampleSink& sink) {
     if (wav && written % 2 != 0) {
       const uint8_t pad = 0;
       if (!sink.Put(std::span(&pad, 1))) {
-        fe.LogLine("error writing padding-byte to file!");
+        Say(fe, why, "error writing padding-byte to file!");
         return -1;
       }
       ++written;
@@ -140,7 +168,7 @@ int get_samp_data(Machine& machine, const SampParms& rec, SampleSink& sink) {
     return static_cast<int>(written);
   } catch (const std::exception& e) {
     fe.LogLine("exception thrown in get_samp_data()!");
-    fe.LogLine(e.what());
+    Say(fe, why, e.what());
     return -1;
   }
 }
@@ -149,108 +177,77 @@ namespace {
 
 // The head, every packet, the tail: each file's own writer says what its head
 // and tail are and how it stores a word.
-int ReceiveInto(Machine& machine, const SampParms& rec, SampleSink& sink) {
+int ReceiveInto(Machine& machine, const SampParms& rec, SampleSink& sink, std::string* why) {
   if (!sink.Begin()) {
     return -1;
   }
-  const int wordBytes = get_samp_data(machine, rec, sink);
+  const int wordBytes = get_samp_data(machine, rec, sink, why);
   if (wordBytes < 0) {
     return -1;
   }
   return sink.Finish(wordBytes);
 }
 
-}  // namespace
-
-int GetAsAkiFile(Machine& machine, OutputFile& file, const SampParms& rec) {
-  AkiFileWriter writer(file, rec, machine.frontend());
-  return ReceiveInto(machine, rec, writer);
-}
-
-int GetAsWavFile(Machine& machine, OutputFile& file, const SampParms& rec, bool sixteenBits) {
-  WavFileWriter writer(file, rec, machine.frontend(), sixteenBits);
-  return ReceiveInto(machine, rec, writer);
-}
-
-int GetSample(Machine& machine, const std::filesystem::path& path, int index, ExistingFile existing,
-              const ReceiveOptions& options) {
+// The sample's header (its name, its length), then, for a sample that holds
+// words, the dump into `file`. `status` is negative once the sampler has to be
+// told the dump is off; the result is the file's size or -1.
+int ReceiveDump(Machine& machine, OutputFile& file, const std::filesystem::path& path, int index,
+                const ReceiveOptions& options, int& status, std::string* why) {
   Frontend& fe = machine.frontend();
-  if (path.empty()) {
-    fe.LogLine("sPath is empty in GetSample()!");
-    return -1;
-  }
-  // Received beside the target (into "<path>.tmp", or the next free name
-  // when that is taken; through a link, beside the link's file), which it
-  // replaces in one step once complete. A device, pipe or folder at the path
-  // is never replaced, asked or not.
-  FileReplacement replacement(path, existing);
-  if (const std::error_code ec = replacement.Prepare()) {
-    if (ec == std::errc::file_exists) {
-      fe.ShowMessage("File already exists, delete or move it first!\n(\"" + path.string() + "\")");
-    } else {
-      fe.ShowMessage(DescribeFileError(ec, path, FileStep::kReplace));
+  status = machine.LoadSampParmsToTempArray(index);
+  if (status < 0) {
+    ReportSampParmsError(status, fe);
+    if (why != nullptr) {
+      *why = SampParmsErrorText(status);
+    }
+    if (const std::string exception = machine.TakeExceptionText(); !exception.empty()) {
+      Say(fe, why, exception);
+    }
+    if (why != nullptr && why->empty()) {
+      LineFailed(machine, why);
     }
     return -1;
   }
-  const std::filesystem::path& tmp = replacement.TempPath();
-  std::error_code ec;
-  OutputFile file;
-  if (!replacement.Create(file)) {
-    fe.LogLine("Unable to create temp file: \"" + tmp.string() + "\"!");
-    fe.LogLine(DescribeFileError(file.Error(), tmp, FileStep::kCreate));
+  std::array<uint8_t, kSampleHeaderLength> sampleHeader{};
+  std::copy_n(machine.Received().begin(), kSampleHeaderLength, sampleHeader.begin());
+  SampParms header;
+  SampParmsFromArray(sampleHeader, header);
+  if (header.length == 0) {
+    // A sample of no words (a send cut short right after its dump header
+    // leaves one) has nothing to receive, and a file of none could never be
+    // sent back: no dump is asked for and no file kept.
+    Say(fe, why,
+        "sample " + std::to_string(index) + " \"" + TrimTrailingBlanks(NameText(header.name)) +
+            "\" holds no words: nothing to save");
     return -1;
   }
+  if (!machine.SendRequest(0, kFuncSampleTransferStart, true)) {
+    LineFailed(machine, why);
+    return -1;
+  }
+  machine.DelayMs(kLeadDelayMs);
+  std::array<uint8_t, kDumpHeaderLength> dumpHeader{};
+  if (RequestDumpHeader(machine, index, dumpHeader, why) != 0) {
+    return -1;
+  }
+  SampParms rec;
+  DumpHeaderToSampParms(dumpHeader, rec);
+  SampParmsFromArray(sampleHeader, rec);
+  PrintSampParms(rec, false, fe);
+  if (IsAkiFileName(path)) {
+    AkiFileWriter writer(file, rec, fe);
+    status = ReceiveInto(machine, rec, writer, why);
+  } else {
+    WavFileWriter writer(file, rec, fe, options.write16BitWavs);
+    status = ReceiveInto(machine, rec, writer, why);
+  }
+  return status;
+}
 
-  int status = -1;
-  int result = -1;
-  try {
-    status = machine.LoadSampParmsToTempArray(index);
-    if (status < 0) {
-      ReportSampParmsError(status, fe);
-      if (const std::string why = machine.TakeExceptionText(); !why.empty()) {
-        fe.LogLine(why);
-      }
-    } else {
-      std::array<uint8_t, kSampleHeaderLength> sampleHeader{};
-      std::copy_n(machine.Received().begin(), kSampleHeaderLength, sampleHeader.begin());
-      SampParms header;
-      SampParmsFromArray(sampleHeader, header);
-      if (header.length == 0) {
-        // A sample of no words (a send cut short right after its dump
-        // header leaves one) has nothing to receive, and a file of none
-        // could never be sent back: no dump is asked for and no file kept.
-        fe.LogLine("sample " + std::to_string(index) + " \"" +
-                   TrimTrailingBlanks(NameText(header.name)) +
-                   "\" holds no words: nothing to save");
-      } else if (machine.SendRequest(0, kFuncSampleTransferStart, true)) {
-        machine.DelayMs(kLeadDelayMs);
-        std::array<uint8_t, kDumpHeaderLength> dumpHeader{};
-        if (RequestDumpHeader(machine, index, dumpHeader) == 0) {
-          SampParms rec;
-          DumpHeaderToSampParms(dumpHeader, rec);
-          SampParmsFromArray(sampleHeader, rec);
-          PrintSampParms(rec, false, fe);
-          status = IsAkiFileName(path) ? GetAsAkiFile(machine, file, rec)
-                                       : GetAsWavFile(machine, file, rec, options.write16BitWavs);
-          result = status;
-        }
-      }
-    }
-  } catch (const std::exception& e) {
-    fe.LogLine("exception thrown in GetSample()!");
-    fe.LogLine(e.what());
-    result = -1;
-  }
-  fe.TransferEnded();
-
-  // Clean-up, on every way out: the sampler is told the dump is over whatever
-  // happened, and the temporary file is either moved into place or deleted.
-  if (!file.Close()) {
-    result = -1;
-  }
-  if (file.Error()) {
-    fe.LogLine(DescribeFileError(file.Error(), tmp, FileStep::kWrite));
-  }
+// The sampler is told the dump is over whatever happened: after a failure it
+// is told to abort first, and what it still sends is let go by.
+void EndDump(Machine& machine, int status) {
+  Frontend& fe = machine.frontend();
   try {
     if (status < 0) {
       machine.SendHandshake(ASD);
@@ -263,26 +260,105 @@ int GetSample(Machine& machine, const std::filesystem::path& path, int index, Ex
   } catch (const std::exception& e) {
     fe.LogLine(e.what());
   }
-  if (std::filesystem::exists(tmp, ec)) {
-    if (result < 0) {
-      if (replacement.Discard()) {
-        fe.LogLine("deleted temporary file...");
-      } else {
-        fe.LogLine("unable to delete temporary file: \"" + tmp.string() + "\"");
-      }
-    } else if (const std::error_code moved = replacement.Commit(); !moved) {
-      fe.LogLine("temporary file renamed to: \"" + path.string() + "\"");
-    } else {
-      // The old file (or one that appeared meanwhile) stays; so does the
-      // received sample, under the temporary name.
-      replacement.KeepTemporaryFile();
-      fe.LogLine("unable to rename temporary file: \"" + tmp.string() + "\"");
-      fe.LogLine("to: \"" + path.string() + "\"");
-      fe.LogLine(DescribeFileError(moved, path, FileStep::kReplace));
-      result = -1;
-    }
+}
+
+// The received file takes the target's place, or the temporary file goes.
+// -1 when the file could not be put in place (the received one stays under
+// its temporary name), else `result`.
+int PutInPlace(Frontend& fe, FileReplacement& replacement, const std::filesystem::path& path,
+               int result, std::string* why) {
+  const std::filesystem::path& tmp = replacement.TempPath();
+  std::error_code ec;
+  if (!std::filesystem::exists(tmp, ec)) {
+    return result;
   }
-  return result;
+  if (result < 0) {
+    if (replacement.Discard()) {
+      fe.LogLine("deleted temporary file...");
+    } else {
+      fe.LogLine("unable to delete temporary file: \"" + tmp.string() + "\"");
+    }
+    return result;
+  }
+  const std::error_code moved = replacement.Commit();
+  if (!moved) {
+    fe.LogLine("temporary file renamed to: \"" + path.string() + "\"");
+    return result;
+  }
+  // The old file (or one that appeared meanwhile) stays; so does the
+  // received sample, under the temporary name.
+  replacement.KeepTemporaryFile();
+  fe.LogLine("unable to rename temporary file: \"" + tmp.string() + "\"");
+  fe.LogLine("to: \"" + path.string() + "\"");
+  Say(fe, why, DescribeFileError(moved, path, FileStep::kReplace));
+  return -1;
+}
+
+}  // namespace
+
+int GetAsAkiFile(Machine& machine, OutputFile& file, const SampParms& rec) {
+  AkiFileWriter writer(file, rec, machine.frontend());
+  return ReceiveInto(machine, rec, writer, nullptr);
+}
+
+int GetAsWavFile(Machine& machine, OutputFile& file, const SampParms& rec, bool sixteenBits) {
+  WavFileWriter writer(file, rec, machine.frontend(), sixteenBits);
+  return ReceiveInto(machine, rec, writer, nullptr);
+}
+
+int GetSample(Machine& machine, const std::filesystem::path& path, int index, ExistingFile existing,
+              const ReceiveOptions& options, std::string* why) {
+  Frontend& fe = machine.frontend();
+  std::string said;
+  if (why == nullptr) {
+    why = &said;
+  }
+  why->clear();
+  if (path.empty()) {
+    Say(fe, why, "sPath is empty in GetSample()!");
+    return -1;
+  }
+  // Received beside the target (into "<path>.tmp", or the next free name
+  // when that is taken; through a link, beside the link's file), which it
+  // replaces in one step once complete. A device, pipe or folder at the path
+  // is never replaced, asked or not.
+  FileReplacement replacement(path, existing);
+  if (const std::error_code ec = replacement.Prepare()) {
+    *why = ec == std::errc::file_exists
+               ? "File already exists, delete or move it first!\n(\"" + path.string() + "\")"
+               : DescribeFileError(ec, path, FileStep::kReplace);
+    fe.ShowMessage(*why);
+    return -1;
+  }
+  const std::filesystem::path& tmp = replacement.TempPath();
+  OutputFile file;
+  if (!replacement.Create(file)) {
+    fe.LogLine("Unable to create temp file: \"" + tmp.string() + "\"!");
+    Say(fe, why, DescribeFileError(file.Error(), tmp, FileStep::kCreate));
+    return -1;
+  }
+
+  int status = -1;
+  int result = -1;
+  try {
+    result = ReceiveDump(machine, file, path, index, options, status, why);
+  } catch (const std::exception& e) {
+    fe.LogLine("exception thrown in GetSample()!");
+    Say(fe, why, e.what());
+    result = -1;
+  }
+  fe.TransferEnded();
+
+  // Clean-up, on every way out: the sampler is told the dump is over whatever
+  // happened, and the temporary file is either moved into place or deleted.
+  if (!file.Close()) {
+    result = -1;
+  }
+  if (file.Error()) {
+    Say(fe, why, DescribeFileError(file.Error(), tmp, FileStep::kWrite));
+  }
+  EndDump(machine, status);
+  return PutInPlace(fe, replacement, path, result, why);
 }
 
 }  // namespace s9

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "core/io/File.h"
@@ -38,16 +39,21 @@ struct ReceiveOptions {
 // into "<path>.tmp", which takes the place of `path` only once it is complete.
 // An existing file at `path` is refused, or, when the user has confirmed it,
 // replaced in one step; on any failure it stays as it was. Returns the size of
-// the file written, or -1.
+// the file written, or -1; then `why`, when given, holds the line that said
+// what went wrong (as the log has it), or stays empty when the line to the
+// sampler told it only in the log.
 int GetSample(Machine& machine, const std::filesystem::path& path, int index,
-              ExistingFile existing = ExistingFile::kRefuse, const ReceiveOptions& options = {});
+              ExistingFile existing = ExistingFile::kRefuse, const ReceiveOptions& options = {},
+              std::string* why = nullptr);
 
 // Sends the dump request and receives the dump header into `header`.
-int RequestDumpHeader(Machine& machine, int index, std::array<uint8_t, kDumpHeaderLength>& header);
+int RequestDumpHeader(Machine& machine, int index, std::array<uint8_t, kDumpHeaderLength>& header,
+                      std::string* why = nullptr);
 
 // Receives every packet into `sink` (its Begin done, its Finish not): returns
-// the bytes it took (with a WAV pad byte), or -1.
-int get_samp_data(Machine& machine, const SampParms& rec, SampleSink& sink);
+// the bytes it took (with a WAV pad byte), or -1, with `why` as GetSample's.
+int get_samp_data(Machine& machine, const SampParms& rec, SampleSink& sink,
+                  std::string* why = nullptr);
 
 // The dump under way into a .aki file or a WAV file (of 16-bit words with
 // `sixteenBits`): the file's head, every packet, the file's tail. Returns the
@@ -57,6 +63,6 @@ int GetAsWavFile(Machine& machine, OutputFile& file, const SampParms& rec, bool 
 
 // Receives one packet and unpacks its w words into `out` (w * t bytes).
 int get_comm_samp_data(Machine& machine, uint8_t* out, const WordLayout& layout, bool wav,
-                       int block);
+                       int block, std::string* why = nullptr);
 
 }  // namespace s9

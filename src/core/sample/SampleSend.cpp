@@ -29,40 +29,6 @@ std::string TwoDigits(int number) {
   return text;
 }
 
-// Passes everything on to the real front-end and remembers the last thing
-// said, so that the reason a file was refused can be named in the batch's
-// report as well as in the log.
-class RememberingFrontend : public Frontend {
- public:
-  explicit RememberingFrontend(Frontend& inner) : inner_(inner) {}
-  void LogLine(std::string_view text) override {
-    last_ = text;
-    inner_.LogLine(text);
-  }
-  void LogDetail(std::string_view text) override {
-    last_ = text;
-    inner_.LogDetail(text);
-  }
-  void ShowMessage(std::string_view text) override {
-    last_ = text;
-    inner_.ShowMessage(text);
-  }
-  bool AskYesNo(std::string_view caption, std::string_view text) override {
-    return inner_.AskYesNo(caption, text);
-  }
-  void ProcessEvents() override { inner_.ProcessEvents(); }
-  // The last line or message on one line.
-  std::string Last() const {
-    std::string text = last_;
-    std::replace(text.begin(), text.end(), '\n', ' ');
-    return text;
-  }
-
- private:
-  Frontend& inner_;
-  std::string last_;
-};
-
 // Why a file was refused, for a headline that names the file already: the
 // reader's line with "it" in place of the file's name ("\"a.wav\" ends after
 // ..." becomes "it ends after ...", "libsndfile cannot read \"a.flac\" (...)"
@@ -139,7 +105,8 @@ struct DumpProgress {
   bool began = false;    // the sampler took the dump header
   uint64_t wordsSent = 0;
   uint32_t length = 0;
-  std::vector<NamedIndex> before;  // the catalog just before the dump
+  SampleKind kind = SampleKind::kWav;  // a .aki file's words go as they are
+  std::vector<NamedIndex> before;      // the catalog just before the dump
 };
 
 // The catalog lists the sample by that name, under that number if it can.
@@ -210,53 +177,68 @@ std::optional<PartialSample> LeftOnSampler(Machine& machine, const DumpProgress&
   return left;
 }
 
-// The body of PutSample between the busy guard and the closing request. On
-// failure `why` says in a few words what went wrong, for the batch's report.
-// `earlier` is what an earlier attempt at the file left; `dump` follows the
-// dump as it goes.
-bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& why,
-              const std::optional<int>& requested, const std::optional<PartialSample>& earlier,
-              DumpProgress& dump, const SendOptions& options) {
+// Why a step of a send failed, for the batch's report, and whether anything
+// had gone to the sampler by then.
+struct SendFailure {
+  std::string why;
+  bool refused = false;  // the file was not accepted: nothing went to the sampler
+};
+
+// The file read, checked and brought to what the sampler takes. False, with
+// the reason, for a file that is not accepted or a stop.
+bool ReadAndPrepare(Machine& machine, const std::filesystem::path& path, FileKind kind,
+                    const SendOptions& options, std::vector<uint8_t>& buffer,
+                    ImportedSample& imported, SendFailure& failure) {
   Frontend& fe = machine.frontend();
-  fe.ClearPanes();
-  std::vector<uint8_t> buffer;
-  RememberingFrontend importLog(fe);
-  if (!ReadSampleFile(path, buffer, importLog) || !CheckSampleFileExtension(path, importLog)) {
-    why = "the file was not accepted: " + RefusalOf(path, importLog.Last());
+  std::string refusal;
+  const auto notAccepted = [&] {
+    // The reader's line (a message on several lines on one).
+    std::replace(refusal.begin(), refusal.end(), '\n', ' ');
+    failure.why = "the file was not accepted: " + RefusalOf(path, refusal);
+    failure.refused = true;
     return false;
+  };
+  if (!ReadSampleFile(path, kind, buffer, fe, &refusal) ||
+      !CheckSampleFileExtension(path, kind, fe, &refusal)) {
+    return notAccepted();
   }
   const std::string derivedName = SampleNameFromFileName(path.filename().string(), fe);
   fe.LogDetail("rs232 baud-rate: " + std::to_string(machine.Baud()));
-
   const int targetBits = TargetBits(options.sendAs12Bits);
-  const bool aki = SampleKindOfFile(path) == SampleKind::kAki;
-  ImportedSample imported;
   const SendShape shape{options.mixChannels, options.useRightChannel, options.sendRate};
-  if (!ImportSampleFile(buffer, path, derivedName, targetBits, options.autoRename, imported,
-                        importLog, machine.StopFlag()) ||
-      !PrepareSample(imported, buffer, shape, importLog, machine.StopFlag())) {
-    why = machine.StopRequested()
-              ? "stopped by the user before anything was sent"
-              : "the file was not accepted: " + RefusalOf(path, importLog.Last());
-    return false;
+  if (!ImportSampleFile(buffer, path, kind, derivedName, targetBits, options.autoRename, imported,
+                        fe, machine.StopFlag(), &refusal) ||
+      !PrepareSample(imported, buffer, shape, fe, machine.StopFlag(), &refusal)) {
+    if (machine.StopRequested()) {
+      failure.why = "stopped by the user before anything was sent";
+      return false;
+    }
+    return notAccepted();
   }
-  SampParms& parms = imported.parms;
-  const SampleSource& source = imported.source;
-  why = "the sampler's catalog could not be read";
-  const std::string name(NameText(parms.name));
+  return true;
+}
+
+// The number the sample goes to: the caller's, the one its name has on the
+// sampler, or the next free one; the one an earlier attempt at the file left
+// wins while the catalog still lists it there. Nothing when the catalog could
+// not be read.
+std::optional<int> ChooseNumber(Machine& machine, const std::string& name,
+                                const std::optional<int>& requested,
+                                const std::optional<PartialSample>& earlier, DumpProgress& dump) {
+  Frontend& fe = machine.frontend();
   int number = -1;
   Catalog catalog;
   if (requested) {
     if (machine.FindSampleInCatalog(name, &catalog) == kSampleSearchNoCatalog) {
       fe.LogLine("catalog search error for: \"" + name + "\"");
       fe.LogLine("check RS232 connection and/or baud-rate: " + std::to_string(machine.Baud()));
-      return false;
+      return std::nullopt;
     }
     number = *requested;
   } else {
     number = machine.GetSampleIndex(name, &catalog);
     if (number < 0) {
-      return false;
+      return std::nullopt;
     }
   }
   // The catalog that has just been read.
@@ -275,22 +257,17 @@ bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& 
                "\" again, which an earlier attempt left");
   }
   dump.number = number;
-  dump.length = parms.length;
   dump.before = listed;
-  const std::array<uint8_t, kDumpHeaderLength> dumpHeader = SampParmsToDumpHeader(number, parms);
-  PrintSampParms(parms, false, fe);
+  return number;
+}
 
-  SampleConverter converter(imported.Words(buffer), source, parms, targetBits);
-  if (!aki) {
-    converter.ChooseChannel(options.useRightChannel, fe);
-    // The scan lets the window run and stops at Escape, saying so.
-    if (!converter.Scan(fe, machine.StopFlag())) {
-      why = "stopped by the user before anything was sent";
-      return false;
-    }
-    converter.LogScale(fe);
-  }
-
+// Function 5 and the dump header, and the sampler's answer to it. False when
+// it did not take it; `dump.began` says whether it may have.
+bool SendDumpHeader(Machine& machine, const SampParms& parms, DumpProgress& dump,
+                    std::string& why) {
+  Frontend& fe = machine.frontend();
+  const std::array<uint8_t, kDumpHeaderLength> dumpHeader =
+      SampParmsToDumpHeader(dump.number, parms);
   why = "the sampler did not take the start of the sample";
   if (!machine.SendRequest(0, kFuncSampleTransferStart, true)) {
     return false;
@@ -316,7 +293,51 @@ bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& 
     return false;
   }
   dump.began = true;
+  return true;
+}
 
+// The packet `k` was not delivered: the log and `why` say how far the sample
+// got and what the sampler answered.
+void ReportUndelivered(Machine& machine, int k, uint32_t length, const PacketAnswers& answers,
+                       std::string& why) {
+  Frontend& fe = machine.frontend();
+  const uint64_t sent = static_cast<uint64_t>(k) * kWordsPerPacket;
+  const std::string counts = std::to_string(sent) + " of " + std::to_string(length);
+  if (machine.StopRequested()) {
+    fe.LogLine("user aborted transmit!");
+    why = "stopped by the user after " + counts + " sample words";
+  } else {
+    fe.LogLine("sent " + counts + " sample words!");
+    why = "only " + counts + " sample words arrived";
+  }
+  if (sent < length) {
+    fe.LogLine("sample length was truncated!");
+  }
+  if (machine.StopRequested() || answers.Total() == 0) {
+    return;
+  }
+  // What the sampler answered, then what to try. A packet refused at every
+  // transmission is what a noisy line gives, and also what a full memory
+  // gives (the sampler takes packets until the words no longer fit, then
+  // refuses that one each time): the two look alike on the line, so both are
+  // named.
+  const std::string answered = DescribeAnswers(k, answers);
+  if (answers.refused == answers.Total()) {
+    const std::string answer = answered + ": " + kRefusedPacketHint;
+    fe.LogLine(answer + ".");
+    why += "; " + answer;
+  } else {
+    fe.LogLine(answered + ": check the cable and try again (a lower baud rate is more robust).");
+    why += "; " + answered;
+  }
+}
+
+// Every packet of the sample, then the EEX that closes the dump, also after a
+// failure, so the sampler is not left waiting for packets. True when every
+// packet was delivered.
+bool SendPackets(Machine& machine, const std::filesystem::path& path, SampleConverter& converter,
+                 const SampParms& parms, DumpProgress& dump, std::string& why) {
+  Frontend& fe = machine.frontend();
   const int bits = parms.bitsPerWord;
   const std::size_t totalPackets =
       (static_cast<std::size_t>(converter.WordCount()) + kWordsPerPacket - 1) / kWordsPerPacket;
@@ -360,35 +381,7 @@ bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& 
                                                  k, whilePacketOnLine, &answers);
     if (undelivered) {
       failed = true;
-      const uint64_t sent = static_cast<uint64_t>(k) * kWordsPerPacket;
-      const std::string counts = std::to_string(sent) + " of " + std::to_string(parms.length);
-      if (machine.StopRequested()) {
-        fe.LogLine("user aborted transmit!");
-        why = "stopped by the user after " + counts + " sample words";
-      } else {
-        fe.LogLine("sent " + counts + " sample words!");
-        why = "only " + counts + " sample words arrived";
-      }
-      if (sent < parms.length) {
-        fe.LogLine("sample length was truncated!");
-      }
-      if (!machine.StopRequested() && answers.Total() > 0) {
-        // What the sampler answered, then what to try. A packet refused at
-        // every transmission is what a noisy line gives, and also what a
-        // full memory gives (the sampler takes packets until the words no
-        // longer fit, then refuses that one each time): the two look alike
-        // on the line, so both are named.
-        const std::string answered = DescribeAnswers(k, answers);
-        if (answers.refused == answers.Total()) {
-          const std::string answer = answered + ": " + kRefusedPacketHint;
-          fe.LogLine(answer + ".");
-          why += "; " + answer;
-        } else {
-          fe.LogLine(answered +
-                     ": check the cable and try again (a lower baud rate is more robust).");
-          why += "; " + answered;
-        }
-      }
+      ReportUndelivered(machine, k, parms.length, answers, why);
       break;
     }
     dump.wordsSent =
@@ -399,40 +392,88 @@ bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& 
     }
     fe.TransferProgress(static_cast<std::size_t>(k) + 1, totalPackets);
   }
-  if (!aki) {
+  if (dump.kind != SampleKind::kAki) {
     converter.LogStatistics(fe);
   }
-  // A dump that has begun is always closed, also after a failure, so the
-  // sampler is not left waiting for packets.
   const uint8_t eex = EEX;
-  if (!machine.TransmitBlock(1, &eex, false) || failed) {
+  return machine.TransmitBlock(1, &eex, false) && !failed;
+}
+
+// With renaming on, the sample the sampler lists by its number gets its name
+// and parameters from a full sample header.
+bool NameSample(Machine& machine, SampParms& parms, int number, const SendOptions& options,
+                std::string& why) {
+  Frontend& fe = machine.frontend();
+  if (!options.autoRename) {
+    fe.LogLine("sample written ok!");
+    return true;
+  }
+  why = "the sample arrived, but could not be given its name";
+  // The sampler lists a sample it has just received under its number.
+  const std::string numberText = TwoDigits(number);
+  int found = machine.FindSampleInCatalog(numberText);
+  if (found == kSampleSearchNoCatalog) {
+    fe.LogLine("catalog search error for: \"" + numberText + "\"");
     return false;
   }
+  if (found == kSampleSearchNoSamples) {
+    found = 0;
+  } else if (found < 0) {
+    fe.LogLine("index string \"" + numberText + "\" not found!");
+    return false;
+  }
+  if (parms.length % 2 != 0) {
+    ++parms.length;
+  }
+  std::array<uint8_t, kSampleHeaderLength> header{};
+  SampParmsToArray(parms, found, header);
+  SendSampleHeader(machine, found, header);
+  fe.LogLine("sample written ok! (index=" + std::to_string(found) + ")");
+  return true;
+}
 
-  why = "the sample arrived, but could not be given its name";
-  if (options.autoRename) {
-    // The sampler lists a sample it has just received under its number.
-    const std::string numberText = TwoDigits(number);
-    int found = machine.FindSampleInCatalog(numberText);
-    if (found == kSampleSearchNoCatalog) {
-      fe.LogLine("catalog search error for: \"" + numberText + "\"");
+// The body of PutSample between the busy guard and the closing request, step
+// by step. On failure `failure` says in a few words what went wrong, for the
+// batch's report. `earlier` is what an earlier attempt at the file left;
+// `dump` follows the dump as it goes.
+bool SendFile(Machine& machine, const std::filesystem::path& path, FileKind kind,
+              SendFailure& failure, const std::optional<int>& requested,
+              const std::optional<PartialSample>& earlier, DumpProgress& dump,
+              const SendOptions& options) {
+  Frontend& fe = machine.frontend();
+  fe.ClearPanes();
+  std::vector<uint8_t> buffer;
+  ImportedSample imported;
+  if (!ReadAndPrepare(machine, path, kind, options, buffer, imported, failure)) {
+    return false;
+  }
+  SampParms& parms = imported.parms;
+  std::string& why = failure.why;
+  why = "the sampler's catalog could not be read";
+  const std::optional<int> number =
+      ChooseNumber(machine, std::string(NameText(parms.name)), requested, earlier, dump);
+  if (!number) {
+    return false;
+  }
+  dump.length = parms.length;
+  dump.kind = imported.source.kind;
+  PrintSampParms(parms, false, fe);
+
+  SampleConverter converter(imported.Words(buffer), imported.source, parms,
+                            TargetBits(options.sendAs12Bits));
+  if (dump.kind != SampleKind::kAki) {
+    converter.ChooseChannel(options.useRightChannel, fe);
+    // The scan lets the window run and stops at Escape, saying so.
+    if (!converter.Scan(fe, machine.StopFlag())) {
+      why = "stopped by the user before anything was sent";
       return false;
     }
-    if (found == kSampleSearchNoSamples) {
-      found = 0;
-    } else if (found < 0) {
-      fe.LogLine("index string \"" + numberText + "\" not found!");
-      return false;
-    }
-    if (parms.length % 2 != 0) {
-      ++parms.length;
-    }
-    std::array<uint8_t, kSampleHeaderLength> header{};
-    SampParmsToArray(parms, found, header);
-    SendSampleHeader(machine, found, header);
-    fe.LogLine("sample written ok! (index=" + std::to_string(found) + ")");
-  } else {
-    fe.LogLine("sample written ok!");
+    converter.LogScale(fe);
+  }
+  if (!SendDumpHeader(machine, parms, dump, why) ||
+      !SendPackets(machine, path, converter, parms, dump, why) ||
+      !NameSample(machine, parms, *number, options, why)) {
+    return false;
   }
   why.clear();
   return true;
@@ -540,21 +581,26 @@ bool PutSample(Machine& machine, const std::filesystem::path& path, SampleSendAt
   auto busy = BusyScope::TryEnter(machine);
   if (!busy) {
     attempt.failure = "another command was talking to the sampler";
+    attempt.refused = true;
     return false;
   }
   Frontend& fe = machine.frontend();
   const std::optional<PartialSample> earlier = attempt.partial;
   DumpProgress dump;
   bool result = false;
-  std::string why;
+  SendFailure failure;
+  std::string& why = failure.why;
   try {
-    result = SendFile(machine, path, why, attempt.number, earlier, dump, options);
+    // The file's extension is read once, here or by the caller.
+    const FileKind kind = attempt.kind.value_or(FileKindOf(path));
+    result = SendFile(machine, path, kind, failure, attempt.number, earlier, dump, options);
   } catch (const std::exception& e) {
     fe.LogLine("unable to process file: \"" + path.string() + "\"");
     fe.LogLine(e.what());
     why = e.what();
     result = false;
   }
+  attempt.refused = !result && failure.refused;
   // A stop request that ended a wait before the packets (the catalog, the
   // dump header's handshake) is the reason, whatever step it cut short.
   if (!result && machine.StopRequested() && !why.starts_with("stopped by the user")) {

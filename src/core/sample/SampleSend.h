@@ -17,6 +17,7 @@
 
 #include "core/link/Protocol.h"
 #include "core/sample/SampParms.h"
+#include "core/sample/SoundFiles.h"
 
 namespace s9 {
 
@@ -63,6 +64,9 @@ struct PartialSample {
 // One file's send, across its attempts: the caller keeps one for each file
 // and passes it to the first attempt and to every retry.
 struct SampleSendAttempt {
+  // In: what the file's name says it holds, when the caller has worked it out
+  // (FileKindOf); nothing: worked out here.
+  std::optional<FileKind> kind;
   // In: the sample number to send to, chosen by the caller; the number is then
   // not looked up by the file's sample name. (A restore gives each sample of
   // a backup a number of its own, also when two have the same name.) A
@@ -79,6 +83,9 @@ struct SampleSendAttempt {
   // Out: in a few words what happened when the call returns false, e.g.
   // "only 120 of 1000 sample words arrived"; empty after a success.
   std::string failure;
+  // Out: the call failed before anything went to the sampler (another command
+  // held the line, or the file was not accepted).
+  bool refused = false;
 };
 
 // True only when the whole sample arrived (and, with renaming on, was named).

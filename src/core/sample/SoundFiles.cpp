@@ -8,19 +8,32 @@
 
 namespace s9 {
 
-bool IsDecodedSoundExtension(const std::filesystem::path& path) {
+FileKind FileKindOf(const std::filesystem::path& path) {
   const std::string ext = LowerExtension(path);
-  return std::find(kDecodedSoundExtensions.begin(), kDecodedSoundExtensions.end(), ext) !=
-         kDecodedSoundExtensions.end();
+  if (ext == kAkiExtension) {
+    return FileKind::kAki;
+  }
+  if (ext == kWavExtension) {
+    return FileKind::kWav;
+  }
+  if (ext == kProgramFileExtension) {
+    return FileKind::kPrograms;
+  }
+  const bool decoded = std::find(kDecodedSoundExtensions.begin(), kDecodedSoundExtensions.end(),
+                                 ext) != kDecodedSoundExtensions.end();
+  return decoded ? FileKind::kDecodedSound : FileKind::kOther;
+}
+
+bool IsDecodedSoundExtension(const std::filesystem::path& path) {
+  return FileKindOf(path) == FileKind::kDecodedSound;
 }
 
 bool IsSampleFileExtension(const std::filesystem::path& path) {
-  const std::string ext = LowerExtension(path);
-  return ext == kAkiExtension || ext == kWavExtension || IsDecodedSoundExtension(path);
+  return IsSampleFileKind(FileKindOf(path));
 }
 
 bool IsAkiFileName(const std::filesystem::path& path) {
-  return LowerExtension(path) == kAkiExtension;
+  return FileKindOf(path) == FileKind::kAki;
 }
 
 }  // namespace s9

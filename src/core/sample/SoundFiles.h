@@ -22,6 +22,21 @@ inline constexpr std::array<std::string_view, 13> kDecodedSoundExtensions{
     ".aif", ".aiff", ".aifc", ".flac", ".ogg", ".oga", ".opus",
     ".caf", ".w64",  ".rf64", ".au",   ".snd", ".mp3"};
 
+// What a file's name says it holds, from its extension in any case: worked
+// out once per file and handed to each step that needs it.
+enum class FileKind {
+  kAki,           // the sampler's own sample file
+  kWav,           // read by the program's own WAV reader
+  kDecodedSound,  // one of kDecodedSoundExtensions, decoded through libsndfile
+  kPrograms,      // a .prg file
+  kOther,         // nothing a sample or programs can be sent from
+};
+FileKind FileKindOf(const std::filesystem::path& path);
+// True for the kinds a sample can be sent from.
+constexpr bool IsSampleFileKind(FileKind kind) {
+  return kind == FileKind::kAki || kind == FileKind::kWav || kind == FileKind::kDecodedSound;
+}
+
 // True when the name's extension (in any case) is one of kDecodedSoundExtensions.
 bool IsDecodedSoundExtension(const std::filesystem::path& path);
 // True when a sample can be sent from a file of this name: .aki, .wav or one

@@ -13,10 +13,11 @@
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
 #include "core/link/Reports.h"
+#include "core/op/Operation.h"
 #include "core/op/ProgramOps.h"
+#include "core/op/SampleOps.h"
 #include "core/op/UserOptions.h"
 #include "core/program/ProgramTransfer.h"
-#include "core/sample/FileBatch.h"
 #include "core/sample/SampleDump.h"
 #include "core/sample/SoundFiles.h"
 #include "gui/CommandRunner.h"
@@ -72,24 +73,29 @@ void ReceiveSample(const CommandContext& form, const QString& sampleName, int in
   // The save dialog has asked whether an existing file may be replaced (it
   // confirms the name with its default extension added); the receive takes
   // its place only once the whole sample has arrived.
-  int result = -1;
+  s9::ReceiveSampleOptions options;
+  options.sample = sampleName.toStdString();
+  options.index = index;
+  options.path = path;
+  options.existing = s9::ExistingFile::kReplace;
+  options.receive = form.options.receive;
+  s9::OperationReport report = s9::SingleItemReport(s9::Outcome::kFailed, options.sample, {}, {});
   form.runner.RunReported("GetSample()", [&] {
-    result = s9::GetSample(m, path, index, s9::ExistingFile::kReplace, form.options.receive);
+    s9::OperationControl control(m, form.log);
+    report = s9::ReceiveSample(m, options, control);
   });
-  const QString reason = form.runner.FailureReason();
-  if (result >= 0 && form.options.receive.write16BitWavs && !s9::IsAkiFileName(path)) {
+  if (report.Done() && form.options.receive.write16BitWavs && !s9::IsAkiFileName(path)) {
     // The file for other programs, not the sampler's 12-bit one: the line
     // that names it says so.
     form.log.LogLine("sample saved as: \"" + path.string() + "\" (16-bit WAV)");
   } else {
-    s9::ReportGetSampleResult(form.log, result, path);
+    s9::ReportGetSampleResult(form.log, report.Done() ? 0 : -1, path);
   }
-  if (result < 0) {
-    form.reportFailure(
-        QCoreApplication::translate("s9gui::TFormMain", "The sample \"%1\" was not saved.")
-            .arg(sampleName),
-        reason);
-  }
+  report.headline =
+      QCoreApplication::translate("s9gui::TFormMain", "The sample \"%1\" was not saved.")
+          .arg(sampleName)
+          .toStdString();
+  CommandRunner::ShowReport(form.commands, report);
 }
 
 void ReceivePrograms(const CommandContext& form) {
@@ -170,12 +176,25 @@ void SendFiles(const CommandContext& form, const std::vector<std::filesystem::pa
   // each file's send, which starts by clearing them, adds to them instead.
   form.log.ClearPanes();
   const bool keptBefore = form.keepPanes(true);
-  const bool ranThrough = form.runner.RunReported(
-      "SendFileList()", [&] { s9::SendFileList(form.machine, files, form.options.send); });
+  s9::OperationReport report;
+  const bool ranThrough = form.runner.RunReported("SendFileList()", [&] {
+    s9::OperationControl control(form.machine, form.log);
+    report = s9::SendFiles(form.machine, {files, form.options.send}, control);
+  });
   form.keepPanes(keptBefore);
   if (!ranThrough) {
-    form.reportFailure(QCoreApplication::translate("s9gui::TFormMain", "The files were not sent."),
-                       {});
+    CommandRunner::ShowReport(
+        form.commands, s9::SingleItemReport(s9::Outcome::kFailed, {},
+                                            QCoreApplication::translate("s9gui::TFormMain",
+                                                                        "The files were not sent.")
+                                                .toStdString()));
+    return;
+  }
+  // The batch's one box: which file ended it, why, what it left on the
+  // sampler and which files were not sent. It warns, as every refusal the
+  // core tells of does, rather than marking an error.
+  if (!report.Done()) {
+    form.log.ShowMessage(s9::SendFilesMessage(report));
   }
 }
 
