@@ -173,7 +173,8 @@ int GetAsWavFile(Machine& machine, OutputFile& file, const SampParms& rec, bool 
 }
 
 int GetSample(Machine& machine, const std::filesystem::path& path, int index, ExistingFile existing,
-              const ReceiveOptions& options) {
+              const ReceiveOptions& options,
+              const std::array<uint8_t, kSampleHeaderLength>* headerRead) {
   Frontend& fe = machine.frontend();
   if (path.empty()) {
     fe.LogLine("sPath is empty in GetSample()!");
@@ -204,7 +205,7 @@ int GetSample(Machine& machine, const std::filesystem::path& path, int index, Ex
   int status = -1;
   int result = -1;
   try {
-    status = machine.LoadSampParmsToTempArray(index);
+    status = headerRead != nullptr ? 0 : machine.LoadSampParmsToTempArray(index);
     if (status < 0) {
       ReportSampParmsError(status, fe);
       if (const std::string why = machine.TakeExceptionText(); !why.empty()) {
@@ -212,7 +213,11 @@ int GetSample(Machine& machine, const std::filesystem::path& path, int index, Ex
       }
     } else {
       std::array<uint8_t, kSampleHeaderLength> sampleHeader{};
-      std::copy_n(machine.Received().begin(), kSampleHeaderLength, sampleHeader.begin());
+      if (headerRead != nullptr) {
+        sampleHeader = *headerRead;
+      } else {
+        std::copy_n(machine.Received().begin(), kSampleHeaderLength, sampleHeader.begin());
+      }
       SampParms header;
       SampParmsFromArray(sampleHeader, header);
       if (header.length == 0) {

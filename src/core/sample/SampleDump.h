@@ -39,8 +39,11 @@ struct ReceiveOptions {
 // An existing file at `path` is refused, or, when the user has confirmed it,
 // replaced in one step; on any failure it stays as it was. Returns the size of
 // the file written, or -1.
+// `headerRead`, when given, is the sample's header message as the sampler has
+// just sent it: it is not asked for again.
 int GetSample(Machine& machine, const std::filesystem::path& path, int index,
-              ExistingFile existing = ExistingFile::kRefuse, const ReceiveOptions& options = {});
+              ExistingFile existing = ExistingFile::kRefuse, const ReceiveOptions& options = {},
+              const std::array<uint8_t, kSampleHeaderLength>* headerRead = nullptr);
 
 // Sends the dump request and receives the dump header into `header`.
 int RequestDumpHeader(Machine& machine, int index, std::array<uint8_t, kDumpHeaderLength>& header);

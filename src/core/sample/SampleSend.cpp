@@ -215,8 +215,9 @@ std::optional<PartialSample> LeftOnSampler(Machine& machine, const DumpProgress&
 // `earlier` is what an earlier attempt at the file left; `dump` follows the
 // dump as it goes.
 bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& why,
-              const std::optional<int>& requested, const std::optional<PartialSample>& earlier,
+              SampleSendAttempt& attempt, const std::optional<PartialSample>& earlier,
               DumpProgress& dump, const SendOptions& options) {
+  const std::optional<int>& requested = attempt.number;
   Frontend& fe = machine.frontend();
   fe.ClearPanes();
   std::vector<uint8_t> buffer;
@@ -246,7 +247,10 @@ bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& 
   const std::string name(NameText(parms.name));
   int number = -1;
   Catalog catalog;
-  if (requested) {
+  if (requested && attempt.listed) {
+    catalog.samples = *attempt.listed;
+    number = *requested;
+  } else if (requested) {
     if (machine.FindSampleInCatalog(name, &catalog) == kSampleSearchNoCatalog) {
       fe.LogLine("catalog search error for: \"" + name + "\"");
       fe.LogLine("check RS232 connection and/or baud-rate: " + std::to_string(machine.Baud()));
@@ -413,7 +417,8 @@ bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& 
   if (options.autoRename) {
     // The sampler lists a sample it has just received under its number.
     const std::string numberText = TwoDigits(number);
-    int found = machine.FindSampleInCatalog(numberText);
+    Catalog after;
+    int found = machine.FindSampleInCatalog(numberText, &after);
     if (found == kSampleSearchNoCatalog) {
       fe.LogLine("catalog search error for: \"" + numberText + "\"");
       return false;
@@ -431,6 +436,14 @@ bool SendFile(Machine& machine, const std::filesystem::path& path, std::string& 
     SampParmsToArray(parms, found, header);
     SendSampleHeader(machine, found, header);
     fe.LogLine("sample written ok! (index=" + std::to_string(found) + ")");
+    const auto renamed = std::find_if(after.samples.begin(), after.samples.end(),
+                                      [found](const NamedIndex& e) { return e.index == found; });
+    if (renamed != after.samples.end()) {
+      renamed->name = name;
+    } else {
+      after.samples.push_back({name, found});
+    }
+    attempt.listedAfter = std::move(after.samples);
   } else {
     fe.LogLine("sample written ok!");
   }
@@ -548,7 +561,8 @@ bool PutSample(Machine& machine, const std::filesystem::path& path, SampleSendAt
   bool result = false;
   std::string why;
   try {
-    result = SendFile(machine, path, why, attempt.number, earlier, dump, options);
+    attempt.listedAfter.reset();
+    result = SendFile(machine, path, why, attempt, earlier, dump, options);
   } catch (const std::exception& e) {
     fe.LogLine("unable to process file: \"" + path.string() + "\"");
     fe.LogLine(e.what());

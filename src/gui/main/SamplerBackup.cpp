@@ -13,6 +13,7 @@
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
 #include "core/link/TransferEstimate.h"
+#include "core/op/BackupOps.h"
 #include "core/op/UserOptions.h"
 #include "gui/CommandRunner.h"
 #include "gui/Prompts.h"
@@ -84,6 +85,16 @@ class KeptPanes {
  private:
   const BackupContext& form_;
 };
+
+// The report of an operation that an unexpected error ended (the log has
+// told it).
+s9::OperationReport EndedByAnError(const char* headline) {
+  s9::OperationReport report;
+  report.outcome = s9::Outcome::kFailed;
+  report.headline = headline;
+  report.reason = "an unexpected error ended it: the log says what happened.";
+  return report;
+}
 
 }  // namespace
 
@@ -157,23 +168,23 @@ void BackUpTheSampler(const BackupContext& form) {
   form.runner.Run(form.commands, "BackUpTheSampler()", [&] {
     form.log.ClearLog();
     ItemStatus status(form.window);
-    options.onItem = status.Observer(QCoreApplication::translate("s9link", "Backing up"));
-    s9::BackupResult result = s9::BackupResult::kFailed;
-    form.runner.RunReported("BackupSampler()",
-                            [&] { result = s9::BackupSampler(form.machine, options); });
-    switch (result) {
-      case s9::BackupResult::kComplete:
-      case s9::BackupResult::kRefused:  // the box has said why
-        break;
-      case s9::BackupResult::kStopped:
-        form.reportFailure(QCoreApplication::translate("s9link", "The backup was stopped."),
-                           keptText);
-        break;
-      default:
-        form.reportFailure(QCoreApplication::translate("s9link", "The backup is not complete."),
-                           keptText);
-        break;
+    s9::OperationControl control(
+        form.machine, form.machine.frontend(),
+        status.Observer(QCoreApplication::translate("s9link", "Backing up")));
+    s9::OperationReport report;
+    if (!form.runner.RunReported("BackupSampler()",
+                                 [&] { report = s9::Backup(form.machine, options, control); })) {
+      report = EndedByAnError("The backup is not complete.");
     }
+    // A refusal has had its box already. A folder that held files says what
+    // became of them.
+    if (report.outcome == s9::Outcome::kRefused) {
+      return;
+    }
+    if (!report.Done() && !keptText.isEmpty()) {
+      report.reason = keptText.toStdString();
+    }
+    CommandRunner::ShowReport(form.commands, report);
   });
 }
 
@@ -248,22 +259,18 @@ void RestoreABackup(const BackupContext& form) {
         form.log.ClearLog();
         const KeptPanes kept(form);
         ItemStatus status(form.window);
-        options.onItem = status.Observer(QCoreApplication::translate("s9link", "Restoring"));
-        s9::RestoreResult result = s9::RestoreResult::kFailed;
-        form.runner.RunReported("RestoreSampler()",
-                                [&] { result = s9::RestoreSampler(form.machine, options); });
-        switch (result) {
-          case s9::RestoreResult::kDone:
-          case s9::RestoreResult::kRefused:  // the box has said why
-            break;
-          case s9::RestoreResult::kStopped:
-            form.reportFailure(QCoreApplication::translate("s9link", "The restore was stopped."),
-                               {});
-            break;
-          default:
-            form.reportFailure(
-                QCoreApplication::translate("s9link", "The backup was not restored whole."), {});
-            break;
+        s9::OperationControl control(
+            form.machine, form.machine.frontend(),
+            status.Observer(QCoreApplication::translate("s9link", "Restoring")));
+        s9::OperationReport report;
+        if (!form.runner.RunReported("RestoreSampler()", [&] {
+              report = s9::Restore(form.machine, options, control);
+            })) {
+          report = EndedByAnError("The backup was not restored whole.");
+        }
+        // A refusal has had its box already.
+        if (report.outcome != s9::Outcome::kRefused) {
+          CommandRunner::ShowReport(form.commands, report);
         }
       },
       CommandRunner::Guard::kEachStepInCore);
