@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/main/SamplerBackup.h"
 
+#include <cctype>
+#include <exception>
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QLabel>
@@ -181,8 +184,14 @@ void BackUpTheSampler(const BackupContext& form) {
     if (report.outcome == s9::Outcome::kRefused) {
       return;
     }
-    if (!report.Done() && !keptText.isEmpty()) {
-      report.reason = keptText.toStdString();
+    if (!report.Done()) {
+      report.headline = (report.outcome == s9::Outcome::kStopped
+                             ? QCoreApplication::translate("s9link", "The backup was stopped.")
+                             : QCoreApplication::translate("s9link", "The backup is not complete."))
+                            .toStdString();
+      if (!keptText.isEmpty()) {
+        report.reason = keptText.toStdString();
+      }
     }
     CommandRunner::ShowReport(form.commands, report);
   });
@@ -213,13 +222,25 @@ void RestoreABackup(const BackupContext& form) {
   // exactly, so the catalog is read before it is asked.
   s9::SamplerContents held;
   bool catalogRead = false;
+  // Why the catalog did not come, as the log says it.
+  std::string why;
   const CommandRunner::Outcome outcome = form.runner.Run(form.commands, "RestoreABackup()", [&] {
     form.runner.RunReported("GetCatalog()", [&] {
       s9::Machine& machine = form.machine;
       s9::Catalog catalog;
-      const int code = machine.GetCatalog(false, false, catalog);
-      machine.LogCatalogError(code);
-      catalogRead = code == 0;
+      try {
+        const int code = machine.GetCatalog(false, false, catalog);
+        machine.LogCatalogError(code);
+        catalogRead = code == 0;
+        // A stop has said so itself ("receive aborted by user!").
+        const bool stopped = code == s9::kCatalogTimeout && machine.StopRequested();
+        if (!catalogRead && !stopped) {
+          why = s9::CatalogErrorText(code);
+        }
+      } catch (const std::exception& e) {
+        why = e.what();  // a port that failed: the runner logs it too
+        throw;
+      }
       if (catalogRead) {
         held.samples = std::move(catalog.samples);
         held.programs = std::move(catalog.programs);
@@ -229,10 +250,18 @@ void RestoreABackup(const BackupContext& form) {
   if (!catalogRead) {
     if (outcome == CommandRunner::Outcome::kRanThrough ||
         outcome == CommandRunner::Outcome::kFailed) {
-      form.reportFailure(
+      s9::OperationReport report;
+      report.outcome = s9::Outcome::kFailed;
+      report.headline =
           QCoreApplication::translate(
-              "s9link", "The sampler's catalog could not be read: nothing was restored."),
-          {});
+              "s9link", "The sampler's catalog could not be read: nothing was restored.")
+              .toStdString();
+      // The log's words, in lower case as the log writes them.
+      if (!why.empty()) {
+        why.front() = static_cast<char>(std::tolower(static_cast<unsigned char>(why.front())));
+      }
+      report.reason = why;
+      CommandRunner::ShowReport(form.commands, report);
     }
     return;
   }
@@ -269,9 +298,17 @@ void RestoreABackup(const BackupContext& form) {
           report = EndedByAnError("The backup was not restored whole.");
         }
         // A refusal has had its box already.
-        if (report.outcome != s9::Outcome::kRefused) {
-          CommandRunner::ShowReport(form.commands, report);
+        if (report.outcome == s9::Outcome::kRefused) {
+          return;
         }
+        if (!report.Done()) {
+          report.headline =
+              (report.outcome == s9::Outcome::kStopped
+                   ? QCoreApplication::translate("s9link", "The restore was stopped.")
+                   : QCoreApplication::translate("s9link", "The backup was not restored whole."))
+                  .toStdString();
+        }
+        CommandRunner::ShowReport(form.commands, report);
       },
       CommandRunner::Guard::kEachStepInCore);
 }
