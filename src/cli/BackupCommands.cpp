@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/CliFrontend.h"
+#include "cli/CommandLine.h"
 #include "cli/CommandSupport.h"
 #include "cli/Json.h"
 #include "cli/Options.h"
@@ -14,6 +15,7 @@
 #include "core/backup/RateDetect.h"
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
+#include "core/op/BackupOps.h"
 #include "midi/MidiLines.h"
 
 namespace s9::cli {
@@ -37,6 +39,7 @@ struct FolderArgs {
   bool sixteenBits = false;  // backup --16bit
   bool withBaud = false;
   std::optional<RestoreParts> only;
+  bool json = false;  // the report as one JSON document
 };
 
 // The options of backup, or of restore.
@@ -61,11 +64,13 @@ std::vector<Option> FolderOptions(FolderArgs& parsed, bool restore) {
     return {
         Flag("--with-baud", parsed.withBaud),
         {.name = "--only", .takesValue = true, .set = only, .missing = parts},
+        Flag(kJsonOption, parsed.json),
     };
   }
   return {
       Flag("--overwrite", parsed.overwrite),
       Flag("--16bit", parsed.sixteenBits),
+      Flag(kJsonOption, parsed.json),
   };
 }
 
@@ -178,13 +183,16 @@ int RunBackup(Machine& machine, std::span<const std::string> args) {
   if (!busy) {
     return kExitFailed;
   }
+  Frontend& frontend = machine.frontend();
+  const CliFrontend::JsonScope quiet(frontend, parsed->json);
   BackupOptions options;
   options.receive.write16BitWavs = parsed->sixteenBits;
   options.folder = *parsed->folder;
   options.overwrite = parsed->overwrite;
   options.date = Now();
   options.overwriteHint = ", or give --overwrite to replace its files";
-  return BackupSampler(machine, options) == BackupResult::kComplete ? kExitOk : kExitFailed;
+  OperationControl control(machine, frontend);
+  return FinishCommand(frontend, "backup", Backup(machine, options, control), parsed->json);
 }
 
 int RunRestore(Machine& machine, std::span<const std::string> args) {
@@ -201,6 +209,7 @@ int RunRestore(Machine& machine, std::span<const std::string> args) {
   // The next command starts at --baud's rate (38400 without it), which is no
   // longer the sampler's: said at once, even with -q, however the restore ends.
   Frontend& frontend = machine.frontend();
+  const CliFrontend::JsonScope quiet(frontend, parsed->json);
   options.onSamplerBaudMoved = [&machine, &frontend](int baud) {
     const CliFrontend::ResultScope result(frontend);
     const std::string rate = std::to_string(baud);
@@ -212,7 +221,8 @@ int RunRestore(Machine& machine, std::span<const std::string> args) {
             : "the next commands need --baud " + rate + ", e.g. s9link-cli --port DEVICE --baud " +
                   rate + " catalog");
   };
-  return RestoreSampler(machine, options) == RestoreResult::kDone ? kExitOk : kExitFailed;
+  OperationControl control(machine, frontend);
+  return FinishCommand(frontend, "restore", Restore(machine, options, control), parsed->json);
 }
 
 }  // namespace s9::cli

@@ -391,16 +391,18 @@ const auto& CommandTable() {
               "      sampler can be set to (38400 first) until one brings a whole reply.\n"
               "      --json: the rate found as one JSON document (s9link-cli(1), JSON OUTPUT).",
               "looking for the sampler's rate", RunDetect, nullptr, JsonOnlyOptionShapes},
-      Command{"backup", "[--overwrite] [--16bit] DIR",
+      Command{"backup", "[--overwrite] [--16bit] [--json] DIR",
               "Save every sample (.aki), all programs (.prg) and the overall settings into\n"
               "      the folder DIR with a manifest; a folder that is not empty is left alone\n"
               "      unless --overwrite is given. --16bit: also a 16-bit WAV file of each\n"
-              "      sample beside its .aki file, for other programs (restore reads the .aki).",
+              "      sample beside its .aki file, for other programs (restore reads the .aki).\n"
+              "      --json: what became of every item as one JSON document (s9link-cli(1)).",
               "backing up the sampler", RunBackup, nullptr, BackupOptionShapes},
-      Command{"restore", "[--only samples|programs|settings]... [--with-baud] DIR",
+      Command{"restore", "[--only samples|programs|settings]... [--with-baud] [--json] DIR",
               "Check the backup in DIR, then send its samples, programs and settings and\n"
               "      confirm every name in the catalog. The sampler keeps its baud rate\n"
-              "      unless --with-baud is given.",
+              "      unless --with-baud is given. --json: what became of every item as one\n"
+              "      JSON document (s9link-cli(1)).",
               "restoring a backup", RunRestore, nullptr, RestoreOptionShapes},
       Command{"sample-params", "NAME|FILE.aki [OPTION VALUE]...", sampleParamsHelp,
               "showing or changing the sample parameters", RunSampleParams,

@@ -14,6 +14,7 @@
 
 #include "core/backup/Backup.h"
 #include "core/codec/S9utils.h"
+#include "core/op/BackupOps.h"
 #include "core/program/Program.h"
 #include "core/sample/AkiFile.h"
 #include "core/sample/SampleSend.h"

@@ -22,20 +22,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A program message is 225 bytes with one keygroup and grows by 140 bytes for
-// each further one; a few keygroups is the common case.
-constexpr uint64_t kEstimatedProgramBytes = 225 + 3 * 140;
-
 std::string Quoted(const fs::path& path) {
   return "\"" + path.string() + "\"";
 }
 
-std::string Plural(std::size_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
+}  // namespace
 
 // The size and checksum of a file that has just arrived.
-BackupFile Describe(const fs::path& folder, const std::string& name) {
+BackupFile DescribeArrivedFile(const fs::path& folder, const std::string& name) {
   BackupFile file;
   if (FileSizeAndCrc(folder / name, file.size, file.crc)) {
     return BackupFile{};
@@ -59,32 +53,14 @@ void SaveWavCopy(Frontend& fe, const fs::path& aki, ExistingFile existing) {
   }
 }
 
-// One item of a backup: what it is called and how it is received. `receive`
-// returns the file that arrived, or one that is not present.
-struct Item {
-  std::string what;
-  uint64_t lineBytes = 0;
-  std::function<BackupFile()> receive;
-  BackupFile* entry = nullptr;
-};
-
-// The words of each sample, from its header, to weigh it for the time left
-// and to tell a sample that holds none. Nothing when the header does not
-// come: the receive itself will say what is wrong.
-std::optional<uint32_t> SampleWords(Machine& machine, int index) {
-  if (machine.LoadSampParmsToTempArray(index) != 0) {
-    machine.TakeExceptionText();
-    return std::nullopt;
-  }
-  SampParms rec;
-  SampParmsFromArray(ConstSampleHeaderMessage(machine.Received().data(), kSampleHeaderLength), rec);
-  return rec.length;
-}
+namespace {
 
 // The tag a folder beside the chosen one takes while a new backup is made in
 // it, and how many such names are tried.
 constexpr char kStagingTag[] = ".new-backup";
 constexpr int kStagingNames = 100;
+
+}  // namespace
 
 // A folder that holds files gets its new backup in a folder of its own beside
 // it, created here ("<folder>.new-backup", or "-2", "-3"... when that name is
@@ -125,11 +101,6 @@ std::optional<fs::path> CreateStagingFolder(const fs::path& folder, std::string&
 // which cannot fail for one file and not for the others (all go between the
 // same two folders); a link is written through, as every writer does, and
 // stays a link. Every thing that stands in the way is told in a line.
-enum class Moved {
-  kAll,
-  kNone,  // the folder is as it was
-  kPart,  // a file could not be moved after others were (a disk that failed)
-};
 Moved MoveIntoPlace(Frontend& fe, const fs::path& staging, const fs::path& folder) {
   std::error_code ec;
   std::vector<std::string> names;
@@ -213,33 +184,26 @@ void NoteSharedNames(Frontend& fe, const std::vector<NamedIndex>& samples) {
   }
 }
 
-bool Refuse(Frontend& fe, const std::string& text) {
-  fe.ShowMessage(text);
-  return false;
-}
-
-// Whether the folder may take the backup; tells the user why not.
-bool FolderAccepted(Frontend& fe, const BackupOptions& options) {
+std::string FolderRefusal(const BackupOptions& options) {
   const std::string folder = Quoted(options.folder);
   switch (InspectBackupFolder(options.folder)) {
     case BackupFolder::kNew:
-      return true;
+      return {};
     case BackupFolder::kNotAFolder:
-      return Refuse(fe, folder + " is a file, not a folder: choose a folder for the backup.");
+      return folder + " is a file, not a folder: choose a folder for the backup.";
     case BackupFolder::kHoldsBackup:
-      return options.overwrite || Refuse(fe, folder +
-                                                 " already holds a backup, which is left as it "
-                                                 "is: choose another folder" +
-                                                 options.overwriteHint + ".");
+      return options.overwrite ? std::string()
+                               : folder +
+                                     " already holds a backup, which is left as it is: choose "
+                                     "another folder" +
+                                     options.overwriteHint + ".";
     case BackupFolder::kHoldsOther:
-      return options.overwrite ||
-             Refuse(fe, folder + " holds other files: choose an empty or a new folder" +
-                            options.overwriteHint + ".");
+      return options.overwrite ? std::string()
+                               : folder + " holds other files: choose an empty or a new folder" +
+                                     options.overwriteHint + ".";
   }
-  return false;
+  return {};
 }
-
-}  // namespace
 
 bool HoldsWholeBackup(const fs::path& folder) {
   std::vector<uint8_t> text;
@@ -266,232 +230,6 @@ BackupFolder InspectBackupFolder(const fs::path& folder) {
   }
   return fs::directory_iterator(folder, ec) == fs::directory_iterator() ? BackupFolder::kNew
                                                                         : BackupFolder::kHoldsOther;
-}
-
-BackupResult BackupSampler(Machine& machine, const BackupOptions& options) {
-  Frontend& fe = machine.frontend();
-  if (!FolderAccepted(fe, options)) {
-    return BackupResult::kRefused;
-  }
-  Catalog held;
-  const int catalog = machine.GetCatalog(false, false, held);
-  if (catalog != 0) {
-    machine.LogCatalogError(catalog);
-    fe.LogLine("nothing was backed up: the sampler's catalog could not be read.");
-    return BackupResult::kFailed;
-  }
-  const std::vector<NamedIndex>& samples = held.samples;
-  const std::vector<NamedIndex>& programs = held.programs;
-  fe.LogLine("the sampler holds " + Plural(samples.size(), "sample", "samples") + " and " +
-             Plural(programs.size(), "program", "programs") + ".");
-  NoteSharedNames(fe, samples);
-
-  Manifest manifest;
-  manifest.date = options.date;
-  std::vector<uint64_t> sampleWords;
-  for (const NamedIndex& sample : samples) {
-    const std::optional<uint32_t> words = SampleWords(machine, sample.index);
-    // A sample of no words (a send cut short right after its dump header
-    // leaves one) has nothing to receive and nothing a restore could send:
-    // the manifest names it, and the rest is backed up.
-    manifest.samples.push_back({sample.index, sample.name, {}, words && *words == 0});
-    sampleWords.push_back(words.value_or(0));
-    if (machine.StopRequested()) {
-      fe.LogLine("backup stopped by the user: nothing was received.");
-      return BackupResult::kStopped;
-    }
-  }
-  if (!programs.empty()) {
-    manifest.programs = BackupFile{};
-    for (const NamedIndex& program : programs) {
-      manifest.programNames.push_back({program.index, program.name});
-    }
-  }
-
-  // The folder the files arrive in: the chosen one when it is new or empty,
-  // else one beside it.
-  const BackupFolder chosen = InspectBackupFolder(options.folder);
-  const bool heldWhole = chosen == BackupFolder::kHoldsBackup && HoldsWholeBackup(options.folder);
-  std::optional<fs::path> staging;
-  std::error_code ec;
-  if (chosen == BackupFolder::kHoldsBackup || chosen == BackupFolder::kHoldsOther) {
-    std::string error;
-    staging = CreateStagingFolder(options.folder, error);
-    if (!staging) {
-      fe.ShowMessage("The new backup cannot be made beside " + Quoted(options.folder) + ": " +
-                     error + " Nothing was received; the folder is as it was.");
-      return BackupResult::kRefused;
-    }
-  } else if (fs::create_directories(options.folder, ec); ec) {
-    // A link to nothing stands in the way; it is not followed into a new
-    // folder somewhere the user did not name, as no writer follows one.
-    std::error_code ignored;
-    if (fs::is_symlink(fs::symlink_status(options.folder, ignored))) {
-      ec = MakeError(FileErrc::kBrokenLink);
-    }
-    fe.ShowMessage("The backup cannot be written into " + Quoted(options.folder) + ": " +
-                   DescribeFileError(ec, options.folder, FileStep::kCreate) +
-                   " Nothing was received.");
-    return BackupResult::kRefused;
-  }
-  const fs::path work = staging.value_or(options.folder);
-  const fs::path manifestPath = work / kManifestFileName;
-  const auto writeManifest = [&] {
-    const std::string text = ManifestText(manifest);
-    const std::string error = WriteFileAtomically(
-        manifestPath, {reinterpret_cast<const uint8_t*>(text.data()), text.size()},
-        ExistingFile::kReplace);
-    if (!error.empty()) {
-      fe.LogLine(error);
-    }
-    return error.empty();
-  };
-  // Written first, saying that nothing has arrived yet: a backup that is cut
-  // short, however, never passes for a whole one.
-  if (!writeManifest()) {
-    fe.ShowMessage("The backup cannot be written into " + Quoted(work) + ".");
-    if (staging) {
-      fs::remove(*staging, ec);
-    }
-    return BackupResult::kRefused;
-  }
-
-  // The files arrive in a folder that held none of them.
-  constexpr ExistingFile kExisting = ExistingFile::kRefuse;
-  std::vector<Item> items;
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    if (manifest.samples[i].empty) {
-      continue;
-    }
-    const NamedIndex sample = samples[i];
-    const std::string name = SampleFileName(sample.index, sample.name);
-    items.push_back({"sample " + std::to_string(sample.index) + " \"" + sample.name + "\"",
-                     SampleLineBytes(sampleWords[i]),
-                     [&machine, &work, &options, name, sample] {
-                       const int result = GetSample(machine, work / name, sample.index, kExisting,
-                                                    options.receive);
-                       if (result < 0) {
-                         return BackupFile{};
-                       }
-                       if (options.receive.write16BitWavs) {
-                         SaveWavCopy(machine.frontend(), work / name, kExisting);
-                       }
-                       return Describe(work, name);
-                     },
-                     &manifest.samples[i].file});
-  }
-  if (manifest.programs) {
-    items.push_back({"the programs", programs.size() * kEstimatedProgramBytes,
-                     [&machine, &work] {
-                       const int result = GetPrograms(machine, work / kProgramsFileName, kExisting);
-                       return result < 1 ? BackupFile{} : Describe(work, kProgramsFileName);
-                     },
-                     &*manifest.programs});
-  }
-  items.push_back({"the overall settings", kRequestLength + kOverallSettingsLength,
-                   [&machine, &work, &fe] {
-                     const int code = machine.LoadOverallSettingsToTempArray();
-                     if (code != 0) {
-                       const std::string reason = machine.TakeExceptionText();
-                       fe.LogLine(LoadOverallSettingsErrorText(code, machine.Baud()) +
-                                  (reason.empty() ? "" : " " + reason));
-                       return BackupFile{};
-                     }
-                     const std::string error =
-                         WriteFileAtomically(work / kSettingsFileName,
-                                             {machine.Received().data(), kOverallSettingsLength},
-                                             ExistingFile::kReplace);
-                     if (!error.empty()) {
-                       fe.LogLine(error);
-                       return BackupFile{};
-                     }
-                     return Describe(work, kSettingsFileName);
-                   },
-                   &manifest.settings});
-
-  ItemProgressLog progress(machine, "backing up", options.onItem);
-  std::vector<uint64_t> weights;
-  for (const Item& item : items) {
-    weights.push_back(item.lineBytes);
-  }
-  progress.Plan(std::move(weights));
-  bool stopped = false;
-  for (std::size_t i = 0; i < items.size() && !stopped; ++i) {
-    Item& item = items[i];
-    progress.Begin(i, item.what);
-    *item.entry = item.receive();
-    if (!item.entry->present && !machine.StopRequested()) {
-      fe.LogLine("trying " + item.what + " once more...");
-      *item.entry = item.receive();
-    }
-    stopped = machine.StopRequested();
-    if (!writeManifest()) {
-      fe.LogLine("the manifest could not be written: the backup stops here.");
-      break;
-    }
-    // A sampler that has gone away would fail every item, each after its
-    // timeouts: one look at the catalog tells.
-    Catalog again;
-    if (!item.entry->present && !stopped && machine.GetCatalog(false, true, again) != 0) {
-      fe.LogLine("the sampler no longer answers: the backup stops here.");
-      break;
-    }
-  }
-
-  const std::vector<std::string> missing = manifest.MissingItems();
-  const std::vector<std::string> empty = manifest.EmptySamples();
-  const std::size_t received = samples.size() - empty.size();
-  const auto tellEmpty = [&] {
-    for (const std::string& sample : empty) {
-      fe.LogLine(sample + " holds no words: not backed up");
-    }
-  };
-  if (missing.empty()) {
-    const Moved moved = staging ? MoveIntoPlace(fe, *staging, options.folder) : Moved::kAll;
-    if (moved == Moved::kNone) {
-      fe.LogLine("the new backup is whole in " + Quoted(*staging) +
-                 ", but it cannot take the place of the files in " + Quoted(options.folder) +
-                 ", which are as they were: restore it from where it is, or move what stands "
-                 "in its way and back up again.");
-      return BackupResult::kIncomplete;
-    }
-    if (moved == Moved::kPart) {
-      fe.LogLine("the new backup was cut short while it moved from " + Quoted(*staging) + " into " +
-                 Quoted(options.folder) +
-                 ": some of its files are in each, and neither folder holds a whole backup; back "
-                 "up again.");
-      return BackupResult::kIncomplete;
-    }
-    tellEmpty();
-    fe.LogLine("backup complete: " + Plural(received, "sample", "samples") + ", " +
-               Plural(programs.size(), "program", "programs") + " and the overall settings in " +
-               Quoted(options.folder) + ".");
-    return BackupResult::kComplete;
-  }
-  fe.LogLine("not backed up:");
-  for (const std::string& what : missing) {
-    fe.LogLine("  " + what);
-  }
-  tellEmpty();
-  // A folder that held files still holds them as they were; what arrived is
-  // beside it.
-  const std::string kept =
-      !staging
-          ? "what arrived is in " + Quoted(options.folder) +
-                ", and its manifest says the backup is incomplete."
-          : std::string(chosen == BackupFolder::kHoldsBackup
-                            ? "the earlier backup in " + Quoted(options.folder) + " is as it was" +
-                                  (heldWhole ? ", and restores as before" : "")
-                            : "the files in " + Quoted(options.folder) + " are as they were") +
-                "; what arrived is in " + Quoted(*staging) +
-                ", and its manifest says the backup is incomplete.";
-  if (stopped) {
-    fe.LogLine("backup stopped by the user: " + kept);
-    return BackupResult::kStopped;
-  }
-  fe.LogLine("the backup is incomplete (" + Plural(missing.size(), "item", "items") +
-             " missing): " + kept);
-  return BackupResult::kIncomplete;
 }
 
 }  // namespace s9

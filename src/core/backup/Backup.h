@@ -51,6 +51,8 @@ struct BackupOptions {
   ReceiveOptions receive;
 };
 
+// What a backup came to (the operation Backup in core/op/BackupOps.h reports
+// it item by item).
 enum class BackupResult {
   kComplete,
   kRefused,     // nothing was done: the folder cannot take a backup (told)
@@ -59,18 +61,33 @@ enum class BackupResult {
   kStopped,     // the user stopped; the manifest says the backup is incomplete
 };
 
-// Receives every sample, all programs and the overall settings into the
-// folder (created when missing). Each item that fails is tried once more;
-// one that fails again is named in the manifest and the summary, and the
-// backup goes on with the next, unless the sampler no longer answers at all.
-// A sample that holds no words is named in the manifest and the summary and
-// is no missing item. What arrived always stays. The manifest is rewritten
-// after every item, so that a backup cut short at any point says it is
-// incomplete. Into a folder that holds files (with `overwrite`) the backup
-// is made in a new folder beside it and moved in only once it is whole: a
-// backup stopped or cut short leaves the folder as it was, and says where
-// what arrived is. The caller holds the busy guard.
-BackupResult BackupSampler(Machine& machine, const BackupOptions& options);
+// The steps a backup is made of.
+
+// Why the folder cannot take the backup (a sentence for a message box), or
+// nothing when it can.
+std::string FolderRefusal(const BackupOptions& options);
+// The size and checksum of a file that has just arrived in `folder`; one that
+// is not present when it cannot be read.
+BackupFile DescribeArrivedFile(const std::filesystem::path& folder, const std::string& name);
+// Saves a 16-bit WAV copy beside the .aki file for other programs; a copy that
+// cannot be written is told, and the backup goes on.
+void SaveWavCopy(Frontend& fe, const std::filesystem::path& aki, ExistingFile existing);
+// A folder that holds files gets its new backup in a folder of its own beside
+// it, created here ("<folder>.new-backup", or "-2", "-3"... when that name is
+// taken): nothing, with `error`, when none can be made.
+std::optional<std::filesystem::path> CreateStagingFolder(const std::filesystem::path& folder,
+                                                         std::string& error);
+// Moves a whole new backup from the folder beside into the folder, the
+// manifest last, every name checked first.
+enum class Moved {
+  kAll,
+  kNone,  // the folder is as it was
+  kPart,  // a file could not be moved after others were (a disk that failed)
+};
+Moved MoveIntoPlace(Frontend& fe, const std::filesystem::path& staging,
+                    const std::filesystem::path& folder);
+// Tells the user of samples that share a name, or have none.
+void NoteSharedNames(Frontend& fe, const std::vector<NamedIndex>& samples);
 
 // Which parts of a backup a restore sends.
 struct RestoreParts {
@@ -133,9 +150,10 @@ struct SamplerContents {
 // .prg file, the settings as one whole settings message), a sample's record
 // naming the sample the manifest names, with a rate, a period and an end
 // point a sample can have. The checked backup, or nothing after a message
-// that says what is wrong.
+// that says what is wrong (also in `refusal`, when given).
 std::optional<CheckedBackup> CheckBackup(const std::filesystem::path& folder,
-                                         const RestoreParts& parts, Frontend& frontend);
+                                         const RestoreParts& parts, Frontend& frontend,
+                                         std::string* refusal = nullptr);
 
 // What a restore of `parts` does to what the sampler holds, one sentence a
 // line (each starts in lower case and ends with a full stop): which samples
@@ -144,16 +162,35 @@ std::optional<CheckedBackup> CheckBackup(const std::filesystem::path& folder,
 std::vector<std::string> DescribeRestore(const CheckedBackup& backup, const RestoreParts& parts,
                                          bool withBaud, const SamplerContents& held);
 
-// Checks the backup, reads the catalog and says what will happen, then sends
-// the samples in their order (each as a sample of its own: one of the same
-// name on the sampler is replaced, once), the programs and the overall
-// settings (last, so that a new baud rate cannot cut the line under the rest;
-// read back to confirm them), and reads the catalog and the sample headers
-// back to confirm that the sampler holds every sample, by name and length, and
-// every program. A sample of no words is skipped. The summary names what was
-// not sent, the samples skipped, the partial samples a failed send left
-// (also one that holds no words), and the programs that were kept. Each send takes the busy
-// guard itself, as a batch of files does: the caller must not hold it.
-RestoreResult RestoreSampler(Machine& machine, const RestoreOptions& options);
+// The steps a restore is made of.
+
+// A reason without the full stop or exclamation marks it may end in, to end
+// a sentence of its own.
+std::string TrimStops(std::string text);
+// A restore sends exactly what was backed up: every sample renamed to its
+// name and with its full header, at the width it was stored, whatever the
+// user's own choices for sending files.
+SendOptions ExactSendOptions(SendOptions options);
+// Sends the settings message of the backup and reads the settings back to
+// confirm that the sampler took them; false after the log has said why.
+bool SendSettings(Machine& machine, const std::filesystem::path& path,
+                  const RestoreOptions& options);
+// For each sample of the backup, the number of the sampler's sample of the
+// same name that it replaces, or nothing when it is added as a new sample.
+std::vector<std::optional<int>> ReplacedSamples(const std::vector<RestoreSample>& samples,
+                                                const std::vector<NamedIndex>& held);
+// The sampler's programs that a restore of `count` programs leaves alone.
+std::vector<NamedIndex> ProgramsKept(const std::vector<NamedIndex>& held, std::size_t count);
+// "program 3 \"NAME\"" for each.
+std::vector<std::string> ProgramList(const std::vector<NamedIndex>& programs);
+// Reads the catalog into `held` under the busy guard; false after logging why
+// not. A port that fails is reported like a catalog that does not come.
+bool ReadCatalog(Machine& machine, SamplerContents& held);
+// What the sampler should hold after the restore and does not, by name and
+// length for the samples and by number for the programs; each sample header
+// of a restored name is read for its length.
+std::vector<std::string> NotHeld(Machine& machine, const std::vector<RestoreSample>& samples,
+                                 const std::vector<std::string>& programs,
+                                 const SamplerContents& now);
 
 }  // namespace s9

@@ -35,15 +35,6 @@ std::string Plural(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// A reason without the full stop or exclamation marks it may end in, to end
-// a sentence of its own.
-std::string TrimStops(std::string text) {
-  while (!text.empty() && (text.back() == '!' || text.back() == '.')) {
-    text.pop_back();
-  }
-  return text;
-}
-
 std::string Named(const char* kind, int number, std::string_view name) {
   return std::string(kind) + " " + std::to_string(number) + " \"" + std::string(name) + "\"";
 }
@@ -65,15 +56,6 @@ class QuietFrontend : public Frontend {
  private:
   std::string last_;
 };
-
-// A restore sends exactly what was backed up: every sample renamed to its
-// name and with its full header, at the width it was stored, whatever the
-// user's own choices for sending files.
-SendOptions ExactSendOptions(SendOptions options) {
-  options.autoRename = true;
-  options.sendAs12Bits = false;
-  return options;
-}
 
 // The words a sample holds on the sampler once it has been sent and named:
 // the send gives the sampler an even length.
@@ -174,11 +156,25 @@ std::string ReadSettingsFile(const fs::path& path,
   return {};
 }
 
-struct Item {
-  std::string what;
-  uint64_t lineBytes = 0;
-  std::function<bool()> send;
-};
+}  // namespace
+
+// A reason without the full stop or exclamation marks it may end in, to end
+// a sentence of its own.
+std::string TrimStops(std::string text) {
+  while (!text.empty() && (text.back() == '!' || text.back() == '.')) {
+    text.pop_back();
+  }
+  return text;
+}
+
+// A restore sends exactly what was backed up: every sample renamed to its
+// name and with its full header, at the width it was stored, whatever the
+// user's own choices for sending files.
+SendOptions ExactSendOptions(SendOptions options) {
+  options.autoRename = true;
+  options.sendAs12Bits = false;
+  return options;
+}
 
 // Sends the settings message of the backup, and reads the settings back to
 // confirm that the sampler took them: it ignores a message it finds wrong
@@ -304,7 +300,7 @@ std::vector<std::string> ProgramList(const std::vector<NamedIndex>& programs) {
   return list;
 }
 
-std::string NumbersText(std::size_t count) {
+static std::string NumbersText(std::size_t count) {
   if (count <= 2) {
     return count == 1 ? "program 0" : "programs 0 and 1";
   }
@@ -385,19 +381,24 @@ std::vector<std::string> NotHeld(Machine& machine, const std::vector<RestoreSamp
   return absent;
 }
 
-}  // namespace
-
 std::optional<CheckedBackup> CheckBackup(const fs::path& folder, const RestoreParts& parts,
-                                         Frontend& fe) {
+                                         Frontend& fe, std::string* refusal) {
+  // The message that says why the backup is refused, also for the caller.
+  const auto refuse = [&](const std::string& text) {
+    fe.ShowMessage(text);
+    if (refusal != nullptr) {
+      *refusal = text;
+    }
+  };
   const fs::path manifestPath = folder / kManifestFileName;
   std::vector<uint8_t> text;
   if (const std::error_code ec = ReadRegularFile(manifestPath, kMaxManifestBytes, text)) {
     if (ec == std::errc::no_such_file_or_directory) {
-      fe.ShowMessage(Quoted(folder) + " holds no backup (it has no " + kManifestFileName +
-                     "). Nothing was sent.");
+      refuse(Quoted(folder) + " holds no backup (it has no " + kManifestFileName +
+             "). Nothing was sent.");
     } else {
-      fe.ShowMessage("The backup in " + Quoted(folder) + " cannot be read: " +
-                     DescribeFileError(ec, manifestPath, FileStep::kRead) + " Nothing was sent.");
+      refuse("The backup in " + Quoted(folder) + " cannot be read: " +
+             DescribeFileError(ec, manifestPath, FileStep::kRead) + " Nothing was sent.");
     }
     return std::nullopt;
   }
@@ -416,8 +417,7 @@ std::optional<CheckedBackup> CheckBackup(const fs::path& folder, const RestorePa
     manifest.reset();
   }
   if (!manifest) {
-    fe.ShowMessage("The backup in " + Quoted(folder) + " cannot be read: " + error +
-                   ". Nothing was sent.");
+    refuse("The backup in " + Quoted(folder) + " cannot be read: " + error + ". Nothing was sent.");
     return std::nullopt;
   }
 
@@ -447,8 +447,8 @@ std::optional<CheckedBackup> CheckBackup(const fs::path& folder, const RestorePa
     files.push_back(&manifest->settings);
   }
   if (!lacking.empty()) {
-    fe.ShowMessage("The backup in " + Quoted(folder) + " is incomplete: it lacks " +
-                   JoinList(lacking) + ". Nothing was sent.");
+    refuse("The backup in " + Quoted(folder) + " is incomplete: it lacks " + JoinList(lacking) +
+           ". Nothing was sent.");
     return std::nullopt;
   }
   std::vector<std::string> damaged;
@@ -514,11 +514,11 @@ std::optional<CheckedBackup> CheckBackup(const fs::path& folder, const RestorePa
     }
   }
   if (!damaged.empty()) {
-    fe.ShowMessage("The backup in " + Quoted(folder) + " is damaged: " + damaged.front() +
-                   (damaged.size() > 1 ? " (and " + std::to_string(damaged.size() - 1) +
-                                             " more, listed in the log)"
-                                       : "") +
-                   ". Nothing was sent.");
+    refuse("The backup in " + Quoted(folder) + " is damaged: " + damaged.front() +
+           (damaged.size() > 1
+                ? " (and " + std::to_string(damaged.size() - 1) + " more, listed in the log)"
+                : "") +
+           ". Nothing was sent.");
     return std::nullopt;
   }
   checked.manifest = std::move(*manifest);
@@ -606,217 +606,6 @@ std::vector<std::string> DescribeRestore(const CheckedBackup& backup, const Rest
                              : "the overall settings are sent; the sampler keeps its baud rate.");
   }
   return lines;
-}
-
-RestoreResult RestoreSampler(Machine& machine, const RestoreOptions& options) {
-  Frontend& fe = machine.frontend();
-  if (machine.IsBusy()) {
-    return RestoreResult::kRefused;
-  }
-  const std::optional<CheckedBackup> checked = CheckBackup(options.folder, options.parts, fe);
-  if (!checked) {
-    return RestoreResult::kRefused;
-  }
-  const Manifest& manifest = checked->manifest;
-  fe.LogLine("the backup of " + manifest.date + " in " + Quoted(options.folder) +
-             " is whole: every file has its size and checksum and reads as it will be sent.");
-
-  const bool samples = options.parts.samples && !checked->samples.empty();
-  const bool programs = options.parts.programs && !checked->programNames.empty();
-  SamplerContents before;
-  if ((samples || programs) && !ReadCatalog(machine, before)) {
-    fe.LogLine("nothing was sent: the sampler's catalog could not be read.");
-    return RestoreResult::kFailed;
-  }
-  for (const std::string& line :
-       DescribeRestore(*checked, options.parts, options.withBaud, before)) {
-    fe.LogLine(line);
-  }
-  const SendOptions exact = ExactSendOptions(options.send);
-
-  // The numbers the sampler holds samples under: a sample that is not sent in
-  // place of one of the same name goes to the lowest number that is free, where
-  // the sampler puts a new sample.
-  std::set<int> taken;
-  for (const NamedIndex& sample : before.samples) {
-    taken.insert(sample.index);
-  }
-  const std::vector<std::optional<int>> replaced =
-      ReplacedSamples(checked->samples, before.samples);
-  // One per sample, across its attempts: a retry goes to the number of the
-  // partial sample the first attempt left, and what is left in the end is
-  // named in the summary.
-  std::vector<SampleSendAttempt> attempts(checked->samples.size());
-
-  std::vector<Item> items;
-  if (samples) {
-    for (std::size_t i = 0; i < checked->samples.size(); ++i) {
-      const RestoreSample& sample = checked->samples[i];
-      items.push_back(
-          {Named("sample", sample.number, sample.name), SampleLineBytes(sample.length), [&, i] {
-             SampleSendAttempt& attempt = attempts[i];
-             int number = 0;
-             if (attempt.partial) {
-               number = attempt.partial->number;
-             } else if (replaced[i]) {
-               number = *replaced[i];
-             } else {
-               while (taken.contains(number)) {
-                 ++number;
-               }
-             }
-             if (number >= kCatalogRows) {
-               fe.LogLine("not sent: the sampler has no free sample number.");
-               return false;
-             }
-             attempt.number = number;
-             const bool sent = PutSample(machine, checked->samples[i].path, attempt, exact);
-             if (sent || attempt.partial) {
-               taken.insert(attempt.partial ? attempt.partial->number : number);
-             }
-             if (!sent) {
-               fe.LogLine("not sent: " + TrimStops(attempt.failure) + ".");
-             }
-             return sent;
-           }});
-    }
-  }
-  if (programs) {
-    const fs::path path = options.folder / manifest.programs->file;
-    items.push_back({"the programs", manifest.programs->size,
-                     [&machine, path] { return SendPrgFile(machine, path); }});
-  }
-  if (options.parts.settings) {
-    const fs::path path = options.folder / manifest.settings.file;
-    items.push_back({"the overall settings", kOverallSettingsLength,
-                     [&machine, path, &options] { return SendSettings(machine, path, options); }});
-  }
-
-  ItemProgressLog progress(machine, "restoring", options.onItem);
-  std::vector<uint64_t> weights;
-  for (const Item& item : items) {
-    weights.push_back(item.lineBytes);
-  }
-  progress.Plan(std::move(weights));
-  std::vector<std::string> notSent;
-  bool stopped = false;
-  bool lineLost = false;
-  // A port that fails (an adapter pulled out) ends the restore, but never
-  // before its summary has said what was not sent and what was left.
-  const auto attempt = [&](const Item& item) {
-    try {
-      return item.send();
-    } catch (const std::exception& e) {
-      fe.LogLine(e.what());
-      lineLost = true;
-      return false;
-    }
-  };
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const Item& item = items[i];
-    if (stopped || lineLost) {
-      notSent.push_back(item.what);
-      continue;
-    }
-    progress.Begin(i, item.what);
-    bool sent = attempt(item);
-    if (!sent && !machine.StopRequested() && !lineLost) {
-      fe.LogLine("trying " + item.what + " once more...");
-      sent = attempt(item);
-    }
-    // Each send is a command of its own, which clears a stop request as it
-    // starts; one made while this item finished must still end the restore.
-    stopped = machine.StopRequested();
-    if (!sent) {
-      notSent.push_back(item.what);
-      if (!stopped && !lineLost) {
-        SamplerContents ignored;
-        lineLost = !ReadCatalog(machine, ignored);
-      }
-      if (lineLost) {
-        fe.LogLine("the sampler no longer answers: the restore stops here.");
-      }
-    }
-  }
-
-  std::vector<std::string> partials;
-  for (const SampleSendAttempt& a : attempts) {
-    if (a.partial) {
-      partials.push_back(DescribePartialSample(*a.partial));
-    }
-  }
-  const std::vector<std::string>& empty = checked->emptySamples;
-  const auto tellSkipped = [&] {
-    if (!empty.empty()) {
-      fe.LogLine("not restored: " + JoinList(empty) +
-                 (empty.size() == 1 ? ", which holds no words." : ", which hold no words."));
-    }
-  };
-  const auto tellPartials = [&] {
-    tellSkipped();
-    for (const std::string& partial : partials) {
-      fe.LogLine(partial + ".");
-    }
-  };
-  if (stopped) {
-    tellPartials();
-    if (notSent.empty()) {
-      // The stop came as the last item finished: all went, unconfirmed.
-      fe.LogLine(
-          "restore stopped by the user after its last item was sent; the sampler's catalog was "
-          "not read back to confirm it.");
-    } else {
-      fe.LogLine("restore stopped by the user; not sent: " + JoinList(notSent) + ".");
-    }
-    return RestoreResult::kStopped;
-  }
-  if (!notSent.empty()) {
-    tellPartials();
-    fe.LogLine("the restore is incomplete; not sent: " + JoinList(notSent) + ".");
-    return RestoreResult::kFailed;
-  }
-
-  SamplerContents after;
-  if (samples || programs) {
-    if (!ReadCatalog(machine, after)) {
-      fe.LogLine("everything was sent, but the catalog could not be read back to confirm it.");
-      return RestoreResult::kFailed;
-    }
-    std::vector<std::string> absent;
-    try {
-      auto busy = BusyScope::TryEnter(machine);
-      absent = NotHeld(machine, samples ? checked->samples : std::vector<RestoreSample>{},
-                       programs ? checked->programNames : std::vector<std::string>{}, after);
-    } catch (const std::exception& e) {
-      fe.LogLine(e.what());
-      fe.LogLine("everything was sent, but the samples could not be read back to confirm them.");
-      return RestoreResult::kFailed;
-    }
-    if (!absent.empty()) {
-      fe.LogLine("everything was sent, but the sampler does not hold " + JoinList(absent) + ".");
-      return RestoreResult::kFailed;
-    }
-  }
-  if (programs) {
-    const std::vector<NamedIndex> kept = ProgramsKept(after.programs, checked->programNames.size());
-    if (!kept.empty()) {
-      fe.LogLine("kept as they were: " + JoinList(ProgramList(kept)) + ".");
-    }
-  }
-  tellSkipped();
-  std::vector<std::string> parts;
-  if (options.parts.samples) {
-    parts.push_back(Plural(checked->samples.size(), "sample", "samples"));
-  }
-  if (options.parts.programs) {
-    parts.push_back(Plural(checked->programNames.size(), "program", "programs"));
-  }
-  if (options.parts.settings) {
-    parts.push_back("the overall settings");
-  }
-  fe.LogLine("restore complete: " + JoinList(parts) + " sent" +
-             (samples || programs ? "; the sampler's catalog lists every name." : "."));
-  return RestoreResult::kDone;
 }
 
 }  // namespace s9

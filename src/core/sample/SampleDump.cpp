@@ -34,8 +34,13 @@ void Say(Frontend& fe, std::string* why, const std::string& text) {
 // A step on the line failed after saying so in the log only: a stop is
 // named; anything else stays unnamed.
 void LineFailed(const Machine& machine, std::string* why) {
-  if (why != nullptr && machine.StopRequested()) {
+  if (why == nullptr) {
+    return;
+  }
+  if (machine.StopRequested()) {
     *why = kStoppedReceive;
+  } else if (!machine.ReceiveFailure().empty()) {
+    *why = machine.ReceiveFailure();
   }
 }
 
@@ -192,9 +197,10 @@ int ReceiveInto(Machine& machine, const SampParms& rec, SampleSink& sink, std::s
 // words, the dump into `file`. `status` is negative once the sampler has to be
 // told the dump is off; the result is the file's size or -1.
 int ReceiveDump(Machine& machine, OutputFile& file, const std::filesystem::path& path, int index,
-                const ReceiveOptions& options, int& status, std::string* why) {
+                const ReceiveOptions& options, int& status, std::string* why,
+                const std::array<uint8_t, kSampleHeaderLength>* headerRead) {
   Frontend& fe = machine.frontend();
-  status = machine.LoadSampParmsToTempArray(index);
+  status = headerRead != nullptr ? 0 : machine.LoadSampParmsToTempArray(index);
   if (status < 0) {
     ReportSampParmsError(status, fe);
     if (why != nullptr) {
@@ -209,7 +215,11 @@ int ReceiveDump(Machine& machine, OutputFile& file, const std::filesystem::path&
     return -1;
   }
   std::array<uint8_t, kSampleHeaderLength> sampleHeader{};
-  std::copy_n(machine.Received().begin(), kSampleHeaderLength, sampleHeader.begin());
+  if (headerRead != nullptr) {
+    sampleHeader = *headerRead;
+  } else {
+    std::copy_n(machine.Received().begin(), kSampleHeaderLength, sampleHeader.begin());
+  }
   SampParms header;
   SampParmsFromArray(sampleHeader, header);
   if (header.length == 0) {
@@ -307,7 +317,8 @@ int GetAsWavFile(Machine& machine, OutputFile& file, const SampParms& rec, bool 
 }
 
 int GetSample(Machine& machine, const std::filesystem::path& path, int index, ExistingFile existing,
-              const ReceiveOptions& options, std::string* why) {
+              const ReceiveOptions& options, std::string* why,
+              const std::array<uint8_t, kSampleHeaderLength>* headerRead) {
   Frontend& fe = machine.frontend();
   std::string said;
   if (why == nullptr) {
@@ -341,7 +352,7 @@ int GetSample(Machine& machine, const std::filesystem::path& path, int index, Ex
   int status = -1;
   int result = -1;
   try {
-    result = ReceiveDump(machine, file, path, index, options, status, why);
+    result = ReceiveDump(machine, file, path, index, options, status, why, headerRead);
   } catch (const std::exception& e) {
     fe.LogLine("exception thrown in GetSample()!");
     Say(fe, why, e.what());

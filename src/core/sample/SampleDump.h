@@ -41,10 +41,12 @@ struct ReceiveOptions {
 // replaced in one step; on any failure it stays as it was. Returns the size of
 // the file written, or -1; then `why`, when given, holds the line that said
 // what went wrong (as the log has it), or stays empty when the line to the
-// sampler told it only in the log.
+// sampler told it only in the log. `headerRead`, when given, is the sample's
+// header message as the sampler has just sent it: it is not asked for again.
 int GetSample(Machine& machine, const std::filesystem::path& path, int index,
               ExistingFile existing = ExistingFile::kRefuse, const ReceiveOptions& options = {},
-              std::string* why = nullptr);
+              std::string* why = nullptr,
+              const std::array<uint8_t, kSampleHeaderLength>* headerRead = nullptr);
 
 // Sends the dump request and receives the dump header into `header`.
 int RequestDumpHeader(Machine& machine, int index, std::array<uint8_t, kDumpHeaderLength>& header,

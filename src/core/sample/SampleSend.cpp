@@ -223,12 +223,18 @@ bool ReadAndPrepare(Machine& machine, const std::filesystem::path& path, FileKin
 // wins while the catalog still lists it there. Nothing when the catalog could
 // not be read.
 std::optional<int> ChooseNumber(Machine& machine, const std::string& name,
-                                const std::optional<int>& requested,
+                                const SampleSendAttempt& attempt,
                                 const std::optional<PartialSample>& earlier, DumpProgress& dump) {
   Frontend& fe = machine.frontend();
+  const std::optional<int>& requested = attempt.number;
   int number = -1;
   Catalog catalog;
-  if (requested) {
+  if (requested && attempt.listed) {
+    // The caller knows what the sampler holds (what the send before this one
+    // read after its dump): no catalog is read again.
+    catalog.samples = *attempt.listed;
+    number = *requested;
+  } else if (requested) {
     if (machine.FindSampleInCatalog(name, &catalog) == kSampleSearchNoCatalog) {
       fe.LogLine("catalog search error for: \"" + name + "\"");
       fe.LogLine("check RS232 connection and/or baud-rate: " + std::to_string(machine.Baud()));
@@ -402,7 +408,7 @@ bool SendPackets(Machine& machine, const std::filesystem::path& path, SampleConv
 // With renaming on, the sample the sampler lists by its number gets its name
 // and parameters from a full sample header.
 bool NameSample(Machine& machine, SampParms& parms, int number, const SendOptions& options,
-                std::string& why) {
+                std::string& why, std::optional<std::vector<NamedIndex>>& listedAfter) {
   Frontend& fe = machine.frontend();
   if (!options.autoRename) {
     fe.LogLine("sample written ok!");
@@ -411,7 +417,8 @@ bool NameSample(Machine& machine, SampParms& parms, int number, const SendOption
   why = "the sample arrived, but could not be given its name";
   // The sampler lists a sample it has just received under its number.
   const std::string numberText = TwoDigits(number);
-  int found = machine.FindSampleInCatalog(numberText);
+  Catalog after;
+  int found = machine.FindSampleInCatalog(numberText, &after);
   if (found == kSampleSearchNoCatalog) {
     fe.LogLine("catalog search error for: \"" + numberText + "\"");
     return false;
@@ -429,6 +436,17 @@ bool NameSample(Machine& machine, SampParms& parms, int number, const SendOption
   SampParmsToArray(parms, found, header);
   SendSampleHeader(machine, found, header);
   fe.LogLine("sample written ok! (index=" + std::to_string(found) + ")");
+  // What the sampler now holds, the new sample under the name it was given:
+  // the next send of a batch needs no catalog of its own.
+  const std::string name(NameText(parms.name));
+  const auto renamed = std::find_if(after.samples.begin(), after.samples.end(),
+                                    [found](const NamedIndex& e) { return e.index == found; });
+  if (renamed != after.samples.end()) {
+    renamed->name = name;
+  } else {
+    after.samples.push_back({name, found});
+  }
+  listedAfter = std::move(after.samples);
   return true;
 }
 
@@ -437,7 +455,7 @@ bool NameSample(Machine& machine, SampParms& parms, int number, const SendOption
 // batch's report. `earlier` is what an earlier attempt at the file left;
 // `dump` follows the dump as it goes.
 bool SendFile(Machine& machine, const std::filesystem::path& path, FileKind kind,
-              SendFailure& failure, const std::optional<int>& requested,
+              SendFailure& failure, SampleSendAttempt& attempt,
               const std::optional<PartialSample>& earlier, DumpProgress& dump,
               const SendOptions& options) {
   Frontend& fe = machine.frontend();
@@ -451,7 +469,7 @@ bool SendFile(Machine& machine, const std::filesystem::path& path, FileKind kind
   std::string& why = failure.why;
   why = "the sampler's catalog could not be read";
   const std::optional<int> number =
-      ChooseNumber(machine, std::string(NameText(parms.name)), requested, earlier, dump);
+      ChooseNumber(machine, std::string(NameText(parms.name)), attempt, earlier, dump);
   if (!number) {
     return false;
   }
@@ -472,7 +490,7 @@ bool SendFile(Machine& machine, const std::filesystem::path& path, FileKind kind
   }
   if (!SendDumpHeader(machine, parms, dump, why) ||
       !SendPackets(machine, path, converter, parms, dump, why) ||
-      !NameSample(machine, parms, *number, options, why)) {
+      !NameSample(machine, parms, *number, options, why, attempt.listedAfter)) {
     return false;
   }
   why.clear();
@@ -593,7 +611,8 @@ bool PutSample(Machine& machine, const std::filesystem::path& path, SampleSendAt
   try {
     // The file's extension is read once, here or by the caller.
     const FileKind kind = attempt.kind.value_or(FileKindOf(path));
-    result = SendFile(machine, path, kind, failure, attempt.number, earlier, dump, options);
+    attempt.listedAfter.reset();
+    result = SendFile(machine, path, kind, failure, attempt, earlier, dump, options);
   } catch (const std::exception& e) {
     fe.LogLine("unable to process file: \"" + path.string() + "\"");
     fe.LogLine(e.what());

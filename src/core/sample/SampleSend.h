@@ -14,7 +14,9 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "core/link/Machine.h"
 #include "core/link/Protocol.h"
 #include "core/sample/SampParms.h"
 #include "core/sample/SoundFiles.h"
@@ -72,6 +74,14 @@ struct SampleSendAttempt {
   // a backup a number of its own, also when two have the same name.) A
   // partial sample left by an earlier attempt still wins.
   std::optional<int> number;
+  // In, with `number`: the sampler's samples as the caller knows them (what an
+  // earlier send returned in `listedAfter`); the catalog is then not read
+  // again before the dump.
+  std::optional<std::vector<NamedIndex>> listed;
+  // Out: the sampler's samples as the catalog listed them after the dump,
+  // with the sample that arrived under the name it was given; nothing when
+  // the send did not read the catalog then.
+  std::optional<std::vector<NamedIndex>> listedAfter;
   // In: the partial sample an earlier attempt at the same file left. While
   // the catalog still lists it under its number's name, the send goes to that
   // number again, so a retry replaces its own leftover instead of adding one

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/main/SamplerBackup.h"
 
+#include <cctype>
+#include <exception>
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QLabel>
@@ -13,6 +16,7 @@
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
 #include "core/link/TransferEstimate.h"
+#include "core/op/BackupOps.h"
 #include "core/op/UserOptions.h"
 #include "gui/CommandRunner.h"
 #include "gui/Prompts.h"
@@ -84,6 +88,16 @@ class KeptPanes {
  private:
   const BackupContext& form_;
 };
+
+// The report of an operation that an unexpected error ended (the log has
+// told it).
+s9::OperationReport EndedByAnError(const char* headline) {
+  s9::OperationReport report;
+  report.outcome = s9::Outcome::kFailed;
+  report.headline = headline;
+  report.reason = "an unexpected error ended it: the log says what happened.";
+  return report;
+}
 
 }  // namespace
 
@@ -157,23 +171,29 @@ void BackUpTheSampler(const BackupContext& form) {
   form.runner.Run(form.commands, "BackUpTheSampler()", [&] {
     form.log.ClearLog();
     ItemStatus status(form.window);
-    options.onItem = status.Observer(QCoreApplication::translate("s9link", "Backing up"));
-    s9::BackupResult result = s9::BackupResult::kFailed;
-    form.runner.RunReported("BackupSampler()",
-                            [&] { result = s9::BackupSampler(form.machine, options); });
-    switch (result) {
-      case s9::BackupResult::kComplete:
-      case s9::BackupResult::kRefused:  // the box has said why
-        break;
-      case s9::BackupResult::kStopped:
-        form.reportFailure(QCoreApplication::translate("s9link", "The backup was stopped."),
-                           keptText);
-        break;
-      default:
-        form.reportFailure(QCoreApplication::translate("s9link", "The backup is not complete."),
-                           keptText);
-        break;
+    s9::OperationControl control(
+        form.machine, form.machine.frontend(),
+        status.Observer(QCoreApplication::translate("s9link", "Backing up")));
+    s9::OperationReport report;
+    if (!form.runner.RunReported("BackupSampler()",
+                                 [&] { report = s9::Backup(form.machine, options, control); })) {
+      report = EndedByAnError("The backup is not complete.");
     }
+    // A refusal has had its box already. A folder that held files says what
+    // became of them.
+    if (report.outcome == s9::Outcome::kRefused) {
+      return;
+    }
+    if (!report.Done()) {
+      report.headline = (report.outcome == s9::Outcome::kStopped
+                             ? QCoreApplication::translate("s9link", "The backup was stopped.")
+                             : QCoreApplication::translate("s9link", "The backup is not complete."))
+                            .toStdString();
+      if (!keptText.isEmpty()) {
+        report.reason = keptText.toStdString();
+      }
+    }
+    CommandRunner::ShowReport(form.commands, report);
   });
 }
 
@@ -202,13 +222,25 @@ void RestoreABackup(const BackupContext& form) {
   // exactly, so the catalog is read before it is asked.
   s9::SamplerContents held;
   bool catalogRead = false;
+  // Why the catalog did not come, as the log says it.
+  std::string why;
   const CommandRunner::Outcome outcome = form.runner.Run(form.commands, "RestoreABackup()", [&] {
     form.runner.RunReported("GetCatalog()", [&] {
       s9::Machine& machine = form.machine;
       s9::Catalog catalog;
-      const int code = machine.GetCatalog(false, false, catalog);
-      machine.LogCatalogError(code);
-      catalogRead = code == 0;
+      try {
+        const int code = machine.GetCatalog(false, false, catalog);
+        machine.LogCatalogError(code);
+        catalogRead = code == 0;
+        // A stop has said so itself ("receive aborted by user!").
+        const bool stopped = code == s9::kCatalogTimeout && machine.StopRequested();
+        if (!catalogRead && !stopped) {
+          why = s9::CatalogErrorText(code);
+        }
+      } catch (const std::exception& e) {
+        why = e.what();  // a port that failed: the runner logs it too
+        throw;
+      }
       if (catalogRead) {
         held.samples = std::move(catalog.samples);
         held.programs = std::move(catalog.programs);
@@ -218,10 +250,18 @@ void RestoreABackup(const BackupContext& form) {
   if (!catalogRead) {
     if (outcome == CommandRunner::Outcome::kRanThrough ||
         outcome == CommandRunner::Outcome::kFailed) {
-      form.reportFailure(
+      s9::OperationReport report;
+      report.outcome = s9::Outcome::kFailed;
+      report.headline =
           QCoreApplication::translate(
-              "s9link", "The sampler's catalog could not be read: nothing was restored."),
-          {});
+              "s9link", "The sampler's catalog could not be read: nothing was restored.")
+              .toStdString();
+      // The log's words, in lower case as the log writes them.
+      if (!why.empty()) {
+        why.front() = static_cast<char>(std::tolower(static_cast<unsigned char>(why.front())));
+      }
+      report.reason = why;
+      CommandRunner::ShowReport(form.commands, report);
     }
     return;
   }
@@ -248,23 +288,27 @@ void RestoreABackup(const BackupContext& form) {
         form.log.ClearLog();
         const KeptPanes kept(form);
         ItemStatus status(form.window);
-        options.onItem = status.Observer(QCoreApplication::translate("s9link", "Restoring"));
-        s9::RestoreResult result = s9::RestoreResult::kFailed;
-        form.runner.RunReported("RestoreSampler()",
-                                [&] { result = s9::RestoreSampler(form.machine, options); });
-        switch (result) {
-          case s9::RestoreResult::kDone:
-          case s9::RestoreResult::kRefused:  // the box has said why
-            break;
-          case s9::RestoreResult::kStopped:
-            form.reportFailure(QCoreApplication::translate("s9link", "The restore was stopped."),
-                               {});
-            break;
-          default:
-            form.reportFailure(
-                QCoreApplication::translate("s9link", "The backup was not restored whole."), {});
-            break;
+        s9::OperationControl control(
+            form.machine, form.machine.frontend(),
+            status.Observer(QCoreApplication::translate("s9link", "Restoring")));
+        s9::OperationReport report;
+        if (!form.runner.RunReported("RestoreSampler()", [&] {
+              report = s9::Restore(form.machine, options, control);
+            })) {
+          report = EndedByAnError("The backup was not restored whole.");
         }
+        // A refusal has had its box already.
+        if (report.outcome == s9::Outcome::kRefused) {
+          return;
+        }
+        if (!report.Done()) {
+          report.headline =
+              (report.outcome == s9::Outcome::kStopped
+                   ? QCoreApplication::translate("s9link", "The restore was stopped.")
+                   : QCoreApplication::translate("s9link", "The backup was not restored whole."))
+                  .toStdString();
+        }
+        CommandRunner::ShowReport(form.commands, report);
       },
       CommandRunner::Guard::kEachStepInCore);
 }
