@@ -16,6 +16,8 @@
 #include "core/codec/NameText.h"
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
+#include "core/op/Operation.h"
+#include "core/op/SettingsOps.h"
 #include "core/settings/OverallSettings.h"
 #include "core/settings/OverallSettingsEditor.h"
 #include "core/settings/OverallSettingsTransfer.h"
@@ -158,15 +160,16 @@ void PrintSettings(Frontend& frontend, const OverallSettings& rec) {
   }
 }
 
-// Asks the sampler for its settings: whether they came (if not, the reason
-// is logged; the command reports it on stderr).
-bool ReadSettings(Machine& machine, OverallSettingsEditor& editor) {
-  const int code = editor.Read();
-  if (code != 0) {
-    const std::string reason = machine.TakeExceptionText();
-    machine.frontend().LogLine(editor.ReadErrorText(code) + (reason.empty() ? "" : " " + reason));
+// Asks the sampler for its settings: whether they came. If not, the reason
+// is logged and is the one stderr gives.
+bool ReadInto(Machine& machine, OperationControl& control, OverallSettingsEditor& editor) {
+  const SettingsRead read = ReadSettings(machine, control);
+  if (!read.report.Done()) {
+    machine.frontend().LogLine(read.report.reason);
+    CliFrontend::SetFailureReason(machine.frontend(), read.report.reason);
     return false;
   }
+  editor.Adopt(read.message);
   editor.Decode();
   return true;
 }
@@ -249,8 +252,9 @@ int RunSettings(Machine& machine, std::span<const std::string> args) {
   }
   Frontend& frontend = machine.frontend();
 
+  OperationControl control(machine, frontend);
   OverallSettingsEditor editor(machine);
-  if (!ReadSettings(machine, editor)) {
+  if (!ReadInto(machine, control, editor)) {
     return kExitFailed;
   }
   if (changes->json) {
@@ -273,29 +277,23 @@ int RunSettings(Machine& machine, std::span<const std::string> args) {
   // of go back as they came.
   editor.WriteMessage();
   const int oldBaud = machine.Baud();
-  const OverallSettingsEditor::Sent sent = editor.Send();
+  WriteSettingsOptions toSend;
+  std::copy(editor.Message().begin(), editor.Message().end(), toSend.message.begin());
+  const SettingsWritten sent = WriteSettings(machine, toSend, control);
   const int newBaud = sent.newBaud;
-  switch (sent.code) {
-    case kSettingsSent:
-      break;
-    case kSettingsNotSent:
-      // The link has logged why.
-      return kExitFailed;
-    case kSettingsNotDrained:
-      frontend.LogLine(
-          "the settings may not have reached the sampler whole, and this port stays at " +
-          std::to_string(oldBaud) + " baud; if the sampler no longer answers, set " +
-          "its rate by hand and use --baud");
-      return kExitFailed;
-    default:
-      frontend.LogLine(SendOverallSettingsErrorText(sent.code, newBaud));
-      return kExitFailed;
+  if (!sent.report.Done()) {
+    // The link has logged why it could not queue the message.
+    if (sent.code != kSettingsNotSent) {
+      frontend.LogLine(sent.report.reason);
+    }
+    return FinishCommand(frontend, "settings", sent.report, false);
   }
   frontend.LogLine("overall settings sent.");
+  const std::string midiLineNote = editor.NoteSent(newBaud);
   if (machine.MidiLine()) {
     // The sampler's RS-232 port has the new rate; the MIDI line keeps its own.
-    if (!sent.midiLineNote.empty()) {
-      frontend.LogLine(sent.midiLineNote);
+    if (!midiLineNote.empty()) {
+      frontend.LogLine(midiLineNote);
     }
     PrintSettings(frontend, editor.Record());
     return kExitOk;
@@ -308,9 +306,11 @@ int RunSettings(Machine& machine, std::span<const std::string> args) {
   // The sampler has moved to the new rate and this port with it: the
   // settings read back there show that the two still hear each other.
   frontend.LogLine("this port now runs at " + std::to_string(newBaud) + " baud.");
-  if (!ReadSettings(machine, editor)) {
-    frontend.LogLine("the sampler did not answer at " + std::to_string(newBaud) +
-                     " baud; set the rate on the sampler and use --baud");
+  if (!ReadInto(machine, control, editor)) {
+    const std::string reason = "the sampler did not answer at " + std::to_string(newBaud) +
+                               " baud; set the rate on the sampler and use --baud";
+    frontend.LogLine(reason);
+    CliFrontend::SetFailureReason(frontend, reason);
     return kExitFailed;
   }
   PrintSettings(frontend, editor.Record());

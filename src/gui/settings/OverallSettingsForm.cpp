@@ -16,18 +16,45 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
 #include "core/link/Reports.h"
 #include "core/link/SerialPort.h"
+#include "core/op/Operation.h"
+#include "core/op/SettingsOps.h"
 #include "core/settings/OverallSettingsTransfer.h"
 #include "gui/TextConversions.h"
 #include "gui/Texts.h"
 #include "gui/settings/OverallSettingsTexts.h"
 
 namespace s9gui {
+
+namespace {
+
+// Runs `body`; the text of an exception that ends it is kept in `why` for the
+// box, and the exception goes on to the runner, which logs it.
+void Reasoned(std::string& why, const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const std::exception& e) {
+    why = e.what();
+    throw;
+  }
+}
+
+// The report of a command an exception ended: its box says `headline`, then why.
+s9::OperationReport FailedReport(const s9::Machine& machine, const QString& headline,
+                                 std::string why) {
+  return s9::SingleItemReport(
+      machine.StopRequested() ? s9::Outcome::kStopped : s9::Outcome::kFailed, s9::kSettingsItem,
+      headline.toStdString(), std::move(why));
+}
+
+}  // namespace
 
 namespace {
 
@@ -215,7 +242,9 @@ void TFormOverallSettings::FormCreate() {
   // stays responsive (and can be closed) while the machine is asked.
   QTimer::singleShot(0, this, [this] {
     int result = -1;
-    const CommandRunner::Outcome outcome = RunCommand("Refresh()", [&] { result = Refresh(); });
+    std::string why;
+    const CommandRunner::Outcome outcome =
+        RunCommand("Refresh()", [&] { Reasoned(why, [&] { result = Refresh(); }); });
     if (outcome == CommandRunner::Outcome::kNotStarted || !AcceptsCommands()) {
       return;
     }
@@ -224,7 +253,7 @@ void TFormOverallSettings::FormCreate() {
       return;
     }
     if (outcome == CommandRunner::Outcome::kFailed) {
-      ReportFailure(Tr(text::kLoadFailed));
+      CommandRunner::ShowReport(*this, FailedReport(machine(), Tr(text::kLoadFailed), why));
     }
     editor_.LoadDefaults();
     const int code = ToGui();
@@ -251,9 +280,11 @@ void TFormOverallSettings::ButtonCloseClick() {
 }
 
 void TFormOverallSettings::ButtonRefreshClick() {
-  const CommandRunner::Outcome outcome = RunCommand("Refresh()", [this] { Refresh(); });
+  std::string why;
+  const CommandRunner::Outcome outcome =
+      RunCommand("Refresh()", [&] { Reasoned(why, [this] { Refresh(); }); });
   if (outcome == CommandRunner::Outcome::kFailed) {
-    ReportFailure(Tr(text::kLoadFailed));
+    CommandRunner::ShowReport(*this, FailedReport(machine(), Tr(text::kLoadFailed), why));
   }
 }
 
@@ -261,10 +292,11 @@ void TFormOverallSettings::ButtonSendClick() {
   int code = 0;
   // What an earlier send did is not what this one does.
   LabelStatus->clear();
+  std::string why;
   const CommandRunner::Outcome outcome =
-      RunCommand("SendSettings()", [&] { code = SendSettings(); });
+      RunCommand("SendSettings()", [&] { Reasoned(why, [&] { code = SendSettings(); }); });
   if (outcome == CommandRunner::Outcome::kFailed) {
-    ReportFailure(Tr(text::kSendFailed));
+    CommandRunner::ShowReport(*this, FailedReport(machine(), Tr(text::kSendFailed), why));
   } else if (outcome == CommandRunner::Outcome::kRanThrough && code < -1) {
     ShowCodeMessage(text::kUnableToSendSettings, code);
   }
