@@ -520,13 +520,17 @@ int TFormOverallSettings::SendSettings() {
       ShowCodeMessage(text::kUnableToSendToArray, code);
       return -1;
     }
-    const s9::OverallSettingsEditor::Sent sent = editor_.Send();
-    if (sent.code != s9::kSettingsSent) {
-      ShowFailure(FromBytes(s9::SendOverallSettingsErrorText(sent.code, sent.newBaud)));
+    s9::WriteSettingsOptions toSend;
+    std::copy(editor_.Message().begin(), editor_.Message().end(), toSend.message.begin());
+    s9::OperationControl control(machine(), log());
+    const s9::SettingsWritten sent = s9::WriteSettings(machine(), toSend, control);
+    if (!sent.report.Done()) {
+      // The box says what the sampler was left with; the log has the rest.
+      ShowFailure(FromBytes(sent.report.headline));
       return -1;
     }
-    if (!sent.midiLineNote.empty()) {
-      log().LogLine(sent.midiLineNote);
+    if (const std::string note = editor_.NoteSent(sent.newBaud); !note.empty()) {
+      log().LogLine(note);
     }
     // The sampler holds what the controls show.
     editor_.MarkShown(FieldsFromGui());
