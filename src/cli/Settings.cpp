@@ -281,6 +281,15 @@ int RunSettings(Machine& machine, std::span<const std::string> args) {
   std::copy(editor.Message().begin(), editor.Message().end(), toSend.message.begin());
   const SettingsWritten sent = WriteSettings(machine, toSend, control);
   const int newBaud = sent.newBaud;
+  if (sent.code == kSettingsNotDrained) {
+    // The sampler may run at the new rate already: what to do then.
+    const std::string reason = NotDrainedText(oldBaud) +
+                               "; if the sampler no longer answers, set its rate by hand and "
+                               "use --baud";
+    frontend.LogLine(reason);
+    CliFrontend::SetFailureReason(frontend, reason);
+    return kExitFailed;
+  }
   if (!sent.report.Done()) {
     // The link has logged why it could not queue the message.
     if (sent.code != kSettingsNotSent) {

@@ -297,7 +297,9 @@ int RunCommand(const Command& command, const GlobalOptions& options, bool json,
     frontend.Error(name, "the log could not be written to stdout: " + frontend.OutputError() + ".");
     status = kExitFailed;
   }
-  // Many failures are told only in the log; stderr says why in one line.
+  // A failure the command has not told on stderr gets one line there: the
+  // reason the command gave; the log's last word on it from a command that
+  // gives none.
   if (status == kExitFailed && !frontend.WroteToStderr()) {
     const std::string& reason =
         frontend.FailureReason().empty() ? frontend.LastReason() : frontend.FailureReason();

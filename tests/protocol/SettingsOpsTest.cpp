@@ -171,5 +171,34 @@ TEST(WriteSettingsOp, MovesThePortWithTheSampler) {
   EXPECT_EQ(back.message, options.message);
 }
 
+// A message that never leaves the transmit queue: the port stays where the
+// sampler was, and the report says so.
+TEST(WriteSettingsOp, QueueThatDoesNotEmptyLeavesThePortAtItsRate) {
+  SimulatedPort::Options paced = OwnRate();
+  paced.paced = true;
+  SimMachine sim(VirtualSampler::WithDemoContent(), paced);
+  OperationControl control(sim.machine, sim.fe);
+  const SettingsRead read = ReadSettings(sim.machine, control);
+  ASSERT_TRUE(read.report.Done());
+  OverallSettings settings = read.settings;
+  settings.baudRate = 57600;
+  WriteSettingsOptions options{read.message};
+  ASSERT_EQ(ToArray(settings, options.message), 0);
+  sim.port.onWait = [&] { sim.sim.SetTransmitStalled(true); };
+
+  const SettingsWritten written = WriteSettings(sim.machine, options, control);
+  ExpectReport(written.report,
+               {"Stalled",
+                {},
+                false,
+                Outcome::kFailed,
+                "Unable to verify empty transmit buffer...",
+                "the settings may not have reached the sampler whole, and this port stays at "
+                "38400 baud"},
+               kSettingsItem);
+  EXPECT_EQ(written.code, kSettingsNotDrained);
+  EXPECT_EQ(sim.machine.Baud(), 38400);
+}
+
 }  // namespace
 }  // namespace s9::test

@@ -37,6 +37,11 @@ Outcome UnlessStopped(const OperationControl& control, Outcome outcome) {
 
 }  // namespace
 
+std::string NotDrainedText(int portBaud) {
+  return "the settings may not have reached the sampler whole, and this port stays at " +
+         std::to_string(portBaud) + " baud";
+}
+
 SettingsRead ReadSettings(Machine& line, OperationControl& control) {
   SettingsRead read;
   read.code = line.LoadOverallSettingsToTempArray();
@@ -74,9 +79,7 @@ SettingsWritten WriteSettings(Machine& line, const WriteSettingsOptions& options
       reason = kTransmitTimeout;
       break;
     case kSettingsNotDrained:
-      reason = "the settings may not have reached the sampler whole, and this port stays at " +
-               std::to_string(oldBaud) +
-               " baud; if the sampler no longer answers, set its rate by hand and use --baud";
+      reason = NotDrainedText(oldBaud);
       break;
     default:
       reason = SendOverallSettingsErrorText(written.code, written.newBaud);

@@ -57,6 +57,10 @@ struct SettingsWritten {
   int newBaud = 0;
 };
 
+// Why settings whose message did not leave the transmit queue may not have
+// arrived, with the rate the port stays at.
+std::string NotDrainedText(int portBaud);
+
 // Sends the settings (SendOverallSettings: a new rate moves the port after
 // the message has left at the old one). The reason of a failure says what
 // happened and what the port runs at now.

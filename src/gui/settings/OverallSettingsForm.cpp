@@ -331,17 +331,18 @@ void TFormOverallSettings::ShowCodeMessage(const char* message, int code) {
 int TFormOverallSettings::RefreshProgramList() {
   try {
     s9::Machine& m = machine();
-    s9::Catalog catalog;
-    const int code = m.GetCatalog(/*print=*/false, /*leadDelay=*/false, catalog);
-    if (code != 0) {
+    s9::OperationControl control(m, log());
+    // The box says what went wrong, as the sampler editor's does.
+    const s9::CatalogRead read = s9::ReadCatalog(m, {.logFailure = false}, control);
+    if (!read.report.Done()) {
       // A stop the user asked for is in the log; a box would only repeat it.
-      if (!m.StopRequested()) {
-        ShowFailure(FromBytes(s9::CatalogErrorText(code)));
+      if (read.report.outcome != s9::Outcome::kStopped) {
+        ShowFailure(FromBytes(s9::CatalogErrorText(read.code)));
       }
       return -1;
     }
     programList_.clear();
-    for (const s9::NamedIndex& program : catalog.programs) {
+    for (const s9::NamedIndex& program : read.catalog.programs) {
       programList_ << NameFromBytes(program.name);
     }
     return 0;
