@@ -16,6 +16,7 @@
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
 #include "core/op/BackupOps.h"
+#include "core/op/SettingsOps.h"
 #include "midi/MidiLines.h"
 
 namespace s9::cli {
@@ -141,17 +142,21 @@ int RunDetect(Machine& machine, std::span<const std::string> args) {
   // A MIDI line runs at MIDI's one rate whatever the sampler's RS-232 port is
   // set to, so trying the RS-232 rates on it could only fail ten times.
   if (machine.MidiLine()) {
-    frontend.LogLine(
+    const std::string reason =
         "a MIDI line always runs at " + std::to_string(midi::kMidiBaud) +
         " baud: there is no rate to find. detect finds the rate of the sampler's RS-232 port: give "
-        "--port DEVICE.");
+        "--port DEVICE.";
+    frontend.LogLine(reason);
+    CliFrontend::SetFailureReason(frontend, reason);
     if (*json) {
       PrintRateJson(frontend, RateDetectResult{});
     }
     return kExitFailed;
   }
-  const RateDetectResult result = DetectRate(machine);
-  if (result.baud) {
+  OperationControl control(machine, frontend);
+  const RateFound found = DetectRate(machine, control);
+  const RateDetectResult& result = found.result;
+  if (found.report.Done()) {
     if (*json) {
       return PrintRateJson(frontend, result);
     }
@@ -161,7 +166,8 @@ int RunDetect(Machine& machine, std::span<const std::string> args) {
                      std::to_string(*result.baud) + " catalog");
     return kExitOk;
   }
-  if (result.stopped) {
+  if (found.report.outcome == Outcome::kStopped) {
+    CliFrontend::SetFailureReason(frontend, found.report.reason);
     return kExitFailed;
   }
   if (!*json) {
@@ -169,8 +175,10 @@ int RunDetect(Machine& machine, std::span<const std::string> args) {
       frontend.LogLine(line);
     }
   }
-  // The last line is what stderr repeats.
-  frontend.LogLine("no answer at any rate: check the power, the cable and MIDI menu 5.");
+  // The line stderr repeats.
+  const std::string reason = "no answer at any rate: check the power, the cable and MIDI menu 5.";
+  frontend.LogLine(reason);
+  CliFrontend::SetFailureReason(frontend, reason);
   return *json ? PrintRateJson(frontend, result) : kExitFailed;
 }
 

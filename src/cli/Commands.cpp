@@ -28,6 +28,7 @@
 #include "core/link/Reports.h"
 #include "core/op/ProgramOps.h"
 #include "core/op/SampleOps.h"
+#include "core/op/SettingsOps.h"
 #include "core/program/ProgramTransfer.h"
 #include "core/sample/PrepareSample.h"
 #include "core/sample/SampleDump.h"
@@ -87,12 +88,13 @@ int RunCatalog(Machine& machine, std::span<const std::string> args) {
     return kExitFailed;
   }
   const CliFrontend::ResultScope result(machine.frontend(), /*active=*/!*json);
-  Catalog catalog;
-  const int code = machine.GetCatalog(/*print=*/!*json, /*leadDelay=*/false, catalog);
-  if (code != 0) {
-    machine.LogCatalogError(code);
+  OperationControl control(machine, machine.frontend());
+  const CatalogRead read = ReadCatalog(machine, {.print = !*json}, control);
+  if (!read.report.Done()) {
+    CliFrontend::SetFailureReason(machine.frontend(), read.report.reason);
     return kExitFailed;
   }
+  const Catalog& catalog = read.catalog;
   if (!*json) {
     return kExitOk;
   }

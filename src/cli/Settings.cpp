@@ -16,6 +16,8 @@
 #include "core/codec/NameText.h"
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
+#include "core/op/Operation.h"
+#include "core/op/SettingsOps.h"
 #include "core/settings/OverallSettings.h"
 #include "core/settings/OverallSettingsEditor.h"
 #include "core/settings/OverallSettingsTransfer.h"
@@ -158,15 +160,22 @@ void PrintSettings(Frontend& frontend, const OverallSettings& rec) {
   }
 }
 
-// Asks the sampler for its settings: whether they came (if not, the reason
-// is logged; the command reports it on stderr).
-bool ReadSettings(Machine& machine, OverallSettingsEditor& editor) {
-  const int code = editor.Read();
-  if (code != 0) {
-    const std::string reason = machine.TakeExceptionText();
-    machine.frontend().LogLine(editor.ReadErrorText(code) + (reason.empty() ? "" : " " + reason));
+// Logs why the command fails, which is also the line stderr gives.
+int Fails(Frontend& frontend, const std::string& reason) {
+  frontend.LogLine(reason);
+  CliFrontend::SetFailureReason(frontend, reason);
+  return kExitFailed;
+}
+
+// Asks the sampler for its settings: whether they came. If not, the reason
+// is logged and is the one stderr gives.
+bool ReadInto(Machine& machine, OperationControl& control, OverallSettingsEditor& editor) {
+  const SettingsRead read = ReadSettings(machine, control);
+  if (!read.report.Done()) {
+    Fails(machine.frontend(), read.report.reason);
     return false;
   }
+  editor.Adopt(read.message);
   editor.Decode();
   return true;
 }
@@ -200,6 +209,57 @@ std::string OptionHelp(const SettingsField& row) {
       break;
   }
   return text + std::string(kOn) + '|' + std::string(kOff);
+}
+
+// Sends the settings as read with the changes made. A new rate moves the
+// sampler and this port together, and the settings read back there show that
+// the two still hear each other; over a MIDI line only the sampler's RS-232
+// port moves.
+int SendChanges(Machine& machine, OperationControl& control, OverallSettingsEditor& editor,
+                const Changes& changes) {
+  Frontend& frontend = machine.frontend();
+  // The editor's checks, in its order, on the fields as the user would have
+  // left them; the first bad one ends the command before anything is sent.
+  OverallSettingsFields fields = editor.Fields();
+  changes.ApplyTo(fields);
+  if (const auto error = editor.Check(fields)) {
+    frontend.ShowMessage(error->message);
+    return kExitFailed;
+  }
+  // Into the message as received, so that the bytes nobody knows the meaning
+  // of go back as they came.
+  editor.WriteMessage();
+  const int oldBaud = machine.Baud();
+  WriteSettingsOptions toSend;
+  std::copy(editor.Message().begin(), editor.Message().end(), toSend.message.begin());
+  const SettingsWritten sent = WriteSettings(machine, toSend, control);
+  if (sent.code == kSettingsNotDrained) {
+    // The sampler may run at the new rate already: what to do then.
+    return Fails(frontend, NotDrainedText(oldBaud) +
+                               "; if the sampler no longer answers, set its rate by hand and "
+                               "use --baud");
+  }
+  if (!sent.report.Done()) {
+    // The link has logged why it could not queue the message.
+    if (sent.code != kSettingsNotSent) {
+      frontend.LogLine(sent.report.reason);
+    }
+    return FinishCommand(frontend, "settings", sent.report, false);
+  }
+  frontend.LogLine("overall settings sent.");
+  if (const std::string midiLineNote = editor.NoteSent(sent.newBaud); !midiLineNote.empty()) {
+    frontend.LogLine(midiLineNote);
+  }
+  if (!machine.MidiLine() && sent.newBaud != oldBaud) {
+    const std::string rate = std::to_string(sent.newBaud);
+    frontend.LogLine("this port now runs at " + rate + " baud.");
+    if (!ReadInto(machine, control, editor)) {
+      return Fails(frontend, "the sampler did not answer at " + rate +
+                                 " baud; set the rate on the sampler and use --baud");
+    }
+  }
+  PrintSettings(frontend, editor.Record());
+  return kExitOk;
 }
 
 }  // namespace
@@ -248,70 +308,16 @@ int RunSettings(Machine& machine, std::span<const std::string> args) {
     return kExitFailed;
   }
   Frontend& frontend = machine.frontend();
-
+  OperationControl control(machine, frontend);
   OverallSettingsEditor editor(machine);
-  if (!ReadSettings(machine, editor)) {
+  if (!ReadInto(machine, control, editor)) {
     return kExitFailed;
   }
   if (changes->json) {
     return PrintSettingsJson(frontend, editor.Record());
   }
-  if (changes->Empty()) {
-    PrintSettings(frontend, editor.Record());
-    return kExitOk;
-  }
-
-  // The editor's checks, in its order, on the fields as the user would have
-  // left them; the first bad one ends the command before anything is sent.
-  OverallSettingsFields fields = editor.Fields();
-  changes->ApplyTo(fields);
-  if (const auto error = editor.Check(fields)) {
-    frontend.ShowMessage(error->message);
-    return kExitFailed;
-  }
-  // Into the message as received, so that the bytes nobody knows the meaning
-  // of go back as they came.
-  editor.WriteMessage();
-  const int oldBaud = machine.Baud();
-  const OverallSettingsEditor::Sent sent = editor.Send();
-  const int newBaud = sent.newBaud;
-  switch (sent.code) {
-    case kSettingsSent:
-      break;
-    case kSettingsNotSent:
-      // The link has logged why.
-      return kExitFailed;
-    case kSettingsNotDrained:
-      frontend.LogLine(
-          "the settings may not have reached the sampler whole, and this port stays at " +
-          std::to_string(oldBaud) + " baud; if the sampler no longer answers, set " +
-          "its rate by hand and use --baud");
-      return kExitFailed;
-    default:
-      frontend.LogLine(SendOverallSettingsErrorText(sent.code, newBaud));
-      return kExitFailed;
-  }
-  frontend.LogLine("overall settings sent.");
-  if (machine.MidiLine()) {
-    // The sampler's RS-232 port has the new rate; the MIDI line keeps its own.
-    if (!sent.midiLineNote.empty()) {
-      frontend.LogLine(sent.midiLineNote);
-    }
-    PrintSettings(frontend, editor.Record());
-    return kExitOk;
-  }
-  if (newBaud == oldBaud) {
-    PrintSettings(frontend, editor.Record());
-    return kExitOk;
-  }
-
-  // The sampler has moved to the new rate and this port with it: the
-  // settings read back there show that the two still hear each other.
-  frontend.LogLine("this port now runs at " + std::to_string(newBaud) + " baud.");
-  if (!ReadSettings(machine, editor)) {
-    frontend.LogLine("the sampler did not answer at " + std::to_string(newBaud) +
-                     " baud; set the rate on the sampler and use --baud");
-    return kExitFailed;
+  if (!changes->Empty()) {
+    return SendChanges(machine, control, editor, *changes);
   }
   PrintSettings(frontend, editor.Record());
   return kExitOk;

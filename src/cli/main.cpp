@@ -203,22 +203,31 @@ std::string WithLineHint(const std::string& reason, bool midi) {
 // The last step of every command, also of a failed or stopped one: the bytes
 // still queued (the end of a dump, the function that closes it, the tail of a
 // program) must reach the line before the port is closed, or the sampler is
-// left with half a message. False when they could not all go out; the reason
-// is then the front-end's last log line.
-bool DrainBeforeClosing(s9::Machine& machine) {
+// left with half a message. Empty when they all went out; else why not, in
+// the words the log gave.
+std::string DrainBeforeClosing(s9::Machine& machine) {
   s9::SerialPort& port = machine.port();
+  std::string reason = "bytes queued for the sampler were never sent.";
   try {
     if (machine.DrainTransmit() == 0) {
-      return true;
+      return {};
     }
-    // Reported as never sent: closing must not wait for them a second time.
-    if (port.IsOpen()) {
-      port.FlushOut();
+    if (!port.IsOpen()) {
+      return reason;
     }
-  } catch (const std::exception&) {
-    // The port failed while the queue was emptied; already told.
+    reason = std::to_string(port.OutQueueUsed()) +
+             " bytes were never sent: the line stopped taking them.";
+  } catch (const std::exception& e) {
+    // The port itself failed while the queue was emptied.
+    return e.what();
   }
-  return false;
+  try {
+    // Reported as never sent: closing must not wait for them a second time.
+    port.FlushOut();
+  } catch (const std::exception&) {
+    // Already told.
+  }
+  return reason;
 }
 
 // Runs the command against a Machine on the chosen port. Port failures and
@@ -272,9 +281,8 @@ int RunCommand(const Command& command, const GlobalOptions& options, bool json,
   } catch (...) {
     frontend.Error(name, "unexpected error while " + std::string(command.step) + ".");
   }
-  if (!DrainBeforeClosing(machine)) {
-    const std::string& reason = frontend.LastReason();
-    frontend.Error(name, reason.empty() ? "bytes queued for the sampler were never sent." : reason);
+  if (const std::string unsent = DrainBeforeClosing(machine); !unsent.empty()) {
+    frontend.Error(name, unsent);
     status = kExitFailed;
   }
 
@@ -289,7 +297,9 @@ int RunCommand(const Command& command, const GlobalOptions& options, bool json,
     frontend.Error(name, "the log could not be written to stdout: " + frontend.OutputError() + ".");
     status = kExitFailed;
   }
-  // Many failures are told only in the log; stderr says why in one line.
+  // A failure the command has not told on stderr gets one line there: the
+  // reason the command gave; the log's last word on it from a command that
+  // gives none.
   if (status == kExitFailed && !frontend.WroteToStderr()) {
     const std::string& reason =
         frontend.FailureReason().empty() ? frontend.LastReason() : frontend.FailureReason();

@@ -13,10 +13,14 @@ int OverallSettingsEditor::Read() {
   if (code != 0) {
     return code;
   }
-  std::copy_n(machine_.Received().begin(), message_.size(), message_.begin());
+  Adopt(ConstOverallSettingsMessage(machine_.Received().first<kOverallSettingsLength>()));
+  return 0;
+}
+
+void OverallSettingsEditor::Adopt(ConstOverallSettingsMessage message) {
+  std::copy(message.begin(), message.end(), message_.begin());
   received_ = true;
   samplerBaud_ = MessageBaud(message_);
-  return 0;
 }
 
 int OverallSettingsEditor::Decode() {
@@ -46,11 +50,17 @@ OverallSettingsEditor::Sent OverallSettingsEditor::Send() {
   if (sent.code != kSettingsSent) {
     return sent;
   }
-  if (machine_.MidiLine() && sent.newBaud != samplerBaud_) {
-    sent.midiLineNote = RateKeptOnMidiLineText(sent.newBaud, machine_.Baud());
-  }
-  samplerBaud_ = sent.newBaud;
+  sent.midiLineNote = NoteSent(sent.newBaud);
   return sent;
+}
+
+std::string OverallSettingsEditor::NoteSent(int newBaud) {
+  std::string note;
+  if (machine_.MidiLine() && newBaud != samplerBaud_) {
+    note = RateKeptOnMidiLineText(newBaud, machine_.Baud());
+  }
+  samplerBaud_ = newBaud;
+  return note;
 }
 
 void OverallSettingsEditor::MarkShown(const OverallSettingsFields& shown) {

@@ -29,6 +29,9 @@ class OverallSettingsEditor {
   // keeps the reason of an exception). On success the message is held and
   // Decode reads it into the record.
   int Read();
+  // Holds a message received by the settings operation, as Read does; Decode
+  // reads it into the record.
+  void Adopt(ConstOverallSettingsMessage message);
   int Decode();
   std::string ReadErrorText(int code) const;
 
@@ -60,6 +63,10 @@ class OverallSettingsEditor {
   };
   // Sends the message as written.
   Sent Send();
+  // The message as written was sent (by Send or the settings operation) and
+  // carried `newBaud`: over a MIDI line, when the sampler's RS-232 rate moved,
+  // the line that says so; empty otherwise.
+  std::string NoteSent(int newBaud);
 
   // The fields as the front-end shows them now, with the record they show;
   // EditedIn then tells whether the user has changed anything since.

@@ -16,18 +16,45 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
 #include "core/link/Reports.h"
 #include "core/link/SerialPort.h"
+#include "core/op/Operation.h"
+#include "core/op/SettingsOps.h"
 #include "core/settings/OverallSettingsTransfer.h"
 #include "gui/TextConversions.h"
 #include "gui/Texts.h"
 #include "gui/settings/OverallSettingsTexts.h"
 
 namespace s9gui {
+
+namespace {
+
+// Runs `body`; the text of an exception that ends it is kept in `why` for the
+// box, and the exception goes on to the runner, which logs it.
+void Reasoned(std::string& why, const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const std::exception& e) {
+    why = e.what();
+    throw;
+  }
+}
+
+// The report of a command an exception ended: its box says `headline`, then why.
+s9::OperationReport FailedReport(const s9::Machine& machine, const QString& headline,
+                                 std::string why) {
+  return s9::SingleItemReport(
+      machine.StopRequested() ? s9::Outcome::kStopped : s9::Outcome::kFailed, s9::kSettingsItem,
+      headline.toStdString(), std::move(why));
+}
+
+}  // namespace
 
 namespace {
 
@@ -215,7 +242,9 @@ void TFormOverallSettings::FormCreate() {
   // stays responsive (and can be closed) while the machine is asked.
   QTimer::singleShot(0, this, [this] {
     int result = -1;
-    const CommandRunner::Outcome outcome = RunCommand("Refresh()", [&] { result = Refresh(); });
+    std::string why;
+    const CommandRunner::Outcome outcome =
+        RunCommand("Refresh()", [&] { Reasoned(why, [&] { result = Refresh(); }); });
     if (outcome == CommandRunner::Outcome::kNotStarted || !AcceptsCommands()) {
       return;
     }
@@ -224,7 +253,7 @@ void TFormOverallSettings::FormCreate() {
       return;
     }
     if (outcome == CommandRunner::Outcome::kFailed) {
-      ReportFailure(Tr(text::kLoadFailed));
+      CommandRunner::ShowReport(*this, FailedReport(machine(), Tr(text::kLoadFailed), why));
     }
     editor_.LoadDefaults();
     const int code = ToGui();
@@ -251,9 +280,11 @@ void TFormOverallSettings::ButtonCloseClick() {
 }
 
 void TFormOverallSettings::ButtonRefreshClick() {
-  const CommandRunner::Outcome outcome = RunCommand("Refresh()", [this] { Refresh(); });
+  std::string why;
+  const CommandRunner::Outcome outcome =
+      RunCommand("Refresh()", [&] { Reasoned(why, [this] { Refresh(); }); });
   if (outcome == CommandRunner::Outcome::kFailed) {
-    ReportFailure(Tr(text::kLoadFailed));
+    CommandRunner::ShowReport(*this, FailedReport(machine(), Tr(text::kLoadFailed), why));
   }
 }
 
@@ -261,10 +292,11 @@ void TFormOverallSettings::ButtonSendClick() {
   int code = 0;
   // What an earlier send did is not what this one does.
   LabelStatus->clear();
+  std::string why;
   const CommandRunner::Outcome outcome =
-      RunCommand("SendSettings()", [&] { code = SendSettings(); });
+      RunCommand("SendSettings()", [&] { Reasoned(why, [&] { code = SendSettings(); }); });
   if (outcome == CommandRunner::Outcome::kFailed) {
-    ReportFailure(Tr(text::kSendFailed));
+    CommandRunner::ShowReport(*this, FailedReport(machine(), Tr(text::kSendFailed), why));
   } else if (outcome == CommandRunner::Outcome::kRanThrough && code < -1) {
     ShowCodeMessage(text::kUnableToSendSettings, code);
   }
@@ -299,17 +331,18 @@ void TFormOverallSettings::ShowCodeMessage(const char* message, int code) {
 int TFormOverallSettings::RefreshProgramList() {
   try {
     s9::Machine& m = machine();
-    s9::Catalog catalog;
-    const int code = m.GetCatalog(/*print=*/false, /*leadDelay=*/false, catalog);
-    if (code != 0) {
+    s9::OperationControl control(m, log());
+    // The box says what went wrong, as the sampler editor's does.
+    const s9::CatalogRead read = s9::ReadCatalog(m, {.logFailure = false}, control);
+    if (!read.report.Done()) {
       // A stop the user asked for is in the log; a box would only repeat it.
-      if (!m.StopRequested()) {
-        ShowFailure(FromBytes(s9::CatalogErrorText(code)));
+      if (read.report.outcome != s9::Outcome::kStopped) {
+        ShowFailure(FromBytes(s9::CatalogErrorText(read.code)));
       }
       return -1;
     }
     programList_.clear();
-    for (const s9::NamedIndex& program : catalog.programs) {
+    for (const s9::NamedIndex& program : read.catalog.programs) {
       programList_ << NameFromBytes(program.name);
     }
     return 0;
@@ -488,13 +521,17 @@ int TFormOverallSettings::SendSettings() {
       ShowCodeMessage(text::kUnableToSendToArray, code);
       return -1;
     }
-    const s9::OverallSettingsEditor::Sent sent = editor_.Send();
-    if (sent.code != s9::kSettingsSent) {
-      ShowFailure(FromBytes(s9::SendOverallSettingsErrorText(sent.code, sent.newBaud)));
+    s9::WriteSettingsOptions toSend;
+    std::copy(editor_.Message().begin(), editor_.Message().end(), toSend.message.begin());
+    s9::OperationControl control(machine(), log());
+    const s9::SettingsWritten sent = s9::WriteSettings(machine(), toSend, control);
+    if (!sent.report.Done()) {
+      // The box says what the sampler was left with; the log has the rest.
+      ShowFailure(FromBytes(sent.report.headline));
       return -1;
     }
-    if (!sent.midiLineNote.empty()) {
-      log().LogLine(sent.midiLineNote);
+    if (const std::string note = editor_.NoteSent(sent.newBaud); !note.empty()) {
+      log().LogLine(note);
     }
     // The sampler holds what the controls show.
     editor_.MarkShown(FieldsFromGui());
