@@ -236,6 +236,7 @@ int RunOnMachine(Machine& machine, const Request& request) {
   }
   SampParmsEditor editor(machine, frontend);
   if (editor.RefreshSampleList() != 0) {
+    CliFrontend::SetFailureReason(frontend, editor.failure);
     return kExitFailed;
   }
   const std::vector<NamedIndex>& samples = *editor.sampleList;
@@ -250,6 +251,7 @@ int RunOnMachine(Machine& machine, const Request& request) {
   }
   int index = found->index;
   if (editor.LoadFromMachine(index) != 0) {
+    CliFrontend::SetFailureReason(frontend, editor.failure);
     return kExitFailed;
   }
   if (request.Changes()) {
@@ -271,6 +273,7 @@ int RunOnMachine(Machine& machine, const Request& request) {
     // What the sampler now holds, read back.
     index = (*editor.sampleList)[static_cast<std::size_t>(position)].index;
     if (editor.LoadFromMachine(index) != 0) {
+      CliFrontend::SetFailureReason(frontend, editor.failure);
       return kExitFailed;
     }
   }

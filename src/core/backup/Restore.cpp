@@ -39,23 +39,21 @@ std::string Named(const char* kind, int number, std::string_view name) {
   return std::string(kind) + " " + std::to_string(number) + " \"" + std::string(name) + "\"";
 }
 
-// Keeps what a reader logs while it checks a file, to give its last word as
-// the reason when it refuses the file; the user's log is not filled with the
-// readers' chatter for every file of the backup.
-class QuietFrontend : public Frontend {
+// Where the readers' lines go while a backup's files are checked: the user's
+// log is not filled with their chatter for every file of the backup. Each
+// reader returns why it refused a file.
+class SilentFrontend : public Frontend {
  public:
-  void LogLine(std::string_view text) override { last_ = text; }
-  void ShowMessage(std::string_view text) override { last_ = text; }
+  void LogLine(std::string_view) override {}
+  void ShowMessage(std::string_view) override {}
   bool AskYesNo(std::string_view, std::string_view) override { return false; }
-  // The last line, without the exclamation marks of the send's own log.
-  std::string Reason() const {
-    const std::string text = TrimStops(last_);
-    return text.empty() ? "it cannot be read" : text;
-  }
-
- private:
-  std::string last_;
 };
+
+// A reader's reason without the exclamation marks of the send's own log.
+std::string ReasonOf(const std::string& refusal) {
+  const std::string text = TrimStops(refusal);
+  return text.empty() ? "it cannot be read" : text;
+}
 
 // The words a sample holds on the sampler once it has been sent and named:
 // the send gives the sampler an even length.
@@ -80,11 +78,12 @@ SampleFileCheck CheckSampleFile(const fs::path& path, std::string_view manifestN
     why = "it is not a .aki sample file";
     return SampleFileCheck::kRefused;
   }
-  QuietFrontend quiet;
+  SilentFrontend quiet;
+  std::string refusal;
   std::vector<uint8_t> buffer;
   SampParms record;
-  if (!ReadSampleFile(path, buffer, quiet)) {
-    why = quiet.Reason();
+  if (!ReadSampleFile(path, buffer, quiet, &refusal)) {
+    why = ReasonOf(refusal);
     return SampleFileCheck::kRefused;
   }
   if (ParseAkiHeader(buffer, record) == AkiHeaderStatus::kOk && record.length == 0) {
@@ -92,8 +91,8 @@ SampleFileCheck CheckSampleFile(const fs::path& path, std::string_view manifestN
   }
   SampParms parms;
   SampleSource source;
-  if (!ImportAki(buffer, kMaxTargetBits, parms, source, quiet)) {
-    why = quiet.Reason();
+  if (!ImportAki(buffer, kMaxTargetBits, parms, source, quiet, &refusal)) {
+    why = ReasonOf(refusal);
     return SampleFileCheck::kRefused;
   }
   TrimName(record.name);
@@ -126,16 +125,19 @@ std::string CheckProgramsFile(const fs::path& path, std::vector<std::string>& na
     return DescribeFileError(ec, path, FileStep::kRead);
   }
   MemorySource source(bytes);
-  QuietFrontend quiet;
+  SilentFrontend quiet;
+  std::string refusal;
   names.clear();
-  const int count =
-      ReadPrgForSending(source, quiet, [&](int, int, std::span<const uint8_t> message) {
+  const int count = ReadPrgForSending(
+      source, quiet,
+      [&](int, int, std::span<const uint8_t> message) {
         NameArea name;
         DecodeName(message.data() + kProgramNameOffset, name);
         names.emplace_back(NameText(name));
         return true;
-      });
-  return count < 0 ? quiet.Reason() : std::string();
+      },
+      refusal);
+  return count < 0 ? ReasonOf(refusal) : std::string();
 }
 
 // Reads the settings file as one whole settings message. Empty with the

@@ -185,13 +185,15 @@ SampParmsEditor::SampParmsEditor(Machine& machine, Frontend& messages)
 SampParmsEditor::~SampParmsEditor() = default;
 
 int SampParmsEditor::RefreshSampleList() {
+  failure.clear();
   try {
     Catalog catalog;
     const int code = machine_.GetCatalog(/*print=*/false, /*leadDelay=*/false, catalog);
     if (code != 0) {
+      failure = CatalogErrorText(code);
       // A stop the user asked for is in the log; a box would only blame the cable.
       if (!machine_.StopRequested()) {
-        messages_.ShowMessage(CatalogErrorText(code));
+        messages_.ShowMessage(failure);
       }
       return -1;
     }
@@ -201,6 +203,7 @@ int SampParmsEditor::RefreshSampleList() {
     throw;  // the command reports the port's own words
   } catch (const std::exception& e) {
     machine_.frontend().LogLine(e.what());
+    failure = e.what();
     return -100;
   }
 }
@@ -208,11 +211,17 @@ int SampParmsEditor::RefreshSampleList() {
 int SampParmsEditor::LoadFromMachine(int index) {
   selectedIndex = -1;
   saveEnabled = false;
+  failure.clear();
   const int code = machine_.LoadSampParmsToTempArray(index);
   if (code != 0) {
     ReportSampParmsError(code, machine_.frontend());
+    failure = SampParmsErrorText(code);
     if (const std::string why = machine_.TakeExceptionText(); !why.empty()) {
       machine_.frontend().LogLine(why);
+      failure = why;
+    }
+    if (failure.empty()) {
+      failure = machine_.ReceiveFailure();
     }
     return -1;
   }

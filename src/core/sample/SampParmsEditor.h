@@ -133,6 +133,9 @@ class SampParmsEditor {
   // The words of the .aki file loaded (ReadAkiFileWords); none when it holds
   // none or they could not be read.
   std::vector<int16_t> akiWords;
+  // Why the last RefreshSampleList or LoadFromMachine failed, as the log said
+  // it; empty after one that went through.
+  std::string failure;
 
   // --- Operations --------------------------------------------------------------
   // Fetches the catalog and replaces the sample list. 0; -1 told (a message
