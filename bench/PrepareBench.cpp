@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "core/formats/Import.h"
 #include "core/link/Frontend.h"
-#include "core/sample/Conversion.h"
-#include "core/sample/Import.h"
-#include "core/sample/PrepareSample.h"
-#include "core/sample/Resample.h"
+#include "core/sound/Conversion.h"
+#include "core/sound/PrepareSample.h"
+#include "core/sound/Resample.h"
 #include "support/QuietFrontend.h"
 
 namespace {

@@ -11,10 +11,10 @@
 
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
-#include "core/sample/SampleDump.h"
-#include "core/sample/SampleSend.h"
 #include "core/sim/SimulatedPort.h"
 #include "core/sim/VirtualSampler.h"
+#include "core/transfer/SampleDump.h"
+#include "core/transfer/SampleSend.h"
 #include "support/QuietFrontend.h"
 
 namespace {

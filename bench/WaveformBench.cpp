@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/sample/Waveform.h"
+#include "core/sound/Waveform.h"
 #include "gui/sample/WaveformView.h"
 
 namespace {

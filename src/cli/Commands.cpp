@@ -30,8 +30,8 @@
 #include "core/op/SampleOps.h"
 #include "core/op/SettingsOps.h"
 #include "core/program/ProgramTransfer.h"
-#include "core/sample/PrepareSample.h"
-#include "core/sample/SampleDump.h"
+#include "core/sound/PrepareSample.h"
+#include "core/transfer/SampleDump.h"
 
 namespace s9::cli {
 

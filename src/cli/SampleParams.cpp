@@ -19,7 +19,7 @@
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
 #include "core/link/Reports.h"
-#include "core/sample/SampParmsEditor.h"
+#include "core/sampleedit/SampParmsEditor.h"
 
 namespace s9::cli {
 

@@ -8,12 +8,12 @@
 #include <utility>
 
 #include "core/codec/LittleEndian.h"
+#include "core/formats/AkiFile.h"
 #include "core/io/ByteSource.h"
 #include "core/io/File.h"
 #include "core/io/FileLimits.h"
 #include "core/link/BaudRates.h"
 #include "core/program/PrgFile.h"
-#include "core/sample/AkiFile.h"
 
 namespace s9sim {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/sample/SoundFiles.h"
+#include "core/formats/SoundFiles.h"
 #include "qt/Pty.h"
 
 namespace {

@@ -26,10 +26,14 @@ FLOORS = [
     ("core/io", 2),
     ("core/settings", 3),
     ("core/program", 3),
-    ("core/sample", 4),  # takes the program records (a sample's programs)
-    ("core/backup", 5),
-    ("core/sim", 5),  # the virtual sampler holds samples, programs and settings
-    ("core/op", 6),  # the operations, over every record and transfer
+    ("core/sample", 4),  # the record; takes the program records (a sample's programs)
+    ("core/formats", 5),  # the sample's files: .aki, WAV, other sound files
+    ("core/sound", 6),  # preparation, resampling, conversion, waveform, audition
+    ("core/transfer", 7),  # receiving and sending samples over the line
+    ("core/sampleedit", 8),  # the sample parameter editor's model
+    ("core/backup", 8),
+    ("core/sim", 8),  # the virtual sampler holds samples, programs and settings
+    ("core/op", 9),  # the operations, over every record and transfer
     # The adapters: the serial port on Qt, then the MIDI lines (whose Qt port
     # waits as the serial port does, on qt's EventLoopSleeper) and the one
     # factory of every line's port.
@@ -52,7 +56,7 @@ FLOOR = dict(FLOORS)
 # declarations in its source); any other circle fails.
 KNOWN_CIRCLES = [
     ["core/io/ByteSource", "core/io/File"],
-    ["core/sample/AudioDecode", "core/sample/Import"],
+    ["core/formats/AudioDecode", "core/formats/Import"],
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <span>
 
+#include "core/formats/Import.h"
 #include "core/link/Frontend.h"
-#include "core/sample/Conversion.h"
-#include "core/sample/Import.h"
-#include "core/sample/PrepareSample.h"
+#include "core/sound/Conversion.h"
+#include "core/sound/PrepareSample.h"
 #include "support/QuietFrontend.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/codec/LittleEndian.h"
-#include "core/sample/Import.h"
-#include "core/sample/WavExport.h"
+#include "core/formats/Import.h"
+#include "core/formats/WavExport.h"
 #include "support/RecordingFrontend.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {

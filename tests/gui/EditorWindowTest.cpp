@@ -19,8 +19,8 @@
 #include <filesystem>
 
 #include "GuiHarness.h"
-#include "core/sample/SampleDump.h"
 #include "core/sim/Fault.h"
+#include "core/transfer/SampleDump.h"
 #include "gui/EditorWindow.h"
 #include "gui/TextConversions.h"
 #include "gui/program/ProgramForm.h"

@@ -27,8 +27,8 @@
 #include "GuiHarness.h"
 #include "core/codec/LittleEndian.h"
 #include "core/codec/S9utils.h"
-#include "core/sample/AkiFile.h"
-#include "core/sample/Waveform.h"
+#include "core/formats/AkiFile.h"
+#include "core/sound/Waveform.h"
 #include "gui/sample/SampParmsForm.h"
 #include "gui/sample/WaveformView.h"
 

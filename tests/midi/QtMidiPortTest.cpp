@@ -13,11 +13,11 @@
 
 #include "core/link/Machine.h"
 #include "core/program/ProgramTransfer.h"
-#include "core/sample/SampleDump.h"
-#include "core/sample/SampleSend.h"
 #include "core/sim/Fault.h"
 #include "core/sim/SimulatedPort.h"
 #include "core/sim/VirtualSampler.h"
+#include "core/transfer/SampleDump.h"
+#include "core/transfer/SampleSend.h"
 #include "midi/MidiErrorText.h"
 #include "midi/MidiLines.h"
 #include "midi/MidiPortFactory.h"

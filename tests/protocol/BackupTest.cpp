@@ -14,12 +14,12 @@
 
 #include "core/backup/Backup.h"
 #include "core/codec/S9utils.h"
+#include "core/formats/AkiFile.h"
 #include "core/op/BackupOps.h"
 #include "core/program/Program.h"
-#include "core/sample/AkiFile.h"
-#include "core/sample/SampleSend.h"
 #include "core/settings/OverallSettingsTransfer.h"
 #include "core/sim/Fault.h"
+#include "core/transfer/SampleSend.h"
 #include "support/SimMachine.h"
 #include "support/TempDir.h"
 

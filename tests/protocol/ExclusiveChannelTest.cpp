@@ -13,10 +13,10 @@
 
 #include "core/program/PrgFile.h"
 #include "core/program/ProgramTransfer.h"
-#include "core/sample/SampParmsEditor.h"
-#include "core/sample/SampleDump.h"
-#include "core/sample/SampleSend.h"
+#include "core/sampleedit/SampParmsEditor.h"
 #include "core/settings/OverallSettingsTransfer.h"
+#include "core/transfer/SampleDump.h"
+#include "core/transfer/SampleSend.h"
 #include "support/Bytes.h"
 #include "support/SimMachine.h"
 #include "support/TempDir.h"

@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "core/codec/LittleEndian.h"
-#include "core/sample/AkiFile.h"
-#include "core/sample/SampleDump.h"
-#include "core/sample/WavExport.h"
+#include "core/formats/AkiFile.h"
+#include "core/formats/WavExport.h"
+#include "core/transfer/SampleDump.h"
 #include "support/Bytes.h"
 #include "support/Records.h"
 #include "support/ScriptedPort.h"

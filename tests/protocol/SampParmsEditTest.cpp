@@ -4,8 +4,9 @@
 // longer holds the name sent; and the words received for the waveform.
 #include <gtest/gtest.h>
 
-#include "core/sample/SampParmsEditor.h"
-#include "core/sample/Waveform.h"
+#include "core/sampleedit/SampParmsEditor.h"
+#include "core/sound/Waveform.h"
+#include "core/transfer/SampleDump.h"
 #include "support/SimMachine.h"
 #include "support/TempDir.h"
 

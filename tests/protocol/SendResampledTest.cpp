@@ -8,9 +8,9 @@
 #include <numbers>
 #include <vector>
 
+#include "core/formats/Import.h"
 #include "core/op/SampleOps.h"
-#include "core/sample/Import.h"
-#include "core/sample/SampleSend.h"
+#include "core/transfer/SampleSend.h"
 #include "support/RecordingFrontend.h"
 #include "support/SimMachine.h"
 #include "support/TempDir.h"

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "core/program/ProgramTransfer.h"
-#include "core/sample/SampleDump.h"
-#include "core/sample/SampleSend.h"
+#include "core/transfer/SampleDump.h"
+#include "core/transfer/SampleSend.h"
 #include "support/Bytes.h"
 #include "support/SimMachine.h"
 #include "support/TempDir.h"

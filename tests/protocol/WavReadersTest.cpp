@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "core/sample/SampleDump.h"
+#include "core/transfer/SampleDump.h"
 #include "support/SimMachine.h"
 #include "support/TempDir.h"
 

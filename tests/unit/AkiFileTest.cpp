@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "core/codec/LittleEndian.h"
+#include "core/formats/AkiFile.h"
+#include "core/formats/WavExport.h"
 #include "core/io/File.h"
-#include "core/sample/AkiFile.h"
 #include "core/sample/SampleWords.h"
-#include "core/sample/WavExport.h"
 #include "support/RecordingFrontend.h"
 #include "support/Records.h"
 #include "support/TempDir.h"

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "core/sample/AudioDecode.h"
-#include "core/sample/Conversion.h"
-#include "core/sample/Import.h"
+#include "core/formats/AudioDecode.h"
+#include "core/formats/Import.h"
+#include "core/sound/Conversion.h"
 #include "support/RecordingFrontend.h"
 #include "support/TempDir.h"
 #include "support/WavWriter.h"

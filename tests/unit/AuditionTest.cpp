@@ -7,9 +7,9 @@
 #include <numeric>
 
 #include "core/codec/LittleEndian.h"
-#include "core/sample/AkiFile.h"
-#include "core/sample/Audition.h"
-#include "core/sample/Waveform.h"
+#include "core/formats/AkiFile.h"
+#include "core/sound/Audition.h"
+#include "core/sound/Waveform.h"
 #include "support/Records.h"
 #include "support/TempDir.h"
 

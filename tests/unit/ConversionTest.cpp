@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "core/codec/LittleEndian.h"
-#include "core/sample/AkiFile.h"
-#include "core/sample/Conversion.h"
-#include "core/sample/Import.h"
+#include "core/formats/AkiFile.h"
+#include "core/formats/Import.h"
+#include "core/sound/Conversion.h"
 #include "support/RecordingFrontend.h"
 #include "support/TempDir.h"
 #include "support/WavWriter.h"

@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "core/codec/LittleEndian.h"
+#include "core/formats/AkiFile.h"
+#include "core/formats/Import.h"
+#include "core/formats/SoundFiles.h"
+#include "core/formats/WavExport.h"
 #include "core/io/FileLimits.h"
-#include "core/sample/AkiFile.h"
-#include "core/sample/Import.h"
-#include "core/sample/SoundFiles.h"
-#include "core/sample/WavExport.h"
 #include "support/RecordingFrontend.h"
 #include "support/Records.h"
 #include "support/TempDir.h"

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "core/codec/LittleEndian.h"
-#include "core/sample/AkiFile.h"
-#include "core/sample/Conversion.h"
-#include "core/sample/Import.h"
-#include "core/sample/PrepareSample.h"
+#include "core/formats/AkiFile.h"
+#include "core/formats/Import.h"
+#include "core/sound/Conversion.h"
+#include "core/sound/PrepareSample.h"
 #include "support/RecordingFrontend.h"
 #include "support/WavWriter.h"
 

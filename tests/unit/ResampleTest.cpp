@@ -3,7 +3,7 @@
 // alias, lengths are exact, integers clip instead of wrapping, and the
 // streaming form used by audition gives the very frames of the whole-buffer
 // form.
-#include "core/sample/Resample.h"
+#include "core/sound/Resample.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 
 #include "core/link/Machine.h"
 #include "core/link/Reports.h"
-#include "core/sample/SampParmsEditor.h"
+#include "core/sampleedit/SampParmsEditor.h"
 
 namespace s9 {
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/codec/LittleEndian.h"
-#include "core/sample/AkiFile.h"
-#include "core/sample/SampParmsEditor.h"
+#include "core/formats/AkiFile.h"
+#include "core/sampleedit/SampParmsEditor.h"
 #include "support/RecordingFrontend.h"
 #include "support/Records.h"
 #include "support/ScriptedPort.h"

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "core/codec/LittleEndian.h"
-#include "core/sample/Conversion.h"
-#include "core/sample/Import.h"
-#include "core/sample/SampleDump.h"
-#include "core/sample/WavExport.h"
+#include "core/formats/Import.h"
+#include "core/formats/WavExport.h"
+#include "core/sound/Conversion.h"
+#include "core/transfer/SampleDump.h"
 #include "support/Bytes.h"
 #include "support/RecordingFrontend.h"
 #include "support/Records.h"

@@ -6,15 +6,15 @@
 #include <map>
 #include <system_error>
 
+#include "core/formats/WavExport.h"
 #include "core/io/File.h"
 #include "core/io/FileLimits.h"
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
 #include "core/program/ProgramTransfer.h"
 #include "core/sample/SampParms.h"
-#include "core/sample/SampleDump.h"
-#include "core/sample/WavExport.h"
 #include "core/settings/OverallSettingsTransfer.h"
+#include "core/transfer/SampleDump.h"
 
 namespace s9 {
 

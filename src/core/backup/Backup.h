@@ -17,8 +17,8 @@
 #include "core/backup/ItemProgress.h"
 #include "core/backup/Manifest.h"
 #include "core/link/Machine.h"
-#include "core/sample/SampleDump.h"
-#include "core/sample/SampleSend.h"
+#include "core/transfer/SampleDump.h"
+#include "core/transfer/SampleSend.h"
 
 namespace s9 {
 

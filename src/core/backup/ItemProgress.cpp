@@ -8,7 +8,7 @@
 #include "core/link/LineTiming.h"
 #include "core/link/Machine.h"
 #include "core/link/Protocol.h"
-#include "core/sample/Conversion.h"
+#include "core/sound/Conversion.h"
 
 namespace s9 {
 

@@ -9,6 +9,8 @@
 
 #include "core/backup/Backup.h"
 #include "core/codec/S9utils.h"
+#include "core/formats/AkiFile.h"
+#include "core/formats/Import.h"
 #include "core/io/ByteSource.h"
 #include "core/io/File.h"
 #include "core/io/FileLimits.h"
@@ -16,10 +18,8 @@
 #include "core/link/Machine.h"
 #include "core/program/Program.h"
 #include "core/program/ProgramTransfer.h"
-#include "core/sample/AkiFile.h"
-#include "core/sample/Import.h"
-#include "core/sample/SampleSend.h"
 #include "core/settings/OverallSettingsTransfer.h"
+#include "core/transfer/SampleSend.h"
 
 namespace s9 {
 

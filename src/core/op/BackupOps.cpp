@@ -16,8 +16,8 @@
 #include "core/link/Machine.h"
 #include "core/program/ProgramTransfer.h"
 #include "core/sample/SampParms.h"
-#include "core/sample/SampleDump.h"
 #include "core/settings/OverallSettingsTransfer.h"
+#include "core/transfer/SampleDump.h"
 
 namespace s9 {
 

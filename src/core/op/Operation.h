@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/backup/ItemProgress.h"
-#include "core/sample/SampleSend.h"
+#include "core/transfer/SampleSend.h"
 
 namespace s9 {
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/codec/NameText.h"
+#include "core/formats/SoundFiles.h"
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
 #include "core/program/ProgramTransfer.h"
-#include "core/sample/SoundFiles.h"
 
 namespace s9 {
 

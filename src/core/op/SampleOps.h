@@ -15,8 +15,8 @@
 
 #include "core/io/File.h"
 #include "core/op/Operation.h"
-#include "core/sample/SampleDump.h"
-#include "core/sample/SampleSend.h"
+#include "core/transfer/SampleDump.h"
+#include "core/transfer/SampleSend.h"
 
 namespace s9 {
 

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <variant>
 
-#include "core/sample/SampleDump.h"
-#include "core/sample/SampleSend.h"
+#include "core/transfer/SampleDump.h"
+#include "core/transfer/SampleSend.h"
 
 namespace s9 {
 

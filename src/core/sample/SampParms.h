@@ -16,7 +16,6 @@
 #include "core/codec/S9utils.h"
 #include "core/link/Protocol.h"
 #include "core/sample/DumpHeader.h"
-#include "core/sample/WavFormat.h"
 
 namespace s9 {
 
@@ -55,6 +54,10 @@ struct LoopMode {
   // mode that plays once has no loop record).
   uint32_t wavLoopType;
 };
+
+// The type field of a WAV file's `smpl` loop record.
+constexpr uint32_t kWavLoopForward = 0;
+constexpr uint32_t kWavLoopAlternating = 1;
 
 inline constexpr LoopMode kLoopModes[] = {
     {kLoopOneShot, "One Shot", "one-shot", "one-shot", LoopPlay::kOnce,

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "core/op/UserOptions.h"
-#include "core/sample/PrepareSample.h"
+#include "core/sound/PrepareSample.h"
 
 namespace s9gui {
 

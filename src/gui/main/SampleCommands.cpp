@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/codec/S9utils.h"
+#include "core/formats/SoundFiles.h"
 #include "core/io/File.h"
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
@@ -18,8 +19,7 @@
 #include "core/op/SampleOps.h"
 #include "core/op/UserOptions.h"
 #include "core/program/ProgramTransfer.h"
-#include "core/sample/SampleDump.h"
-#include "core/sample/SoundFiles.h"
+#include "core/transfer/SampleDump.h"
 #include "gui/CommandRunner.h"
 #include "gui/Prompts.h"
 #include "gui/TextConversions.h"

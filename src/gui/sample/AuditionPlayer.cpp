@@ -8,7 +8,7 @@
 #include <QMediaDevices>
 #include <algorithm>
 
-#include "core/sample/Resample.h"
+#include "core/sound/Resample.h"
 
 namespace s9gui {
 

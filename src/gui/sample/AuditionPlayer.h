@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/sample/Audition.h"
+#include "core/sound/Audition.h"
 
 class QAudioSink;
 

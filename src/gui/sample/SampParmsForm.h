@@ -23,7 +23,7 @@
 #include <set>
 #include <vector>
 
-#include "core/sample/SampParmsEditor.h"
+#include "core/sampleedit/SampParmsEditor.h"
 #include "gui/EditorWindow.h"
 
 class QAction;

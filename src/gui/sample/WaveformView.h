@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "core/sample/SamplePoints.h"
-#include "core/sample/Waveform.h"
+#include "core/sound/Waveform.h"
 
 namespace s9gui {
 

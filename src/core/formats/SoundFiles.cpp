@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/sample/SoundFiles.h"
+#include "core/formats/SoundFiles.h"
 
 #include <algorithm>
 #include <string>

@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <span>
 
-#include "core/sample/Import.h"
+#include "core/formats/Import.h"
 #include "core/sample/SampParms.h"
 
 namespace s9 {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/sample/SampleDump.h"
+#include "core/transfer/SampleDump.h"
 
 #include <algorithm>
 #include <exception>
@@ -8,13 +8,14 @@
 #include <system_error>
 
 #include "core/codec/S9utils.h"
+#include "core/formats/AkiFile.h"
+#include "core/formats/SoundFiles.h"
+#include "core/formats/WavExport.h"
 #include "core/io/File.h"
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
 #include "core/link/TransferEstimate.h"
-#include "core/sample/AkiFile.h"
-#include "core/sample/SoundFiles.h"
-#include "core/sample/WavExport.h"
+#include "core/sound/Waveform.h"
 
 namespace s9 {
 
@@ -370,6 +371,19 @@ int GetSample(Machine& machine, const std::filesystem::path& path, int index, Ex
   }
   EndDump(machine, status);
   return PutInPlace(fe, replacement, path, result, why);
+}
+
+int ReceiveSampleWords(Machine& machine, int index, const std::filesystem::path& folder,
+                       std::vector<int16_t>& words) {
+  // The receive into a .aki file already does everything a dump needs (the
+  // handshakes, Escape, telling the sampler when it stops); its file is read
+  // back and removed.
+  const std::filesystem::path path = folder / ("sample-" + std::to_string(index) + ".aki");
+  const int size = GetSample(machine, path, index, ExistingFile::kReplace);
+  int result = size < 0 ? -1 : ReadAkiWords(path, words) == 0 ? 0 : -1;
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+  return result;
 }
 
 }  // namespace s9

@@ -16,8 +16,6 @@
 
 namespace s9 {
 
-class Machine;
-
 // The word of `bits` bits (1 to 32, signed, right-aligned in `raw`) as a
 // 16-bit value.
 int16_t WordToPcm16(uint32_t raw, int bits);
@@ -27,13 +25,6 @@ int16_t WordToPcm16(uint32_t raw, int bits);
 // regular file); -3 not a .aki file (or no whole record);
 // -4 a word width of none or more than 32 bits.
 int ReadAkiWords(const std::filesystem::path& path, std::vector<int16_t>& words);
-
-// Receives the sample with this catalog index from the sampler, as a receive
-// into a .aki file does (the log shows its progress; Escape stops it), through
-// a temporary file in `folder` that is removed afterwards. 0, or -1 (the log
-// says why).
-int ReceiveSampleWords(Machine& machine, int index, const std::filesystem::path& folder,
-                       std::vector<int16_t>& words);
 
 // The lowest and highest word that one pixel column covers.
 struct MinMax {

@@ -39,9 +39,8 @@ constexpr std::size_t kCueSampleOffset = 20;
 // own data, where this system keeps its S900/S950 block.
 constexpr std::size_t kSmplFixedBytes = 36;
 constexpr std::size_t kSampleLoopLength = 24;
-// The loop record's type field.
-constexpr uint32_t kWavLoopForward = 0;
-constexpr uint32_t kWavLoopAlternating = 1;
+// The loop record's type field: kWavLoopForward, kWavLoopAlternating
+// (SampParms.h, beside the loop modes that name them).
 // Loops shorter than this are not worth a loop record.
 constexpr uint32_t kMinimumWavLoopLength = 5;
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/sample/Conversion.h"
+#include "core/sound/Conversion.h"
 
 #include <algorithm>
 #include <bit>

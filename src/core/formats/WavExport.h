@@ -24,9 +24,9 @@
 
 #include "core/io/File.h"
 
+#include "core/formats/WavFormat.h"
 #include "core/sample/SampParms.h"
 #include "core/sample/SampleWords.h"
-#include "core/sample/WavFormat.h"
 
 namespace s9 {
 

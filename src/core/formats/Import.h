@@ -19,9 +19,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/sample/AkiFile.h"
+#include "core/formats/AkiFile.h"
+#include "core/formats/SoundFiles.h"
 #include "core/sample/SampParms.h"
-#include "core/sample/SoundFiles.h"
 
 namespace s9 {
 

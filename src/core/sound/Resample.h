@@ -28,7 +28,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/sample/Audition.h"
+#include "core/sound/Audition.h"
 
 namespace s9 {
 

@@ -67,4 +67,11 @@ int GetAsWavFile(Machine& machine, OutputFile& file, const SampParms& rec, bool 
 int get_comm_samp_data(Machine& machine, uint8_t* out, const WordLayout& layout, bool wav,
                        int block, std::string* why = nullptr);
 
+// Receives the sample with this catalog index from the sampler, as a receive
+// into a .aki file does (the log shows its progress; Escape stops it), through
+// a temporary file in `folder` that is removed afterwards. 0, or -1 (the log
+// says why).
+int ReceiveSampleWords(Machine& machine, int index, const std::filesystem::path& folder,
+                       std::vector<int16_t>& words);
+
 }  // namespace s9

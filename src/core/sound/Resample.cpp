@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/sample/Resample.h"
+#include "core/sound/Resample.h"
 
 #include <soxr.h>
 

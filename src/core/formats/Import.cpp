@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/sample/Import.h"
+#include "core/formats/Import.h"
 
 #include <algorithm>
 #include <array>
@@ -13,13 +13,13 @@
 
 #include "core/codec/LittleEndian.h"
 #include "core/codec/S9utils.h"
+#include "core/formats/AudioDecode.h"
+#include "core/formats/SoundFiles.h"
+#include "core/formats/WavFormat.h"
 #include "core/io/ByteSource.h"
 #include "core/io/File.h"
 #include "core/io/FileLimits.h"
 #include "core/link/Frontend.h"
-#include "core/sample/AudioDecode.h"
-#include "core/sample/SoundFiles.h"
-#include "core/sample/WavFormat.h"
 
 namespace s9 {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/sample/AkiFile.h"
+#include "core/formats/AkiFile.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/sample/PrepareSample.h"
+#include "core/sound/PrepareSample.h"
 
 #include <algorithm>
 #include <bit>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/link/Frontend.h"
-#include "core/sample/Resample.h"
+#include "core/sound/Resample.h"
 
 namespace s9 {
 

@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/sample/Import.h"
+#include "core/formats/Import.h"
 
 namespace s9 {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/sample/Audition.h"
+#include "core/sound/Audition.h"
 
 #include <algorithm>
 

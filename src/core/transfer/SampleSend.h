@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "core/formats/SoundFiles.h"
 #include "core/link/Machine.h"
 #include "core/link/Protocol.h"
 #include "core/sample/SampParms.h"
-#include "core/sample/SoundFiles.h"
 
 namespace s9 {
 

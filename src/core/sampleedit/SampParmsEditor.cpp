@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/sample/SampParmsEditor.h"
+#include "core/sampleedit/SampParmsEditor.h"
 
 #include <algorithm>
 #include <exception>
@@ -9,14 +9,15 @@
 #include "core/codec/LittleEndian.h"
 #include "core/codec/NoteNames.h"
 #include "core/codec/S9utils.h"
+#include "core/formats/AkiFile.h"
 #include "core/io/ByteSource.h"
 #include "core/link/Frontend.h"
 #include "core/link/LineTiming.h"
 #include "core/link/Protocol.h"
 #include "core/link/Reports.h"
 #include "core/link/SerialPort.h"
-#include "core/sample/AkiFile.h"
-#include "core/sample/Waveform.h"
+#include "core/sound/Waveform.h"
+#include "core/transfer/SampleDump.h"
 
 namespace s9 {
 

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/sample/WavExport.h"
+#include "core/formats/WavExport.h"
 
 #include <exception>
 #include <string>
 
 #include "core/codec/LittleEndian.h"
+#include "core/formats/AkiFile.h"
 #include "core/io/File.h"
 #include "core/io/FileLimits.h"
 #include "core/link/Frontend.h"
-#include "core/sample/AkiFile.h"
 
 namespace s9 {
 

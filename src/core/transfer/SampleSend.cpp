@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/sample/SampleSend.h"
+#include "core/transfer/SampleSend.h"
 
 #include <algorithm>
 #include <array>
@@ -11,13 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include "core/formats/Import.h"
 #include "core/link/Frontend.h"
 #include "core/link/Machine.h"
 #include "core/link/TransferEstimate.h"
-#include "core/sample/Conversion.h"
 #include "core/sample/DumpHeader.h"
-#include "core/sample/Import.h"
-#include "core/sample/PrepareSample.h"
+#include "core/sound/Conversion.h"
+#include "core/sound/PrepareSample.h"
 
 namespace s9 {
 

@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/sample/Waveform.h"
+#include "core/sound/Waveform.h"
 
 #include <algorithm>
 #include <cmath>
 #include <system_error>
 
+#include "core/formats/AkiFile.h"
 #include "core/io/ByteSource.h"
 #include "core/io/FileLimits.h"
-#include "core/sample/AkiFile.h"
-#include "core/sample/SampleDump.h"
 
 namespace s9 {
 
@@ -60,19 +59,6 @@ int ReadAkiWords(const std::filesystem::path& path, std::vector<int16_t>& words)
     words[i] = WordToPcm16(raw, bits);
   }
   return 0;
-}
-
-int ReceiveSampleWords(Machine& machine, int index, const std::filesystem::path& folder,
-                       std::vector<int16_t>& words) {
-  // The receive into a .aki file already does everything a dump needs (the
-  // handshakes, Escape, telling the sampler when it stops); its file is read
-  // back and removed.
-  const std::filesystem::path path = folder / ("sample-" + std::to_string(index) + ".aki");
-  const int size = GetSample(machine, path, index, ExistingFile::kReplace);
-  int result = size < 0 ? -1 : ReadAkiWords(path, words) == 0 ? 0 : -1;
-  std::error_code ec;
-  std::filesystem::remove(path, ec);
-  return result;
 }
 
 std::vector<MinMax> SummarizeColumns(std::span<const int16_t> words, double firstWord,

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "core/sample/Import.h"
-#include "core/sample/WavFormat.h"
+#include "core/formats/Import.h"
+#include "core/formats/WavFormat.h"
 
 namespace s9 {
 

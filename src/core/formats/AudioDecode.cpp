@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/sample/AudioDecode.h"
+#include "core/formats/AudioDecode.h"
 
 #include <sndfile.h>
 
@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "core/formats/SoundFiles.h"
+#include "core/formats/WavFormat.h"
 #include "core/io/File.h"
 #include "core/io/FileLimits.h"
 #include "core/link/Frontend.h"
-#include "core/sample/SoundFiles.h"
-#include "core/sample/WavFormat.h"
 
 namespace s9 {
 
