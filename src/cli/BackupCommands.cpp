@@ -17,6 +17,7 @@
 #include "core/link/Machine.h"
 #include "core/op/BackupOps.h"
 #include "core/op/SettingsOps.h"
+#include "core/op/UserOptions.h"
 #include "midi/MidiLines.h"
 
 namespace s9::cli {
@@ -70,7 +71,7 @@ std::vector<Option> FolderOptions(FolderArgs& parsed, bool restore) {
   }
   return {
       Flag("--overwrite", parsed.overwrite),
-      Flag("--16bit", parsed.sixteenBits),
+      Flag(OptionFlag("Write16BitWavs"), parsed.sixteenBits),
       Flag(kJsonOption, parsed.json),
   };
 }

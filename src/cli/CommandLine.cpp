@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/CommandLine.h"
 
+#include "core/op/UserOptions.h"
+
 namespace s9::cli {
 
 namespace {
@@ -41,7 +43,7 @@ std::vector<Option> GlobalOptionTable(GlobalOptions& o) {
                     o.baudGiven = baud.has_value();
                     return baud.has_value();
                   }),
-      Flag("--rtscts", o.rtscts),
+      Flag(OptionFlag("ForceHWFlowControl"), o.rtscts),
       Flag("--quiet", o.quiet),
       Flag("-q", o.quiet),
       Flag("--verbose", o.verbose),

@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
+#include <variant>
 #include <vector>
 
 #include "cli/BackupCommands.h"
@@ -29,6 +31,7 @@
 #include "core/op/ProgramOps.h"
 #include "core/op/SampleOps.h"
 #include "core/op/SettingsOps.h"
+#include "core/op/UserOptions.h"
 #include "core/program/ProgramTransfer.h"
 #include "core/sound/PrepareSample.h"
 #include "core/transfer/SampleDump.h"
@@ -49,7 +52,7 @@ struct ReceiveArgs {
 std::vector<Option> ReceiveOptionList(std::string_view command, ReceiveArgs& parsed) {
   std::vector<Option> options{Flag("--overwrite", parsed.overwrite)};
   if (command == "get-sample") {
-    options.push_back(Flag("--16bit", parsed.sixteenBits));
+    options.push_back(Flag(OptionFlag("Write16BitWavs"), parsed.sixteenBits));
   }
   options.push_back(Flag(kJsonOption, parsed.json));
   return options;
@@ -229,35 +232,46 @@ std::string RateProblem(const std::string& text, int& rate) {
 
 // What put's options ask for.
 struct PutArgs {
-  bool twelveBits = false;
-  bool left = false;
-  bool mix = false;
-  std::optional<int> rate;
-  bool noRename = false;
+  // The send options at their first-start values, as the flags change them.
+  UserOptions options;
+  // The flags given.
+  std::set<std::string_view> given;
   bool json = false;
 };
 
+// put's flags are the option table's rows for sending: --12bit, --left,
+// --mix, --rate HZ, --no-rename.
 std::vector<Option> PutOptions(PutArgs& parsed) {
-  int unused = 0;
-  return {
-      Flag("--12bit", parsed.twelveBits),
-      Flag("--left", parsed.left),
-      Flag("--mix", parsed.mix),
-      {.name = "--rate",
-       .takesValue = true,
-       .set =
-           [&parsed](const std::string& text) {
-             int rate = 0;
-             std::string problem = RateProblem(text, rate);
-             if (problem.empty()) {
-               parsed.rate = rate;
-             }
-             return problem;
-           },
-       .missing = RateProblem("", unused)},
-      Flag("--no-rename", parsed.noRename),
-      Flag("--json", parsed.json),
-  };
+  std::vector<Option> options;
+  for (const UserOptionRow& row : UserOptionTable()) {
+    if (row.part != OptionPart::kSend || row.cliFlag.empty()) {
+      continue;
+    }
+    if (std::holds_alternative<bool& (*)(UserOptions&)>(row.field)) {
+      options.push_back({.name = row.cliFlag, .set = [&parsed, &row](const std::string&) {
+                           SetOptionValue(row, parsed.options, row.cliValue ? 1 : 0);
+                           parsed.given.insert(row.cliFlag);
+                           return std::string();
+                         }});
+      continue;
+    }
+    int unused = 0;
+    options.push_back({.name = row.cliFlag,
+                       .takesValue = true,
+                       .set =
+                           [&parsed, &row](const std::string& text) {
+                             int rate = 0;
+                             std::string problem = RateProblem(text, rate);
+                             if (problem.empty()) {
+                               SetOptionValue(row, parsed.options, rate);
+                               parsed.given.insert(row.cliFlag);
+                             }
+                             return problem;
+                           },
+                       .missing = RateProblem("", unused)});
+  }
+  options.push_back(Flag(kJsonOption, parsed.json));
+  return options;
 }
 
 std::vector<Option> PutOptionShapes() {
@@ -274,8 +288,8 @@ int RunPut(Machine& machine, std::span<const std::string> args) {
       !problem.empty()) {
     return UsageError(command, problem);
   }
-  const bool left = parsed.left;
-  const bool mix = parsed.mix;
+  const bool left = parsed.given.contains(OptionFlag("UseRightChan"));
+  const bool mix = parsed.given.contains(OptionFlag("MixChannels"));
   // One channel, or the average of them all: not both.
   if (left && mix) {
     return UsageError(command, "put takes --left or --mix, not both");
@@ -283,12 +297,7 @@ int RunPut(Machine& machine, std::span<const std::string> args) {
   if (files.empty()) {
     return UsageError(command, "put needs at least one file");
   }
-  SendOptions options;
-  options.useRightChannel = !left;
-  options.mixChannels = mix;
-  options.sendAs12Bits = parsed.twelveBits;
-  options.sendRate = parsed.rate.value_or(0);
-  options.autoRename = !parsed.noRename;
+  const SendOptions& options = parsed.options.send;
   const std::vector<std::filesystem::path> paths(files.begin(), files.end());
   Frontend& fe = machine.frontend();
   const CliFrontend::JsonScope quiet(fe, parsed.json);

@@ -12,21 +12,27 @@ using Flag = bool& (*)(UserOptions&);
 using Number = int& (*)(UserOptions&);
 
 const std::array<UserOptionRow, 7> kUserOptions{{
-    {"SendAs12Bits", Flag{[](UserOptions& o) -> bool& { return o.send.sendAs12Bits; }},
+    {"SendAs12Bits", OptionPart::kSend,
+     Flag{[](UserOptions& o) -> bool& { return o.send.sendAs12Bits; }},
      "Send as 12-bits per sample, not 14", "--12bit", true, "12-bit words instead of 14"},
-    {"UseRightChan", Flag{[](UserOptions& o) -> bool& { return o.send.useRightChannel; }},
+    {"UseRightChan", OptionPart::kSend,
+     Flag{[](UserOptions& o) -> bool& { return o.send.useRightChannel; }},
      "Use right channel for stereo WAVs", "--left", false, "the left channel of stereo files"},
-    {"MixChannels", Flag{[](UserOptions& o) -> bool& { return o.send.mixChannels; }},
+    {"MixChannels", OptionPart::kSend,
+     Flag{[](UserOptions& o) -> bool& { return o.send.mixChannels; }},
      "Mix both channels of stereo files", "--mix", true, "the average of all channels"},
-    {"SendRate", Number{[](UserOptions& o) -> int& { return o.send.sendRate; }}, "", "--rate", true,
-     "resample to HZ"},
-    {"AutoRename", Flag{[](UserOptions& o) -> bool& { return o.send.autoRename; }},
+    {"SendRate", OptionPart::kSend, Number{[](UserOptions& o) -> int& { return o.send.sendRate; }},
+     "", "--rate", true, "resample to HZ"},
+    {"AutoRename", OptionPart::kSend,
+     Flag{[](UserOptions& o) -> bool& { return o.send.autoRename; }},
      "Automatically rename sample on machine", "--no-rename", false,
      "new samples keep their numbers as names"},
-    {"ForceHWFlowControl", Flag{[](UserOptions& o) -> bool& { return o.forceHardwareFlowControl; }},
+    {"ForceHWFlowControl", OptionPart::kLine,
+     Flag{[](UserOptions& o) -> bool& { return o.forceHardwareFlowControl; }},
      "Use hardware flow-control below 50,000 baud", "--rtscts", true,
      "use hardware flow control below 50000 baud too"},
-    {"Write16BitWavs", Flag{[](UserOptions& o) -> bool& { return o.receive.write16BitWavs; }},
+    {"Write16BitWavs", OptionPart::kReceive,
+     Flag{[](UserOptions& o) -> bool& { return o.receive.write16BitWavs; }},
      "Write 16-bit WAV files (for other programs)", "--16bit", true,
      "a WAV file of 16-bit words, which every audio program reads"},
 }};
@@ -41,6 +47,11 @@ const UserOptionRow* FindUserOption(std::string_view key) {
   const auto it = std::find_if(kUserOptions.begin(), kUserOptions.end(),
                                [key](const UserOptionRow& row) { return row.key == key; });
   return it == kUserOptions.end() ? nullptr : &*it;
+}
+
+std::string_view OptionFlag(std::string_view key) {
+  const UserOptionRow* row = FindUserOption(key);
+  return row == nullptr ? std::string_view() : row->cliFlag;
 }
 
 int OptionValue(const UserOptionRow& row, const UserOptions& options) {

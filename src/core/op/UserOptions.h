@@ -27,9 +27,15 @@ struct UserOptions {
   bool operator==(const UserOptions&) const = default;
 };
 
+// Which part of the options a row belongs to: what a command's flags are
+// taken from (put takes the send options, get-sample and backup the receive
+// options, every command the line's).
+enum class OptionPart { kSend, kReceive, kLine };
+
 struct UserOptionRow {
   // The name in the settings store.
   std::string_view key;
+  OptionPart part;
   // The field: a flag or a number of the options.
   std::variant<bool& (*)(UserOptions&), int& (*)(UserOptions&)> field;
   // The Options menu's item (checkable, for a flag); empty when the menu shows
@@ -47,6 +53,9 @@ struct UserOptionRow {
 std::span<const UserOptionRow> UserOptionTable();
 // The row of that store key, or nullptr.
 const UserOptionRow* FindUserOption(std::string_view key);
+// The command-line flag of the row of that store key ("--16bit" for
+// "Write16BitWavs"); the key must be in the table.
+std::string_view OptionFlag(std::string_view key);
 
 // The option's value in `options`, as a number (a flag is 1 or 0).
 int OptionValue(const UserOptionRow& row, const UserOptions& options);
