@@ -36,7 +36,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Counts what the computer takes from the line.
+// Counts what the computer takes from the line, and the pauses it makes.
 class CountingPort : public s9::test::HookedPort {
  public:
   using HookedPort::HookedPort;
@@ -45,7 +45,12 @@ class CountingPort : public s9::test::HookedPort {
     received += took ? 1 : 0;
     return took;
   }
+  void Delay(int64_t ms) override {
+    pausedMs += ms;
+    HookedPort::Delay(ms);
+  }
   uint64_t received = 0;
+  int64_t pausedMs = 0;
 };
 
 s9::VirtualSampler SamplerOf(int samples, uint32_t words) {
@@ -75,6 +80,7 @@ struct Run {
   double seconds = 0;
   uint64_t sent = 0;
   uint64_t received = 0;
+  double pausedSeconds = 0;
   bool ok = false;
 };
 
@@ -92,6 +98,7 @@ Run Time(s9::VirtualSampler& sampler, int baud, Operation operation) {
   run.seconds = static_cast<double>(port.NowMs() - start) / 1000.0;
   run.sent = sim.SentBytes().size();
   run.received = port.received;
+  run.pausedSeconds = static_cast<double>(port.pausedMs) / 1000.0;
   return run;
 }
 
@@ -99,12 +106,17 @@ double LineSeconds(uint64_t bytes, int baud) {
   return static_cast<double>(s9::LineTimeUs(static_cast<int64_t>(bytes), baud)) / 1e6;
 }
 
+// "with pauses": the floor of a client that also makes the pauses the
+// sampler is given between messages (25 ms before each request, as the link
+// makes them): what is left over is time nobody needed.
 void Print(const char* what, const Run& run, int baud) {
   const double floor = LineSeconds(run.sent + run.received, baud);
-  std::printf("%-8s %s %9.3f s  sent %8llu  received %8llu  line time %9.3f s  vs ideal %.4f\n",
-              what, run.ok ? "ok    " : "FAILED", run.seconds,
-              static_cast<unsigned long long>(run.sent),
-              static_cast<unsigned long long>(run.received), floor, floor / run.seconds);
+  std::printf(
+      "%-8s %s %9.3f s  sent %8llu  received %8llu  line time %9.3f s  vs ideal %.4f  "
+      "pauses %6.3f s  vs ideal with pauses %.4f\n",
+      what, run.ok ? "ok    " : "FAILED", run.seconds, static_cast<unsigned long long>(run.sent),
+      static_cast<unsigned long long>(run.received), floor, floor / run.seconds, run.pausedSeconds,
+      (floor + run.pausedSeconds) / run.seconds);
 }
 
 }  // namespace
