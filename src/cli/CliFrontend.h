@@ -116,10 +116,6 @@ class CliFrontend : public s9::Frontend {
 
   // True once anything was written to stderr.
   bool WroteToStderr() const { return wroteToStderr_; }
-  // The last log line that can say why a command failed: progress dots and
-  // the clean-up lines that follow a failure are passed over. Empty when
-  // there is none.
-  const std::string& LastReason() const { return lastReason_; }
   // Why stdout could not be written, other than a closed pipe; empty when
   // every line got there.
   const std::string& OutputError() const { return outputError_; }
@@ -146,7 +142,6 @@ class CliFrontend : public s9::Frontend {
   std::function<void()> requestStop_;
   bool stdoutClosed_ = false;
   bool wroteToStderr_ = false;
-  std::string lastReason_;
   std::string outputError_;
 
   // The transfer the progress line follows.
