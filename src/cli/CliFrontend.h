@@ -19,8 +19,7 @@
 //
 // It also keeps what the CLI needs to end a command well: whether a stop was
 // asked for (a signal, or stdout closed under it), whether anything reached
-// stderr, and the last log line that says why something failed, since many
-// failures are told only in the log (shown or not).
+// stderr, and the reason the command gave for failing.
 #pragma once
 
 #include <cstdint>
