@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -30,38 +29,6 @@ constexpr std::string_view kClearToEnd = "\033[K";
 // The staircase the transfers log, one dot more every few packets.
 bool IsProgressDots(std::string_view line) {
   return !line.empty() && line.find_first_not_of('.') == std::string_view::npos;
-}
-
-// Lines that follow a failure without saying what it was: progress dots, the
-// clean-up after a stopped dump, the list of files a batch did not send.
-bool SaysNothingOfTheCause(std::string_view line) {
-  if (line.find_first_not_of('.') == std::string_view::npos) {
-    return true;
-  }
-  static constexpr std::array<std::string_view, 13> kFollowUps{
-      "aborted sample-dump:",
-      "deleted temporary file",
-      "unable to delete temporary file",
-      "files not sent:",
-      "  \"",
-      "transmit error!",
-      "unable to write programs...",
-      "sample length was truncated!",
-      // These stand next to the line that says what went wrong and name the
-      // code's steps, which tell a user nothing.
-      "unable to verify empty transmit buffer",
-      "exception thrown in",
-      "unexpected error in",
-      // The commands' own closing lines.
-      "not able to save sample!",
-      "unable to save programs...",
-  };
-  for (const std::string_view start : kFollowUps) {
-    if (line.starts_with(start)) {
-      return true;
-    }
-  }
-  return false;
 }
 
 std::string_view TrimBlanks(std::string_view text) {
@@ -175,10 +142,6 @@ void CliFrontend::Log(std::string_view text, bool shown) {
   CheckStop();
   if (shown && jsonScopes_ == 0) {
     WriteOut(text);
-  }
-  // A line that is not shown can still be the reason stderr gives.
-  if (!SaysNothingOfTheCause(text)) {
-    lastReason_.assign(text);
   }
 }
 

@@ -19,8 +19,7 @@
 //
 // It also keeps what the CLI needs to end a command well: whether a stop was
 // asked for (a signal, or stdout closed under it), whether anything reached
-// stderr, and the last log line that says why something failed, since many
-// failures are told only in the log (shown or not).
+// stderr, and the reason the command gave for failing.
 #pragma once
 
 #include <cstdint>
@@ -116,10 +115,6 @@ class CliFrontend : public s9::Frontend {
 
   // True once anything was written to stderr.
   bool WroteToStderr() const { return wroteToStderr_; }
-  // The last log line that can say why a command failed: progress dots and
-  // the clean-up lines that follow a failure are passed over. Empty when
-  // there is none.
-  const std::string& LastReason() const { return lastReason_; }
   // Why stdout could not be written, other than a closed pipe; empty when
   // every line got there.
   const std::string& OutputError() const { return outputError_; }
@@ -146,7 +141,6 @@ class CliFrontend : public s9::Frontend {
   std::function<void()> requestStop_;
   bool stdoutClosed_ = false;
   bool wroteToStderr_ = false;
-  std::string lastReason_;
   std::string outputError_;
 
   // The transfer the progress line follows.

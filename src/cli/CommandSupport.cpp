@@ -90,7 +90,8 @@ int UsageError(const Command& command, std::string_view problem) {
 int FinishCommand(Frontend& fe, std::string_view command, const OperationReport& report,
                   bool json) {
   if (!report.Done()) {
-    CliFrontend::SetFailureReason(fe, report.reason);
+    // A report that gives no reason still has its headline to say.
+    CliFrontend::SetFailureReason(fe, report.reason.empty() ? report.headline : report.reason);
   }
   const int status = ExitStatusOf(report);
   if (!json) {

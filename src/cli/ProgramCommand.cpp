@@ -187,6 +187,11 @@ bool BuildChecked(ProgramEditorModel& model) {
   std::array<uint8_t, kMaxProgramMessageLength> scratch{};
   const int length = model.ProgramFromGuiToTempArray(0, scratch);
   if (length < static_cast<int>(kMinProgramMessageLength)) {
+    if (length != -1) {
+      // Refused before any cell was read, and so without a message.
+      CliFrontend::SetFailureReason(fe, "a program has 1 to " + std::to_string(kGridMaxRows) +
+                                            " keygroups. Nothing was sent or written.");
+    }
     if (const auto spot = model.TakeAttention(); spot && spot->kind == EditorSpot::Kind::kCell) {
       fe.ShowMessage("(keygroup " + std::to_string(spot->row + 1) + ", \"" +
                      GridColumnTitle(spot->column) +

@@ -298,11 +298,9 @@ int RunCommand(const Command& command, const GlobalOptions& options, bool json,
     status = kExitFailed;
   }
   // A failure the command has not told on stderr gets one line there: the
-  // reason the command gave; the log's last word on it from a command that
-  // gives none.
+  // reason the command gave.
   if (status == kExitFailed && !frontend.WroteToStderr()) {
-    const std::string& reason =
-        frontend.FailureReason().empty() ? frontend.LastReason() : frontend.FailureReason();
+    const std::string& reason = frontend.FailureReason();
     frontend.Error(name,
                    reason.empty() ? "the command failed." : WithLineHint(reason, line.IsMidi()));
   }

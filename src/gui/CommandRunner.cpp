@@ -10,33 +10,25 @@
 #include "core/link/SerialPort.h"
 #include "core/op/Operation.h"
 #include "gui/Prompts.h"
+#include "gui/TextConversions.h"
 
 namespace s9gui {
 
 namespace {
 
-// How many of a command's last log lines are kept to find why it failed.
-constexpr qsizetype kKeptCommandLines = 64;
-
-// Lines a failed receive logs while it cleans up after the failure (and the
-// summary lines of the handlers): the reason is the line before them. Rows of
-// progress dots say nothing either.
-bool SaysWhyItFailed(const QString& line) {
-  static const char* const kCleanUpLines[] = {
-      "aborted sample-dump:",      "deleted temporary file...",  "unable to delete temporary",
-      "not able to save sample!",  "unable to save programs...", "temporary file renamed to:",
-      "repairing busy-counter - ",
-  };
-  const QString trimmed = line.trimmed();
-  if (trimmed.isEmpty() || trimmed.count('.') == trimmed.size()) {
-    return false;
-  }
-  for (const char* cleanUp : kCleanUpLines) {
-    if (trimmed.startsWith(QLatin1String(cleanUp))) {
-      return false;
+// The last line of an exception's text, as the log shows it: the line the
+// failure box gives below its headline.
+QString LastLineOf(std::string_view text) {
+  QString lines = FromBytes(text);
+  lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  lines.replace('\r', '\n');
+  const QStringList split = lines.split('\n');
+  for (auto line = split.crbegin(); line != split.crend(); ++line) {
+    if (!line->trimmed().isEmpty()) {
+      return line->trimmed();
     }
   }
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -50,7 +42,7 @@ class CommandRunner::Scope {
       : runner_(runner), window_(window), busy_(busy) {
     ++window_.runningCommands_;
     if (runner_.runningCommands_++ == 0) {
-      runner_.commandLog_.clear();
+      runner_.failure_.clear();
       if (runner_.started_) {
         runner_.started_();
       }
@@ -108,11 +100,20 @@ bool CommandRunner::RunReported(std::string_view step, const std::function<void(
     return true;
   } catch (const s9::PortError& e) {
     log_.LogLine(e.what());
+    NoteFailure(e.what());
   } catch (const std::exception& e) {
     log_.LogLine("exception thrown in " + std::string(step) + "!");
     log_.LogLine(e.what());
+    NoteFailure(e.what());
   }
   return false;
+}
+
+void CommandRunner::NoteFailure(std::string_view what) {
+  // A port action outside any command has no failure box of its own.
+  if (Running()) {
+    failure_ = LastLineOf(what);
+  }
 }
 
 void CommandRunner::Drain() {
@@ -151,25 +152,6 @@ void CommandRunner::ForgetStopRequest() {
   machine_.ForgetStopRequest();
 }
 
-void CommandRunner::NoteLogged(const QStringList& lines) {
-  if (!Running()) {
-    return;
-  }
-  commandLog_ << lines;
-  if (commandLog_.size() > kKeptCommandLines) {
-    commandLog_.remove(0, commandLog_.size() - kKeptCommandLines);
-  }
-}
-
-QString CommandRunner::FailureReason() const {
-  for (auto line = commandLog_.crbegin(); line != commandLog_.crend(); ++line) {
-    if (SaysWhyItFailed(*line)) {
-      return line->trimmed();
-    }
-  }
-  return {};
-}
-
 QString CommandRunner::ReportText(const s9::OperationReport& report) {
   const QString headline = QString::fromStdString(report.headline);
   const QString reason = QString::fromStdString(report.reason);
@@ -203,8 +185,7 @@ void CommandRunner::ShowReport(CommandWindow& window, const s9::OperationReport&
   }
 }
 
-QString CommandRunner::FailureText(const QString& headline, const QString& reason) const {
-  const QString why = reason.isEmpty() ? FailureReason() : reason;
+QString CommandRunner::FailureText(const QString& headline, const QString& why) {
   if (headline.isEmpty()) {
     return why;
   }

@@ -10,8 +10,8 @@
 // meanwhile goes only then, never under the handler.
 //
 // Everything runs on the window thread. While a command waits on the line,
-// window events keep running, and the runner keeps the lines the command logs
-// so that a failure box can say why the command failed.
+// window events keep running, and the runner keeps what an exception that
+// ended the command said, so that a failure box can say why it failed.
 #pragma once
 
 #include <QString>
@@ -115,9 +115,6 @@ class CommandRunner {
   // the transfer that starts now.
   void ForgetStopRequest();
 
-  // Every line the log shows goes through here; the lines of the running
-  // command are kept (the last few dozen) to find why it failed.
-  void NoteLogged(const QStringList& lines);
   // Whether a report that went through is shown too.
   enum class WhenDone { kQuiet, kShow };
   // Shows what a command came to in one box of `window`: nothing for a report
@@ -129,15 +126,17 @@ class CommandRunner {
   // The box's text: the headline and, below it, the reason.
   static QString ReportText(const s9::OperationReport& report);
 
-  // The last line the last command logged that was not a clean-up step.
-  QString FailureReason() const;
-  // A failure box's text: the headline and, below it, the reason (the
-  // FailureReason when none is given).
-  QString FailureText(const QString& headline, const QString& reason = {}) const;
+  // What the exception that ended the last command said (its last line, as
+  // the log shows it); empty when none ended it.
+  const QString& Failure() const { return failure_; }
+  // A failure box's text: the headline and, below it, the reason.
+  static QString FailureText(const QString& headline, const QString& why);
 
  private:
   class Scope;
 
+  // Keeps what an exception that ended a step of the running command said.
+  void NoteFailure(std::string_view what);
   // Lets the line drain; a failure is logged, never thrown.
   void Drain();
 
@@ -147,7 +146,7 @@ class CommandRunner {
   std::function<void()> started_;
   int runningCommands_ = 0;
   bool stopping_ = false;
-  QStringList commandLog_;
+  QString failure_;
 };
 
 }  // namespace s9gui

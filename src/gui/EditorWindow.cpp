@@ -77,7 +77,7 @@ void EditorWindow::ShowFailure(const QString& text) {
 }
 
 void EditorWindow::ReportFailure(const QString& headline, const QString& reason) {
-  ShowFailure(runner().FailureText(headline, reason));
+  ShowFailure(CommandRunner::FailureText(headline, reason.isEmpty() ? runner().Failure() : reason));
 }
 
 void EditorWindow::ShowBox(const QString& text, MessageKind kind) {

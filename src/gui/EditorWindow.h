@@ -98,8 +98,8 @@ class EditorWindow : public QWidget, public CommandWindow {
   // A step that failed: the critical icon, or the warning icon after the
   // user's stop (the step did what the user asked of it).
   void ShowFailure(const QString& text);
-  // A failed command's box (ShowFailure): the headline and why
-  // (CommandRunner::FailureText).
+  // A failed command's box (ShowFailure): the headline and why (what the
+  // exception that ended the command said, when no reason is given).
   void ReportFailure(const QString& headline, const QString& reason = {});
 
   void closeEvent(QCloseEvent* event) override;

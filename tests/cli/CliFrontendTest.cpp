@@ -139,17 +139,6 @@ class CliFrontendTest : public QObject {
     QCOMPARE(cli.frontend.WroteToStderr(), !err.isEmpty());
   }
 
-  // A line that is not shown still says why a command failed.
-  void hiddenLinesStillGiveTheReason() {
-    Cli cli(Verbosity::kQuiet);
-    cli.frontend.LogLine("receive timeout at block 3... expected 122 bytes, got 0");
-    cli.frontend.LogLine("...");
-    QCOMPARE(cli.frontend.LastReason(), "receive timeout at block 3... expected 122 bytes, got 0");
-    cli.frontend.LogDetail("bits per sample: 99");
-    QCOMPARE(cli.frontend.LastReason(), "bits per sample: 99");
-    QCOMPARE(cli.out.Text(), "");
-  }
-
   void messagesAreOneLine_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("line");

@@ -4,7 +4,11 @@
 // the reason.
 #include <QtTest>
 
+#include <stdexcept>
+
 #include "GuiHarness.h"
+#include "core/link/Frontend.h"
+#include "core/link/SerialPort.h"
 #include "core/op/Operation.h"
 
 using s9gui::CommandRunner;
@@ -84,6 +88,43 @@ class ReportBoxTest : public QObject {
     report.headline = "Failed to send file";
     CommandRunner::ShowReport(*form, report);
     QVERIFY(answers.messages.isEmpty());
+  }
+
+  void theFailureIsWhatTheExceptionSaid_data() {
+    QTest::addColumn<bool>("portError");
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("a port error") << true << "No serial port was chosen."
+                                  << "No serial port was chosen.";
+    QTest::newRow("another exception, on lines")
+        << false << "the file could not be read:\r\n  disk full  \r\n"
+        << "disk full";
+  }
+
+  // The reason a failure box gives under its headline is what ended the
+  // command, not whatever the command logged last.
+  void theFailureIsWhatTheExceptionSaid() {
+    QFETCH(bool, portError);
+    QFETCH(QString, what);
+    QFETCH(QString, failure);
+    DialogAnswers answers;
+    auto form = answers.MakeForm();
+    CommandRunner& runner = form->runner();
+    const auto outcome = runner.Run(*form, "Step()", [&] {
+      form->LogLine("a line before the failure");
+      if (portError) {
+        throw s9::PortError(what.toStdString());
+      }
+      throw std::runtime_error(what.toStdString());
+    });
+    QCOMPARE(outcome, CommandRunner::Outcome::kFailed);
+    QCOMPARE(runner.Failure(), failure);
+    QCOMPARE(CommandRunner::FailureText("Can't get catalog!", runner.Failure()),
+             "Can't get catalog!\n" + failure);
+    // The next command starts with nothing to say.
+    QCOMPARE(runner.Run(*form, "Step()", [&] { form->LogLine("done"); }),
+             CommandRunner::Outcome::kRanThrough);
+    QCOMPARE(runner.Failure(), QString());
   }
 };
 

@@ -187,7 +187,6 @@ void TFormMain::LogLine(std::string_view text) {
   lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   lines.replace('\r', '\n');
   Memo1->appendPlainText(lines);
-  runner_->NoteLogged(lines.split('\n'));
 }
 
 void TFormMain::ShowMessage(std::string_view text) {
@@ -392,8 +391,10 @@ void TFormMain::FinishPendingClose() {
 
 void TFormMain::ReportFailure(const QString& headline, const QString& reason) {
   // A command the user stopped did what was asked of it: no error mark.
-  ShowMessageText(runner_->FailureText(headline, reason),
-                  machine_->StopRequested() ? MessageKind::kWarning : MessageKind::kError);
+  // A reason not given is what the exception that ended the command said.
+  ShowMessageText(
+      CommandRunner::FailureText(headline, reason.isEmpty() ? runner_->Failure() : reason),
+      machine_->StopRequested() ? MessageKind::kWarning : MessageKind::kError);
 }
 
 bool TFormMain::eventFilter(QObject* watched, QEvent* event) {

@@ -104,7 +104,7 @@ class TFormMain : public QMainWindow, public s9::Frontend, public CommandWindow,
   void HandleDropFiles(const QStringList& paths);
 
   // Shows that the command failed: the headline and, below it, the reason
-  // (the last line the command logged that was not a clean-up step).
+  // (what the exception that ended the command said, when none is given).
   void ReportFailure(const QString& headline, const QString& reason = {});
   // While on, ClearPanes leaves the panes as they are: a command made of many
   // sends (a restore) keeps one log, though each send starts by clearing it.
