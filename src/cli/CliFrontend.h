@@ -95,6 +95,11 @@ class CliFrontend : public s9::Frontend {
   // front-end other than the CLI's.
   static void SetFailureReason(s9::Frontend& frontend, std::string reason);
   const std::string& FailureReason() const { return failureReason_; }
+  // The same for any front-end: empty for one other than the CLI's.
+  static std::string FailureReasonOf(const s9::Frontend& frontend) {
+    const auto* cli = dynamic_cast<const CliFrontend*>(&frontend);
+    return cli == nullptr ? std::string() : cli->failureReason_;
+  }
 
   void LogLine(std::string_view text) override;
   void LogDetail(std::string_view text) override;

@@ -331,8 +331,8 @@ const auto& CommandTable() {
   static const std::string settingsHelp =
       "Show the sampler's overall settings, or change those given and send them:\n" +
       SettingsOptionsHelp() +
-      "\n      --json: the settings as one JSON document, without changes (s9link-cli(1),\n"
-      "      JSON OUTPUT).";
+      "\n      --json: the settings as one JSON document; with changes, the report of\n"
+      "      the send instead (s9link-cli(1), JSON OUTPUT).";
   static const std::string sampleParamsHelp =
       "Show one sample's parameters, on the sampler or in a .aki file, or change\n"
       "      those given with the editor window's checks: --name TEXT --pitch KEY\n"

@@ -78,9 +78,6 @@ std::optional<Changes> ParseChanges(const Command& command, std::span<const std:
   std::string problem = ParseOptions(
       args, ChangeOptions(changes), command.name,
       [](const std::string& word) { return "settings takes options only, not \"" + word + "\""; });
-  if (problem.empty() && changes.json && !changes.Empty()) {
-    problem = "settings --json shows the settings: it takes no changes";
-  }
   if (!problem.empty()) {
     UsageError(command, problem);
     return std::nullopt;
@@ -215,16 +212,30 @@ std::string OptionHelp(const SettingsField& row) {
 // sampler and this port together, and the settings read back there show that
 // the two still hear each other; over a MIDI line only the sampler's RS-232
 // port moves.
+// With --json the report of the send is the one document on stdout: one
+// item, "the overall settings".
 int SendChanges(Machine& machine, OperationControl& control, OverallSettingsEditor& editor,
                 const Changes& changes) {
   Frontend& frontend = machine.frontend();
+  const auto report = [&](Outcome outcome, const std::string& reason) {
+    return FinishCommand(
+        frontend, "settings",
+        SingleItemReport(outcome, "the overall settings",
+                         outcome == Outcome::kDone ? "" : "The overall settings were not sent.",
+                         reason),
+        changes.json);
+  };
+  const auto fails = [&](const std::string& reason) {
+    Fails(frontend, reason);
+    return report(Outcome::kFailed, reason);
+  };
   // The editor's checks, in its order, on the fields as the user would have
   // left them; the first bad one ends the command before anything is sent.
   OverallSettingsFields fields = editor.Fields();
   changes.ApplyTo(fields);
   if (const auto error = editor.Check(fields)) {
     frontend.ShowMessage(error->message);
-    return kExitFailed;
+    return report(Outcome::kRefused, error->message);
   }
   // Into the message as received, so that the bytes nobody knows the meaning
   // of go back as they came.
@@ -235,16 +246,15 @@ int SendChanges(Machine& machine, OperationControl& control, OverallSettingsEdit
   const SettingsWritten sent = WriteSettings(machine, toSend, control);
   if (sent.code == kSettingsNotDrained) {
     // The sampler may run at the new rate already: what to do then.
-    return Fails(frontend, NotDrainedText(oldBaud) +
-                               "; if the sampler no longer answers, set its rate by hand and "
-                               "use --baud");
+    return fails(NotDrainedText(oldBaud) +
+                 "; if the sampler no longer answers, set its rate by hand and use --baud");
   }
   if (!sent.report.Done()) {
     // The link has logged why it could not queue the message.
     if (sent.code != kSettingsNotSent) {
       frontend.LogLine(sent.report.reason);
     }
-    return FinishCommand(frontend, "settings", sent.report, false);
+    return FinishCommand(frontend, "settings", sent.report, changes.json);
   }
   frontend.LogLine("overall settings sent.");
   if (const std::string midiLineNote = editor.NoteSent(sent.newBaud); !midiLineNote.empty()) {
@@ -254,9 +264,12 @@ int SendChanges(Machine& machine, OperationControl& control, OverallSettingsEdit
     const std::string rate = std::to_string(sent.newBaud);
     frontend.LogLine("this port now runs at " + rate + " baud.");
     if (!ReadInto(machine, control, editor)) {
-      return Fails(frontend, "the sampler did not answer at " + rate +
-                                 " baud; set the rate on the sampler and use --baud");
+      return fails("the sampler did not answer at " + rate +
+                   " baud; set the rate on the sampler and use --baud");
     }
+  }
+  if (changes.json) {
+    return report(Outcome::kDone, "");
   }
   PrintSettings(frontend, editor.Record());
   return kExitOk;
@@ -303,21 +316,29 @@ int RunSettings(Machine& machine, std::span<const std::string> args) {
   if (!changes) {
     return kExitUsage;
   }
+  Frontend& frontend = machine.frontend();
+  // A send with --json prints its report, also when it ends before the send.
+  const bool sendReport = changes->json && !changes->Empty();
+  const CliFrontend::JsonScope quiet(frontend, sendReport);
+  const auto notSent = [&](Outcome outcome, const std::string& reason) {
+    const OperationReport report = SingleItemReport(outcome, "the overall settings",
+                                                    "The overall settings were not sent.", reason);
+    return sendReport ? FinishCommand(frontend, "settings", report, true) : kExitFailed;
+  };
   const BusyGuard busy(machine);
   if (!busy) {
-    return kExitFailed;
+    return notSent(Outcome::kRefused, "Communications busy. Try Again...");
   }
-  Frontend& frontend = machine.frontend();
   OperationControl control(machine, frontend);
   OverallSettingsEditor editor(machine);
   if (!ReadInto(machine, control, editor)) {
-    return kExitFailed;
-  }
-  if (changes->json) {
-    return PrintSettingsJson(frontend, editor.Record());
+    return notSent(Outcome::kFailed, CliFrontend::FailureReasonOf(frontend));
   }
   if (!changes->Empty()) {
     return SendChanges(machine, control, editor, *changes);
+  }
+  if (changes->json) {
+    return PrintSettingsJson(frontend, editor.Record());
   }
   PrintSettings(frontend, editor.Record());
   return kExitOk;

@@ -221,9 +221,6 @@ class CliTest : public QObject {
         << "unknown option \"--overwite\" for get-programs (did you mean --overwrite?)\n";
     QTest::newRow("a global option's value after the command")
         << QStringList{"catalog", "--baud", "12"} << "--baud needs a rate from 300 to 115200";
-    QTest::newRow("settings --json with a change")
-        << QStringList{"--virtual", "settings", "--json", "--omni", "on"}
-        << "s9link-cli: settings: --json shows the settings: it takes no changes";
     QTest::newRow("sample-params --json with a change")
         << QStringList{"--virtual", "sample-params", "KICK", "--fine=2", "--json"}
         << "s9link-cli: sample-params: --json shows the parameters: it takes no changes";

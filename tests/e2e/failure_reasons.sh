@@ -32,4 +32,30 @@ for row in "${rows[@]}"; do
   done
   stop_sim
 done
+# settings with changes and --json: the report of the send is the one
+# document on stdout, also when nothing could be sent.
+# Each row: the simulator's options, the changes, the exit status, the outcome.
+rows=(
+  "|--omni on|0|done"
+  "|--program NAMEFARTOOLONG|1|refused"
+  "--fault no-reply:1:0|--omni on|1|failed"
+)
+for row in "${rows[@]}"; do
+  IFS='|' read -r options changes want outcome <<<"$row"
+  # shellcheck disable=SC2086 # the options and changes are words
+  start_sim row $options
+  status=0
+  # shellcheck disable=SC2086
+  "$CLI" --port "$DEVICE" settings --json $changes >"$WORK/out" 2>"$WORK/err" || status=$?
+  [ "$status" = "$want" ] || fail "settings --json $changes exited $status: $(cat "$WORK/err")"
+  python3 - "$WORK/out" "$outcome" <<'PY' || fail "settings --json $changes: $(cat "$WORK/out")"
+import json, sys
+doc = json.load(open(sys.argv[1]))
+assert doc["command"] == "settings", doc
+assert doc["outcome"] == sys.argv[2], doc
+assert [i["name"] for i in doc["items"]] == ["the overall settings"], doc
+assert (doc["reason"] == "") == (sys.argv[2] == "done"), doc
+PY
+  stop_sim
+done
 echo "failure_reasons: ok"
