@@ -96,11 +96,24 @@ ChoosablePort::ChoosablePort(PortChooser chooser, VirtualLine line)
     : chooser_(std::move(chooser)),
       line_(line),
       sampler_(s9::VirtualSampler::WithDemoContent()),
-      simulated_(sampler_, LineOptions(line, [this](int64_t ms) { sleeper_.Sleep(ms, true); })),
-      real_([this] { return std::optional<QString>(pendingDevice_); }),
+      // The virtual S950's port and the one serial port, which opens whichever
+      // device is chosen, last as long as the window: the virtual sampler
+      // keeps its memory across choices, and both follow every rate.
+      simulated_(s9::MakeLinePort(
+          s9::LineDescription::Virtual(),
+          {.sampler = &sampler_,
+           .simulated = LineOptions(line, [this](int64_t ms) { sleeper_.Sleep(ms, true); }),
+           .notice = {},
+           .device = {}})),
+      real_(
+          s9::MakeLinePort(s9::LineDescription::Device({}),
+                           {.sampler = nullptr,
+                            .simulated = {},
+                            .notice = {},
+                            .device = [this] { return std::optional<QString>(pendingDevice_); }})),
       midiOpener_(OpenMidiLine) {
-  simulated_.Configure(settings_);
-  real_.Configure(settings_);
+  simulated_->Configure(settings_);
+  real_->Configure(settings_);
   FollowPortRate();
 }
 
@@ -123,8 +136,8 @@ bool ChoosablePort::Configure(const s9::PortSettings& settings) {
   if (UsesMidi() && settings.baud != s9::kMidiBaud) {
     return false;
   }
-  const bool simulatedOk = simulated_.Configure(settings);
-  const bool realOk = real_.Configure(settings);
+  const bool simulatedOk = simulated_->Configure(settings);
+  const bool realOk = real_->Configure(settings);
   if (!simulatedOk || !realOk) {
     return false;
   }
@@ -187,7 +200,7 @@ void ChoosablePort::Select(const PortChoice& choice) {
   if (choice.IsSerial()) {
     // The real port keeps the device it opened last until it is configured
     // again; a new choice must reach it.
-    real_.Configure(settings_);
+    real_->Configure(settings_);
     pendingDevice_ = QString::fromStdString(choice.device);
   }
   choice_ = choice;
@@ -228,18 +241,18 @@ s9::SerialPort& ChoosablePort::Active() {
 
 s9::SerialPort& ChoosablePort::Current() {
   if (UsesVirtual()) {
-    return simulated_;
+    return *simulated_;
   }
   if (UsesMidi()) {
     return MidiPort();
   }
-  return real_;
+  return *real_;
 }
 
 template <typename Op>
 auto ChoosablePort::Run(Op op) -> decltype(op(std::declval<s9::SerialPort&>())) {
   s9::SerialPort& port = Active();
-  if (&port == &simulated_) {
+  if (&port == simulated_.get()) {
     return op(port);
   }
   try {
@@ -247,7 +260,7 @@ auto ChoosablePort::Run(Op op) -> decltype(op(std::declval<s9::SerialPort&>())) 
   } catch (const s9::PortError&) {
     // A device that would not open is not kept (the real port has already
     // forgotten it): the next use asks the user again.
-    if (&port == midi_.get() ? !midi_->IsOpen() : real_.DeviceName().isEmpty()) {
+    if (&port == midi_.get() ? !midi_->IsOpen() : realPort().DeviceName().isEmpty()) {
       choice_.reset();
     }
     throw;
@@ -259,8 +272,8 @@ void ChoosablePort::Open() {
 }
 
 void ChoosablePort::Close() {
-  simulated_.Close();
-  real_.Close();
+  simulated_->Close();
+  real_->Close();
   if (midi_) {
     midi_->Close();
   }
@@ -273,7 +286,7 @@ bool ChoosablePort::IsOpen() const {
   if (choice_->IsMidi()) {
     return midi_ && midi_->IsOpen();
   }
-  return choice_->IsVirtual() ? simulated_.IsOpen() : real_.IsOpen();
+  return choice_->IsVirtual() ? simulated_->IsOpen() : real_->IsOpen();
 }
 
 std::size_t ChoosablePort::OutQueueUsed() {
@@ -314,7 +327,7 @@ int64_t ChoosablePort::NowMs() {
 
 void ChoosablePort::WaitForBytes(std::size_t count, int64_t limitMs) {
   s9::SerialPort& port = Active();
-  if (&port == &simulated_) {
+  if (&port == simulated_.get()) {
     WaitForActivity(limitMs);
     return;
   }
@@ -328,20 +341,20 @@ void ChoosablePort::WaitForActivity(int64_t limitMs) {
 
 void ChoosablePort::Delay(int64_t ms) {
   if (UsesVirtual() && line_ != VirtualLine::kRealTime) {
-    simulated_.Delay(ms);
+    simulated_->Delay(ms);
   } else if (UsesVirtual()) {
     sleeper_.Sleep(ms, false);
-    simulated_.Pump();
+    simulated_->Pump();
   } else if (UsesMidi()) {
     MidiPort().Delay(ms);
   } else {
-    real_.Delay(ms);
+    real_->Delay(ms);
   }
 }
 
 void ChoosablePort::Interrupt() {
-  simulated_.Interrupt();
-  real_.Interrupt();
+  simulated_->Interrupt();
+  real_->Interrupt();
   if (midi_) {
     midi_->Interrupt();
   }

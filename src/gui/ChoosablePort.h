@@ -145,8 +145,8 @@ class ChoosablePort final : public s9::SerialPort {
   void SetMidiOpener(MidiOpener opener);
 
   s9::VirtualSampler& virtualSampler() { return sampler_; }
-  s9::SimulatedPort& virtualPort() { return simulated_; }
-  s9::QtSerialPort& realPort() { return real_; }
+  s9::SimulatedPort& virtualPort() { return static_cast<s9::SimulatedPort&>(*simulated_); }
+  s9::QtSerialPort& realPort() { return static_cast<s9::QtSerialPort&>(*real_); }
 
  private:
   // Sets the virtual S950 to this port's rate, unless its rate was moved.
@@ -175,13 +175,15 @@ class ChoosablePort final : public s9::SerialPort {
   std::optional<PortChoice> previous_;
 
   s9::VirtualSampler sampler_;
-  s9::SimulatedPort simulated_;
+  // Made by the one factory of ports (midi/LinePort.h): a SimulatedPort.
+  std::unique_ptr<s9::SerialPort> simulated_;
   // The rate last given to the virtual S950 to follow this port's; once its
   // rate differs, a settings message has moved it and it follows no more.
   uint32_t followedBaud_ = 0;
   // The device the real port opens; the real port asks for it when it opens.
   QString pendingDevice_;
-  s9::QtSerialPort real_;
+  // Made by the same factory: a QtSerialPort.
+  std::unique_ptr<s9::SerialPort> real_;
   MidiOpener midiOpener_;
   std::unique_ptr<s9::SerialPort> midi_;
   std::function<void()> choiceHandler_;

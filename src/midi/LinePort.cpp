@@ -28,7 +28,8 @@ std::unique_ptr<SerialPort> MakeLinePort(const LineDescription& line,
   const std::optional<QString> device =
       line.device.empty() ? std::nullopt
                           : std::optional<QString>(QString::fromStdString(line.device));
-  auto port = std::make_unique<QtSerialPort>([device] { return device; });
+  auto port = context.device ? std::make_unique<QtSerialPort>(context.device)
+                             : std::make_unique<QtSerialPort>([device] { return device; });
   port->SetNotice(context.notice);
   return port;
 }

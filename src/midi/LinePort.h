@@ -11,7 +11,10 @@
 // that at the line's rate (LineDescription::LineBaud).
 #pragma once
 
+#include <QString>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/link/LineDescription.h"
 #include "core/link/SerialPort.h"
@@ -31,6 +34,10 @@ struct LinePortContext {
   // A serial device: where the port logs what the user should know of the
   // device it opened (an adapter that holds received bytes back).
   PortNotice notice;
+  // A serial port whose device is chosen later and may change: asked at each
+  // open (the window's one serial port opens whichever device the user has
+  // chosen). When empty, the description's device.
+  std::function<std::optional<QString>()> device;
 };
 
 // The port of `line`. Throws PortError at once for a MIDI line whose name
