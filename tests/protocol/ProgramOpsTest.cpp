@@ -14,6 +14,7 @@
 #include "core/program/ProgramTransfer.h"
 #include "core/sim/Fault.h"
 #include "support/Bytes.h"
+#include "support/Records.h"
 #include "support/SimMachine.h"
 #include "support/TempDir.h"
 
@@ -27,12 +28,7 @@ using test::WriteFileBytes;
 
 void AddProgram(VirtualSampler& sampler, int number, const std::string& name,
                 std::size_t keygroups) {
-  ProgramHeader h;
-  HeaderLoadDefaults(h, static_cast<int>(keygroups));
-  CopyName(name, h.name);
-  Keygroup kg;
-  KeygroupLoadDefaults(kg);
-  ASSERT_TRUE(sampler.SetProgram(number, h, std::vector<Keygroup>(keygroups, kg)));
+  ASSERT_TRUE(test::AddProgram(sampler, number, name, keygroups));
 }
 
 std::vector<ItemStatus> Statuses(const OperationReport& report) {

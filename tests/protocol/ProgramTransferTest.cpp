@@ -24,12 +24,7 @@ using test::WriteFileBytes;
 
 void AddProgram(VirtualSampler& sampler, int number, const std::string& name,
                 std::size_t keygroups) {
-  ProgramHeader h;
-  HeaderLoadDefaults(h, static_cast<int>(keygroups));
-  CopyName(name, h.name);
-  Keygroup kg;
-  KeygroupLoadDefaults(kg);
-  ASSERT_TRUE(sampler.SetProgram(number, h, std::vector<Keygroup>(keygroups, kg)));
+  ASSERT_TRUE(test::AddProgram(sampler, number, name, keygroups));
 }
 
 class ProgramTransfer : public ::testing::Test {

@@ -11,6 +11,7 @@
 #include "core/codec/S9utils.h"
 #include "core/program/Program.h"
 #include "core/sample/SampParms.h"
+#include "core/sim/VirtualSampler.h"
 
 namespace s9::test {
 
@@ -71,6 +72,18 @@ inline std::vector<uint8_t> ProgramMessage(std::string_view name, std::size_t ke
   msg.resize(static_cast<std::size_t>(
       BuildProgramMessage(h, std::vector<Keygroup>(keygroups, kg), number, msg)));
   return msg;
+}
+
+// Puts program `number` on the virtual sampler: `keygroups` keygroups at their
+// defaults under `name`. False when the sampler refused it.
+inline bool AddProgram(VirtualSampler& sampler, int number, std::string_view name,
+                       std::size_t keygroups) {
+  ProgramHeader h;
+  HeaderLoadDefaults(h, static_cast<int>(keygroups));
+  CopyName(name, h.name);
+  Keygroup kg;
+  KeygroupLoadDefaults(kg);
+  return sampler.SetProgram(number, h, std::vector<Keygroup>(keygroups, kg));
 }
 
 }  // namespace s9::test
