@@ -214,7 +214,7 @@ int Machine::receive(int count) {
   clock.Start();
   for (;;) {
     if (userAbort_) {
-      failed("receive aborted by user!");
+      failed(kReceiveStoppedLine);
       // The reply (or the rest of it) may still be on its way.
       DiscardUntilQuiet();
       return kReceiveFailed;

@@ -30,6 +30,9 @@ class Frontend;
 
 // From this rate up, hardware flow control is always on.
 constexpr int kHardwareFlowControlBaud = 50000;
+// The line a receive logs when the user has asked to stop; a report that
+// ends on a stop gives it as its reason.
+inline constexpr std::string_view kReceiveStoppedLine = "receive aborted by user!";
 // The catalog tables hold at most this many samples and programs each.
 constexpr int kCatalogRows = 100;
 

@@ -33,7 +33,7 @@ std::string CatalogFailure(const Machine& line, int code) {
                      code == kCatalogBadLength ||
                      (code == kCatalogTimeout && !line.StopRequested());
   if (!named) {
-    return line.StopRequested() ? "receive aborted by user!" : "";
+    return line.StopRequested() ? std::string(kReceiveStoppedLine) : std::string();
   }
   std::string text = CatalogErrorText(code);
   text.front() = static_cast<char>(std::tolower(static_cast<unsigned char>(text.front())));

@@ -14,7 +14,6 @@ namespace {
 
 // What the receive logs when the user stops it; a stopped request has no
 // other words of its own.
-constexpr char kReceiveStopped[] = "receive aborted by user!";
 // What the link logs when a message could not leave the transmit queue.
 constexpr char kTransmitTimeout[] = "rs232 transmit timeout (previous bytes in Tx buffer!)";
 
@@ -103,8 +102,8 @@ CatalogRead ReadCatalog(Machine& line, const ReadCatalogOptions& options,
     line.LogCatalogError(read.code);
   }
   if (control.StopRequested()) {
-    read.report =
-        SingleItemReport(Outcome::kStopped, kCatalogItem, kCatalogHeadline, kReceiveStopped);
+    read.report = SingleItemReport(Outcome::kStopped, kCatalogItem, kCatalogHeadline,
+                                   std::string(kReceiveStoppedLine));
     return read;
   }
   read.report = SingleItemReport(Outcome::kFailed, kCatalogItem, kCatalogHeadline,

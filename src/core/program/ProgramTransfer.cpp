@@ -174,7 +174,7 @@ class ProgramsReceiver {
     if (code >= kCatalogBadLength && code <= kCatalogNotSent) {
       machine_.LogCatalogError(code);
       if (machine_.StopRequested()) {
-        out_.why = "receive aborted by user!";
+        out_.why = kReceiveStoppedLine;
       } else {
         out_.why = CatalogErrorText(code);
         out_.why.front() =

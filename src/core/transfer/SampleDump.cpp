@@ -22,7 +22,6 @@ namespace s9 {
 namespace {
 
 // What the line logs for a receive the user stopped.
-constexpr char kStoppedReceive[] = "receive aborted by user!";
 
 // Logs the line and keeps it as the reason, when one is asked for.
 void Say(Frontend& fe, std::string* why, const std::string& text) {
@@ -39,7 +38,7 @@ void LineFailed(const Machine& machine, std::string* why) {
     return;
   }
   if (machine.StopRequested()) {
-    *why = kStoppedReceive;
+    *why = kReceiveStoppedLine;
   } else if (!machine.ReceiveFailure().empty()) {
     *why = machine.ReceiveFailure();
   }
